@@ -1,0 +1,59 @@
+# Set-up and build entry points. `make run` and `make test` are the two the README gives.
+DEBS := cmake ninja-build g++ clang pkg-config libclang-rt-14-dev \
+	libsdl2-dev zlib1g-dev libpng-dev libjpeg62-turbo-dev libopenjp2-7-dev libfreetype-dev \
+	libogg-dev libvorbis-dev libcurl4-openssl-dev libgtest-dev libgmock-dev libbenchmark-dev \
+	libpixman-1-dev librsvg2-bin fonts-liberation2 fonts-comic-neue fonts-dejavu-core
+
+JOBS ?= $(shell nproc)
+CMAKE_GEN := -G Ninja
+
+.PHONY: deps run build test test-build bench fuzz gallery clean
+
+deps:
+	@missing=""; for p in $(DEBS); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = "0" ]; then \
+	    echo "Installing:$$missing"; \
+	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null || exit 1; \
+	  else \
+	    echo "Missing packages. Install them with:"; \
+	    echo "  sudo apt-get install -y$$missing"; \
+	    exit 1; \
+	  fi; \
+	fi
+
+build: deps
+	@cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DTESS_TESTS=OFF >/dev/null
+	@cmake --build build -j $(JOBS)
+
+run: build
+	./build/tessarine
+
+test-build: deps
+	@cmake -S . -B build-test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESS_SANITIZE=ON >/dev/null
+	@cmake --build build-test -j $(JOBS)
+
+test: test-build
+	@cd build-test && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS) --timeout 600
+
+bench: deps
+	@cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DTESS_TESTS=OFF -DTESS_BENCH=ON >/dev/null
+	@cmake --build build-bench -j $(JOBS)
+	@for b in build-bench/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESS_TESTS=OFF -DTESS_FUZZ=ON >/dev/null
+	@cmake --build build-fuzz -j $(JOBS)
+	@for f in build-fuzz/tests/fuzz/fuzz_*; do [ -x "$$f" ] || continue; \
+	  echo "== $$f"; "$$f" -max_total_time=$(FUZZ_SECONDS) -print_final_stats=0 2>&1 | tail -2 || exit 1; done
+
+gallery: build
+	@cmake --build build --target gallery
+
+clean:
+	rm -rf build build-test build-bench build-fuzz

@@ -1,0 +1,47 @@
+// The presentation side of the active back-end (SDL2 window or headless).
+#pragma once
+
+#include "platform/core/wintypes.h"
+
+namespace qwin {
+
+enum class BackendKind { Sdl, Headless };
+
+// Chosen once at start from TESSARINE_BACKEND ("headless"; anything else: SDL2).
+BackendKind ActiveBackend();
+bool IsHeadless();
+
+// A finished picture of the primary surface. 8-bit frames carry a 256-entry
+// palette of 0x00RRGGBB values; other depths are described by their masks.
+struct FrameImage {
+  const void* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  int pitch = 0;  // bytes per row, rows top-down
+  int bitsPerPixel = 0;
+  uint32_t rMask = 0, gMask = 0, bMask = 0;
+  const uint32_t* palette = nullptr;
+};
+
+// Shows the frame in the window (SDL: scaled to fit in full screen). Every
+// back-end keeps a copy of the last frame for SaveLastFrameAsPng.
+void PresentFrame(HWND hwnd, const FrameImage& frame);
+// Writes the last presented frame as a 24-bit PNG; false when nothing was presented.
+bool SaveLastFrameAsPng(const char* path);
+bool HasPresentedFrame();
+
+// Desktop full screen (the picture scaled with its aspect kept) or a window of
+// exactly the client size it was created with.
+bool SetWindowFullscreen(HWND hwnd, bool fullscreen);
+bool IsWindowFullscreen(HWND hwnd);
+
+struct DesktopMode {
+  int width = 1024;
+  int height = 768;
+  int bitsPerPixel = 32;
+};
+DesktopMode GetDesktopMode();
+// Tests set the desktop the display checks see.
+void SetDesktopModeForTests(const DesktopMode& mode);
+
+}  // namespace qwin

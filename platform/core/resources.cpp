@@ -1,0 +1,68 @@
+#include "platform/core/resources.h"
+
+#include <strings.h>
+
+#include <deque>
+#include <string>
+
+namespace qwin {
+namespace {
+
+struct OwnedEntry {
+  std::string name, type;
+  ResourceEntry entry;
+};
+
+const ResourceEntry* g_table = nullptr;
+size_t g_count = 0;
+std::deque<OwnedEntry>& Extra() {
+  static std::deque<OwnedEntry> extra;
+  return extra;
+}
+
+}  // namespace
+
+void SetResourceTable(const ResourceEntry* entries, size_t count) {
+  g_table = entries;
+  g_count = entries ? count : 0;
+}
+
+void AddResource(const char* name, const char* type, const void* data, size_t size) {
+  auto& e = Extra().emplace_front();
+  e.name = name ? name : "";
+  e.type = type ? type : "";
+  e.entry = ResourceEntry{e.name.c_str(), e.type.c_str(), data, size};
+}
+
+void ClearResources() {
+  Extra().clear();
+  g_table = nullptr;
+  g_count = 0;
+}
+
+}  // namespace qwin
+
+using qwin::ResourceEntry;
+
+HRSRC FindResource(HMODULE, const char* name, const char* type) {
+  if (!name || !type) return nullptr;
+  for (auto& e : qwin::Extra())
+    if (strcasecmp(e.entry.name, name) == 0 && strcasecmp(e.entry.type, type) == 0)
+      return reinterpret_cast<HRSRC>(const_cast<ResourceEntry*>(&e.entry));
+  for (size_t i = 0; i < qwin::g_count; ++i) {
+    const ResourceEntry& e = qwin::g_table[i];
+    if (strcasecmp(e.name, name) == 0 && strcasecmp(e.type, type) == 0)
+      return reinterpret_cast<HRSRC>(const_cast<ResourceEntry*>(&e));
+  }
+  return nullptr;
+}
+
+DWORD SizeofResource(HMODULE, HRSRC res) {
+  return res ? static_cast<DWORD>(reinterpret_cast<const ResourceEntry*>(res)->size) : 0;
+}
+
+HGLOBAL LoadResource(HMODULE, HRSRC res) {
+  return res ? const_cast<void*>(reinterpret_cast<const ResourceEntry*>(res)->data) : nullptr;
+}
+
+const void* LockResource(HGLOBAL loaded) { return loaded; }

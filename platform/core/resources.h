@@ -1,0 +1,27 @@
+// Resources linked into the executable, found by name and type (case-insensitive).
+#pragma once
+
+#include "platform/core/wintypes.h"
+
+namespace qwin {
+
+struct ResourceEntry {
+  const char* name;  // e.g. "MAIN"
+  const char* type;  // e.g. "REZFILE"
+  const void* data;
+  size_t size;
+};
+
+// Installs the table that FindResource searches. The executable installs its
+// embedded table at start; tests install their own. The table is not copied.
+void SetResourceTable(const ResourceEntry* entries, size_t count);
+// Adds one resource in front of the installed table (tests, overrides).
+void AddResource(const char* name, const char* type, const void* data, size_t size);
+void ClearResources();
+
+}  // namespace qwin
+
+HRSRC FindResource(HMODULE module, const char* name, const char* type);
+DWORD SizeofResource(HMODULE module, HRSRC res);
+HGLOBAL LoadResource(HMODULE module, HRSRC res);
+const void* LockResource(HGLOBAL loaded);
