@@ -1,0 +1,9 @@
+#include "zuv32/libs/Util/QorRand.h"
+
+#include <gtest/gtest.h>
+
+TEST(QorRand, SeedOneGivesTheClassicSequence) {
+  QorSrand(1);
+  const int expected[] = {41, 18467, 6334, 26500, 19169};
+  for (int v : expected) EXPECT_EQ(QorRand(), v);
+}
