@@ -1,0 +1,222 @@
+#include "platform/ddraw/ddraw.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/core/backend.h"
+
+namespace {
+
+HWND FakeWindow() { return reinterpret_cast<HWND>(0x1234); }
+
+class DDrawTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qwin::DDrawClearFailures();
+    qwin::DDrawSetSixteenBitLayout(565);
+    qwin::SetDesktopModeForTests({1024, 768, 32});
+    ASSERT_EQ(DirectDrawCreate(nullptr, &dd, nullptr), DD_OK);
+  }
+  void TearDown() override {
+    if (dd) dd->Release();
+    qwin::DDrawClearFailures();
+  }
+  IDirectDrawSurface* Offscreen(int w, int h, int bpp = 0) {
+    DDSURFACEDESC d = {};
+    d.dwSize = sizeof d;
+    d.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    d.dwWidth = w;
+    d.dwHeight = h;
+    d.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+    if (bpp) {
+      d.dwFlags |= DDSD_PIXELFORMAT;
+      d.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
+      d.ddpfPixelFormat.dwRGBBitCount = bpp;
+    }
+    IDirectDrawSurface* s = nullptr;
+    EXPECT_EQ(dd->CreateSurface(&d, &s, nullptr), DD_OK);
+    return s;
+  }
+  uint32_t Pixel32(IDirectDrawSurface* s, int x, int y) {
+    const auto* data = s->Data();
+    uint32_t v;
+    std::memcpy(&v, data->bits + y * data->pitch + x * 4, 4);
+    return v;
+  }
+  IDirectDraw* dd = nullptr;
+};
+
+TEST_F(DDrawTest, FullScreenModeFlipChainAndPresent) {
+  ASSERT_EQ(dd->SetCooperativeLevel(FakeWindow(), DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+  EXPECT_EQ(dd->SetDisplayMode(1024, 768, 16, 0, 0), DD_OK);
+  EXPECT_EQ(dd->SetDisplayMode(1000, 700, 16, 0, 0), DDERR_INVALIDMODE);
+  DDSURFACEDESC mode = {};
+  mode.dwSize = sizeof mode;
+  ASSERT_EQ(dd->GetDisplayMode(&mode), DD_OK);
+  EXPECT_EQ(mode.ddpfPixelFormat.dwRGBBitCount, 16u);
+  EXPECT_EQ(mode.ddpfPixelFormat.dwGBitMask, 0x07E0u);
+
+  DDSURFACEDESC d = {};
+  d.dwSize = sizeof d;
+  d.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+  d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+  d.dwBackBufferCount = 1;
+  IDirectDrawSurface* primary = nullptr;
+  ASSERT_EQ(dd->CreateSurface(&d, &primary, nullptr), DD_OK);
+  DDSCAPS caps = {DDSCAPS_BACKBUFFER};
+  IDirectDrawSurface* back = nullptr;
+  ASSERT_EQ(primary->GetAttachedSurface(&caps, &back), DD_OK);
+
+  DDBLTFX fx = {};
+  fx.dwSize = sizeof fx;
+  fx.dwFillColor = 0xF800;
+  ASSERT_EQ(back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+  int before = qwin::DDrawPresentCount();
+  ASSERT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+  EXPECT_EQ(qwin::DDrawPresentCount(), before + 1);
+  uint16_t px;
+  std::memcpy(&px, primary->Data()->bits, 2);
+  EXPECT_EQ(px, 0xF800);
+  EXPECT_TRUE(qwin::HasPresentedFrame());
+  EXPECT_EQ(back->Flip(nullptr, 0), DDERR_NOTFLIPPABLE);
+  back->Release();
+  primary->Release();
+}
+
+TEST_F(DDrawTest, ModesAreRefusedWithoutExclusiveLevel) {
+  ASSERT_EQ(dd->SetCooperativeLevel(FakeWindow(), DDSCL_NORMAL), DD_OK);
+  EXPECT_EQ(dd->SetDisplayMode(1024, 768, 16, 0, 0), DDERR_NOEXCLUSIVEMODE);
+  DDSURFACEDESC d = {};
+  d.dwSize = sizeof d;
+  d.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+  d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+  d.dwBackBufferCount = 1;
+  IDirectDrawSurface* primary = nullptr;
+  EXPECT_EQ(dd->CreateSurface(&d, &primary, nullptr), DDERR_NOEXCLUSIVEMODE);
+}
+
+TEST_F(DDrawTest, BltRefusesRectanglesOutsideAndHonoursColourKey) {
+  ASSERT_EQ(dd->SetCooperativeLevel(FakeWindow(), DDSCL_NORMAL), DD_OK);
+  IDirectDrawSurface* dst = Offscreen(8, 4);
+  IDirectDrawSurface* src = Offscreen(5, 2);
+  ASSERT_TRUE(dst && src);
+  DDSURFACEDESC lock = {};
+  lock.dwSize = sizeof lock;
+  ASSERT_EQ(src->Lock(nullptr, &lock, DDLOCK_WAIT, nullptr), DD_OK);
+  EXPECT_EQ(src->Lock(nullptr, &lock, DDLOCK_WAIT, nullptr), DDERR_SURFACEBUSY);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 5; ++x) {
+      uint32_t v = (x == 2) ? 0x00FF00FF : 0x00010000u * (y + 1) + x;
+      std::memcpy(static_cast<BYTE*>(lock.lpSurface) + y * lock.lPitch + x * 4, &v, 4);
+    }
+  ASSERT_EQ(src->Unlock(nullptr), DD_OK);
+  DDCOLORKEY key = {0xFFFF00FF, 0xFFFF00FF};  // junk in the unused byte is ignored
+  ASSERT_EQ(src->SetColorKey(DDCKEY_SRCBLT, &key), DD_OK);
+
+  EXPECT_EQ(dst->BltFast(4, 3, src, nullptr, DDBLTFAST_WAIT), DDERR_INVALIDRECT);
+  RECT outside = {-1, 0, 4, 2};
+  EXPECT_EQ(dst->Blt(&outside, src, nullptr, DDBLT_WAIT, nullptr), DDERR_INVALIDRECT);
+  ASSERT_EQ(dst->BltFast(1, 1, src, nullptr, DDBLTFAST_WAIT | DDBLTFAST_SRCCOLORKEY), DD_OK);
+  EXPECT_EQ(Pixel32(dst, 1, 1), 0x00010000u);
+  EXPECT_EQ(Pixel32(dst, 3, 1), 0u);  // keyed pixel left alone
+  EXPECT_EQ(Pixel32(dst, 5, 2), 0x00020004u);
+  ASSERT_EQ(dst->BltFast(1, 1, src, nullptr, DDBLTFAST_WAIT), DD_OK);
+  EXPECT_EQ(Pixel32(dst, 3, 1), 0x00FF00FFu);
+
+  DDBLTFX fx = {};
+  fx.dwSize = sizeof fx;
+  fx.dwDDFX = DDBLTFX_MIRRORLEFTRIGHT;
+  RECT dr = {0, 0, 5, 2};
+  ASSERT_EQ(dst->Blt(&dr, src, nullptr, DDBLT_DDFX | DDBLT_WAIT, &fx), DD_OK);
+  EXPECT_EQ(Pixel32(dst, 0, 0), 0x00010004u);
+  EXPECT_EQ(Pixel32(dst, 4, 1), 0x00020000u);
+  dst->Release();
+  src->Release();
+}
+
+TEST_F(DDrawTest, OverlappingCopyWithinOneSurface) {
+  ASSERT_EQ(dd->SetCooperativeLevel(FakeWindow(), DDSCL_NORMAL), DD_OK);
+  IDirectDrawSurface* s = Offscreen(4, 4);
+  DDSURFACEDESC lock = {};
+  lock.dwSize = sizeof lock;
+  ASSERT_EQ(s->Lock(nullptr, &lock, 0, nullptr), DD_OK);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) {
+      uint32_t v = y * 4 + x;
+      std::memcpy(static_cast<BYTE*>(lock.lpSurface) + y * lock.lPitch + x * 4, &v, 4);
+    }
+  s->Unlock(nullptr);
+  RECT sr = {0, 0, 3, 3};
+  ASSERT_EQ(s->BltFast(1, 1, s, &sr, 0), DD_OK);
+  EXPECT_EQ(Pixel32(s, 1, 1), 0u);
+  EXPECT_EQ(Pixel32(s, 3, 3), 10u);
+  EXPECT_EQ(Pixel32(s, 2, 3), 9u);
+  s->Release();
+}
+
+TEST_F(DDrawTest, ModeChangeLosesSurfacesForGood) {
+  ASSERT_EQ(dd->SetCooperativeLevel(FakeWindow(), DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+  IDirectDrawSurface* s = Offscreen(4, 4);
+  qwin::DDrawLoseAllSurfaces();
+  DDSURFACEDESC lock = {};
+  lock.dwSize = sizeof lock;
+  EXPECT_EQ(s->Lock(nullptr, &lock, 0, nullptr), DDERR_SURFACELOST);
+  EXPECT_EQ(s->Restore(), DD_OK);
+  EXPECT_EQ(s->IsLost(), DD_OK);
+  ASSERT_EQ(dd->SetDisplayMode(800, 600, 16, 0, 0), DD_OK);
+  EXPECT_EQ(s->IsLost(), DDERR_SURFACELOST);
+  EXPECT_EQ(s->Restore(), DDERR_WRONGMODE);
+  s->Release();
+}
+
+TEST_F(DDrawTest, InjectedFailuresHonourDepthAndCount) {
+  qwin::DDrawInjectFailure(qwin::DDrawFail::DisplayMode, 32, 1);
+  ASSERT_EQ(dd->SetCooperativeLevel(FakeWindow(), DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+  EXPECT_EQ(dd->SetDisplayMode(1024, 768, 16, 0, 0), DD_OK);
+  EXPECT_NE(dd->SetDisplayMode(1024, 768, 32, 0, 0), DD_OK);
+  EXPECT_EQ(dd->SetDisplayMode(1024, 768, 32, 0, 0), DD_OK);  // count used up
+
+  qwin::DDrawInjectFailure(qwin::DDrawFail::Create);
+  IDirectDraw* other = nullptr;
+  EXPECT_NE(DirectDrawCreate(nullptr, &other, nullptr), DD_OK);
+  EXPECT_EQ(other, nullptr);
+}
+
+TEST_F(DDrawTest, SixteenBitLayoutIsSelectable) {
+  qwin::DDrawSetSixteenBitLayout(555);
+  ASSERT_EQ(dd->SetCooperativeLevel(FakeWindow(), DDSCL_NORMAL), DD_OK);
+  IDirectDrawSurface* s = Offscreen(2, 2, 16);
+  DDSURFACEDESC d = {};
+  d.dwSize = sizeof d;
+  ASSERT_EQ(s->GetSurfaceDesc(&d), DD_OK);
+  EXPECT_EQ(d.ddpfPixelFormat.dwRBitMask, 0x7C00u);
+  EXPECT_EQ(d.ddpfPixelFormat.dwGBitMask, 0x03E0u);
+  s->Release();
+}
+
+TEST_F(DDrawTest, EightBitPrimaryPresentsThroughItsPalette) {
+  ASSERT_EQ(dd->SetCooperativeLevel(FakeWindow(), DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+  ASSERT_EQ(dd->SetDisplayMode(640, 480, 8, 0, 0), DD_OK);
+  DDSURFACEDESC d = {};
+  d.dwSize = sizeof d;
+  d.dwFlags = DDSD_CAPS;
+  d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+  IDirectDrawSurface* primary = nullptr;
+  ASSERT_EQ(dd->CreateSurface(&d, &primary, nullptr), DD_OK);
+  std::vector<PALETTEENTRY> entries(256, PALETTEENTRY{0, 0, 0, 0});
+  entries[7] = {10, 20, 30, 0};
+  IDirectDrawPalette* pal = nullptr;
+  ASSERT_EQ(dd->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, entries.data(), &pal, nullptr), DD_OK);
+  EXPECT_EQ(primary->SetPalette(pal), DD_OK);
+  PALETTEENTRY back[256];
+  ASSERT_EQ(pal->GetEntries(0, 0, 256, back), DD_OK);
+  EXPECT_EQ(back[7].peGreen, 20);
+  pal->Release();
+  EXPECT_EQ(qwin::DDrawCurrentPrimary(), primary);
+  primary->Release();
+  EXPECT_EQ(qwin::DDrawCurrentPrimary(), nullptr);
+}
+
+}  // namespace
