@@ -1,0 +1,104 @@
+// The settings file "Tessarine.ini": options, counters and identities read
+// once at start-up and written once at shut-down, and the registry values.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// ---- Settings-file and registry helpers ----
+
+void WriteIniInt(const char* sSection, const char* sKey, int nValue, const char* sPath);
+void WriteIniInt64(const char* sSection, const char* sKey, int64_t nValue, const char* sPath);
+// At most 63 characters; an empty or missing value gives the default.
+int64_t ReadIniInt64(const char* sSection, const char* sKey, int64_t nDefault, const char* sPath);
+int ReadIniInt(const char* sSection, const char* sKey, int nDefault, const char* sPath);
+// Control characters become blanks, so a value can never start a new line.
+void WriteIniText(const char* sSection, const char* sKey, const std::string& sValue, const char* sPath);
+// Any non-zero value reads as true.
+bool ReadIniFlag(const char* sSection, const char* sKey, bool bDefault, const char* sPath);
+// At most nMax characters.
+std::string ReadIniText(const char* sSection, const char* sKey, const char* sDefault, size_t nMax,
+                        const char* sPath);
+
+// Values under HKEY_CURRENT_USER\sKeyPath.
+bool RegWriteUserString(const char* sValueName, const char* sKeyPath, const char* sText);
+bool RegReadUserString(const char* sValueName, const char* sKeyPath, char* sOut, size_t nSize);
+bool RegWriteUserInt(const char* sValueName, const char* sKeyPath, int nValue);
+
+// "v1.3" gives 1 and 3, "v12.34" gives 12 and 34.
+bool ParseMinSecText(const char* sText, int* pFirst, int* pSecond);
+
+// ---- Options ----
+
+// The build parameters and program values the options need.
+struct OptionsBuildParams {
+  bool bForceDisableInternetHighScores = false;
+  bool bDoEmailCapture = false;
+  std::string sRegistryFolder = "Software\\Quorvane\\Tessarine";
+  std::string sVersionSuffix = "unl";
+  std::string sVersion = "v1.3";
+  std::string sProgramFolder;
+};
+
+struct GameOptions {
+  int nLastLevel[2] = {20, 20};
+  int nMaxLevel[2] = {20, 20};
+  bool bAlwaysDownload = false;
+  bool bNeverDownload = false;
+  bool bMuteSound = false;
+  int nMusicVolume = 100;
+  int nMusicTrack = 0;  // the current track: 0 title, 99 globe, n play track
+  int nEffectsVolume = 100;
+  bool bDisableAllAudio = false;
+  bool bDisableLowMemDS = false;
+  bool bDisableFreqControl = false;
+  bool bForceAudioDS = false;
+  bool bFullScreen = true;
+  bool bDisableSysMemToVid = false;
+  bool bFullScreen32Bit = true;
+  bool bPreLoadAllImages = false;
+  bool bDisableOptiBlits = false;
+  bool bAlwaysConnected = false;
+  int nNumRuns = 0;
+  int nNumModeRuns[2] = {0, 0};
+  int nNumScoreSubmits = 0;
+  bool bDisableWorldRecords = false;
+  bool bEmailPosted = false;
+  bool bDidEmailDlg = false;
+  std::string sEmail;
+  std::string sAppGuid;
+  int64_t nLastGetContentTime = 0;
+  std::string sVersionSuffix;  // as stored by the build that ran last
+
+  // Decided at load for the sound layer.
+  bool bConvertSounds44to22 = false;
+  bool bConvertSoundsTo8Bit = false;
+};
+
+// What the running game holds at shut-down.
+struct OptionsLiveState {
+  bool bEngineValid = false;
+  bool bSoundOn = true;
+  int nGlobalSoundVolume = 100;
+  bool bFullScreenNow = true;
+};
+
+// Calls into the other parts of the game; each may be left empty.
+struct OptionsHooks {
+  std::function<uint64_t()> measureMemory;                 // total physical memory in bytes
+  std::function<void()> forcePlainBlitter;                 // DisableOptiBlits
+  std::function<void(const std::string&)> loadScoreTables;  // the six local tables
+  std::function<void(const std::string&)> saveScoreTables;
+};
+
+// Below this much physical memory sounds are converted to 8 bits.
+constexpr uint64_t kLowMemoryForAudio = 262144000ull;
+
+// Total physical memory as the system reports it; 0 when unknown.
+uint64_t MeasurePhysicalMemory();
+
+void LoadOptions(const std::string& sPath, const OptionsBuildParams& build, GameOptions& opt,
+                 const OptionsHooks& hooks = {});
+void SaveOptions(const std::string& sPath, const OptionsBuildParams& build, const GameOptions& opt,
+                 const OptionsLiveState& live, const OptionsHooks& hooks = {});

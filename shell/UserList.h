@@ -1,0 +1,113 @@
+// Player profiles: up to five per installation, plus the current user.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class CUser {
+ public:
+  static constexpr int kNumTips = 22;
+  static constexpr int kNumLevels = 38;  // 0..37
+  static constexpr int kNumCityGifts = 10;
+  static constexpr int kNumHouseTypes = 24;
+  static constexpr int kNumUpgrades = 28;
+  static constexpr int kNumCasualLevels = 10;
+  static constexpr size_t kMaxName = 25;
+  static constexpr size_t kMaxScoreName = 31;
+  static constexpr size_t kMaxGuid = 79;
+  static constexpr int64_t kMaxCareerEarnings = 999999999999ll;
+
+  bool Create(const char* sName);
+  void Clear();
+  void Term() { Clear(); }
+  bool Save(const char* sSection, const char* sPath) const;
+  bool Load(const char* sSection, const char* sPath);
+  void CopyFrom(const CUser& other) { *this = other; }
+
+  // The save file of this profile for game mode 0 (career) or 1 (casual).
+  // Refused unless the GUID is made of hex digits, braces and "-" only.
+  bool GetSaveFileName(std::string& sOut, int nMode) const;
+  static bool IsSafeGuid(const std::string& sGuid);
+
+  void ClearTips();
+  int GetLevelStatus(int nLevel) const;
+  bool IsLevelPerfect(int nLevel) const { return GetLevelStatus(nLevel) == 3; }
+  bool AreAllLevelsPerfect() const;
+  // Career mode only.
+  bool SetLevelStatus(int nLevel, int nStatus);
+  bool RaiseLevelStatus(int nLevel, int nStatus);
+  int GetHighestOpenLevel() const;
+  void CountLevelPlay(int nLevel);
+  bool SetLevelBestTime(int nLevel, uint32_t nMs);
+  void ResetCareer();
+  void UnlockAllCasualLevels();
+  int GetCasualLevelStatus(int nCity) const;
+  bool SetCasualLevelStatus(int nCity, int nStatus);
+  void SkipTutorialLevels();
+
+  std::string m_sName;
+  std::string m_sScoreName;
+  std::string m_sSubmitName;
+  std::string m_sGuid;
+  int m_nNumPlays = 0;
+  bool m_bDisableTips = false;
+  int m_nTip[kNumTips] = {};
+  bool m_bMusicMute = false;
+  bool m_bDidSaveGameWarning = false;
+  int m_nLevelStatus[kNumLevels] = {};
+  int m_nLevelNumPlays[kNumLevels] = {};
+  uint32_t m_nLevelBestTime[kNumLevels] = {};
+  bool m_bCityGift[kNumCityGifts] = {};
+  bool m_bHouseConstructed[kNumHouseTypes] = {};
+  bool m_bUpgrade[kNumUpgrades] = {};
+  bool m_bDidFinishedGame = false;
+  bool m_bDidFinishedGamePerfect = false;
+  int64_t m_nCareerEarnings = 0;
+  int m_nCasualLevelStatus[kNumCasualLevels] = {};
+};
+
+class CUserList {
+ public:
+  static constexpr int kMaxUsers = 5;
+
+  CUserList();
+  void Init();
+  void Term();
+  void Reset();
+
+  int GetCount() const { return m_nCount; }
+  CUser* GetUser(int i);
+  CUser* FindByName(const char* sName);
+  CUser* FindByGuid(const char* sGuid);
+  bool DeleteByGuid(const char* sGuid);
+  bool AddUser(const char* sName, bool bMakeCurrent);
+  int Save(const char* sPath, const char* sDefaultGuid);
+  int Load(const char* sPath);
+  void EnsureCurrentUser();
+  // Copies the current user back into the slot with its GUID.
+  bool StoreCurrentUser();
+
+  CUser& GetCurrentUser() { return m_CurrentUser; }
+  void SetScoreName(const char* sName);
+  std::string GetScoreName();
+
+  // Where a new profile's name comes from: the platform's user name, else
+  // the localised guest name.
+  void SetPlatformUserNameSource(std::function<std::string()> fn) { m_fnPlatformUserName = std::move(fn); }
+  void SetGuestNameSource(std::function<std::string()> fn) { m_fnGuestName = std::move(fn); }
+
+ private:
+  void CreateFirstUser();
+
+  CUser m_Users[kMaxUsers];
+  int m_nCount = 0;
+  CUser m_CurrentUser;
+  std::function<std::string()> m_fnPlatformUserName;
+  std::function<std::string()> m_fnGuestName;
+};
+
+// The game's one profile list with its current user.
+CUserList& GetUserList();
+// The login name of the person running the game; empty when unknown.
+std::string GetPlatformUserName();
