@@ -1,0 +1,53 @@
+// The narrow drawing surface the sprite system sees: frames, sets of frames
+// and display pages. The image manager's frames and the engine's pages
+// implement these (or are wrapped by small adapters).
+#pragma once
+
+#include <string>
+
+#include "platform/core/wintypes.h"
+
+class CDrawObject;
+
+class CSpritePage {
+ public:
+  virtual ~CSpritePage() = default;
+  virtual bool HasSurface() const = 0;
+  // The page object's engine flags (0x20000: keeps its picture between frames).
+  virtual DWORD GetPageObjectFlags() const { return 0; }
+  // Writes one colour byte at (x, y) into the surface and its system-memory copy.
+  virtual void PutColourByte(int x, int y, BYTE nColour) = 0;
+  // Copies the inclusive rectangle from the same place of pSrc, and onto the
+  // page's second copy when it keeps one; waits for the blitter.
+  virtual bool CopyRect(CSpritePage* pSrc, const RECT& rcInclusive) = 0;
+};
+
+class CSpriteFrame {
+ public:
+  virtual ~CSpriteFrame() = default;
+  virtual int GetWidth() const = 0;
+  virtual int GetHeight() const = 0;
+  // Draws for the object onto the page and records what it drew in the
+  // object's current draw state.
+  virtual bool Draw(CDrawObject* pObject, CSpritePage* pPage) = 0;
+};
+
+class CSpriteFrameSet {
+ public:
+  virtual ~CSpriteFrameSet() = default;
+  virtual std::string GetSetName() const = 0;
+  virtual int GetFirstIndex() const = 0;
+  virtual int GetLastIndex() const = 0;
+  // The frame, or null outside first..last or for a hole.
+  virtual CSpriteFrame* GetFrameAt(int nFrame) const = 0;
+};
+
+// The animation player embedded in a sprite.
+class CSpriteAniPlayer {
+ public:
+  virtual ~CSpriteAniPlayer() = default;
+  // Binds the named animation from its start; false when unknown.
+  virtual bool Bind(const std::string& sAniName, bool bStepNow) = 0;
+  // Sees the sprite's save and load messages first; false stops them.
+  virtual bool HandleMessage(class CQorStream* pStream, int nMessage, intptr_t a, intptr_t b) = 0;
+};

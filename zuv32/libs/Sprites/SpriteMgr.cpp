@@ -1,0 +1,283 @@
+#include "zuv32/libs/Sprites/SpriteMgr.h"
+
+#include <algorithm>
+
+#include "platform/core/timeapi.h"
+
+int CSpriteMgr::s_nTimeStep = 0;
+DWORD CSpriteMgr::s_dwLastStep = 0;
+bool CSpriteMgr::s_bHaveLastStep = false;
+
+CSpriteMgr::~CSpriteMgr() { Clear(); }
+
+void CSpriteMgr::InsertSorted(CSprite* pSprite, bool bWithMaps) {
+  if (pSprite->HasObjectFlags(OBJ_FLAG_UNLISTED)) {
+    pSprite->m_bListed = false;
+    return;
+  }
+  if (bWithMaps) {
+    m_Serials[pSprite->m_nSerial] = pSprite;
+    m_AllSerials[pSprite->m_nSerial] = pSprite;
+  }
+  auto it = m_List.begin();
+  for (; it != m_List.end(); ++it)
+    if ((*it)->m_nZ > pSprite->m_nZ && !(*it)->HasObjectFlags(OBJ_FLAG_RESORT)) break;
+  pSprite->m_itList = m_List.insert(it, pSprite);
+  pSprite->m_bListed = true;
+}
+
+void CSpriteMgr::Unlink(CSprite* pSprite, bool bWithMaps) {
+  if (pSprite->m_bListed) {
+    m_List.erase(pSprite->m_itList);
+    pSprite->m_bListed = false;
+  }
+  if (bWithMaps) {
+    auto it = m_Serials.find(pSprite->m_nSerial);
+    if (it != m_Serials.end() && it->second == pSprite) m_Serials.erase(it);
+    auto jt = m_AllSerials.find(pSprite->m_nSerial);
+    if (jt != m_AllSerials.end() && jt->second == pSprite) m_AllSerials.erase(jt);
+  }
+}
+
+void CSpriteMgr::RunLogicGuarded(CSprite* pSprite) {
+  ++m_nWalkDepth;
+  pSprite->RunLogic();
+  --m_nWalkDepth;
+  FlushDeferred();
+}
+
+CSprite* CSpriteMgr::CreateSprite(int32_t nId, int x, int y, int z, const CLogic* pDefinition, DWORD dwFlags) {
+  auto* pSprite = new CSprite(nId, dwFlags);
+  pSprite->m_pEngine = m_pEngine;
+  if (!pSprite->Create(x, y, z, pDefinition)) {
+    delete pSprite;
+    return nullptr;
+  }
+  InsertSorted(pSprite, true);
+  if (dwFlags & OBJ_FLAG_RUN_AT_CREATE) {
+    ++m_nWalkDepth;
+    pSprite->RunLogic();
+    --m_nWalkDepth;
+    const bool bGone = pSprite->m_bDeletePending;
+    FlushDeferred();
+    if (bGone) return nullptr;
+  }
+  return pSprite;
+}
+
+CSprite* CSpriteMgr::CreateSpriteByLogicName(int32_t nId, int x, int y, int z, const std::string& sLogicName,
+                                             DWORD dwFlags) {
+  CLogicMgr* pLogics = m_pEngine ? m_pEngine->GetLogicMgr() : nullptr;
+  const CLogic* pDef = pLogics ? pLogics->FindLogic(sLogicName) : nullptr;
+  return pDef ? CreateSprite(nId, x, y, z, pDef, dwFlags) : nullptr;
+}
+
+bool CSpriteMgr::AddSprite(CSprite* pSprite) {
+  if (!pSprite) return false;
+  InsertSorted(pSprite, true);
+  return true;
+}
+
+CSprite* CSpriteMgr::FindSprite(int32_t nId) const {
+  if (!m_pEngine || !m_pEngine->IsEngineInitialised()) return nullptr;
+  for (CSprite* p : m_List)
+    if (p->GetType() == ENGINE_TYPE_SPRITE && p->m_nId == nId && !p->m_bDeletePending) return p;
+  return nullptr;
+}
+
+CSprite* CSpriteMgr::FindSpriteBySerial(int32_t nSerial) const {
+  if (!m_pEngine || !m_pEngine->IsEngineInitialised()) return nullptr;
+  auto it = m_Serials.find(nSerial);
+  if (it == m_Serials.end() || it->second->GetType() != ENGINE_TYPE_SPRITE || it->second->m_bDeletePending)
+    return nullptr;
+  return it->second;
+}
+
+CLogicObject* CSpriteMgr::FindMappedBySerial(int32_t nSerial) const {
+  auto it = m_AllSerials.find(nSerial);
+  return it == m_AllSerials.end() ? nullptr : it->second;
+}
+
+void CSpriteMgr::MapSprite(CLogicObject* pObject) {
+  if (pObject) m_AllSerials[pObject->m_nSerial] = pObject;
+}
+
+int CSpriteMgr::PurgeSerialMap() {
+  int n = 0;
+  for (auto it = m_AllSerials.begin(); it != m_AllSerials.end();) {
+    if (m_Serials.count(it->first)) {
+      ++it;
+      continue;
+    }
+    delete it->second;
+    it = m_AllSerials.erase(it);
+    ++n;
+  }
+  return n;
+}
+
+void CSpriteMgr::DeleteSprite(CSprite* pSprite) {
+  if (!pSprite || pSprite->m_bDeletePending) return;
+  pSprite->m_bDeletePending = true;
+  m_Deferred.push_back(pSprite);
+  if (m_nWalkDepth == 0) FlushDeferred();
+}
+
+void CSpriteMgr::DeleteNow(CSprite* pSprite) {
+  if (pSprite->HasObjectFlags(OBJ_FLAG_CALL_ON_DELETE) && pSprite->m_Logic.IsValid()) {
+    pSprite->m_Logic.m_nState = LOGIC_STATE_DELETING;
+    ++m_nWalkDepth;
+    pSprite->RunLogic();
+    --m_nWalkDepth;
+  }
+  if (!pSprite->HasObjectFlags(OBJ_FLAG_UNLISTED)) Unlink(pSprite, true);
+  m_Resort.erase(std::remove(m_Resort.begin(), m_Resort.end(), pSprite), m_Resort.end());
+  delete pSprite;
+}
+
+void CSpriteMgr::FlushDeferred() {
+  if (m_nWalkDepth != 0) return;
+  // Deletions asked for by state-29 calls join the queue.
+  for (size_t i = 0; i < m_Deferred.size(); ++i) DeleteNow(m_Deferred[i]);
+  m_Deferred.clear();
+}
+
+void CSpriteMgr::DeleteFlaggedSprites() {
+  ++m_nWalkDepth;
+  for (CSprite* p : m_List)
+    if (p->HasObjectFlags(OBJ_FLAG_DELETE) && !p->m_bDeletePending) {
+      p->m_bDeletePending = true;
+      m_Deferred.push_back(p);
+    }
+  --m_nWalkDepth;
+  FlushDeferred();
+}
+
+void CSpriteMgr::Update(bool bTimeStep) {
+  if (bTimeStep) {
+    DWORD dwNow = timeGetTime();
+    s_nTimeStep = s_bHaveLastStep ? static_cast<int>(dwNow - s_dwLastStep) : 0;
+    s_dwLastStep = dwNow;
+    s_bHaveLastStep = true;
+  }
+  const int nStep = s_nTimeStep;
+  ++m_nWalkDepth;
+  for (auto it = m_List.begin(); it != m_List.end();) {
+    CSprite* p = *it;
+    ++it;  // the successor is taken before the logic runs
+    if (p->m_bDeletePending) continue;
+    if (!p->m_Logic.CountDown(nStep)) p->RunLogic();
+    if (p->m_bDeletePending) continue;
+    if (p->HasObjectFlags(OBJ_FLAG_DELETE)) {
+      p->m_bDeletePending = true;
+      m_Deferred.push_back(p);
+    } else if (p->HasObjectFlags(OBJ_FLAG_RESORT)) {
+      m_Resort.push_back(p);
+    }
+  }
+  --m_nWalkDepth;
+  FlushDeferred();
+  std::vector<CSprite*> resort;
+  resort.swap(m_Resort);
+  for (CSprite* p : resort) {
+    p->ClearObjectFlags(OBJ_FLAG_RESORT);
+    Unlink(p, false);
+    InsertSorted(p, false);
+  }
+}
+
+void CSpriteMgr::Draw(CSpritePage* pTarget) {
+  for (CSprite* p : m_List) p->Draw(pTarget);
+}
+
+void CSpriteMgr::Erase(CSpritePage* pTarget, CSpritePage* pBackground) {
+  for (CSprite* p : m_List) p->Erase(pTarget, pBackground);
+}
+
+void CSpriteMgr::CopyDirtyRectsAndErase(CSpritePage* pDst, CSpritePage* pTarget, CSpritePage* pBackground) {
+  for (CSprite* p : m_List) p->CopyDirtyRects(pDst, pTarget, 0);
+  Erase(pTarget, pBackground);
+}
+
+void CSpriteMgr::DrawDebugRectsAndErase(CSpritePage* pDst, CSpritePage* pTarget, CSpritePage* pBackground) {
+  for (CSprite* p : m_List) p->DrawDebugRects(pDst, pTarget, 0);
+  Erase(pTarget, pBackground);
+}
+
+void CSpriteMgr::ForgetPreviousRects() {
+  for (CSprite* p : m_List) {
+    p->m_PrevDrawState.drawn = -1;
+    if (p->GetType() == ENGINE_TYPE_PARENT_SPRITE)
+      for (auto& c : static_cast<CParentSprite*>(p)->GetChildren()) c->m_PrevDrawState.drawn = -1;
+  }
+}
+
+void CSpriteMgr::Clear() {
+  if (m_nWalkDepth != 0) {
+    // Asked from inside a logic: everything goes once the walk ends.
+    for (CSprite* p : m_List)
+      if (!p->m_bDeletePending) {
+        p->m_bDeletePending = true;
+        m_Deferred.push_back(p);
+      }
+    return;
+  }
+  if (CSpriteWorldLink* pWorld = m_pEngine ? m_pEngine->GetWorldLink() : nullptr) pWorld->ForgetGridObjects();
+  std::vector<CSprite*> all(m_List.begin(), m_List.end());
+  for (CSprite* p : all)
+    if (!p->m_bDeletePending) {
+      p->m_bDeletePending = true;
+      m_Deferred.push_back(p);
+    }
+  FlushDeferred();
+  // Sprites that state-29 calls created meanwhile go without a further call.
+  while (!m_List.empty()) {
+    CSprite* p = m_List.front();
+    Unlink(p, true);
+    delete p;
+  }
+  m_List.clear();
+  m_Serials.clear();
+  m_AllSerials.clear();
+  m_Resort.clear();
+}
+
+bool CSpriteMgr::BoxesOverlap(const CLogicObject* pHitter, const SpriteBox& a, const CLogicObject* pOther,
+                              const SpriteBox& b) {
+  if (!a.IsSet() || !b.IsSet()) return false;
+  const int64_t al = int64_t(a.left) + pHitter->m_nX, ar = int64_t(a.right) + pHitter->m_nX;
+  const int64_t at = int64_t(a.top) + pHitter->m_nY, ab = int64_t(a.bottom) + pHitter->m_nY;
+  const int64_t bl = int64_t(b.left) + pOther->m_nX, br = int64_t(b.right) + pOther->m_nX;
+  const int64_t bt = int64_t(b.top) + pOther->m_nY, bb = int64_t(b.bottom) + pOther->m_nY;
+  return al <= br && ar >= bl && at <= bb && ab >= bt;
+}
+
+void CSpriteMgr::TestOneWay(CSprite* p, CSprite* q) {
+  if (p->HasObjectFlags(OBJ_FLAG_NEVER_HITS) || q->HasObjectFlags(OBJ_FLAG_CANNOT_BE_HIT)) return;
+  const DWORD hitA = p->m_dwMaskA & q->m_dwCategory;
+  const DWORD hitB = p->m_dwCategory & q->m_dwMaskB;
+  if ((hitA | hitB) == 0 || !BoxesOverlap(p, p->m_BoxA, q, q->m_BoxB)) return;
+  if (hitB) q->RunExtraLogic(EXTRA_LOGIC_TARGET, p);
+  if (hitA) p->OnCollision(q);
+}
+
+void CSpriteMgr::TestCollision(CSprite* p, CSprite* q) {
+  if (p->HasObjectFlags(OBJ_FLAG_LAYER) != q->HasObjectFlags(OBJ_FLAG_LAYER)) return;
+  TestOneWay(p, q);
+  TestOneWay(q, p);
+}
+
+void CSpriteMgr::CheckCollisions() {
+  ++m_nWalkDepth;
+  for (auto it = m_List.begin(); it != m_List.end(); ++it) {
+    CSprite* p = *it;
+    if (p->HasObjectFlags(OBJ_FLAG_NO_COLLISIONS)) continue;
+    for (auto jt = std::next(it); jt != m_List.end(); ++jt) {
+      CSprite* q = *jt;
+      if (q->HasObjectFlags(OBJ_FLAG_NO_COLLISIONS) || p->m_bDeletePending || q->m_bDeletePending) continue;
+      TestCollision(p, q);
+    }
+  }
+  --m_nWalkDepth;
+  FlushDeferred();
+}

@@ -1,0 +1,73 @@
+// The sprite manager: one z-sorted list per engine, logics, deletion,
+// drawing with dirty rectangles, collisions and lookups.
+#pragma once
+
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "zuv32/libs/Sprites/Sprite.h"
+
+class CSpriteMgr : public CEngineObject {
+ public:
+  CSpriteMgr() = default;
+  ~CSpriteMgr() override;
+
+  int GetType() const override { return ENGINE_TYPE_SPRITE_MGR; }
+  void Term() override { Clear(); }
+
+  virtual void Update(bool bTimeStep);
+  virtual void Draw(CSpritePage* pTarget);
+  virtual void Erase(CSpritePage* pTarget, CSpritePage* pBackground);
+  virtual void CopyDirtyRectsAndErase(CSpritePage* pDst, CSpritePage* pTarget, CSpritePage* pBackground);
+  virtual void DrawDebugRectsAndErase(CSpritePage* pDst, CSpritePage* pTarget, CSpritePage* pBackground);
+  virtual void ForgetPreviousRects();
+  virtual void Clear();
+  virtual void CheckCollisions();
+
+  CSprite* CreateSprite(int32_t nId, int x, int y, int z, const CLogic* pDefinition, DWORD dwFlags);
+  CSprite* CreateSpriteByLogicName(int32_t nId, int x, int y, int z, const std::string& sLogicName,
+                                   DWORD dwFlags);
+  bool AddSprite(CSprite* pSprite);
+  CSprite* FindSprite(int32_t nId) const;
+  CSprite* FindSpriteBySerial(int32_t nSerial) const;
+  bool HasSerial(int32_t nSerial) const { return m_Serials.count(nSerial) != 0; }
+  // Listed sprites and the objects the tile world's grids entered.
+  CLogicObject* FindMappedBySerial(int32_t nSerial) const;
+  void DeleteSprite(CSprite* pSprite);
+  void DeleteFlaggedSprites();
+  void MapSprite(CLogicObject* pObject);
+  int PurgeSerialMap();
+  // Runs the sprite's logic once; deletions asked for meanwhile wait until it returns.
+  void RunLogicGuarded(CSprite* pSprite);
+
+  static bool BoxesOverlap(const CLogicObject* pHitter, const SpriteBox& hitBox, const CLogicObject* pOther,
+                           const SpriteBox& otherBox);
+  void TestCollision(CSprite* p, CSprite* q);
+
+  const std::list<CSprite*>& GetList() const { return m_List; }
+  size_t GetCount() const { return m_List.size(); }
+  // Frame time step shared by all engines (ms).
+  static int GetTimeStep() { return s_nTimeStep; }
+  static void SetTimeStep(int nMs) { s_nTimeStep = nMs; }
+
+ private:
+  void InsertSorted(CSprite* pSprite, bool bWithMaps);
+  void Unlink(CSprite* pSprite, bool bWithMaps);
+  void DeleteNow(CSprite* pSprite);
+  void FlushDeferred();
+  void TestOneWay(CSprite* p, CSprite* q);
+
+  std::list<CSprite*> m_List;
+  std::map<int32_t, CSprite*> m_Serials;
+  std::map<int32_t, CLogicObject*> m_AllSerials;
+  // Deletions wait while a walk runs.
+  int m_nWalkDepth = 0;
+  std::vector<CSprite*> m_Deferred;
+  std::vector<CSprite*> m_Resort;
+
+  static int s_nTimeStep;
+  static DWORD s_dwLastStep;
+  static bool s_bHaveLastStep;
+};
