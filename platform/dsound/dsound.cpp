@@ -176,7 +176,7 @@ class Buffer final : public IDirectSoundBuffer {
     m_voice.frequency = m_voice.data->format.nSamplesPerSec;
   }
   ~Buffer() override {
-    std::lock_guard<std::mutex> lock(Mutex());
+    auto lock = SyncLock();  // a released buffer stops now, not at the last call
     m_core->mixer.Remove(&m_voice);
   }
 
