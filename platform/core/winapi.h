@@ -515,10 +515,12 @@ DWORD GetCurrentThreadId();
 
 namespace qwin {
 
-// Starts the back-end chosen by TESSARINE_BACKEND. SDL without a display:
-// false with a one-line reason in *error. Idempotent; the window functions
-// start it on first use.
-bool StartBackend(std::string* error = nullptr);
+// Starts the back-end chosen by TESSARINE_BACKEND for the program's own run
+// (headless: with TESSARINE_SCRIPT; no script closes the window at once).
+// SDL without a display: false, status 1; a bad script: false, status 2; the
+// reason as one line in *error. The window functions start the back-end
+// without a script on first use (tests).
+bool StartBackend(std::string* error = nullptr, int* exitStatus = nullptr);
 void StopBackend();
 
 // Accelerator tables and menus that LoadAccelerators/LoadMenu find by name.

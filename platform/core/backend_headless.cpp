@@ -1,0 +1,197 @@
+// The headless back-end: no window system, a virtual clock and scripted input.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/core/backend_impl.h"
+#include "platform/core/profile.h"
+#include "platform/core/script.h"
+#include "platform/core/timeapi.h"
+#include "platform/core/winapi.h"
+
+namespace qwin {
+namespace {
+
+DesktopMode g_headlessDesktop{1920, 1080, 32};
+bool g_pendingAnswer = false;
+int g_answer = 0;
+
+bool IsLetter(int vk) { return vk >= 'A' && vk <= 'Z'; }
+
+// The character a key press types, 0 for none.
+unsigned CharForKey(int vk) {
+  bool shift = GetKeyState(VK_SHIFT) & 0x8000;
+  bool ctrl = GetKeyState(VK_CONTROL) & 0x8000;
+  if (IsLetter(vk)) {
+    if (ctrl) return static_cast<unsigned>(vk - 'A' + 1);
+    return static_cast<unsigned>(shift ? vk : vk - 'A' + 'a');
+  }
+  if (ctrl) return 0;
+  if (vk >= '0' && vk <= '9') return static_cast<unsigned>(vk);
+  switch (vk) {
+    case VK_SPACE: return ' ';
+    case VK_RETURN: return '\r';
+    case VK_ESCAPE: return 27;
+    case VK_BACK: return 8;
+    case VK_TAB: return 9;
+    default: return 0;
+  }
+}
+
+class HeadlessBackend : public detail::Backend {
+ public:
+  bool Start(bool withScript, std::string* error, int* exitStatus) override {
+    UseVirtualClock(true);
+    if (!withScript) return true;
+    scriptActive_ = true;
+    const char* path = std::getenv("TESSARINE_SCRIPT");
+    if (path && *path) {
+      std::string text;
+      if (!ReadWholeFile(path, text)) {
+        if (error) *error = std::string("cannot read TESSARINE_SCRIPT file ") + path;
+        if (exitStatus) *exitStatus = 2;
+        return false;
+      }
+      std::string why;
+      if (!ParseScript(text, commands_, &why)) {
+        if (error) *error = std::string("TESSARINE_SCRIPT ") + path + " " + why;
+        if (exitStatus) *exitStatus = 2;
+        return false;
+      }
+    }
+    // Leading key states and answers hold from the very start (Shift held
+    // while the program starts, the start-up dialog's answer).
+    while (next_ < commands_.size()) {
+      const ScriptCommand& c = commands_[next_];
+      if (c.kind != ScriptCommand::KeyDown && c.kind != ScriptCommand::KeyUp && c.kind != ScriptCommand::Answer) break;
+      Run(c);
+      ++next_;
+    }
+    return true;
+  }
+
+  void Pump() override {
+    if (!scriptActive_ || done_ || !MainWindow()) return;
+    if (waiting_) {
+      DWORD now = timeGetTime();
+      if (now != lastSeen_) {
+        lastSeen_ = now;
+        idlePumps_ = 0;
+      } else if (++idlePumps_ >= 1000) {
+        // Nothing moves the clock (no paced frames): move it ourselves.
+        AdvanceVirtualClock(1);
+        idlePumps_ = 0;
+      }
+      if (now - waitStart_ < waitMs_) return;
+      waiting_ = false;
+    }
+    while (next_ < commands_.size() && !waiting_) Run(commands_[next_++]);
+    if (next_ >= commands_.size() && !waiting_) {
+      done_ = true;
+      PostMessage(MainWindow(), WM_CLOSE, 0, 0);
+    }
+  }
+
+  void Wait(DWORD ms) override { AdvanceVirtualClock(ms); }
+
+  int MessageBox(const char* text, const char* caption, UINT type) override {
+    int answer = detail::DefaultMessageBoxAnswer(type);
+    int scripted;
+    if (TakeScriptedAnswer(&scripted)) answer = scripted;
+    std::fprintf(stderr, "MessageBox \"%s\": %s -> %d\n", caption, text, answer);
+    return answer;
+  }
+
+  DesktopMode Desktop() override { return g_headlessDesktop; }
+
+  bool SetFullscreen(HWND, bool on) override {
+    fullscreen_ = on;
+    return true;
+  }
+  bool IsFullscreen() const override { return fullscreen_; }
+
+ private:
+  void Press(const std::vector<int>& keys, bool down, bool up) {
+    if (down) {
+      for (int vk : keys) InjectKey(vk, true);
+      if (unsigned ch = CharForKey(keys.back())) InjectChar(ch);
+    }
+    if (up)
+      for (auto it = keys.rbegin(); it != keys.rend(); ++it) InjectKey(*it, false);
+  }
+
+  void Run(const ScriptCommand& c) {
+    switch (c.kind) {
+      case ScriptCommand::Wait:
+        waiting_ = true;
+        waitStart_ = lastSeen_ = timeGetTime();
+        waitMs_ = static_cast<DWORD>(c.x);
+        idlePumps_ = 0;
+        break;
+      case ScriptCommand::Move: InjectMouseMove(c.x, c.y); break;
+      case ScriptCommand::Down:
+      case ScriptCommand::RDown:
+        InjectMouseMove(c.x, c.y);
+        InjectMouseButton(c.kind == ScriptCommand::Down ? 0 : 1, true, c.x, c.y);
+        break;
+      case ScriptCommand::Up:
+      case ScriptCommand::RUp:
+        InjectMouseMove(c.x, c.y);
+        InjectMouseButton(c.kind == ScriptCommand::Up ? 0 : 1, false, c.x, c.y);
+        break;
+      case ScriptCommand::Click:
+      case ScriptCommand::RClick:
+        InjectMouseMove(c.x, c.y);
+        InjectMouseButton(c.kind == ScriptCommand::Click ? 0 : 1, true, c.x, c.y);
+        InjectMouseButton(c.kind == ScriptCommand::Click ? 0 : 1, false, c.x, c.y);
+        break;
+      case ScriptCommand::Key: Press(c.keys, true, true); break;
+      case ScriptCommand::KeyDown: Press(c.keys, true, false); break;
+      case ScriptCommand::KeyUp: Press(c.keys, false, true); break;
+      case ScriptCommand::Text:
+        for (unsigned char ch : c.text) InjectChar(ch);
+        break;
+      case ScriptCommand::Answer: SetScriptedAnswer(c.x); break;
+      case ScriptCommand::Shot:
+        if (!HasPresentedFrame())
+          std::fprintf(stderr, "shot %s: nothing is presented yet\n", c.text.c_str());
+        else if (!SaveLastFrameAsPng(c.text.c_str()))
+          std::fprintf(stderr, "shot %s: cannot write the file\n", c.text.c_str());
+        break;
+      case ScriptCommand::Quit:
+        if (MainWindow()) PostMessage(MainWindow(), WM_CLOSE, 0, 0);
+        break;
+    }
+  }
+
+  std::vector<ScriptCommand> commands_;
+  size_t next_ = 0;
+  bool scriptActive_ = false;
+  bool done_ = false;
+  bool waiting_ = false;
+  DWORD waitStart_ = 0;
+  DWORD waitMs_ = 0;
+  DWORD lastSeen_ = 0;
+  int idlePumps_ = 0;
+  bool fullscreen_ = false;
+};
+
+}  // namespace
+
+void SetDesktopModeForTests(const DesktopMode& mode) { g_headlessDesktop = mode; }
+
+bool TakeScriptedAnswer(int* answer) {
+  if (!g_pendingAnswer) return false;
+  g_pendingAnswer = false;
+  if (answer) *answer = g_answer;
+  return true;
+}
+
+void SetScriptedAnswer(int answer) {
+  g_pendingAnswer = true;
+  g_answer = answer;
+}
+
+detail::Backend* detail::MakeHeadlessBackend() { return new HeadlessBackend(); }
+
+}  // namespace qwin

@@ -1,0 +1,59 @@
+// Inside the platform layer only: what a back-end does for the window system.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/core/backend.h"
+#include "platform/core/winapi.h"
+
+namespace qwin::detail {
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // withScript: the program's own start (headless: load TESSARINE_SCRIPT).
+  virtual bool Start(bool withScript, std::string* error, int* exitStatus) = 0;
+  virtual void Stop() {}
+  // The queue is empty: turn pending input into messages.
+  virtual void Pump() = 0;
+  // GetMessage found nothing: wait a little for input.
+  virtual void Wait(DWORD ms) = 0;
+  // Only the main window has a native window.
+  virtual void MainWindowCreated(HWND, const char* /*title*/, int /*clientW*/, int /*clientH*/, int /*x*/,
+                                 int /*y*/) {}
+  virtual void MainWindowDestroyed(HWND) {}
+  virtual void MainWindowShown(bool /*show*/) {}
+  virtual void MainWindowTitle(const char*) {}
+  virtual void MainWindowResized(int /*clientW*/, int /*clientH*/) {}
+  virtual void CursorVisible(bool) {}
+  virtual void WarpCursor(int /*clientX*/, int /*clientY*/) {}
+  virtual int MessageBox(const char* text, const char* caption, UINT type) = 0;
+  virtual void Present(HWND, const FrameImage&) {}
+  virtual bool SetFullscreen(HWND, bool) { return true; }
+  virtual bool IsFullscreen() const { return false; }
+  virtual DesktopMode Desktop() = 0;
+};
+
+// The active back-end, started without a script on first use.
+Backend& ActiveImpl();
+Backend* MakeHeadlessBackend();
+Backend* MakeSdlBackend();
+
+// The last presented frame as 0x00RRGGBB pixels, rows top-down.
+struct StoredFrame {
+  std::vector<uint32_t> pixels;
+  int width = 0;
+  int height = 0;
+};
+bool ConvertFrame(const FrameImage& frame, StoredFrame& out);
+void StoreFrame(const FrameImage& frame);
+const StoredFrame* LastFrame();
+
+// The default answer of a message box of that type (its first button, or the
+// one MB_DEFBUTTON2/3 names).
+int DefaultMessageBoxAnswer(UINT type);
+// The button ids of a message box type, in order.
+std::vector<int> MessageBoxButtons(UINT type);
+
+}  // namespace qwin::detail

@@ -1,0 +1,394 @@
+// The SDL2 back-end: the real window, its picture, keyboard, mouse, focus and
+// message boxes.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/core/backend_impl.h"
+#include "platform/core/winapi.h"
+
+namespace qwin {
+namespace {
+
+int VirtualKeyFromSdl(SDL_Keycode k) {
+  if (k >= SDLK_a && k <= SDLK_z) return 'A' + (k - SDLK_a);
+  if (k >= SDLK_0 && k <= SDLK_9) return '0' + (k - SDLK_0);
+  if (k >= SDLK_F1 && k <= SDLK_F12) return VK_F1 + (k - SDLK_F1);
+  if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return VK_NUMPAD0 + 1 + (k - SDLK_KP_1);
+  switch (k) {
+    case SDLK_KP_0: return VK_NUMPAD0;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return VK_RETURN;
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_BACKSPACE: return VK_BACK;
+    case SDLK_TAB: return VK_TAB;
+    case SDLK_SPACE: return VK_SPACE;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_DOWN: return VK_DOWN;
+    case SDLK_HOME: return VK_HOME;
+    case SDLK_END: return VK_END;
+    case SDLK_PAGEUP: return VK_PRIOR;
+    case SDLK_PAGEDOWN: return VK_NEXT;
+    case SDLK_INSERT: return VK_INSERT;
+    case SDLK_DELETE: return VK_DELETE;
+    case SDLK_LSHIFT: return VK_LSHIFT;
+    case SDLK_RSHIFT: return VK_RSHIFT;
+    case SDLK_LCTRL: return VK_LCONTROL;
+    case SDLK_RCTRL: return VK_RCONTROL;
+    case SDLK_LALT: return VK_LMENU;
+    case SDLK_RALT: return VK_RMENU;
+    case SDLK_PAUSE: return VK_PAUSE;
+    case SDLK_CAPSLOCK: return VK_CAPITAL;
+    case SDLK_PRINTSCREEN: return VK_SNAPSHOT;
+    case SDLK_KP_PLUS: return VK_ADD;
+    case SDLK_KP_MINUS: return VK_SUBTRACT;
+    case SDLK_KP_MULTIPLY: return VK_MULTIPLY;
+    case SDLK_KP_DIVIDE: return VK_DIVIDE;
+    case SDLK_KP_PERIOD: return VK_DECIMAL;
+    case SDLK_PLUS:
+    case SDLK_EQUALS: return VK_OEM_PLUS;
+    case SDLK_MINUS: return VK_OEM_MINUS;
+    case SDLK_COMMA: return VK_OEM_COMMA;
+    case SDLK_PERIOD: return VK_OEM_PERIOD;
+    case SDLK_SEMICOLON: return VK_OEM_1;
+    case SDLK_SLASH: return VK_OEM_2;
+    case SDLK_BACKQUOTE: return VK_OEM_3;
+    case SDLK_LEFTBRACKET: return VK_OEM_4;
+    case SDLK_BACKSLASH: return VK_OEM_5;
+    case SDLK_RIGHTBRACKET: return VK_OEM_6;
+    case SDLK_QUOTE: return VK_OEM_7;
+    default: return 0;
+  }
+}
+
+class SdlBackend : public detail::Backend {
+ public:
+  ~SdlBackend() override { Stop(); }
+
+  bool Start(bool, std::string* error, int* exitStatus) override {
+    if (started_) return true;
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0 || SDL_GetNumVideoDisplays() < 1) {
+      if (error)
+        *error = std::string("no display available (") + SDL_GetError() +
+                 "); set TESSARINE_BACKEND=headless to run without one";
+      if (exitStatus) *exitStatus = 1;
+      SDL_Quit();
+      return false;
+    }
+    started_ = true;
+    return true;
+  }
+
+  void Stop() override {
+    if (!started_) return;
+    DestroyNative();
+    SDL_Quit();
+    started_ = false;
+  }
+
+  void MainWindowCreated(HWND hwnd, const char* title, int clientW, int clientH, int, int) override {
+    DestroyNative();
+    hwnd_ = hwnd;
+    clientW_ = std::max(1, clientW);
+    clientH_ = std::max(1, clientH);
+    window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientW_, clientH_,
+                               SDL_WINDOW_HIDDEN);
+    if (!window_) return;
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    SDL_StartTextInput();
+  }
+
+  void MainWindowDestroyed(HWND) override {
+    DestroyNative();
+    hwnd_ = nullptr;
+  }
+
+  void MainWindowShown(bool show) override {
+    if (!window_) return;
+    if (show) {
+      SDL_ShowWindow(window_);
+      SDL_RaiseWindow(window_);
+      Draw();
+    } else {
+      SDL_HideWindow(window_);
+    }
+  }
+
+  void MainWindowTitle(const char* title) override {
+    if (window_) SDL_SetWindowTitle(window_, title);
+  }
+
+  void MainWindowResized(int w, int h) override {
+    clientW_ = std::max(1, w);
+    clientH_ = std::max(1, h);
+    if (window_ && !fullscreen_) SDL_SetWindowSize(window_, clientW_, clientH_);
+    Draw();
+  }
+
+  void CursorVisible(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+
+  void WarpCursor(int x, int y) override {
+    if (!window_) return;
+    int wx, wy;
+    ToWindow(x, y, wx, wy);
+    SDL_WarpMouseInWindow(window_, wx, wy);
+  }
+
+  void Pump() override {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) Translate(e);
+  }
+
+  void Wait(DWORD ms) override {
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, static_cast<int>(ms))) Translate(e);
+  }
+
+  int MessageBox(const char* text, const char* caption, UINT type) override {
+    std::vector<int> ids = detail::MessageBoxButtons(type);
+    int def = detail::DefaultMessageBoxAnswer(type);
+    std::vector<SDL_MessageBoxButtonData> buttons;
+    for (int id : ids) {
+      SDL_MessageBoxButtonData b{};
+      b.buttonid = id;
+      b.text = ButtonText(id);
+      if (id == def) b.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+      if (id == IDCANCEL || id == IDNO || (ids.size() == 1)) b.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+      buttons.push_back(b);
+    }
+    SDL_MessageBoxData data{};
+    UINT icon = type & 0xF0;
+    data.flags = icon == MB_ICONERROR ? SDL_MESSAGEBOX_ERROR
+                 : icon == MB_ICONWARNING ? SDL_MESSAGEBOX_WARNING
+                                          : SDL_MESSAGEBOX_INFORMATION;
+    data.window = fullscreen_ ? nullptr : window_;
+    data.title = caption;
+    data.message = text;
+    data.numbuttons = static_cast<int>(buttons.size());
+    data.buttons = buttons.data();
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed < 0) {
+      std::fprintf(stderr, "%s: %s\n", caption, text);
+      return pressed < 0 && SDL_GetError()[0] == 0 ? IDCANCEL : def;
+    }
+    return pressed;
+  }
+
+  void Present(HWND, const FrameImage&) override {
+    const detail::StoredFrame* f = detail::LastFrame();
+    if (!renderer_ || !f) return;
+    if (!texture_ || texW_ != f->width || texH_ != f->height) {
+      if (texture_) SDL_DestroyTexture(texture_);
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, f->width, f->height);
+      texW_ = f->width;
+      texH_ = f->height;
+    }
+    if (!texture_) return;
+    SDL_UpdateTexture(texture_, nullptr, f->pixels.data(), f->width * 4);
+    Draw();
+  }
+
+  bool SetFullscreen(HWND, bool on) override {
+    if (!window_) return false;
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
+    fullscreen_ = on;
+    if (!on) {
+      SDL_SetWindowSize(window_, clientW_, clientH_);
+      SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+    Draw();
+    return true;
+  }
+
+  bool IsFullscreen() const override { return fullscreen_; }
+
+  DesktopMode Desktop() override {
+    DesktopMode d;
+    SDL_DisplayMode m;
+    if (SDL_GetDesktopDisplayMode(0, &m) == 0) {
+      d.width = m.w;
+      d.height = m.h;
+      int bytes = SDL_BYTESPERPIXEL(m.format);
+      d.bitsPerPixel = bytes >= 4 ? 32 : bytes * 8;
+    }
+    return d;
+  }
+
+ private:
+  static const char* ButtonText(int id) {
+    switch (id) {
+      case IDOK: return "OK";
+      case IDCANCEL: return "Cancel";
+      case IDABORT: return "Abort";
+      case IDRETRY: return "Retry";
+      case IDIGNORE: return "Ignore";
+      case IDYES: return "Yes";
+      case IDNO: return "No";
+      default: return "?";
+    }
+  }
+
+  void DestroyNative() {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    texW_ = texH_ = 0;
+    fullscreen_ = false;
+  }
+
+  // The picture's size: the presented frame, else the client area.
+  void PictureSize(int& w, int& h) const {
+    w = texture_ ? texW_ : clientW_;
+    h = texture_ ? texH_ : clientH_;
+  }
+
+  // Scaled to fit with its aspect kept, centred; black bars around it.
+  SDL_Rect DestRect(bool* whole) const {
+    int ow = clientW_, oh = clientH_;
+    if (renderer_) SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    int pw, ph;
+    PictureSize(pw, ph);
+    double scale = std::min(static_cast<double>(ow) / pw, static_cast<double>(oh) / ph);
+    if (scale <= 0) scale = 1;
+    int dw = static_cast<int>(std::lround(pw * scale)), dh = static_cast<int>(std::lround(ph * scale));
+    if (whole) *whole = std::floor(scale) == scale;
+    return SDL_Rect{(ow - dw) / 2, (oh - dh) / 2, dw, dh};
+  }
+
+  void Draw() {
+    if (!renderer_) return;
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (texture_) {
+      bool whole = true;
+      SDL_Rect dst = DestRect(&whole);
+      SDL_SetTextureScaleMode(texture_, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+      SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+    }
+    SDL_RenderPresent(renderer_);
+  }
+
+  // Window points <-> the picture's pixels (1024 x 768 for the game).
+  float PointScale() const {
+    int ww = 1, wh = 1, ow = 1, oh = 1;
+    if (window_) SDL_GetWindowSize(window_, &ww, &wh);
+    if (renderer_) SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    return ww > 0 ? static_cast<float>(ow) / static_cast<float>(ww) : 1.0f;
+    (void)wh;
+    (void)oh;
+  }
+
+  void ToPicture(int wx, int wy, int& x, int& y) const {
+    SDL_Rect d = DestRect(nullptr);
+    int pw, ph;
+    PictureSize(pw, ph);
+    float s = PointScale();
+    float ox = wx * s - d.x, oy = wy * s - d.y;
+    x = d.w > 0 ? static_cast<int>(std::floor(ox * pw / d.w)) : wx;
+    y = d.h > 0 ? static_cast<int>(std::floor(oy * ph / d.h)) : wy;
+  }
+
+  void ToWindow(int x, int y, int& wx, int& wy) const {
+    SDL_Rect d = DestRect(nullptr);
+    int pw, ph;
+    PictureSize(pw, ph);
+    float s = PointScale();
+    wx = static_cast<int>((d.x + (x + 0.5f) * d.w / pw) / s);
+    wy = static_cast<int>((d.y + (y + 0.5f) * d.h / ph) / s);
+  }
+
+  void Translate(const SDL_Event& e) {
+    HWND main = MainWindow();
+    switch (e.type) {
+      case SDL_QUIT:
+        if (main) PostMessage(main, WM_CLOSE, 0, 0);
+        break;
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            if (main) PostMessage(main, WM_CLOSE, 0, 0);
+            break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED: InjectActivate(true); break;
+          case SDL_WINDOWEVENT_FOCUS_LOST: InjectActivate(false); break;
+          case SDL_WINDOWEVENT_EXPOSED:
+            Draw();
+            if (main) InvalidateRect(main, nullptr, FALSE);
+            break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED: Draw(); break;
+          default: break;
+        }
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        int vk = VirtualKeyFromSdl(e.key.keysym.sym);
+        if (!vk) break;
+        bool down = e.type == SDL_KEYDOWN;
+        InjectKey(vk, down);
+        if (!down) break;
+        bool ctrl = GetKeyState(VK_CONTROL) & 0x8000;
+        // Characters that text input does not deliver.
+        if (vk == VK_RETURN) InjectChar('\r');
+        else if (vk == VK_ESCAPE) InjectChar(27);
+        else if (vk == VK_BACK) InjectChar(8);
+        else if (vk == VK_TAB) InjectChar(9);
+        else if (ctrl && vk >= 'A' && vk <= 'Z') InjectChar(static_cast<unsigned>(vk - 'A' + 1));
+        break;
+      }
+      case SDL_TEXTINPUT: {
+        // UTF-8 to the 8-bit characters the game reads.
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(e.text.text);
+        while (*p) {
+          unsigned cp = *p;
+          int extra = cp >= 0xF0 ? 3 : cp >= 0xE0 ? 2 : cp >= 0xC0 ? 1 : 0;
+          cp &= extra == 3 ? 0x07 : extra == 2 ? 0x0F : extra == 1 ? 0x1F : 0x7F;
+          ++p;
+          for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i) cp = (cp << 6) | (*p++ & 0x3F);
+          if (cp >= 32 && cp < 256) InjectChar(cp);
+        }
+        break;
+      }
+      case SDL_MOUSEMOTION: {
+        int x, y;
+        ToPicture(e.motion.x, e.motion.y, x, y);
+        InjectMouseMove(x, y);
+        break;
+      }
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        int button = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : -1;
+        if (button < 0) break;
+        int x, y;
+        ToPicture(e.button.x, e.button.y, x, y);
+        InjectMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN, x, y);
+        break;
+      }
+      default: break;
+    }
+  }
+
+  bool started_ = false;
+  HWND hwnd_ = nullptr;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int texW_ = 0, texH_ = 0;
+  int clientW_ = 1024, clientH_ = 768;
+  bool fullscreen_ = false;
+};
+
+}  // namespace
+
+detail::Backend* detail::MakeSdlBackend() { return new SdlBackend(); }
+
+}  // namespace qwin

@@ -1,0 +1,134 @@
+// The last presented frame: converted to 0x00RRGGBB by its masks or palette,
+// and written as a 24-bit PNG on request.
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/core/backend_impl.h"
+
+namespace qwin::detail {
+namespace {
+
+StoredFrame g_last;
+bool g_has = false;
+
+// Shift and width of a channel mask.
+void MaskInfo(uint32_t mask, int& shift, int& bits) {
+  shift = 0;
+  bits = 0;
+  if (!mask) return;
+  while (!(mask & 1u)) {
+    mask >>= 1;
+    ++shift;
+  }
+  while (mask & 1u) {
+    mask >>= 1;
+    ++bits;
+  }
+}
+
+uint32_t Scale(uint32_t v, int bits) {
+  if (bits <= 0) return 0;
+  if (bits >= 8) return (v >> (bits - 8)) & 0xFF;
+  uint32_t max = (1u << bits) - 1u;
+  return (v * 255u + max / 2) / max;
+}
+
+}  // namespace
+
+bool ConvertFrame(const FrameImage& f, StoredFrame& out) {
+  if (!f.pixels || f.width <= 0 || f.height <= 0 || f.width > 16384 || f.height > 16384) return false;
+  int bpp = f.bitsPerPixel;
+  if (bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
+  if (f.pitch < f.width * (bpp / 8)) return false;
+  if (bpp == 8 && !f.palette) return false;
+  uint32_t rm = f.rMask, gm = f.gMask, bm = f.bMask;
+  if (bpp == 16 && !(rm | gm | bm)) {
+    rm = 0xF800;
+    gm = 0x07E0;
+    bm = 0x001F;
+  }
+  if ((bpp == 24 || bpp == 32) && !(rm | gm | bm)) {
+    rm = 0xFF0000;
+    gm = 0x00FF00;
+    bm = 0x0000FF;
+  }
+  int rs, rb, gs, gb, bs, bb;
+  MaskInfo(rm, rs, rb);
+  MaskInfo(gm, gs, gb);
+  MaskInfo(bm, bs, bb);
+  out.width = f.width;
+  out.height = f.height;
+  out.pixels.resize(static_cast<size_t>(f.width) * f.height);
+  const uint8_t* base = static_cast<const uint8_t*>(f.pixels);
+  for (int y = 0; y < f.height; ++y) {
+    const uint8_t* row = base + static_cast<size_t>(y) * f.pitch;
+    uint32_t* dst = &out.pixels[static_cast<size_t>(y) * f.width];
+    if (bpp == 32 && rm == 0xFF0000 && gm == 0xFF00 && bm == 0xFF) {
+      std::memcpy(dst, row, static_cast<size_t>(f.width) * 4);
+      for (int x = 0; x < f.width; ++x) dst[x] &= 0xFFFFFF;
+      continue;
+    }
+    for (int x = 0; x < f.width; ++x) {
+      uint32_t v;
+      switch (bpp) {
+        case 8: dst[x] = f.palette[row[x]] & 0xFFFFFF; continue;
+        case 16: v = static_cast<uint32_t>(row[2 * x] | (row[2 * x + 1] << 8)); break;
+        case 24: v = static_cast<uint32_t>(row[3 * x] | (row[3 * x + 1] << 8) | (row[3 * x + 2] << 16)); break;
+        default: std::memcpy(&v, row + 4 * x, 4); break;
+      }
+      uint32_t r = Scale((v & rm) >> rs, rb), g = Scale((v & gm) >> gs, gb), b = Scale((v & bm) >> bs, bb);
+      dst[x] = (r << 16) | (g << 8) | b;
+    }
+  }
+  return true;
+}
+
+void StoreFrame(const FrameImage& frame) {
+  if (ConvertFrame(frame, g_last)) g_has = true;
+}
+
+const StoredFrame* LastFrame() { return g_has ? &g_last : nullptr; }
+
+}  // namespace qwin::detail
+
+namespace qwin {
+
+bool HasPresentedFrame() { return detail::LastFrame() != nullptr; }
+
+bool SaveLastFrameAsPng(const char* path) {
+  const detail::StoredFrame* f = detail::LastFrame();
+  if (!f || !path || !*path) return false;
+  std::string tmp = std::string(path) + ".part";
+  FILE* fp = std::fopen(tmp.c_str(), "wb");
+  if (!fp) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  std::vector<uint8_t> row(static_cast<size_t>(f->width) * 3);
+  volatile bool ok = png && info;
+  if (ok && setjmp(png_jmpbuf(png))) ok = false;
+  else if (ok) {
+    png_init_io(png, fp);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(f->width), static_cast<png_uint_32>(f->height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < f->height; ++y) {
+      const uint32_t* src = &f->pixels[static_cast<size_t>(y) * f->width];
+      for (int x = 0; x < f->width; ++x) {
+        row[3 * x] = static_cast<uint8_t>(src[x] >> 16);
+        row[3 * x + 1] = static_cast<uint8_t>(src[x] >> 8);
+        row[3 * x + 2] = static_cast<uint8_t>(src[x]);
+      }
+      png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+  }
+  png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+  if (std::fclose(fp) != 0) ok = false;
+  if (ok && std::rename(tmp.c_str(), path) != 0) ok = false;
+  if (!ok) std::remove(tmp.c_str());
+  return ok;
+}
+
+}  // namespace qwin
