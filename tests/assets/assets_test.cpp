@@ -1,0 +1,30 @@
+#include <gtest/gtest.h>
+
+#include "assets/EmbeddedResources.h"
+#include "platform/core/resources.h"
+#include "zuv32/libs/QorInfo/QorInfo.h"
+#include "zuv32/libs/Rez/RezMgr.h"
+
+namespace {
+
+HINSTANCE Instance() { return reinterpret_cast<HINSTANCE>(uintptr_t(1)); }
+
+// The executable's own resources hold MAIN and the start-up info.
+TEST(EmbeddedResources, MainArchiveAndStartupInfoOpen) {
+  TessInstallEmbeddedResources();
+  CRezMgr mgr;
+  ASSERT_TRUE(mgr.Open(Instance(), "MAIN"));
+  EXPECT_STREQ(mgr.GetUserTitle(), "MAIN");
+  for (const char* sOptional : {"PARTNER", "TessarineL", "EXTRA"})
+    if (FindResource(Instance(), sOptional, "REZFILE")) {
+      EXPECT_TRUE(mgr.OpenOverlay(Instance(), sOptional, true));
+    }
+
+  CQorInfo startup;
+  ASSERT_TRUE(startup.LoadFromResource("STARTUP", "QXFFILE", Instance()));
+  EXPECT_NE(startup.FindBlock("STARTUP"), nullptr);
+  EXPECT_FALSE(startup.GetBool("STARTUP", "nowindowmenu", true));
+  qwin::ClearResources();
+}
+
+}  // namespace
