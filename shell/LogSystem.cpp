@@ -15,7 +15,8 @@ bool CLogSystem::Init(const char* sPath, bool bFlushAfterEachLine, bool bKeepCop
   std::lock_guard<std::mutex> guard(m_Lock);
   if (m_bInitialized) return false;
   m_sFileName.clear();
-  if (sPath) m_sFileName.assign(sPath, strnlen(sPath, kMaxName));
+  // The whole path is kept: a cut one would name another file.
+  if (sPath) m_sFileName = sPath;
   m_bFlush = bFlushAfterEachLine;
   m_bCopy = bKeepCopy;
   m_sCopy.clear();

@@ -9,7 +9,6 @@
 
 class CLogSystem : public CQorLogSink {
  public:
-  static constexpr size_t kMaxName = 255;
   static constexpr size_t kCopySize = 10240;
 
   CLogSystem() = default;

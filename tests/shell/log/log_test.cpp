@@ -39,6 +39,19 @@ TEST(LogSystem, InitTwiceKeepsTheFirstFileAndTermStopsWrites) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("b.log")));
 }
 
+TEST(LogSystem, LongPathsAreKeptWhole) {
+  TempDir dir;
+  std::string folder = dir.Folder() + std::string(120, 'a') + "/" + std::string(120, 'b');
+  std::filesystem::create_directories(folder);
+  std::string path = folder + "/tessarine.log";
+  ASSERT_GT(path.size(), 255u);
+  CLogSystem log;
+  ASSERT_TRUE(log.Init(path.c_str(), true, false));
+  EXPECT_TRUE(log.WriteText("here\n"));
+  log.Term();
+  EXPECT_EQ(TempDir::Read(path), "here\n");
+}
+
 TEST(LogSystem, WithoutFileWritesAreDroppedAndTheCopyIsKept) {
   CLogSystem log;
   ASSERT_TRUE(log.Init(nullptr, false, true));
