@@ -1,0 +1,44 @@
+// One FreeType face with its gamma table, opened from a file or from memory.
+#pragma once
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "platform/core/wintypes.h"
+
+class CQorLogSink;
+
+// The FreeType library is shared by the whole program: made on first use,
+// released once at shut-down.
+bool QorTextInitFreeType();
+void QorTextTermFreeType();
+FT_Library QorTextGetFreeType();
+
+class CQorFontFace {
+ public:
+  explicit CQorFontFace(CQorLogSink* pLog = nullptr) : m_pLog(pLog) {}
+  ~CQorFontFace() { Close(); }
+  CQorFontFace(const CQorFontFace&) = delete;
+  CQorFontFace& operator=(const CQorFontFace&) = delete;
+
+  bool OpenFile(const char* sPath, int nIndex, int nGamma);
+  // The bytes must stay alive as long as the face is open.
+  bool OpenMemory(const BYTE* pData, long nSize, int nIndex, int nGamma);
+  void Close();
+  // Gamma in per mille: table[i] = 255 * (i / 255) ^ (1 / gamma).
+  void SetGamma(int nPerMille);
+
+  bool IsOpen() const { return m_bOpen; }
+  FT_Face GetFace() const { return m_face; }
+  double GetGamma() const { return m_dGamma; }
+  const BYTE* GetGammaTable() const { return m_gammaTable; }
+
+ private:
+  bool Finish(FT_Error err, int nGamma);
+
+  bool m_bOpen = false;
+  FT_Face m_face = nullptr;
+  double m_dGamma = 1.0;
+  BYTE m_gammaTable[256] = {};
+  CQorLogSink* m_pLog;
+};

@@ -1,0 +1,338 @@
+// DrawText: line splitting, wrapping, layout and glyph painting.
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+#include "zuv32/libs/QorText/QorText.h"
+
+#include FT_GLYPH_H
+
+#include "zuv32/libs/QorText/QorTextUtf.h"
+
+namespace {
+
+struct Box {
+  int l = INT_MAX, t = INT_MAX, r = INT_MIN, b = INT_MIN;
+  bool Empty() const { return l >= r || t >= b; }
+  void Add(int x0, int y0, int x1, int y1) {
+    l = std::min(l, x0);
+    t = std::min(t, y0);
+    r = std::max(r, x1);
+    b = std::max(b, y1);
+  }
+};
+
+struct Span {
+  int b, e;  // [b, e) of the UTF-32 text
+};
+
+struct Ctx {
+  FT_Face face;
+  FT_Int32 loadFlags;
+  FT_Pos extra;
+  DWORD flags;
+  const BYTE* gamma;
+  FT_Pos asc26, desc26;
+  FT_Pos bboxXMin26, bboxXMax26;
+};
+
+struct Paint {
+  CQorTextTarget* target;
+  COLORREF colour;
+  int opacity;
+  RECT clip;  // right and bottom exclusive
+  int ox, oy;
+  bool useGamma;
+};
+
+struct Glyph {
+  FT_Glyph glyph;
+  FT_Pos pen;
+  FT_Pos top26, bottom26;
+  FT_Pos bearingX, width;
+  bool hasInk;
+};
+
+FT_Pos FloorDiv64(FT_Pos v) { return v >= 0 ? v / 64 : -((-v + 63) / 64); }
+FT_Pos CeilDiv64(FT_Pos v) { return -FloorDiv64(-v); }
+
+int Weight(int cov, int opacity, const BYTE* gamma, bool useGamma, bool hardEdges) {
+  if (hardEdges) cov = gamma[cov] >= 128 ? 255 : 0;
+  int w = cov * opacity / 255;
+  return useGamma ? gamma[w] : w;
+}
+
+// Most common fractional part (1/64 pixel) of the values; ties keep the smallest.
+FT_Pos MostCommonFraction(const std::vector<Glyph>& glyphs, bool bBottom) {
+  int counts[64] = {};
+  for (const Glyph& g : glyphs)
+    if (g.hasInk) ++counts[(bBottom ? g.bottom26 : g.top26) & 63];
+  int best = 0;
+  for (int i = 1; i < 64; ++i)
+    if (counts[i] > counts[best]) best = i;
+  return best;
+}
+
+// Lays out one line from pen 0 at the line's origin (its top-left).
+// pMetricBox: the glyph boxes from their metrics (cheap, for wrapping).
+// pInkBox: the pixels that would be drawn at opacity nInkOpacity.
+// pPaint: draws the line.
+void RunLine(const Ctx& c, const char32_t* s, int n, Box* pMetricBox, Box* pInkBox, int nInkOpacity,
+             bool bInkGamma, const Paint* pPaint) {
+  std::vector<Glyph> glyphs;
+  glyphs.reserve(n);
+  FT_UInt prev = 0;
+  FT_Pos pen = 0;
+  bool hasKerning = FT_HAS_KERNING(c.face);
+  for (int i = 0; i < n; ++i) {
+    if (s[i] < 32) continue;
+    FT_UInt idx = FT_Get_Char_Index(c.face, (FT_ULong)s[i]);
+    if (hasKerning && prev && idx) {
+      FT_Vector d;
+      if (FT_Get_Kerning(c.face, prev, idx, FT_KERNING_DEFAULT, &d) == 0) pen += d.x;
+    }
+    prev = idx;
+    if (FT_Load_Glyph(c.face, idx, c.loadFlags) != 0) continue;
+    FT_GlyphSlot slot = c.face->glyph;
+    Glyph g{};
+    g.pen = pen;
+    g.top26 = c.asc26 - slot->metrics.horiBearingY;
+    g.bottom26 = g.top26 + slot->metrics.height;
+    g.bearingX = slot->metrics.horiBearingX;
+    g.width = slot->metrics.width;
+    g.hasInk = slot->metrics.width > 0 && slot->metrics.height > 0;
+    if ((pInkBox || pPaint) && FT_Get_Glyph(slot, &g.glyph) != 0) g.glyph = nullptr;
+    glyphs.push_back(g);
+    pen += slot->advance.x + c.extra;
+  }
+
+  FT_Pos base26 = c.asc26;
+  if (c.flags & (QORTEXT_SNAP_BOTTOM | QORTEXT_SNAP_TOP)) {
+    FT_Pos g = MostCommonFraction(glyphs, (c.flags & QORTEXT_SNAP_BOTTOM) != 0);
+    base26 += g < 32 ? g : -g;
+  }
+  FT_Pos shift26 = base26 - c.asc26;
+
+  if (pMetricBox) {
+    for (const Glyph& g : glyphs) {
+      if (!g.hasInk) continue;
+      pMetricBox->Add((int)FloorDiv64(g.pen + g.bearingX), (int)FloorDiv64(g.top26 + shift26),
+                      (int)CeilDiv64(g.pen + g.bearingX + g.width), (int)CeilDiv64(g.bottom26 + shift26));
+    }
+  }
+
+  const bool hard = (c.flags & QORTEXT_HARD_EDGES) != 0;
+  const int yi = (int)FloorDiv64(base26);
+  const FT_Pos fy = base26 - (FT_Pos)yi * 64;
+  for (Glyph& g : glyphs) {
+    if (!g.glyph) continue;
+    if (g.glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+      const int xi = (int)FloorDiv64(g.pen);
+      FT_Vector origin{g.pen - (FT_Pos)xi * 64, -fy};
+      if (FT_Glyph_To_Bitmap(&g.glyph, FT_RENDER_MODE_NORMAL, &origin, 1) == 0) {
+        const FT_Bitmap& bm = reinterpret_cast<FT_BitmapGlyph>(g.glyph)->bitmap;
+        const int col0 = xi + reinterpret_cast<FT_BitmapGlyph>(g.glyph)->left;
+        const int row0 = yi - reinterpret_cast<FT_BitmapGlyph>(g.glyph)->top;
+        const int pitch = std::abs(bm.pitch);
+        const bool mono = bm.pixel_mode == FT_PIXEL_MODE_MONO;
+        if (bm.buffer && (mono || bm.pixel_mode == FT_PIXEL_MODE_GRAY)) {
+          for (int r = 0; r < (int)bm.rows; ++r) {
+            const BYTE* row = bm.buffer + (size_t)(bm.pitch >= 0 ? r : (int)bm.rows - 1 - r) * pitch;
+            for (int col = 0; col < (int)bm.width; ++col) {
+              int cov = mono ? ((row[col >> 3] >> (7 - (col & 7))) & 1) * 255 : row[col];
+              if (!cov) continue;
+              const int x = col0 + col, y = row0 + r;
+              if (pInkBox && Weight(cov, nInkOpacity, c.gamma, bInkGamma, hard) > 0) pInkBox->Add(x, y, x + 1, y + 1);
+              if (pPaint) {
+                const int px = pPaint->ox + x, py = pPaint->oy + y;
+                if (px < pPaint->clip.left || py < pPaint->clip.top || px >= pPaint->clip.right ||
+                    py >= pPaint->clip.bottom)
+                  continue;
+                int t = Weight(cov, pPaint->opacity, c.gamma, pPaint->useGamma, hard);
+                if (t > 0) pPaint->target->BlendPixel(px, py, pPaint->colour, t);
+              }
+            }
+          }
+        }
+      }
+    }
+    FT_Done_Glyph(g.glyph);
+    g.glyph = nullptr;
+  }
+
+  // Outer edges from the face's box at the first and last glyph.
+  if ((c.flags & QORTEXT_FACE_BOX_HORIZONTAL) && !glyphs.empty()) {
+    int l = (int)FloorDiv64(glyphs.front().pen + c.bboxXMin26);
+    int r = (int)CeilDiv64(glyphs.back().pen + c.bboxXMax26);
+    for (Box* p : {pMetricBox, pInkBox}) {
+      if (p && !p->Empty()) {
+        p->l = l;
+        p->r = std::max(r, l);
+      }
+    }
+  }
+}
+
+std::vector<Span> SplitLines(const char32_t* s, int n) {
+  std::vector<Span> lines;
+  int start = 0;
+  for (int i = 0; i < n; ++i) {
+    if (s[i] != '\r' && s[i] != '\n') continue;
+    lines.push_back({start, i});
+    if (i + 1 < n && (s[i + 1] == '\r' || s[i + 1] == '\n') && s[i + 1] != s[i]) ++i;
+    start = i + 1;
+  }
+  lines.push_back({start, n});
+  return lines;
+}
+
+}  // namespace
+
+bool CQorText::DrawTextToTarget(CQorTextTarget* pTarget, const char* sUtf8Text, int* pLeft, int* pTop,
+                                int* pRight, int* pBottom, const char* sFont, int nSizeX, int nSizeY,
+                                COLORREF colour, int nOpacity, int nShadowX, int nShadowY, COLORREF shadowColour,
+                                int nShadowOpacity, int nLineSpacing, DWORD dwFlags, int nExtra) {
+  if (!sUtf8Text || (nSizeX == 0 && nSizeY == 0) || !pLeft || !pTop || !pRight || !pBottom) return false;
+  const bool bMeasure = (dwFlags & QORTEXT_MEASURE) != 0;
+  RECT rc{*pLeft, *pTop, *pRight, *pBottom};
+  if (bMeasure) {
+    *pLeft = *pTop = INT_MAX;
+    *pRight = *pBottom = INT_MIN;
+  }
+  m_bOverflow = false;
+  CQorTextFont* pFont = sFont ? FindFont(sFont) : nullptr;
+  if (!pFont) pFont = m_pDefaultFont;
+  if (!pFont || !pFont->m_pFace || !pFont->m_pFace->IsOpen()) return false;
+  if (rc.left > rc.right) std::swap(rc.left, rc.right);
+  if (rc.top > rc.bottom) std::swap(rc.top, rc.bottom);
+
+  size_t nLen = 0;
+  std::unique_ptr<char32_t[]> text(Utf8ToUtf32Alloc(sUtf8Text, &nLen));
+  if (!text) return false;
+  const int n = (int)nLen - 1;  // without the terminator
+
+  FT_Face face = pFont->m_pFace->GetFace();
+  if (FT_Set_Char_Size(face, nSizeX, nSizeY, 72, 72) != 0) return false;
+  nOpacity = std::clamp(nOpacity, 0, 255);
+  nShadowOpacity = std::clamp(nShadowOpacity, 0, 255);
+
+  Ctx c{};
+  c.face = face;
+  c.loadFlags = (dwFlags & QORTEXT_HINTED) ? FT_LOAD_DEFAULT : FT_LOAD_NO_HINTING;
+  c.extra = nExtra;
+  c.flags = dwFlags;
+  c.gamma = pFont->m_pFace->GetGammaTable();
+  c.asc26 = face->size->metrics.ascender;
+  c.desc26 = face->size->metrics.descender;
+  c.bboxXMin26 = FT_MulFix(face->bbox.xMin, face->size->metrics.x_scale);
+  c.bboxXMax26 = FT_MulFix(face->bbox.xMax, face->size->metrics.x_scale);
+  const bool bUseGamma = pTarget ? pTarget->UsesGammaTable() : true;
+
+  // Wrapping.
+  std::vector<Span> lines = SplitLines(text.get(), n);
+  const int rectW = rc.right - rc.left;
+  const bool bCharWrap = (dwFlags & QORTEXT_WRAP_ANYWHERE) || (pFont->m_dwFlags & QORTEXTFONT_WRAP_ON_CHARS);
+  auto widthOf = [&](int b, int e) {
+    Box box;
+    RunLine(c, text.get() + b, e - b, &box, nullptr, 0, true, nullptr);
+    return box.Empty() ? 0 : box.r - box.l;
+  };
+  for (size_t i = 0; !(dwFlags & QORTEXT_NO_WRAP) && i < lines.size(); ++i) {
+    const Span sp = lines[i];
+    if (widthOf(sp.b, sp.e) <= rectW) continue;
+    int cut = sp.e;
+    for (;;) {
+      if (bCharWrap) {
+        --cut;
+      } else {
+        int k = cut - 1;
+        while (k > sp.b && text[k] != U' ') --k;
+        cut = k;
+      }
+      if (cut <= sp.b) {
+        cut = sp.e;
+        break;
+      }
+      if (widthOf(sp.b, cut) <= rectW) break;
+    }
+    if (cut == sp.e) continue;
+    int rest = cut;
+    if (!bCharWrap)
+      while (rest < sp.e && text[rest] == U' ') ++rest;
+    lines[i].e = cut;
+    if (rest < sp.e) lines.insert(lines.begin() + (ptrdiff_t)i + 1, Span{rest, sp.e});
+  }
+
+  // Line boxes (relative to each line's origin) and the block.
+  const int m = nLineSpacing ? nLineSpacing : (int)(face->size->metrics.height * 11 / 640);
+  std::vector<Box> boxes(lines.size());
+  bool bAnyVertical = false;
+  int bt = INT_MAX, bb = INT_MIN;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    // Ink is what full opacity would draw, so the layout does not move with the opacity.
+    RunLine(c, text.get() + lines[i].b, lines[i].e - lines[i].b, nullptr, &boxes[i], 255, bUseGamma, nullptr);
+    Box& box = boxes[i];
+    if (dwFlags & QORTEXT_FONT_BOX_VERTICAL) {
+      box.t = 0;
+      box.b = (int)((c.asc26 - c.desc26) / 64);
+      if (box.l > box.r) box.l = box.r = 0;
+    } else if (box.Empty()) {
+      continue;
+    }
+    bAnyVertical = true;
+    bt = std::min(bt, (int)i * m + box.t);
+    bb = std::max(bb, (int)i * m + box.b);
+  }
+  if (!bAnyVertical) bt = bb = 0;
+  bb += nShadowY;
+  int y0;
+  if (dwFlags & QORTEXT_ALIGN_TOP)
+    y0 = rc.top - bt;
+  else if (dwFlags & QORTEXT_ALIGN_BOTTOM)
+    y0 = rc.bottom - bb;
+  else
+    y0 = rc.top + (rc.bottom - rc.top - (bb - bt)) / 2 - bt;
+  if (bMeasure && bAnyVertical) {
+    *pTop = y0 + bt;
+    *pBottom = y0 + bb;
+  }
+
+  RECT clip{0, 0, pTarget ? pTarget->GetWidth() : 0, pTarget ? pTarget->GetHeight() : 0};
+  if (dwFlags & QORTEXT_CLIP) {
+    clip.left = std::max(clip.left, rc.left);
+    clip.top = std::max(clip.top, rc.top);
+    clip.right = std::min(clip.right, rc.right);
+    clip.bottom = std::min(clip.bottom, rc.bottom);
+  }
+
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const Box& box = boxes[i];
+    if (box.l >= box.r && !(dwFlags & QORTEXT_FONT_BOX_VERTICAL)) continue;  // nothing to show
+    const int w = (box.r - box.l) + nShadowX;
+    int x;
+    if (dwFlags & QORTEXT_ALIGN_LEFT)
+      x = rc.left;
+    else if (dwFlags & QORTEXT_ALIGN_RIGHT)
+      x = rc.right - w;
+    else
+      x = rc.left + (rc.right - w - rc.left) / 2;
+    if (w > rectW) m_bOverflow = true;
+    if (box.l >= box.r) continue;
+    if (bMeasure) {
+      *pLeft = std::min(*pLeft, x);
+      *pRight = std::max(*pRight, x + w);
+    }
+    if (!pTarget) continue;
+    const int ox = x - box.l, oy = y0 + (int)i * m;
+    const char32_t* s = text.get() + lines[i].b;
+    const int len = lines[i].e - lines[i].b;
+    if (nShadowX || nShadowY) {
+      Paint shadow{pTarget, shadowColour, nShadowOpacity, clip, ox + nShadowX, oy + nShadowY, bUseGamma};
+      RunLine(c, s, len, nullptr, nullptr, 0, true, &shadow);
+    }
+    Paint paint{pTarget, colour, nOpacity, clip, ox, oy, bUseGamma};
+    RunLine(c, s, len, nullptr, nullptr, 0, true, &paint);
+  }
+  m_nLines = (int)lines.size();
+  return true;
+}
