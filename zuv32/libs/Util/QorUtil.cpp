@@ -1,0 +1,101 @@
+#include "zuv32/libs/Util/QorUtil.h"
+
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "platform/core/timeapi.h"
+#include "zuv32/libs/Util/QorRand.h"
+
+int RandomInt(int a, int b) {
+  int64_t range = static_cast<int64_t>(b) - a + 1;
+  if (range == 0) return (QorRand() & 1) ? b : a;
+  if (range < 0) return a;
+  return static_cast<int>(a + QorRand() % range);
+}
+
+bool RandomChance(int nPercent) { return QorRand() % 100 < nPercent; }
+
+void BusyWaitMs(uint32_t nMs) {
+  if (qwin::IsVirtualClock()) {
+    qwin::AdvanceVirtualClock(nMs);
+    return;
+  }
+  timeBeginPeriod(1);
+  DWORD start = timeGetTime();
+  while (timeGetTime() - start < nMs) {
+  }
+  timeEndPeriod(1);
+}
+
+uint64_t GetUtcFileTime() { return GetSystemTimeAsFileTime64(); }
+uint64_t GetUtcSeconds() { return GetUtcFileTime() / 10000000ull; }
+uint64_t GetUtcMilliseconds() { return GetUtcFileTime() / 10000ull; }
+
+int WildcardMatch(const char* sPattern, const char* sText) {
+  if (!sPattern || !sText) return 0;
+  const char* p = sPattern;
+  const char* t = sText;
+  const char* star = nullptr;  // the last "*" seen
+  const char* retry = nullptr;  // where its absorbed run ends
+  while (*t) {
+    if (*p == '*') {
+      star = p++;
+      retry = t;
+    } else if (*p == '?' || *p == *t) {
+      ++p;
+      ++t;
+    } else if (star) {
+      // The "*" absorbs one more character.
+      p = star + 1;
+      t = ++retry;
+    } else {
+      return 0;
+    }
+  }
+  while (*p == '*') ++p;
+  return *p == 0 ? 1 : 0;
+}
+
+int CopyTrimmed(const char* pSrc, int nLen, char* pDst, int nDstSize) {
+  if (!pDst || nDstSize <= 0) return 0;
+  pDst[0] = 0;
+  if (nDstSize < 2 || !pSrc || nLen <= 0) return 0;
+  int end = 0;
+  while (end < nLen && pSrc[end]) ++end;
+  int start = 0;
+  while (start < end && IsTrimBlank(pSrc[start])) ++start;
+  while (end > start && IsTrimBlank(pSrc[end - 1])) --end;
+  int n = end - start;
+  if (n > nDstSize - 1) n = nDstSize - 1;
+  std::memcpy(pDst, pSrc + start, static_cast<size_t>(n));
+  pDst[n] = 0;
+  return n;
+}
+
+namespace {
+
+std::string Trimmed(const char* s) {
+  size_t len = std::strlen(s);
+  std::string out(len + 1, '\0');
+  int n = CopyTrimmed(s, static_cast<int>(len < INT_MAX ? len : INT_MAX - 1), out.data(),
+                      static_cast<int>(len + 1 < INT_MAX ? len + 1 : INT_MAX));
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+int Lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
+
+}  // namespace
+
+int CompareTrimmed(const char* sA, const char* sB, bool bNoCase) {
+  if (!sA || !sB) return 0;
+  std::string a = Trimmed(sA), b = Trimmed(sB);
+  if (!bNoCase) return std::strcmp(a.c_str(), b.c_str());
+  for (size_t i = 0;; ++i) {
+    int ca = Lower(static_cast<unsigned char>(a.c_str()[i])), cb = Lower(static_cast<unsigned char>(b.c_str()[i]));
+    if (ca != cb || ca == 0) return ca - cb;
+  }
+}
+
+int GetWindowsVersionCode() { return INT_MAX; }
