@@ -77,7 +77,7 @@ FT_Pos MostCommonFraction(const std::vector<Glyph>& glyphs, bool bBottom) {
 // pMetricBox: the glyph boxes from their metrics (cheap, for wrapping).
 // pInkBox: the pixels that would be drawn at opacity nInkOpacity.
 // pPaint: draws the line.
-void RunLine(const Ctx& c, const char32_t* s, int n, Box* pMetricBox, Box* pInkBox, int nInkOpacity,
+void RunLine(const Ctx& c, const UTF32* s, int n, Box* pMetricBox, Box* pInkBox, int nInkOpacity,
              bool bInkGamma, const Paint* pPaint) {
   std::vector<Glyph> glyphs;
   glyphs.reserve(n);
@@ -173,7 +173,7 @@ void RunLine(const Ctx& c, const char32_t* s, int n, Box* pMetricBox, Box* pInkB
   }
 }
 
-std::vector<Span> SplitLines(const char32_t* s, int n) {
+std::vector<Span> SplitLines(const UTF32* s, int n) {
   std::vector<Span> lines;
   int start = 0;
   for (int i = 0; i < n; ++i) {
@@ -207,7 +207,7 @@ bool CQorText::DrawTextToTarget(CQorTextTarget* pTarget, const char* sUtf8Text, 
   if (rc.top > rc.bottom) std::swap(rc.top, rc.bottom);
 
   size_t nLen = 0;
-  std::unique_ptr<char32_t[]> text(Utf8ToUtf32Alloc(sUtf8Text, &nLen));
+  std::unique_ptr<UTF32[]> text(Utf8ToUtf32Alloc(sUtf8Text, &nLen));
   if (!text) return false;
   const int n = (int)nLen - 1;  // without the terminator
 
@@ -246,7 +246,7 @@ bool CQorText::DrawTextToTarget(CQorTextTarget* pTarget, const char* sUtf8Text, 
         --cut;
       } else {
         int k = cut - 1;
-        while (k > sp.b && text[k] != U' ') --k;
+        while (k > sp.b && text[k] != ' ') --k;
         cut = k;
       }
       if (cut <= sp.b) {
@@ -258,7 +258,7 @@ bool CQorText::DrawTextToTarget(CQorTextTarget* pTarget, const char* sUtf8Text, 
     if (cut == sp.e) continue;
     int rest = cut;
     if (!bCharWrap)
-      while (rest < sp.e && text[rest] == U' ') ++rest;
+      while (rest < sp.e && text[rest] == ' ') ++rest;
     lines[i].e = cut;
     if (rest < sp.e) lines.insert(lines.begin() + (ptrdiff_t)i + 1, Span{rest, sp.e});
   }
@@ -324,7 +324,7 @@ bool CQorText::DrawTextToTarget(CQorTextTarget* pTarget, const char* sUtf8Text, 
     }
     if (!pTarget) continue;
     const int ox = x - box.l, oy = y0 + (int)i * m;
-    const char32_t* s = text.get() + lines[i].b;
+    const UTF32* s = text.get() + lines[i].b;
     const int len = lines[i].e - lines[i].b;
     if (nShadowX || nShadowY) {
       Paint shadow{pTarget, shadowColour, nShadowOpacity, clip, ox + nShadowX, oy + nShadowY, bUseGamma};

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "zuv32/libs/Util/QorUtf.h"
+
 // A new zero-terminated UTF-32 copy (delete[] it) and its length including the
 // terminator; null for null input or any conversion problem (strict).
-char32_t* Utf8ToUtf32Alloc(const char* sUtf8, size_t* pLength);
+UTF32* Utf8ToUtf32Alloc(const char* sUtf8, size_t* pLength);

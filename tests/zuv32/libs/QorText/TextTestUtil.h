@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/imagekit/QorImage.h"
 #include "zuv32/libs/QorText/QorText.h"
 
 #define TESS_SANS_FONT "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"

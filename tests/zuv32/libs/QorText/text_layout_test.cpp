@@ -322,7 +322,7 @@ TEST_F(TextTest, SixteenBitSurfaceTextMatchesThirtyTwo) {
 
 TEST(TextUtf, Utf8ToUtf32Alloc) {
   size_t n = 0;
-  std::unique_ptr<char32_t[]> p(Utf8ToUtf32Alloc("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", &n));
+  std::unique_ptr<UTF32[]> p(Utf8ToUtf32Alloc("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", &n));
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(n, 5u);
   EXPECT_EQ(p[0], U'a');
@@ -336,7 +336,7 @@ TEST(TextUtf, Utf8ToUtf32Alloc) {
     EXPECT_EQ(Utf8ToUtf32Alloc(s, &n), nullptr) << (int)(unsigned char)s[0];
     EXPECT_EQ(n, 0u);
   }
-  std::unique_ptr<char32_t[]> empty(Utf8ToUtf32Alloc("", &n));
+  std::unique_ptr<UTF32[]> empty(Utf8ToUtf32Alloc("", &n));
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(n, 1u);
 }
