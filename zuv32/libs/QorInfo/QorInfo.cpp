@@ -9,20 +9,12 @@
 #include "platform/core/resources.h"
 #include "zuv32/libs/Rez/RezFileSource.h"
 #include "zuv32/libs/Util/QorLog.h"
+#include "zuv32/libs/Util/QorUtil.h"
 
 namespace {
 
 // Loose files larger than this are refused rather than read.
 constexpr long kMaxFileSize = 64L << 20;
-
-bool IsBlank(char c) { return static_cast<signed char>(c) <= 32; }
-
-std::string_view Trim(const char* s) {
-  std::string_view v(s ? s : "");
-  while (!v.empty() && IsBlank(v.front())) v.remove_prefix(1);
-  while (!v.empty() && IsBlank(v.back())) v.remove_suffix(1);
-  return v;
-}
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
@@ -77,9 +69,7 @@ bool ReadLine(const unsigned char*& p, const unsigned char* pEnd, char* sLine) {
 }  // namespace
 
 bool CQorInfo::TrimmedEqual(const char* a, const char* b, bool bNoCase) {
-  if (!a || !b) return false;
-  std::string_view ta = Trim(a), tb = Trim(b);
-  return bNoCase ? EqualNoCase(ta, tb) : ta == tb;
+  return a && b && CompareTrimmed(a, b, bNoCase) == 0;
 }
 
 bool CQorInfo::ParseInt(const char* sValue, int* pValue) {

@@ -7,30 +7,9 @@
 
 #include "zuv32/libs/Rez/RezMgr.h"
 #include "zuv32/libs/Rez/RezNames.h"
+#include "zuv32/libs/Util/QorUtil.h"
 
 namespace {
-
-// "*" any run, "?" any one character, others exactly.
-bool Wildcard(const char* sPattern, const char* sText) {
-  const char* pStar = nullptr;
-  const char* pRetry = nullptr;
-  while (*sText) {
-    if (*sPattern == '*') {
-      pStar = sPattern++;
-      pRetry = sText;
-    } else if (*sPattern == '?' || *sPattern == *sText) {
-      ++sPattern;
-      ++sText;
-    } else if (pStar) {
-      sPattern = pStar + 1;
-      sText = ++pRetry;
-    } else {
-      return false;
-    }
-  }
-  while (*sPattern == '*') ++sPattern;
-  return *sPattern == 0;
-}
 
 std::string Upper(std::string s) {
   for (char& c : s) c = RezUpper(c);
@@ -50,7 +29,7 @@ CRezItem* FindPattern(CRezMgr* pMgr, const std::string& sPath, std::string* pFou
     CRezMgr::TypeToExtension(pType->GetType(), sExt);
     for (CRezItem* pItem = pType->GetFirstItem(); pItem; pItem = pType->GetNextItem(pItem)) {
       sCandidate = Upper(std::string(pItem->GetName()) + "." + sExt);
-      if (Wildcard(sPattern.c_str(), sCandidate.c_str())) {
+      if (WildcardMatch(sPattern.c_str(), sCandidate.c_str())) {
         *pFound = sDir + "/" + sCandidate;
         return pItem;
       }

@@ -9,6 +9,9 @@
 #include "tests/zuv32/libs/Rez/rez_sample.h"
 #include "zuv32/libs/Rez/RezFileSource.h"
 #include "zuv32/libs/Rez/RezMgr.h"
+#include "zuv32/libs/Util/QorTranslationTable.h"
+
+#include <memory>
 
 namespace {
 
@@ -323,6 +326,28 @@ TEST(Rez, EmptyArchiveAndEmptyItems) {
   RezBuilder::Put32(header, 135, 0);
   ASSERT_TRUE(mgr.OpenMemory(header.data(), header.size()));
   EXPECT_EQ(mgr.GetRootDir()->GetFirstSubDir(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Rez, TranslationTableLoadsThroughTheFileSource) {
+  RezBuilder b;
+  std::string blob = b.Build(RezBuilder::Dir{"", {}, {RezBuilder::Dir{"INFO", {{"TRANS", 0x00545854, "0X00E9 , 0x0065\n0x00c4\n"},
+                                                                               {"EMPTY", 0x00545854, ""}},
+                                                                    {}}}});
+  CRezMgr mgr;
+  ASSERT_TRUE(mgr.OpenMemory(blob.data(), blob.size()));
+  CRezFileSource files(&mgr);
+  auto table = std::make_unique<CTranslationTable>();
+  ASSERT_TRUE(table->Load(&files, "INFO/TRANS.TXT"));
+  EXPECT_EQ(table->Translate(0xE9), 0x65);
+  EXPECT_EQ(table->Translate(0xC4), 0xC4);
+  EXPECT_FALSE(table->Load(&files, "INFO/EMPTY.TXT"));
+  EXPECT_FALSE(table->Load(&files, "INFO/MISSING.TXT"));
+  EXPECT_FALSE(table->Load(nullptr, "INFO/TRANS.TXT"));
+  EXPECT_FALSE(table->Load(&files, nullptr));
 }
 
 }  // namespace
