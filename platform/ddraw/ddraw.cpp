@@ -35,7 +35,9 @@ struct DDrawDevice {
   bool Exclusive() const { return (coop & (DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE)) == (DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE); }
   void LoseAll(bool modeChanged) {
     if (modeChanged) ++modeSerial;
-    for (IDirectDrawSurface* s : surfaces) s->m_bLost = true;
+    // Video memory is lost on a focus change; a mode change loses everything.
+    for (IDirectDrawSurface* s : surfaces)
+      if (modeChanged || (s->m_nCaps & DDSCAPS_VIDEOMEMORY)) s->m_bLost = true;
   }
   void ChangeMode(const Mode& m) {
     bool changed = m.width != mode.width || m.height != mode.height || m.bpp != mode.bpp;

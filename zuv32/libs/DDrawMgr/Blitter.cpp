@@ -1,0 +1,359 @@
+#include "zuv32/libs/DDrawMgr/Blitter.h"
+
+#include <cstring>
+#include <new>
+
+#include "zuv32/libs/DDrawMgr/PixelLayout.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
+namespace {
+
+CPixelLayout g_layout;
+WORD g_tableRed[BLEND_TABLE_SIZE];
+WORD g_tableGreen[BLEND_TABLE_SIZE];
+WORD g_tableBlue[BLEND_TABLE_SIZE];
+bool g_tablesBuilt = false;
+
+int g_level = BLITLEVEL_AUTO;
+int g_cpuLevel = -1;  // -1 = not detected yet
+int g_cpuLevelForTests = -1;
+CBlitter* g_blitter = nullptr;
+bool g_dualWrite = false;
+
+void EnsureTables() {
+  if (!g_tablesBuilt) RebuildBlendTables();
+}
+
+inline BYTE* DstRow(const BlitJob& j, int y, int bytesPP) {
+  return j.pDst + static_cast<ptrdiff_t>(y) * j.nDstPitch + static_cast<ptrdiff_t>(j.rcDst.left) * bytesPP;
+}
+inline const BYTE* SrcRow(const BlitJob& j, int y) {
+  return j.pSrc + static_cast<ptrdiff_t>(j.nSrcRow + (y - j.rcDst.top)) * j.nSrcPitch + j.nSrcByteOffset;
+}
+
+int CountBits(DWORD v) {
+  int n = 0;
+  for (; v; v &= v - 1) ++n;
+  return n;
+}
+int LowestBit(DWORD v) {
+  if (!v) return 0;
+  int n = 0;
+  while (!(v & 1)) {
+    v >>= 1;
+    ++n;
+  }
+  return n;
+}
+
+// 16-bit masked blend of one row through the tables; weight < 0 means none.
+template <bool k565>
+void Alpha16Rows(const BlitJob& j, int weight) {
+  EnsureTables();
+  const WORD* R = j.pRedTable ? j.pRedTable : g_tableRed;
+  const WORD* G = j.pGreenTable ? j.pGreenTable : g_tableGreen;
+  const WORD* B = j.pBlueTable ? j.pBlueTable : g_tableBlue;
+  const int w = j.rcDst.right - j.rcDst.left;
+  const BYTE* mask = j.pMask;
+  const int wPrime = (weight - 1) & 255;
+  for (int y = j.rcDst.top; y < j.rcDst.bottom; ++y) {
+    auto* d = reinterpret_cast<WORD*>(DstRow(j, y, 2));
+    const auto* s = reinterpret_cast<const WORD*>(SrcRow(j, y));
+    auto* old = reinterpret_cast<WORD*>(j.pRowBufDst);
+    std::memcpy(old, d, static_cast<size_t>(w) * 2);
+    for (int x = 0; x < w; ++x) {
+      int m = mask[x];
+      int level;
+      if (weight < 0) {
+        if (m == 0) continue;
+        if (m == 255) {
+          d[x] = s[x];
+          continue;
+        }
+        level = (255 - m) >> 3;
+      } else {
+        int dd = 255 - m * wPrime / 255;
+        if (dd == 255) continue;
+        if (dd == 0) {
+          d[x] = s[x];
+          continue;
+        }
+        level = dd >> 3;
+      }
+      const WORD dp = old[x], sp = s[x];
+      const int base = level * 1024;
+      int dr, dg, db, sr, sg, sb;
+      if (k565) {
+        dr = (dp >> 11) & 31, dg = (dp >> 6) & 31, db = dp & 31;
+        sr = (sp >> 11) & 31, sg = (sp >> 6) & 31, sb = sp & 31;
+      } else {
+        dr = (dp >> 10) & 31, dg = (dp >> 5) & 31, db = dp & 31;
+        sr = (sp >> 10) & 31, sg = (sp >> 5) & 31, sb = sp & 31;
+      }
+      d[x] = static_cast<WORD>(R[base + dr * 32 + sr] | G[base + dg * 32 + sg] | B[base + db * 32 + sb]);
+    }
+    mask += w + j.nMaskSkip;
+  }
+}
+
+void Alpha24Rows(const BlitJob& j, int weight) {
+  const int w = j.rcDst.right - j.rcDst.left;
+  const BYTE* mask = j.pMask;
+  for (int y = j.rcDst.top; y < j.rcDst.bottom; ++y) {
+    BYTE* d = DstRow(j, y, 3);
+    std::memcpy(j.pRowBufDst, d, static_cast<size_t>(w) * 3);
+    std::memcpy(j.pRowBufSrc, SrcRow(j, y), static_cast<size_t>(w) * 3);
+    const BYTE* od = j.pRowBufDst;
+    const BYTE* s = j.pRowBufSrc;
+    for (int x = 0; x < w; ++x) {
+      int m = mask[x];
+      if (weight >= 0) m = m * weight / 255;
+      if (m == 0) continue;
+      BYTE* p = d + x * 3;
+      if (m == 255) {
+        std::memcpy(p, s + x * 3, 3);
+        continue;
+      }
+      for (int c = 0; c < 3; ++c) p[c] = static_cast<BYTE>((s[x * 3 + c] * m + od[x * 3 + c] * (255 - m)) / 255);
+    }
+    mask += w + j.nMaskSkip;
+  }
+}
+
+void Alpha32PlainRows(const BlitJob& j, int weight) {
+  const int w = j.rcDst.right - j.rcDst.left;
+  const BYTE* mask = j.pMask;
+  for (int y = j.rcDst.top; y < j.rcDst.bottom; ++y) {
+    BYTE* d = DstRow(j, y, 4);
+    const BYTE* s = SrcRow(j, y);
+    for (int x = 0; x < w; ++x) {
+      int h = mask[x];
+      if (weight >= 0) h = h * weight / 255;
+      if (h <= 1) continue;
+      BYTE* p = d + x * 4;
+      const BYTE* q = s + x * 4;
+      for (int c = 0; c < 3; ++c) p[c] = static_cast<BYTE>((q[c] * h + p[c] * (256 - h)) >> 8);
+    }
+    mask += w + j.nMaskSkip;
+  }
+}
+
+inline void VectorBlendPixel(BYTE* d, const BYTE* s, int a) {
+  if (a <= 1) return;
+  if (a >= 256) {
+    std::memcpy(d, s, 4);
+    return;
+  }
+  for (int c = 0; c < 3; ++c) d[c] = static_cast<BYTE>((s[c] * a + d[c] * (257 - a)) >> 8);
+  d[3] = 0;
+}
+
+// Vector rows: a = m + 1 (no weight) or ((m + 1) x (w + 1) + 255) >> 8.
+void Alpha32VectorRows(const BlitJob& j, int weight) {
+  const int w = j.rcDst.right - j.rcDst.left;
+  const BYTE* mask = j.pMask;
+  for (int y = j.rcDst.top; y < j.rcDst.bottom; ++y) {
+    BYTE* d = DstRow(j, y, 4);
+    const BYTE* s = SrcRow(j, y);
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one32 = _mm_set1_epi32(1);
+    const __m128i c256 = _mm_set1_epi32(256);
+    const __m128i c257 = _mm_set1_epi16(257);
+    const __m128i w1 = _mm_set1_epi32(weight + 1);
+    const __m128i c255 = _mm_set1_epi32(255);
+    const __m128i rgbMask = _mm_set1_epi32(0x00FFFFFF);
+    for (; x + 4 <= w; x += 4) {
+      uint32_t m4;
+      std::memcpy(&m4, mask + x, 4);
+      if (weight < 0 && m4 == 0) continue;
+      __m128i m = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(m4)), zero), zero);
+      __m128i a = _mm_add_epi32(m, one32);
+      if (weight >= 0) a = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(a, w1), c255), 8);
+      __m128i skip = _mm_cmpeq_epi32(a, one32);
+      if (_mm_movemask_epi8(skip) == 0xFFFF) continue;
+      __m128i copy = _mm_cmpeq_epi32(a, c256);
+      __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x * 4));
+      __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x * 4));
+      __m128i a16 = _mm_packs_epi32(a, a);                // a0 a1 a2 a3 (x2)
+      __m128i a16p = _mm_unpacklo_epi16(a16, a16);        // a0 a0 a1 a1 a2 a2 a3 a3
+      __m128i aLo = _mm_unpacklo_epi32(a16p, a16p);       // pixels 0, 1
+      __m128i aHi = _mm_unpackhi_epi32(a16p, a16p);       // pixels 2, 3
+      __m128i sLo = _mm_unpacklo_epi8(sv, zero), sHi = _mm_unpackhi_epi8(sv, zero);
+      __m128i dLo = _mm_unpacklo_epi8(dv, zero), dHi = _mm_unpackhi_epi8(dv, zero);
+      __m128i rLo = _mm_srli_epi16(
+          _mm_add_epi16(_mm_mullo_epi16(sLo, aLo), _mm_mullo_epi16(dLo, _mm_sub_epi16(c257, aLo))), 8);
+      __m128i rHi = _mm_srli_epi16(
+          _mm_add_epi16(_mm_mullo_epi16(sHi, aHi), _mm_mullo_epi16(dHi, _mm_sub_epi16(c257, aHi))), 8);
+      __m128i r = _mm_and_si128(_mm_packus_epi16(rLo, rHi), rgbMask);
+      r = _mm_or_si128(_mm_and_si128(copy, sv), _mm_andnot_si128(copy, r));
+      r = _mm_or_si128(_mm_and_si128(skip, dv), _mm_andnot_si128(skip, r));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x * 4), r);
+    }
+#endif
+    for (; x < w; ++x) {
+      if (weight < 0)
+        VectorAlpha32Pixel(d + x * 4, s + x * 4, mask[x]);
+      else
+        VectorAlphaGlobal32Pixel(d + x * 4, s + x * 4, mask[x], weight);
+    }
+    mask += w + j.nMaskSkip;
+  }
+}
+
+CBlitter* MakeBlitter(int level) {
+  if (level >= 4) return new (std::nothrow) CBlitterSSE2;
+  if (level == 3) return new (std::nothrow) CBlitterSSE;
+  if (level >= 1) return new (std::nothrow) CBlitterMMX;
+  return new (std::nothrow) CBlitter;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Changes one word of the saved vector state, restores it and saves again:
+// the operating system keeps that state only when it supports SSE.
+bool OsSavesVectorState() {
+  alignas(16) unsigned char area[512], original[512], check[512];
+  __asm__ __volatile__("fxsave %0" : "=m"(original));
+  std::memcpy(area, original, sizeof area);
+  area[160] ^= 0xA5;  // low byte of the first vector register
+  __asm__ __volatile__("fxrstor %0" : : "m"(area));
+  __asm__ __volatile__("fxsave %0" : "=m"(check));
+  __asm__ __volatile__("fxrstor %0" : : "m"(original));
+  return check[160] == area[160];
+}
+#endif
+
+}  // namespace
+
+CPixelLayout& DisplayLayout() { return g_layout; }
+
+void SetDisplayLayoutFromMasks(DWORD nRed, DWORD nGreen, DWORD nBlue) {
+  g_layout.nRedShift = LowestBit(nRed);
+  g_layout.nGreenShift = LowestBit(nGreen);
+  g_layout.nBlueShift = LowestBit(nBlue);
+  g_layout.nRedLoss = 8 - CountBits(nRed);
+  g_layout.nGreenLoss = 8 - CountBits(nGreen);
+  g_layout.nBlueLoss = 8 - CountBits(nBlue);
+  RebuildBlendTables();
+}
+
+void RebuildBlendTables() {
+  const bool is555 = g_layout.Is555();
+  const int rs = is555 ? 10 : g_layout.nRedShift;
+  const int gs = is555 ? 5 : g_layout.nGreenShift + 1;
+  const int bs = g_layout.nBlueShift;
+  for (int i = 0; i <= 32; ++i)
+    for (int x = 0; x < 32; ++x)
+      for (int y = 0; y < 32; ++y) {
+        int v = (x * i + y * (32 - i)) / 32;
+        int idx = i * 1024 + x * 32 + y;
+        g_tableRed[idx] = static_cast<WORD>(v << rs);
+        g_tableGreen[idx] = static_cast<WORD>(v << gs);
+        g_tableBlue[idx] = static_cast<WORD>(v << bs);
+      }
+  g_tablesBuilt = true;
+}
+
+const WORD* GetBlendTableRed() {
+  EnsureTables();
+  return g_tableRed;
+}
+const WORD* GetBlendTableGreen() {
+  EnsureTables();
+  return g_tableGreen;
+}
+const WORD* GetBlendTableBlue() {
+  EnsureTables();
+  return g_tableBlue;
+}
+
+void VectorAlpha32Pixel(BYTE* d, const BYTE* s, int m) { VectorBlendPixel(d, s, m + 1); }
+void VectorAlphaGlobal32Pixel(BYTE* d, const BYTE* s, int m, int w) {
+  VectorBlendPixel(d, s, ((m + 1) * (w + 1) + 255) >> 8);
+}
+
+bool CBlitter::SupportsDualWrite(int) { return false; }
+void CBlitter::AlphaGlobal32(const BlitJob& job) { Alpha32PlainRows(job, job.nWeight); }
+void CBlitter::Alpha32(const BlitJob& job) { Alpha32PlainRows(job, -1); }
+void CBlitter::AlphaGlobal24(const BlitJob& job) { Alpha24Rows(job, job.nWeight); }
+void CBlitter::Alpha24(const BlitJob& job) { Alpha24Rows(job, -1); }
+void CBlitter::AlphaGlobal555(const BlitJob& job) { Alpha16Rows<false>(job, job.nWeight); }
+void CBlitter::Alpha555(const BlitJob& job) { Alpha16Rows<false>(job, -1); }
+void CBlitter::AlphaGlobal565(const BlitJob& job) { Alpha16Rows<true>(job, job.nWeight); }
+void CBlitter::Alpha565(const BlitJob& job) { Alpha16Rows<true>(job, -1); }
+void CBlitterMMX::AlphaGlobal32(const BlitJob& job) { Alpha32VectorRows(job, job.nWeight); }
+void CBlitterMMX::Alpha32(const BlitJob& job) { Alpha32VectorRows(job, -1); }
+
+int DetectProcessorLevel() {
+  if (g_cpuLevelForTests >= 0) return g_cpuLevelForTests;
+  if (g_cpuLevel >= 0) return g_cpuLevel;
+  int level = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (__get_cpuid(0, &eax, &ebx, &ecx, &edx) && eax >= 1 && __get_cpuid(1, &eax, &ebx, &ecx, &edx)) {
+    if (edx & (1u << 23)) {
+      level = 1;
+      if (edx & (1u << 15)) {
+        level = 2;
+        if ((edx & (1u << 24)) && (edx & (1u << 25))) {
+          level = 3;
+          if (edx & (1u << 26)) {
+            level = 4;
+            if (ecx & 1u) level = 5;
+          }
+        }
+      }
+    }
+    if (level >= 3 && !OsSavesVectorState()) level = 2;
+  }
+#endif
+  g_cpuLevel = level;
+  return level;
+}
+
+void SetProcessorLevelForTests(int nLevel) { g_cpuLevelForTests = nLevel; }
+
+void SetBlitMode(int nLevel) {
+  if (g_level == BLITLEVEL_AUTO && nLevel == BLITLEVEL_KEEP) nLevel = BLITLEVEL_DETECT;
+  if (g_blitter && ((g_level != BLITLEVEL_AUTO && nLevel == BLITLEVEL_KEEP) || nLevel == g_level)) return;
+  int detected = DetectProcessorLevel();
+  int level = (nLevel >= 0 && nLevel <= detected) ? nLevel : detected;
+  CBlitter* made = MakeBlitter(level);
+  if (!made) return;
+  g_level = level;
+  delete g_blitter;
+  g_blitter = made;
+  g_dualWrite = g_blitter->SupportsDualWrite(32);
+}
+
+int GetBlitLevel() { return g_level; }
+
+const char* GetBlitLevelName(int nLevel) {
+  if (nLevel < 0) return "Unknown";
+  if (nLevel == 0) return "386";
+  if (nLevel <= 2) return "MMX";
+  if (nLevel == 3) return "SSE CMOVE";
+  return "SSE2";
+}
+
+CBlitter* GetBlitter() {
+  if (!g_blitter) SetBlitMode(BLITLEVEL_KEEP);
+  return g_blitter;
+}
+
+bool BlitterSupportsDualWrite() { return g_dualWrite; }
+
+void ResetBlitter() {
+  g_cpuLevel = -1;
+  g_level = BLITLEVEL_AUTO;
+  delete g_blitter;
+  g_blitter = nullptr;
+  g_dualWrite = false;
+}

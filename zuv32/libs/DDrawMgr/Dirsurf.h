@@ -1,0 +1,221 @@
+// One DirectDraw surface with its optional system-memory shadow, pixel access,
+// conversions from decoded images, the blit wrappers and the software blends.
+#pragma once
+
+#include <list>
+
+#include "platform/ddraw/ddraw.h"
+
+class CDirectDrawMgr;
+
+// Image format ids shared by pages, surfaces, frames and loaders.
+enum {
+  IMAGE_TYPE_BMP = 1,
+  IMAGE_TYPE_PCX = 2,
+  IMAGE_TYPE_RID = 3,
+  IMAGE_TYPE_PID = 4,
+  IMAGE_TYPE_JPG = 5,
+  IMAGE_TYPE_PNG = 6,
+  IMAGE_TYPE_JP2 = 7,
+  IMAGE_TYPE_TGA = 8,
+  IMAGE_TYPE_PLUGIN = 9,
+  IMAGE_TYPE_DECODED = 10,
+};
+
+// Row order of a pixel buffer handed to CopyFromBuffer / CopyConverted.
+#define SURF_ROWS_TOPDOWN 0
+#define SURF_ROWS_BOTTOMUP 2
+
+// Colour-effect record; records of a chain are applied in order.
+struct CColorEffect {
+  DWORD nUser = 0;
+  int nKind = 0;  // 1 channel remap, 3 weighted grey with tint
+  CColorEffect* pNext = nullptr;
+  // kind 1
+  BYTE nRedMin = 0, nRedMax = 255, nGreenMin = 0, nGreenMax = 255, nBlueMin = 0, nBlueMax = 255;
+  BYTE aRed[256] = {}, aGreen[256] = {}, aBlue[256] = {};
+  // kind 3
+  BYTE nRedWeight = 0, nGreenWeight = 0, nBlueWeight = 0;
+  BYTE nRedTint = 255, nGreenTint = 255, nBlueTint = 255;
+  int16_t nRedOffset = 0, nGreenOffset = 0, nBlueOffset = 0;
+  uint16_t nDivisor = 1;
+};
+
+class COffscreenSurf;
+
+// Loaders of the image formats, supplied by the image library. The create
+// form makes pSurf (through its Create operations) and fills it; the reload
+// form fills the already made pSurf again. Type IMAGE_TYPE_DECODED passes the
+// decoded image object as pData.
+typedef bool (*SurfaceCreateLoader)(COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const void* pData, DWORD nSize,
+                                    DWORD nCaps, LONG nColorKey);
+typedef bool (*SurfaceReloadLoader)(COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const void* pData, DWORD nSize,
+                                    LONG nColorKey);
+void SetSurfaceLoader(int nType, SurfaceCreateLoader pCreate, SurfaceReloadLoader pReload);
+// Extension (with or without the dot, at most 4 characters) of the plug-in type.
+void SetSurfacePluginExtension(const char* sExt);
+// Format id for a path's extension; 0 when unknown (a bitmap resource name).
+int SurfaceTypeFromPath(const char* sPath);
+
+class CDirSurf {
+ public:
+  CDirSurf();
+  virtual ~CDirSurf();
+  CDirSurf(const CDirSurf&) = delete;
+  CDirSurf& operator=(const CDirSurf&) = delete;
+
+  virtual bool Attach(IDirectDrawSurface3* pSurface);
+  virtual bool CreateFromDesc(CDirectDrawMgr* pMgr, const DDSURFACEDESC& desc);
+  virtual bool Create(CDirectDrawMgr* pMgr, int nWidth, int nHeight, int nDepth, DWORD nCaps);
+  virtual void Release();
+  virtual bool IsValid() const;
+  virtual int GetKind() const { return 0; }
+  virtual bool OnLost();
+  virtual bool CreateSurface(CDirectDrawMgr* pMgr);
+  virtual bool Recreate(bool bSkipEffectSurface);
+
+  // Restoration.
+  HRESULT Restore();
+
+  // Pixel access; null when the lock fails.
+  BYTE* Lock(LONG* pPitch = nullptr);
+  BYTE* LockShadow(LONG* pPitch = nullptr);
+  void Unlock();
+  void UnlockShadow();
+  HRESULT UpdateFromShadow(const RECT* pRect);
+  bool Fill(DWORD nColour);
+  bool FillRect(const RECT* pRect, DWORD nColour);
+  HRESULT SetColorKey(LONG nKey);
+  LONG GetColorKey() const { return m_nColorKey; }
+  bool HasColorKey() const { return m_bHasColorKey; }
+  HRESULT SetPalette(IDirectDrawPalette* pPalette);
+  HRESULT Flip(CDirSurf* pTarget);
+  void WaitForFlip();
+  bool IsInSystemMemory();
+  bool IsInVideoMemory();
+  bool FlipPixelsVertical();
+  // nSourcePitch 0 = rows packed (width x source bytes per pixel).
+  bool CopyFromBuffer(const void* pData, int nLayout, int nSourcePitch = 0);
+  bool CopyConverted(const void* pData, int nSourceDepth, const PALETTEENTRY* pPalette, int nLayout,
+                     int nSourcePitch = 0);
+  // PCX runs into an 8-bit (or 24-bit) surface; nCodedWidth is the coded row
+  // length (0 = the width; extra bytes are dropped). False when the data ends first.
+  bool DecodePcxRle8(const BYTE* pData, DWORD nSize, int nCodedWidth = 0);
+  bool DecodePcxRle24(const BYTE* pData, DWORD nSize, int nCodedWidth = 0);
+  static int FindNearestPaletteIndex(const PALETTEENTRY* pPalette, int nRed, int nGreen, int nBlue);
+
+  // Alpha mask: width x height bytes, 0 transparent .. 255 opaque.
+  bool CreateAlphaMask(BYTE nValue);
+  bool FillAlphaMask(BYTE nValue);
+  BYTE* GetAlphaMask() const { return m_pAlphaMask; }
+  void FreeAlphaMask();
+
+  // Blit wrappers (null rectangles = whole surface); answers are DirectDraw results.
+  HRESULT BltSurface(CDirSurf* pSource);
+  HRESULT Blt(const RECT* pDstRect, CDirSurf* pSource, const RECT* pSrcRect, DWORD nFlags, DDBLTFX* pFx);
+  HRESULT BltFast(int x, int y, CDirSurf* pSource, const RECT* pSrcRect, DWORD nTrans);
+  HRESULT BltSurfaceToShadow(CDirSurf* pSource);
+  HRESULT BltToShadow(const RECT* pDstRect, CDirSurf* pSource, const RECT* pSrcRect, DWORD nFlags, DDBLTFX* pFx);
+  HRESULT BltFastToShadow(int x, int y, CDirSurf* pSource, const RECT* pSrcRect, DWORD nTrans);
+
+  // Software blits and colour effects.
+  bool CreateEffectSurface();
+  bool CopyRectWithMask(const RECT* pDstRect, CDirSurf* pSource, const RECT* pSrcRect);
+  bool BltAlphaMasked(const RECT* pDstRect, CDirSurf* pSource, const RECT* pSrcRect, int nTranslucency);
+  HRESULT BltTranslucent(const RECT* pDstRect, CDirSurf* pSource, const RECT* pSrcRect, int nTranslucency,
+                         const CColorEffect* pEffects);
+  HRESULT BltTranslucentMasked(const RECT* pDstRect, CDirSurf* pSource, const RECT* pSrcRect, int nTranslucency,
+                               const CColorEffect* pEffects);
+  bool BltAdditive(const RECT* pDstRect, CDirSurf* pSource, const RECT* pSrcRect, const CColorEffect* pEffects);
+  bool Dim(int nPercent, const RECT* pRect);
+  bool ApplyColorEffect(const CColorEffect* pEffect);
+
+  // Accessors.
+  IDirectDrawSurface3* GetSurface() const { return m_pSurface; }
+  IDirectDrawSurface3* GetShadow() const { return m_pShadow; }
+  bool HasShadow() const { return m_pShadow != nullptr; }
+  bool GetDirectMode() const { return m_bDirect; }
+  void SetDirectMode(bool b) {
+    m_bSavedDirect = m_bDirect;
+    m_bDirect = b;
+  }
+  void RestoreDirectMode() { m_bDirect = m_bSavedDirect; }
+  bool IsAttached() const { return (m_nAttached & 1) != 0; }
+  int GetWidth() const { return m_rect.right; }
+  int GetHeight() const { return m_rect.bottom; }
+  const RECT& GetRect() const { return m_rect; }
+  int GetBitsPerPixel() const { return m_nBits; }
+  int GetBytesPerPixel() const { return m_nBytesPerPixel; }
+  int GetBytesPerRow() const { return m_nBytesPerRow; }
+  int GetPitchInPixels() const { return m_nPitchPixels; }
+  DWORD GetSizeInBytes() const { return m_nSize; }
+  CDirSurf* GetEffectSurface() const { return m_pEffectSurface; }
+  const DDSURFACEDESC& GetDesc() const { return m_desc; }
+
+ protected:
+  friend class CDirectDrawMgr;
+  bool FinishSurface(CDirectDrawMgr* pMgr);
+  bool MakeShadow(CDirectDrawMgr* pMgr);
+  void ReleaseInterfaces();
+  // Where software operations write: the shadow unless in direct mode.
+  bool UsesShadow() const { return m_pShadow && !m_bDirect; }
+  BYTE* LockTarget(LONG* pPitch);
+  void UnlockTarget(const RECT* pChanged);
+  // Where a software read of this surface as a source goes.
+  IDirectDrawSurface3* ReadSurface() const { return m_pShadow ? m_pShadow : m_pSurface; }
+  const BYTE* LockSource(LONG* pPitch);
+  void UnlockSource();
+  HRESULT DoBlt(bool bShadow, const RECT* pDstRect, CDirSurf* pSource, const RECT* pSrcRect, DWORD nFlags,
+                DDBLTFX* pFx);
+  HRESULT DoBltFast(bool bShadow, int x, int y, CDirSurf* pSource, const RECT* pSrcRect, DWORD nTrans);
+  HRESULT PlainCopy(const RECT& dst, CDirSurf* pSource, const RECT& src);
+  CDirSurf* RunEffectChain(CDirSurf* pSource, const CColorEffect* pEffects);
+  bool TranslucentBlend(const RECT& dst, CDirSurf* pSource, const RECT& src, int t);
+  bool AdditiveBlend(const RECT& dst, CDirSurf* pSource, const RECT& src);
+
+  std::list<CDirSurf*>::iterator m_listPos;
+  bool m_bListed = false;
+  IDirectDrawSurface3* m_pSurface = nullptr;
+  IDirectDrawSurface* m_pSurface1 = nullptr;
+  IDirectDrawSurface3* m_pShadow = nullptr;
+  IDirectDrawSurface* m_pShadow1 = nullptr;
+  bool m_bDirect = false;
+  bool m_bSavedDirect = false;
+  DDSURFACEDESC m_desc = {};
+  DDSURFACEDESC m_shadowDesc = {};
+  DWORD m_nAttached = 0;
+  RECT m_rect = {};
+  DWORD m_nSize = 0;
+  int m_nBits = 0;
+  int m_nBytesPerRow = 0;
+  int m_nBytesPerPixel = 1;
+  int m_nPitchPixels = 0;
+  bool m_bHasColorKey = false;
+  LONG m_nColorKey = -1;
+  BYTE* m_pAlphaMask = nullptr;
+  CDirSurf* m_pEffectSurface = nullptr;
+  bool m_bLockedShadow = false;
+  bool m_bLockedSurface = false;
+};
+
+class COffscreenSurf : public CDirSurf {
+ public:
+  int GetKind() const override { return 2; }
+  virtual bool LoadFromData(CDirectDrawMgr* pMgr, const void* pData, int nType, DWORD nSize, DWORD nCaps,
+                            LONG nColorKey);
+  virtual bool LoadFromFile(CDirectDrawMgr* pMgr, const char* sPath, DWORD nCaps, LONG nColorKey);
+  virtual bool CreateOfSize(CDirectDrawMgr* pMgr, int nWidth, int nHeight, int nDepth, DWORD nCaps, LONG nColorKey);
+  bool LoadIntoExisting(CDirectDrawMgr* pMgr, const void* pData, int nType, DWORD nSize, LONG nFlags);
+  bool LoadFileIntoExisting(CDirectDrawMgr* pMgr, const char* sPath, LONG nFlags);
+};
+
+class CPrimarySurf : public CDirSurf {
+ public:
+  int GetKind() const override { return 1; }
+  bool CreateFromDesc(CDirectDrawMgr* pMgr, const DDSURFACEDESC& desc) override;
+  virtual bool CreatePrimary(CDirectDrawMgr* pMgr, DWORD nCaps, DWORD nDescFlags, int nBackBufferCount);
+  virtual bool ReadPixelFormat();
+};
+
+// The module-wide row buffers of the software blits (one row of the widest surface).
+BYTE* GetRowBuffer(int nWhich, size_t nBytes);

@@ -1,0 +1,347 @@
+// Software blends of CDirSurf: masked alpha, constant translucency, additive
+// light, dimming and the colour-effect chain.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "zuv32/libs/DDrawMgr/Blitter.h"
+#include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
+#include "zuv32/libs/DDrawMgr/Dirsurf.h"
+#include "zuv32/libs/DDrawMgr/PixelLayout.h"
+#include "zuv32/libs/DDrawMgr/SoftBlitRows.h"
+
+namespace {
+
+bool Inside(const RECT& r, const RECT& bounds) {
+  return r.left >= bounds.left && r.top >= bounds.top && r.left < r.right && r.top < r.bottom &&
+         r.right <= bounds.right && r.bottom <= bounds.bottom;
+}
+
+// Both rectangles (null = whole surface) must have equal size and lie inside.
+bool ResolveRects(const CDirSurf* dst, const RECT* pDst, const CDirSurf* src, const RECT* pSrc, RECT& d, RECT& s) {
+  d = pDst ? *pDst : dst->GetRect();
+  s = pSrc ? *pSrc : src->GetRect();
+  if (!Inside(d, dst->GetRect()) || !Inside(s, src->GetRect())) return false;
+  return d.right - d.left == s.right - s.left && d.bottom - d.top == s.bottom - s.top;
+}
+
+// 16-bit blends need one of the two known layouts.
+int Layout16() {
+  const CPixelLayout& L = DisplayLayout();
+  if (L.Is565()) return 565;
+  if (L.Is555()) return 555;
+  return 0;
+}
+
+}  // namespace
+
+bool CDirSurf::CreateEffectSurface() {
+  if (m_pEffectSurface) return true;
+  CDirectDrawMgr* pMgr = CDirectDrawMgr::GetCurrent();
+  if (!pMgr || m_rect.right <= 0 || m_rect.bottom <= 0) return false;
+  auto* e = new (std::nothrow) COffscreenSurf;
+  if (!e) return false;
+  if (!e->Create(pMgr, m_rect.right, m_rect.bottom, m_nBits, DDSCAPS_SYSTEMMEMORY | DDSCAPS_OFFSCREENPLAIN)) {
+    delete e;
+    return false;
+  }
+  if (m_bHasColorKey) e->SetColorKey(m_nColorKey);
+  if (m_pAlphaMask) e->CreateAlphaMask(255);
+  m_pEffectSurface = e;
+  return true;
+}
+
+bool CDirSurf::CopyRectWithMask(const RECT* pDstRect, CDirSurf* pSource, const RECT* pSrcRect) {
+  if (!pSource || !m_pAlphaMask || !pSource->m_pAlphaMask || pSource == this) return false;
+  if (pSource->m_nBits != m_nBits) return false;
+  RECT d, s;
+  if (!ResolveRects(this, pDstRect, pSource, pSrcRect, d, s)) return false;
+  LONG dp = 0, sp = 0;
+  BYTE* dbits = LockTarget(&dp);
+  if (!dbits) return false;
+  const BYTE* sbits = pSource->LockSource(&sp);
+  if (!sbits) {
+    UnlockTarget(nullptr);
+    return false;
+  }
+  const int w = d.right - d.left, bpp = m_nBytesPerPixel;
+  for (int y = 0; y < d.bottom - d.top; ++y) {
+    std::memcpy(dbits + static_cast<ptrdiff_t>(d.top + y) * dp + d.left * bpp,
+                sbits + static_cast<ptrdiff_t>(s.top + y) * sp + s.left * bpp, static_cast<size_t>(w) * bpp);
+    std::memcpy(m_pAlphaMask + static_cast<size_t>(d.top + y) * m_rect.right + d.left,
+                pSource->m_pAlphaMask + static_cast<size_t>(s.top + y) * pSource->m_rect.right + s.left, w);
+  }
+  pSource->UnlockSource();
+  UnlockTarget(&d);
+  return true;
+}
+
+bool CDirSurf::BltAlphaMasked(const RECT* pDstRect, CDirSurf* pSource, const RECT* pSrcRect, int nTranslucency) {
+  if (nTranslucency >= 255) return true;
+  if (m_nBits == 16 && nTranslucency > 247) return true;
+  if (!pSource || pSource == this || !pSource->m_pAlphaMask || pSource->m_nBits != m_nBits) return false;
+  RECT d, s;
+  if (!ResolveRects(this, pDstRect, pSource, pSrcRect, d, s)) return false;
+  CBlitter* blitter = GetBlitter();
+  if (!blitter) return false;
+  int layout = m_nBits == 16 ? Layout16() : 0;
+  if (m_nBits == 16 && layout == 0) return false;
+  if (m_nBits != 16 && m_nBits != 24 && m_nBits != 32) return false;
+
+  const int w = d.right - d.left;
+  BlitJob job;
+  job.pRowBufDst = GetRowBuffer(0, static_cast<size_t>(w) * 4);
+  job.pRowBufSrc = GetRowBuffer(1, static_cast<size_t>(w) * 4);
+  if (!job.pRowBufDst || !job.pRowBufSrc) return false;
+  LONG dp = 0, sp = 0;
+  BYTE* dbits = LockTarget(&dp);
+  if (!dbits) return false;
+  const BYTE* sbits = pSource->LockSource(&sp);
+  if (!sbits) {
+    UnlockTarget(nullptr);
+    return false;
+  }
+  job.pDst = dbits;
+  job.pSrc = sbits;
+  job.rcDst = d;
+  job.nSrcRow = s.top;
+  job.nSrcByteOffset = s.left * m_nBytesPerPixel;
+  job.nDstPitch = dp;
+  job.nSrcPitch = sp;
+  job.pMask = pSource->m_pAlphaMask + static_cast<size_t>(s.top) * pSource->m_rect.right + s.left;
+  job.nMaskSkip = pSource->m_rect.right - w;
+  job.nWeight = 255 - nTranslucency;
+  job.pRedTable = GetBlendTableRed();
+  job.pGreenTable = GetBlendTableGreen();
+  job.pBlueTable = GetBlendTableBlue();
+  const bool global = nTranslucency != 0;
+  switch (m_nBits) {
+    case 32:
+      global ? blitter->AlphaGlobal32(job) : blitter->Alpha32(job);
+      break;
+    case 24:
+      global ? blitter->AlphaGlobal24(job) : blitter->Alpha24(job);
+      break;
+    default:
+      if (layout == 555)
+        global ? blitter->AlphaGlobal555(job) : blitter->Alpha555(job);
+      else
+        global ? blitter->AlphaGlobal565(job) : blitter->Alpha565(job);
+      break;
+  }
+  pSource->UnlockSource();
+  UnlockTarget(&d);
+  return true;
+}
+
+CDirSurf* CDirSurf::RunEffectChain(CDirSurf* pSource, const CColorEffect* pEffects) {
+  CDirSurf* cur = pSource;
+  for (const CColorEffect* e = pEffects; e; e = e->pNext) {
+    if (!cur->CreateEffectSurface()) continue;
+    CDirSurf* fx = cur->m_pEffectSurface;
+    if (cur->m_pAlphaMask && fx->m_pAlphaMask) {
+      if (!fx->CopyRectWithMask(nullptr, cur, nullptr)) continue;
+    } else {
+      if (!fx->m_pSurface || FAILED(fx->m_pSurface->BltFast(0, 0, cur->ReadSurface(), nullptr, DDBLTFAST_WAIT)))
+        continue;
+    }
+    fx->ApplyColorEffect(e);
+    cur = fx;
+  }
+  return cur;
+}
+
+HRESULT CDirSurf::PlainCopy(const RECT& dst, CDirSurf* pSource, const RECT& src) {
+  const DWORD flags = DDBLTFAST_WAIT | (pSource->m_bHasColorKey ? DDBLTFAST_SRCCOLORKEY : 0);
+  const DWORD x = static_cast<DWORD>(dst.left), y = static_cast<DWORD>(dst.top);
+  RECT s = src;
+  if (UsesShadow()) {
+    HRESULT hr = m_pShadow->BltFast(x, y, pSource->ReadSurface(), &s, flags);
+    if (FAILED(hr)) return hr;
+  }
+  IDirectDrawSurface3* from =
+      (m_desc.ddsCaps.dwCaps & DDSCAPS_SYSTEMMEMORY) ? pSource->ReadSurface() : pSource->m_pSurface;
+  HRESULT hr = m_pSurface->BltFast(x, y, from, &s, flags);
+  if (hr == DDERR_SURFACELOST) OnLost();
+  return hr;
+}
+
+HRESULT CDirSurf::BltTranslucent(const RECT* pDstRect, CDirSurf* pSource, const RECT* pSrcRect, int nTranslucency,
+                                 const CColorEffect* pEffects) {
+  if (!pSource) return DDERR_INVALIDPARAMS;
+  if (pSource->m_pAlphaMask) return BltTranslucentMasked(pDstRect, pSource, pSrcRect, nTranslucency, pEffects);
+  const int t = nTranslucency;
+  if (t >= 255) return DD_OK;
+  if (m_nBits == 16 && t >= 248) return DD_OK;
+  RECT d, s;
+  if (!ResolveRects(this, pDstRect, pSource, pSrcRect, d, s)) return E_FAIL;
+  CDirSurf* src = RunEffectChain(pSource, pEffects);
+  if (t == 0 || (m_nBits == 16 && t < 8)) return PlainCopy(d, src, s);
+  return TranslucentBlend(d, src, s, t) ? DD_OK : E_FAIL;
+}
+
+HRESULT CDirSurf::BltTranslucentMasked(const RECT* pDstRect, CDirSurf* pSource, const RECT* pSrcRect,
+                                       int nTranslucency, const CColorEffect* pEffects) {
+  if (!pSource) return DDERR_INVALIDPARAMS;
+  if (!pSource->m_pAlphaMask) return BltTranslucent(pDstRect, pSource, pSrcRect, nTranslucency, pEffects);
+  if (nTranslucency >= 255 || (m_nBits == 16 && nTranslucency > 247)) return DD_OK;
+  CDirSurf* src = RunEffectChain(pSource, pEffects);
+  return BltAlphaMasked(pDstRect, src, pSrcRect, nTranslucency) ? DD_OK : E_FAIL;
+}
+
+bool CDirSurf::BltAdditive(const RECT* pDstRect, CDirSurf* pSource, const RECT* pSrcRect,
+                           const CColorEffect* pEffects) {
+  if (!pSource) return false;
+  RECT d, s;
+  if (!ResolveRects(this, pDstRect, pSource, pSrcRect, d, s)) return false;
+  CDirSurf* src = RunEffectChain(pSource, pEffects);
+  return AdditiveBlend(d, src, s);
+}
+
+bool CDirSurf::TranslucentBlend(const RECT& d, CDirSurf* pSource, const RECT& s, int t) {
+  if (pSource == this || pSource->m_nBits != m_nBits) return false;
+  int layout = m_nBits == 16 ? Layout16() : 0;
+  if (m_nBits == 16 && layout == 0) return false;
+  if (m_nBits != 16 && m_nBits != 24 && m_nBits != 32) return false;
+  const int w = d.right - d.left;
+  BYTE* rowD = GetRowBuffer(0, static_cast<size_t>(w) * 4);
+  BYTE* rowS = GetRowBuffer(1, static_cast<size_t>(w) * 4);
+  if (!rowD || !rowS) return false;
+  LONG dp = 0, sp = 0;
+  BYTE* dbits = LockTarget(&dp);
+  if (!dbits) return false;
+  const BYTE* sbits = pSource->LockSource(&sp);
+  if (!sbits) {
+    UnlockTarget(nullptr);
+    return false;
+  }
+  const bool keyed = pSource->m_bHasColorKey;
+  const DWORD key = static_cast<DWORD>(pSource->m_nColorKey);
+  const int bpp = m_nBytesPerPixel;
+  for (int y = 0; y < d.bottom - d.top; ++y) {
+    BYTE* drow = dbits + static_cast<ptrdiff_t>(d.top + y) * dp + d.left * bpp;
+    const BYTE* srow = sbits + static_cast<ptrdiff_t>(s.top + y) * sp + s.left * bpp;
+    std::memcpy(rowD, drow, static_cast<size_t>(w) * bpp);
+    if (m_nBits == 16) {
+      TranslucentRow16(reinterpret_cast<WORD*>(drow), reinterpret_cast<const WORD*>(rowD),
+                       reinterpret_cast<const WORD*>(srow), w, t, layout == 565, keyed, static_cast<WORD>(key));
+    } else {
+      std::memcpy(rowS, srow, static_cast<size_t>(w) * bpp);
+      if (m_nBits == 32)
+        TranslucentRow32(drow, rowD, rowS, w, t, keyed, key);
+      else
+        TranslucentRow24(drow, rowD, rowS, w, t, keyed, key);
+    }
+  }
+  pSource->UnlockSource();
+  UnlockTarget(&d);
+  return true;
+}
+
+bool CDirSurf::AdditiveBlend(const RECT& d, CDirSurf* pSource, const RECT& s) {
+  if (pSource == this || pSource->m_nBits != m_nBits) return false;
+  int layout = m_nBits == 16 ? Layout16() : 0;
+  if (m_nBits == 16 && layout == 0) return false;
+  if (m_nBits != 16 && m_nBits != 24 && m_nBits != 32) return false;
+  LONG dp = 0, sp = 0;
+  BYTE* dbits = LockTarget(&dp);
+  if (!dbits) return false;
+  const BYTE* sbits = pSource->LockSource(&sp);
+  if (!sbits) {
+    UnlockTarget(nullptr);
+    return false;
+  }
+  const int w = d.right - d.left, bpp = m_nBytesPerPixel;
+  for (int y = 0; y < d.bottom - d.top; ++y) {
+    BYTE* drow = dbits + static_cast<ptrdiff_t>(d.top + y) * dp + d.left * bpp;
+    const BYTE* srow = sbits + static_cast<ptrdiff_t>(s.top + y) * sp + s.left * bpp;
+    if (m_nBits == 16)
+      AdditiveRow16(reinterpret_cast<WORD*>(drow), reinterpret_cast<const WORD*>(srow), w, layout == 565);
+    else
+      AdditiveRowBytes(drow, srow, w, bpp);
+  }
+  pSource->UnlockSource();
+  UnlockTarget(&d);
+  return true;
+}
+
+bool CDirSurf::Dim(int nPercent, const RECT* pRect) {
+  if (nPercent < 0 || nPercent > 100 || m_nBits == 8) return false;
+  RECT r = pRect ? *pRect : m_rect;
+  if (!Inside(r, m_rect)) return false;
+  int layout = m_nBits == 16 ? Layout16() : 0;
+  if (m_nBits == 16 && layout == 0) return false;
+  const int level = std::min(nPercent * 33 / 100, 32);
+  LONG pitch = 0;
+  BYTE* bits = LockTarget(&pitch);
+  if (!bits) return false;
+  const int w = r.right - r.left, bpp = m_nBytesPerPixel;
+  const WORD* R = GetBlendTableRed();
+  const WORD* G = GetBlendTableGreen();
+  const WORD* B = GetBlendTableBlue();
+  for (int y = r.top; y < r.bottom; ++y) {
+    BYTE* row = bits + static_cast<ptrdiff_t>(y) * pitch + r.left * bpp;
+    if (m_nBits == 16) {
+      auto* p = reinterpret_cast<WORD*>(row);
+      for (int x = 0; x < w; ++x) {
+        WORD v = p[x];
+        int cr, cg, cb = v & 31;
+        if (layout == 565) {
+          cr = (v >> 11) & 31;
+          cg = (v >> 6) & 31;
+        } else {
+          cr = (v >> 10) & 31;
+          cg = (v >> 5) & 31;
+        }
+        const int base = level * 1024;
+        p[x] = static_cast<WORD>(R[base + cr * 32] | G[base + cg * 32] | B[base + cb * 32]);
+      }
+    } else {
+      for (int x = 0; x < w; ++x)
+        for (int c = 0; c < 3; ++c) row[x * bpp + c] = static_cast<BYTE>((level * row[x * bpp + c]) >> 5);
+    }
+  }
+  UnlockTarget(&r);
+  return true;
+}
+
+bool CDirSurf::ApplyColorEffect(const CColorEffect* pEffect) {
+  if (!pEffect) return false;
+  if (m_nBits != 32) return true;
+  if (pEffect->nKind != 1 && pEffect->nKind != 3) return true;
+  LONG pitch = 0;
+  BYTE* bits = LockTarget(&pitch);
+  if (!bits) return false;
+  const CColorEffect& e = *pEffect;
+  // A zero divisor would divide by zero: the weights' sum (or 1) takes its place.
+  int divisor = e.nDivisor;
+  if (divisor == 0) divisor = e.nRedWeight + e.nGreenWeight + e.nBlueWeight;
+  if (divisor == 0) divisor = 1;
+  for (int y = 0; y < m_rect.bottom; ++y) {
+    BYTE* p = bits + static_cast<ptrdiff_t>(y) * pitch;
+    for (int x = 0; x < m_rect.right; ++x, p += 4) {
+      int b = p[0], g = p[1], r = p[2];
+      if (e.nKind == 1) {
+        if (r >= e.nRedMin && r <= e.nRedMax && g >= e.nGreenMin && g <= e.nGreenMax && b >= e.nBlueMin &&
+            b <= e.nBlueMax) {
+          p[0] = e.aBlue[b];
+          p[1] = e.aGreen[g];
+          p[2] = e.aRed[r];
+        }
+        continue;
+      }
+      bool black = r == 0 && g == 0 && b == 0;
+      bool zeroOk = (e.nRedWeight != 0 || r == 0) && (e.nGreenWeight != 0 || g == 0) && (e.nBlueWeight != 0 || b == 0);
+      if (!black && !zeroOk) continue;
+      int grey = (e.nRedWeight * r + e.nGreenWeight * g + e.nBlueWeight * b) / divisor;
+      int r2 = std::clamp(grey + e.nRedOffset, 0, 255);
+      int g2 = std::clamp(grey + e.nGreenOffset, 0, 255);
+      int b2 = std::clamp(grey + e.nBlueOffset, 0, 255);
+      p[2] = static_cast<BYTE>(e.nRedTint * r2 / 255);
+      p[1] = static_cast<BYTE>(e.nGreenTint * g2 / 255);
+      p[0] = static_cast<BYTE>(e.nBlueTint * b2 / 255);
+    }
+  }
+  UnlockTarget(&m_rect);
+  return true;
+}

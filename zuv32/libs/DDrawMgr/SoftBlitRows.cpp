@@ -1,0 +1,115 @@
+#include "zuv32/libs/DDrawMgr/SoftBlitRows.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "zuv32/libs/DDrawMgr/Blitter.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+void TranslucentRow32(BYTE* pDst, const BYTE* pOld, const BYTE* pSrc, int nCount, int t, bool bKeyed, DWORD nKey) {
+  const int ws = 255 - t, wd = (t + 1) & 255;
+  const uint32_t key = nKey & 0x00FFFFFF;
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i vs = _mm_set1_epi16(static_cast<short>(ws));
+  const __m128i vd = _mm_set1_epi16(static_cast<short>(wd));
+  const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+  const __m128i vkey = _mm_set1_epi32(static_cast<int>(key));
+  for (; x + 4 <= nCount; x += 4) {
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pSrc + x * 4));
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pOld + x * 4));
+    __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), vs),
+                                              _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), vd)),
+                                8);
+    __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), vs),
+                                              _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), vd)),
+                                8);
+    __m128i r = _mm_or_si128(_mm_and_si128(_mm_packus_epi16(lo, hi), rgb), _mm_andnot_si128(rgb, d));
+    if (bKeyed) {
+      __m128i skip = _mm_cmpeq_epi32(_mm_and_si128(s, rgb), vkey);
+      r = _mm_or_si128(_mm_and_si128(skip, d), _mm_andnot_si128(skip, r));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pDst + x * 4), r);
+  }
+#endif
+  for (; x < nCount; ++x) {
+    const BYTE* s = pSrc + x * 4;
+    const BYTE* o = pOld + x * 4;
+    if (bKeyed && (uint32_t(s[0]) | (uint32_t(s[1]) << 8) | (uint32_t(s[2]) << 16)) == key) continue;
+    BYTE* d = pDst + x * 4;
+    for (int c = 0; c < 3; ++c) d[c] = static_cast<BYTE>((s[c] * ws + o[c] * wd) >> 8);
+  }
+}
+
+void TranslucentRow24(BYTE* pDst, const BYTE* pOld, const BYTE* pSrc, int nCount, int t, bool bKeyed, DWORD nKey) {
+  const int ws = 255 - t, wd = (t + 1) & 255;
+  const uint32_t key = nKey & 0x00FFFFFF;
+  for (int x = 0; x < nCount; ++x) {
+    const BYTE* s = pSrc + x * 3;
+    const BYTE* o = pOld + x * 3;
+    if (bKeyed && (uint32_t(s[0]) | (uint32_t(s[1]) << 8) | (uint32_t(s[2]) << 16)) == key) continue;
+    BYTE* d = pDst + x * 3;
+    for (int c = 0; c < 3; ++c) d[c] = static_cast<BYTE>((s[c] * ws + o[c] * wd) >> 8);
+  }
+}
+
+void TranslucentRow16(WORD* pDst, const WORD* pOld, const WORD* pSrc, int nCount, int t, bool b565, bool bKeyed,
+                      WORD nKey) {
+  const WORD* R = GetBlendTableRed();
+  const WORD* G = GetBlendTableGreen();
+  const WORD* B = GetBlendTableBlue();
+  const int base = ((t + 1) >> 3) * 1024;
+  const int rs = b565 ? 11 : 10, gs = b565 ? 6 : 5;
+  for (int x = 0; x < nCount; ++x) {
+    const WORD s = pSrc[x];
+    if (bKeyed && s == nKey) continue;
+    const WORD d = pOld[x];
+    pDst[x] = static_cast<WORD>(R[base + ((d >> rs) & 31) * 32 + ((s >> rs) & 31)] |
+                                G[base + ((d >> gs) & 31) * 32 + ((s >> gs) & 31)] |
+                                B[base + (d & 31) * 32 + (s & 31)]);
+  }
+}
+
+void AdditiveRowBytes(BYTE* pDst, const BYTE* pSrc, int nCount, int nBytesPerPixel) {
+  int x = 0;
+  if (nBytesPerPixel == 3) {
+    // Every byte of a 24-bit row is a colour byte.
+    int n = nCount * 3, i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+      __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pDst + i));
+      __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pSrc + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(pDst + i), _mm_adds_epu8(d, s));
+    }
+#endif
+    for (; i < n; ++i) pDst[i] = static_cast<BYTE>(std::min(pDst[i] + pSrc[i], 255));
+    return;
+  }
+#if defined(__SSE2__)
+  const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+  for (; x + 4 <= nCount; x += 4) {
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pDst + x * 4));
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pSrc + x * 4));
+    __m128i r = _mm_or_si128(_mm_adds_epu8(d, _mm_and_si128(s, rgb)), _mm_andnot_si128(rgb, d));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pDst + x * 4), r);
+  }
+#endif
+  for (; x < nCount; ++x)
+    for (int c = 0; c < 3; ++c) pDst[x * 4 + c] = static_cast<BYTE>(std::min(pDst[x * 4 + c] + pSrc[x * 4 + c], 255));
+}
+
+void AdditiveRow16(WORD* pDst, const WORD* pSrc, int nCount, bool b565) {
+  const int rs = b565 ? 11 : 10;
+  const int gMax = b565 ? 63 : 31;
+  for (int x = 0; x < nCount; ++x) {
+    const WORD d = pDst[x], s = pSrc[x];
+    int r = std::min(((d >> rs) & 31) + ((s >> rs) & 31), 31);
+    int g = std::min(((d >> 5) & gMax) + ((s >> 5) & gMax), gMax);
+    int b = std::min((d & 31) + (s & 31), 31);
+    pDst[x] = static_cast<WORD>((r << rs) | (g << 5) | b);
+  }
+}

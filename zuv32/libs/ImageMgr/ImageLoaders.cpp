@@ -1,0 +1,451 @@
+#include "zuv32/libs/ImageMgr/ImageLoaders.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/core/resources.h"
+#include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
+#include "zuv32/libs/DDrawMgr/Dirsurf.h"
+#include "zuv32/libs/DDrawMgr/PixelLayout.h"
+
+bool PngAlphaEnabled = false;
+
+namespace {
+
+CImageDecoder* g_pDecoder = nullptr;
+PALETTEENTRY g_displayPalette[256];
+bool g_bHasDisplayPalette = false;
+
+uint32_t Le32(const uint8_t* p) { return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24); }
+uint16_t Le16(const uint8_t* p) { return (uint16_t)(p[0] | (p[1] << 8)); }
+
+void PaletteFromRgb(const uint8_t* rgb, PALETTEENTRY* pal) {
+  for (int i = 0; i < 256; ++i) pal[i] = PALETTEENTRY{rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2], 0};
+}
+
+// Smallest squared distance, the first of equals; an exact match at once.
+int NearestIndex(const PALETTEENTRY* pal, int r, int g, int b) {
+  int best = 0;
+  long bestDist = -1;
+  for (int i = 0; i < 256; ++i) {
+    const long dr = pal[i].peRed - r, dg = pal[i].peGreen - g, db = pal[i].peBlue - b;
+    const long d = dr * dr + dg * dg + db * db;
+    if (d == 0) return i;
+    if (bestDist < 0 || d < bestDist) {
+      bestDist = d;
+      best = i;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+void SetImageLoaderDecoder(CImageDecoder* pDecoder) {
+  g_pDecoder = pDecoder;
+  SetSurfacePluginExtension(pDecoder ? pDecoder->m_sExt : "");
+}
+CImageDecoder* GetImageLoaderDecoder() { return g_pDecoder; }
+
+void SetImageLoaderPalette(const PALETTEENTRY* pEntries) {
+  g_bHasDisplayPalette = pEntries != nullptr;
+  if (pEntries) std::memcpy(g_displayPalette, pEntries, sizeof(g_displayPalette));
+}
+const PALETTEENTRY* GetImageLoaderPalette() { return g_bHasDisplayPalette ? g_displayPalette : nullptr; }
+
+bool ParsePidHeader(const void* pData, size_t nSize, PidHeader* pHeader) {
+  const auto* p = static_cast<const uint8_t*>(pData);
+  if (!p || nSize < kPidHeaderSize) return false;
+  PidHeader h;
+  h.nFlags = Le32(p + 4);
+  const int32_t w = (int32_t)Le32(p + 8), ht = (int32_t)Le32(p + 12);
+  if (!CQorImage::SizeAllowed(w, ht)) return false;
+  h.nWidth = w;
+  h.nHeight = ht;
+  h.nOffsetX = (int32_t)Le32(p + 16);
+  h.nOffsetY = (int32_t)Le32(p + 20);
+  h.nKeyByte = p[24];
+  h.pRle = p + kPidHeaderSize;
+  h.nRleSize = nSize - kPidHeaderSize;
+  if (h.nFlags & PID_FLAG_PALETTE) {
+    // A header and a palette need 800 bytes.
+    if (nSize < kPidHeaderSize + kPidPaletteSize) return false;
+    h.pPalette = p + nSize - kPidPaletteSize;
+    h.nRleSize = nSize - kPidHeaderSize - kPidPaletteSize;
+  }
+  *pHeader = h;
+  return true;
+}
+
+bool DecodeRleRows(const uint8_t* pSrc, size_t nSrc, int nWidth, int nHeight, int nPlanes, uint8_t* pDst) {
+  if (nWidth <= 0 || nHeight <= 0 || nPlanes <= 0 || (!pSrc && nSrc)) return false;
+  const size_t rowBytes = ((size_t)nWidth + 1) & ~(size_t)1;
+  const size_t lineBytes = rowBytes * nPlanes;
+  const size_t total = lineBytes * nHeight;
+  size_t out = 0, in = 0;
+  while (out < total) {
+    if (in >= nSrc) return false;
+    uint8_t value = pSrc[in++];
+    size_t count = 1;
+    if (value >= 192) {
+      count = value & 0x3F;
+      if (in >= nSrc) return false;
+      value = pSrc[in++];
+    }
+    for (size_t i = 0; i < count && out < total; ++i, ++out) {
+      const size_t row = out / lineBytes, within = out % lineBytes;
+      const size_t plane = within / rowBytes, x = within % rowBytes;
+      if (x < (size_t)nWidth) pDst[(row * nWidth + x) * nPlanes + plane] = value;
+    }
+  }
+  return true;
+}
+
+bool DecodeBmpPixels(const void* pData, size_t nSize, LoadedPixels* pOut) {
+  const auto* p = static_cast<const uint8_t*>(pData);
+  if (!p || nSize < 54 || p[0] != 'B' || p[1] != 'M') return false;
+  const uint32_t dataPos = Le32(p + 10), infoSize = Le32(p + 14);
+  const int32_t w = (int32_t)Le32(p + 18), rawH = (int32_t)Le32(p + 22);
+  const int bits = Le16(p + 28);
+  const uint32_t compression = Le32(p + 30);
+  if ((bits != 8 && bits != 24) || compression != 0 || infoSize < 40 || rawH == INT32_MIN) return false;
+  const bool topDown = rawH < 0;
+  const int32_t h = topDown ? -rawH : rawH;
+  if (!CQorImage::SizeAllowed(w, h)) return false;
+  const size_t stride = (((size_t)w * (bits / 8)) + 3) & ~(size_t)3;
+  if (dataPos > nSize || (nSize - dataPos) / stride < (size_t)h) return false;
+  LoadedPixels px;
+  px.nWidth = w;
+  px.nHeight = h;
+  px.nDepth = bits;
+  if (bits == 8) {
+    // The colour table follows the information header: entries blue, green, red, reserved.
+    uint32_t used = Le32(p + 46);
+    if (used == 0 || used > 256) used = 256;
+    const size_t palPos = 14 + (size_t)infoSize;
+    if (palPos > dataPos || (dataPos - palPos) / 4 < used) return false;
+    for (uint32_t i = 0; i < used; ++i) {
+      const uint8_t* e = p + palPos + i * 4;
+      px.palette[i] = PALETTEENTRY{e[2], e[1], e[0], 0};
+    }
+    px.bHasPalette = true;
+  }
+  const size_t rowOut = (size_t)w * (bits / 8);
+  px.pixels.resize(rowOut * h);
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* src = p + dataPos + (size_t)(topDown ? y : h - 1 - y) * stride;
+    uint8_t* dst = &px.pixels[(size_t)y * rowOut];
+    if (bits == 8) {
+      std::memcpy(dst, src, rowOut);
+    } else {
+      for (int32_t x = 0; x < w; ++x) {
+        dst[x * 3] = src[x * 3 + 2];
+        dst[x * 3 + 1] = src[x * 3 + 1];
+        dst[x * 3 + 2] = src[x * 3];
+      }
+    }
+  }
+  *pOut = std::move(px);
+  return true;
+}
+
+bool DecodePcxPixels(const void* pData, size_t nSize, LoadedPixels* pOut) {
+  const auto* p = static_cast<const uint8_t*>(pData);
+  if (!p || nSize < 128 || p[0] != 0x0A || p[3] != 8) return false;
+  const int xmin = Le16(p + 4), ymin = Le16(p + 6), xmax = Le16(p + 8), ymax = Le16(p + 10);
+  const int planes = p[65];
+  if (xmax < xmin || ymax < ymin || (planes != 1 && planes != 3)) return false;
+  const int w = xmax - xmin + 1, h = ymax - ymin + 1;
+  if (!CQorImage::SizeAllowed(w, h)) return false;
+  size_t end = nSize;
+  LoadedPixels px;
+  if (planes == 1) {
+    if (nSize < 128 + kPidPaletteSize) return false;
+    PaletteFromRgb(p + nSize - kPidPaletteSize, px.palette);
+    px.bHasPalette = true;
+    end = nSize - kPidPaletteSize;
+  }
+  px.nWidth = w;
+  px.nHeight = h;
+  px.nDepth = planes == 1 ? 8 : 24;
+  px.pixels.resize((size_t)w * h * planes);
+  if (!DecodeRleRows(p + 128, end - 128, w, h, planes, px.pixels.data())) return false;
+  *pOut = std::move(px);
+  return true;
+}
+
+bool DecodePidPixels(const void* pData, size_t nSize, LoadedPixels* pOut) {
+  PidHeader hdr;
+  if (!ParsePidHeader(pData, nSize, &hdr) || hdr.nWidth % 4 != 0) return false;
+  LoadedPixels px;
+  px.nWidth = hdr.nWidth;
+  px.nHeight = hdr.nHeight;
+  px.nDepth = 8;
+  if (hdr.pPalette) {
+    PaletteFromRgb(hdr.pPalette, px.palette);
+    px.bHasPalette = true;
+  }
+  px.pixels.resize((size_t)hdr.nWidth * hdr.nHeight);
+  if (!DecodeRleRows(hdr.pRle, hdr.nRleSize, hdr.nWidth, hdr.nHeight, 1, px.pixels.data())) return false;
+  *pOut = std::move(px);
+  return true;
+}
+
+bool KitImageToPixels(const CQorImage& image, bool bKeepAlpha, LoadedPixels* pOut) {
+  if (!image.IsValid() || image.GetBpp() != 24) return false;
+  LoadedPixels px;
+  px.nWidth = (int)image.GetWidth();
+  px.nHeight = (int)image.GetHeight();
+  px.nDepth = 24;
+  px.pixels.resize((size_t)px.nWidth * px.nHeight * 3);
+  const bool alpha = bKeepAlpha && image.AlphaIsValid();
+  if (alpha) px.alpha.resize((size_t)px.nWidth * px.nHeight);
+  for (int y = 0; y < px.nHeight; ++y) {
+    const long row = px.nHeight - 1 - y;  // the kit is bottom-up
+    const uint8_t* src = image.GetBits(row);
+    uint8_t* dst = &px.pixels[(size_t)y * px.nWidth * 3];
+    for (int x = 0; x < px.nWidth; ++x) {
+      dst[x * 3] = src[x * 3 + 2];
+      dst[x * 3 + 1] = src[x * 3 + 1];
+      dst[x * 3 + 2] = src[x * 3];
+    }
+    if (alpha) std::memcpy(&px.alpha[(size_t)y * px.nWidth], image.AlphaGetPointer(0, row), px.nWidth);
+  }
+  *pOut = std::move(px);
+  return true;
+}
+
+bool ConvertPixels(const LoadedPixels& px, int nSurfaceDepth, const PALETTEENTRY* pDisplayPalette,
+                   std::vector<uint8_t>* pOut) {
+  if (px.nWidth <= 0 || px.nHeight <= 0 || (px.nDepth != 8 && px.nDepth != 24)) return false;
+  const size_t n = (size_t)px.nWidth * px.nHeight;
+  if (px.pixels.size() < n * (px.nDepth / 8)) return false;
+  if (nSurfaceDepth == 8 && px.nDepth == 8) {
+    pOut->assign(px.pixels.begin(), px.pixels.begin() + n);
+    return true;
+  }
+  const PALETTEENTRY* pal = px.bHasPalette ? px.palette : pDisplayPalette;
+  if (px.nDepth == 8 && !pal) return false;
+  if (nSurfaceDepth == 8 && !pDisplayPalette) return false;
+  const int bpp = nSurfaceDepth == 16 ? 2 : nSurfaceDepth == 24 ? 3 : nSurfaceDepth == 32 ? 4 : nSurfaceDepth == 8 ? 1 : 0;
+  if (!bpp) return false;
+  const CPixelLayout& layout = DisplayLayout();
+  pOut->assign(n * bpp, 0);
+  uint8_t* out = pOut->data();
+  for (size_t i = 0; i < n; ++i, out += bpp) {
+    int r, g, b;
+    if (px.nDepth == 8) {
+      const PALETTEENTRY& e = pal[px.pixels[i]];
+      r = e.peRed, g = e.peGreen, b = e.peBlue;
+    } else {
+      r = px.pixels[i * 3], g = px.pixels[i * 3 + 1], b = px.pixels[i * 3 + 2];
+    }
+    switch (bpp) {
+      case 1: out[0] = (uint8_t)NearestIndex(pDisplayPalette, r, g, b); break;
+      case 2: {
+        const WORD v = layout.Pack(r, g, b);
+        out[0] = (uint8_t)(v & 0xFF);
+        out[1] = (uint8_t)(v >> 8);
+        break;
+      }
+      default:
+        out[0] = (uint8_t)b;
+        out[1] = (uint8_t)g;
+        out[2] = (uint8_t)r;
+        break;
+    }
+  }
+  return true;
+}
+
+bool LoadImageIntoSurface(COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const LoadedPixels& px, bool bCreate,
+                          DWORD nCaps) {
+  if (!pSurf || !pMgr) return false;
+  if (!bCreate && (pSurf->GetWidth() != px.nWidth || pSurf->GetHeight() != px.nHeight)) return false;
+  const int depth = bCreate ? pMgr->GetDisplayDepth() : pSurf->GetBitsPerPixel();
+  std::vector<uint8_t> buf;
+  // Everything is converted before the surface is touched.
+  if (!ConvertPixels(px, depth, GetImageLoaderPalette(), &buf)) return false;
+  if (bCreate) {
+    if (!px.alpha.empty()) nCaps = (nCaps | DDSCAPS_SYSTEMMEMORY) & ~(DWORD)DDSCAPS_VIDEOMEMORY;
+    if (!pSurf->Create(pMgr, px.nWidth, px.nHeight, 0, nCaps | DDSCAPS_OFFSCREENPLAIN)) return false;
+    if (pSurf->GetWidth() != px.nWidth || pSurf->GetHeight() != px.nHeight ||
+        pSurf->GetBitsPerPixel() != depth)
+      return false;
+  }
+  if (!pSurf->CopyFromBuffer(buf.data(), SURF_ROWS_TOPDOWN)) return false;
+  if (!px.alpha.empty()) {
+    // No mask when its memory cannot be had; the load still succeeds.
+    if (pSurf->GetAlphaMask() || pSurf->CreateAlphaMask(255))
+      std::memcpy(pSurf->GetAlphaMask(), px.alpha.data(), px.alpha.size());
+  }
+  return true;
+}
+
+namespace {
+
+int KitFormatFor(int nType) {
+  switch (nType) {
+    case IMAGE_TYPE_JPG: return QORIMG_FORMAT_JPG;
+    case IMAGE_TYPE_PNG: return QORIMG_FORMAT_PNG;
+    case IMAGE_TYPE_JP2: return QORIMG_FORMAT_JP2;
+    case IMAGE_TYPE_TGA: return QORIMG_FORMAT_TGA;
+    default: return QORIMG_FORMAT_UNKNOWN;
+  }
+}
+
+// Any format to neutral pixels; PID flags and key come back for the caller.
+bool DecodeAny(int nType, const void* pData, DWORD nSize, LoadedPixels* pPx, DWORD* pPidFlags) {
+  *pPidFlags = 0;
+  switch (nType) {
+    case IMAGE_TYPE_BMP: return DecodeBmpPixels(pData, nSize, pPx);
+    case IMAGE_TYPE_PCX: return DecodePcxPixels(pData, nSize, pPx);
+    case IMAGE_TYPE_PID: {
+      PidHeader hdr;
+      if (!ParsePidHeader(pData, nSize, &hdr)) return false;
+      *pPidFlags = hdr.nFlags;
+      return DecodePidPixels(pData, nSize, pPx);
+    }
+    case IMAGE_TYPE_JPG:
+    case IMAGE_TYPE_PNG:
+    case IMAGE_TYPE_JP2:
+    case IMAGE_TYPE_TGA: {
+      CQorImage img;
+      if (!img.Decode(static_cast<const uint8_t*>(pData), nSize, KitFormatFor(nType))) return false;
+      bool keep = nType == IMAGE_TYPE_JP2;
+      if (nType == IMAGE_TYPE_PNG) {
+        keep = PngAlphaEnabled;
+        if (!keep) img.AlphaStrip();  // the file's background colour, when it gives one
+      }
+      return KitImageToPixels(img, keep, pPx);
+    }
+    case IMAGE_TYPE_PLUGIN: {
+      if (!g_pDecoder || !pData) return false;
+      CQorImage img;
+      if (!g_pDecoder->Decode(img, pData, nSize) || !img.IsValid()) return false;
+      return KitImageToPixels(img, true, pPx);
+    }
+    case IMAGE_TYPE_DECODED:
+      return pData && KitImageToPixels(*static_cast<const CQorImage*>(pData), true, pPx);
+    default: return false;
+  }
+}
+
+DWORD PidCaps(DWORD nCaps, DWORD nFlags) {
+  if (nFlags & PID_FLAG_SYSMEM) nCaps = (nCaps | DDSCAPS_SYSTEMMEMORY) & ~(DWORD)DDSCAPS_VIDEOMEMORY;
+  else if (nFlags & PID_FLAG_NOT_SYSMEM) nCaps &= ~(DWORD)DDSCAPS_SYSTEMMEMORY;
+  return nCaps;
+}
+
+}  // namespace
+
+bool CreateSurfaceFromImageData(int nType, COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const void* pData,
+                                DWORD nSize, DWORD nCaps, LONG nColorKey) {
+  LoadedPixels px;
+  DWORD pidFlags = 0;
+  if (!DecodeAny(nType, pData, nSize, &px, &pidFlags)) return false;
+  if (nType == IMAGE_TYPE_PID) nCaps = PidCaps(nCaps, pidFlags);
+  if (!LoadImageIntoSurface(pSurf, pMgr, px, true, nCaps)) return false;
+  if (nType == IMAGE_TYPE_PID && (pidFlags & PID_FLAG_COLORKEY)) pSurf->SetColorKey(nColorKey);
+  return true;
+}
+
+bool ReloadSurfaceFromImageData(int nType, COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const void* pData,
+                                DWORD nSize, LONG nColorKey) {
+  LoadedPixels px;
+  DWORD pidFlags = 0;
+  if (!DecodeAny(nType, pData, nSize, &px, &pidFlags)) return false;
+  if (!LoadImageIntoSurface(pSurf, pMgr, px, false, 0)) return false;
+  if (nType == IMAGE_TYPE_PID && (pidFlags & PID_FLAG_COLORKEY)) pSurf->SetColorKey(nColorKey);
+  return true;
+}
+
+bool ReadImageFile(const char* sPath, std::vector<uint8_t>* pOut) {
+  if (!sPath) return false;
+  FILE* f = std::fopen(sPath, "rb");
+  if (!f) return false;
+  bool ok = std::fseek(f, 0, SEEK_END) == 0;
+  const long len = ok ? std::ftell(f) : -1;
+  ok = ok && len > 0 && std::fseek(f, 0, SEEK_SET) == 0;
+  if (ok) {
+    pOut->resize((size_t)len);
+    ok = std::fread(pOut->data(), 1, (size_t)len, f) == (size_t)len;
+  }
+  std::fclose(f);
+  return ok;
+}
+
+bool CreateSurfaceFromImageFile(int nType, COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const char* sPath,
+                                DWORD nCaps, LONG nColorKey) {
+  std::vector<uint8_t> data;
+  return ReadImageFile(sPath, &data) &&
+         CreateSurfaceFromImageData(nType, pSurf, pMgr, data.data(), (DWORD)data.size(), nCaps, nColorKey);
+}
+
+bool ReloadSurfaceFromImageFile(int nType, COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const char* sPath,
+                                LONG nColorKey) {
+  std::vector<uint8_t> data;
+  return ReadImageFile(sPath, &data) &&
+         ReloadSurfaceFromImageData(nType, pSurf, pMgr, data.data(), (DWORD)data.size(), nColorKey);
+}
+
+bool CreateSurfaceFromBitmapResource(COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const char* sName, DWORD nCaps) {
+  HRSRC res = FindResource(nullptr, sName, "BITMAP");
+  if (!res) return false;
+  const DWORD size = SizeofResource(nullptr, res);
+  const auto* p = static_cast<const uint8_t*>(LockResource(LoadResource(nullptr, res)));
+  if (!p || size < 40) return false;
+  const uint32_t infoSize = Le32(p);
+  const int32_t w = (int32_t)Le32(p + 4), h = (int32_t)Le32(p + 8);
+  if (infoSize < 40 || Le16(p + 14) != 8 || !CQorImage::SizeAllowed(w, h)) return false;
+  const size_t stride = ((size_t)w + 3) & ~(size_t)3;
+  const size_t pixPos = (size_t)infoSize + 1024;
+  if (pixPos > size || (size - pixPos) / stride < (size_t)h) return false;
+  LoadedPixels px;
+  px.nWidth = w;
+  px.nHeight = h;
+  px.nDepth = 8;
+  px.bHasPalette = true;
+  for (int i = 0; i < 256; ++i) {
+    const uint8_t* e = p + infoSize + i * 4;
+    px.palette[i] = PALETTEENTRY{e[2], e[1], e[0], 0};
+  }
+  px.pixels.resize((size_t)w * h);
+  for (int32_t y = 0; y < h; ++y) std::memcpy(&px.pixels[(size_t)y * w], p + pixPos + (size_t)(h - 1 - y) * stride, w);
+  return LoadImageIntoSurface(pSurf, pMgr, px, true, nCaps);
+}
+
+namespace {
+
+template <int T>
+bool CreateLoader(COffscreenSurf* s, CDirectDrawMgr* m, const void* d, DWORD n, DWORD caps, LONG key) {
+  return CreateSurfaceFromImageData(T, s, m, d, n, caps, key);
+}
+template <int T>
+bool ReloadLoader(COffscreenSurf* s, CDirectDrawMgr* m, const void* d, DWORD n, LONG key) {
+  return ReloadSurfaceFromImageData(T, s, m, d, n, key);
+}
+template <int T>
+void Register() {
+  SetSurfaceLoader(T, CreateLoader<T>, ReloadLoader<T>);
+}
+
+bool BitmapResourceLoader(COffscreenSurf* s, CDirectDrawMgr* m, const void* d, DWORD, DWORD caps, LONG) {
+  return CreateSurfaceFromBitmapResource(s, m, static_cast<const char*>(d), caps);
+}
+
+}  // namespace
+
+void RegisterImageLoaders() {
+  SetSurfaceLoader(0, BitmapResourceLoader, nullptr);
+  Register<IMAGE_TYPE_BMP>();
+  Register<IMAGE_TYPE_PCX>();
+  Register<IMAGE_TYPE_PID>();
+  Register<IMAGE_TYPE_JPG>();
+  Register<IMAGE_TYPE_PNG>();
+  Register<IMAGE_TYPE_JP2>();
+  Register<IMAGE_TYPE_TGA>();
+  Register<IMAGE_TYPE_PLUGIN>();
+  Register<IMAGE_TYPE_DECODED>();
+}
