@@ -165,6 +165,8 @@ class CDirSurf {
   IDirectDrawSurface3* ReadSurface() const { return m_pShadow ? m_pShadow : m_pSurface; }
   const BYTE* LockSource(LONG* pPitch);
   void UnlockSource();
+  // Locks this surface for writing and the source for reading, or neither.
+  bool LockPair(CDirSurf* pSource, BYTE*& pDst, LONG& nDstPitch, const BYTE*& pSrc, LONG& nSrcPitch);
   HRESULT DoBlt(bool bShadow, const RECT* pDstRect, CDirSurf* pSource, const RECT* pSrcRect, DWORD nFlags,
                 DDBLTFX* pFx);
   HRESULT DoBltFast(bool bShadow, int x, int y, CDirSurf* pSource, const RECT* pSrcRect, DWORD nTrans);

@@ -33,7 +33,25 @@ int Layout16() {
   return 0;
 }
 
+// 16, 24 and 32 bits blend; 16 bits only in the 555 and 565 layouts.
+bool BlendableDepth(int nBits, int& layout) {
+  layout = nBits == 16 ? Layout16() : 0;
+  if (nBits == 16) return layout != 0;
+  return nBits == 24 || nBits == 32;
+}
+
 }  // namespace
+
+bool CDirSurf::LockPair(CDirSurf* pSource, BYTE*& pDst, LONG& nDstPitch, const BYTE*& pSrc, LONG& nSrcPitch) {
+  pDst = LockTarget(&nDstPitch);
+  if (!pDst) return false;
+  pSrc = pSource->LockSource(&nSrcPitch);
+  if (!pSrc) {
+    UnlockTarget(nullptr);
+    return false;
+  }
+  return true;
+}
 
 bool CDirSurf::CreateEffectSurface() {
   if (m_pEffectSurface) return true;
@@ -57,13 +75,9 @@ bool CDirSurf::CopyRectWithMask(const RECT* pDstRect, CDirSurf* pSource, const R
   RECT d, s;
   if (!ResolveRects(this, pDstRect, pSource, pSrcRect, d, s)) return false;
   LONG dp = 0, sp = 0;
-  BYTE* dbits = LockTarget(&dp);
-  if (!dbits) return false;
-  const BYTE* sbits = pSource->LockSource(&sp);
-  if (!sbits) {
-    UnlockTarget(nullptr);
-    return false;
-  }
+  BYTE* dbits = nullptr;
+  const BYTE* sbits = nullptr;
+  if (!LockPair(pSource, dbits, dp, sbits, sp)) return false;
   const int w = d.right - d.left, bpp = m_nBytesPerPixel;
   for (int y = 0; y < d.bottom - d.top; ++y) {
     std::memcpy(dbits + static_cast<ptrdiff_t>(d.top + y) * dp + d.left * bpp,
@@ -84,9 +98,8 @@ bool CDirSurf::BltAlphaMasked(const RECT* pDstRect, CDirSurf* pSource, const REC
   if (!ResolveRects(this, pDstRect, pSource, pSrcRect, d, s)) return false;
   CBlitter* blitter = GetBlitter();
   if (!blitter) return false;
-  int layout = m_nBits == 16 ? Layout16() : 0;
-  if (m_nBits == 16 && layout == 0) return false;
-  if (m_nBits != 16 && m_nBits != 24 && m_nBits != 32) return false;
+  int layout = 0;
+  if (!BlendableDepth(m_nBits, layout)) return false;
 
   const int w = d.right - d.left;
   BlitJob job;
@@ -94,13 +107,9 @@ bool CDirSurf::BltAlphaMasked(const RECT* pDstRect, CDirSurf* pSource, const REC
   job.pRowBufSrc = GetRowBuffer(1, static_cast<size_t>(w) * 4);
   if (!job.pRowBufDst || !job.pRowBufSrc) return false;
   LONG dp = 0, sp = 0;
-  BYTE* dbits = LockTarget(&dp);
-  if (!dbits) return false;
-  const BYTE* sbits = pSource->LockSource(&sp);
-  if (!sbits) {
-    UnlockTarget(nullptr);
-    return false;
-  }
+  BYTE* dbits = nullptr;
+  const BYTE* sbits = nullptr;
+  if (!LockPair(pSource, dbits, dp, sbits, sp)) return false;
   job.pDst = dbits;
   job.pSrc = sbits;
   job.rcDst = d;
@@ -200,21 +209,16 @@ bool CDirSurf::BltAdditive(const RECT* pDstRect, CDirSurf* pSource, const RECT* 
 
 bool CDirSurf::TranslucentBlend(const RECT& d, CDirSurf* pSource, const RECT& s, int t) {
   if (pSource == this || pSource->m_nBits != m_nBits) return false;
-  int layout = m_nBits == 16 ? Layout16() : 0;
-  if (m_nBits == 16 && layout == 0) return false;
-  if (m_nBits != 16 && m_nBits != 24 && m_nBits != 32) return false;
+  int layout = 0;
+  if (!BlendableDepth(m_nBits, layout)) return false;
   const int w = d.right - d.left;
   BYTE* rowD = GetRowBuffer(0, static_cast<size_t>(w) * 4);
   BYTE* rowS = GetRowBuffer(1, static_cast<size_t>(w) * 4);
   if (!rowD || !rowS) return false;
   LONG dp = 0, sp = 0;
-  BYTE* dbits = LockTarget(&dp);
-  if (!dbits) return false;
-  const BYTE* sbits = pSource->LockSource(&sp);
-  if (!sbits) {
-    UnlockTarget(nullptr);
-    return false;
-  }
+  BYTE* dbits = nullptr;
+  const BYTE* sbits = nullptr;
+  if (!LockPair(pSource, dbits, dp, sbits, sp)) return false;
   const bool keyed = pSource->m_bHasColorKey;
   const DWORD key = static_cast<DWORD>(pSource->m_nColorKey);
   const int bpp = m_nBytesPerPixel;
@@ -240,17 +244,12 @@ bool CDirSurf::TranslucentBlend(const RECT& d, CDirSurf* pSource, const RECT& s,
 
 bool CDirSurf::AdditiveBlend(const RECT& d, CDirSurf* pSource, const RECT& s) {
   if (pSource == this || pSource->m_nBits != m_nBits) return false;
-  int layout = m_nBits == 16 ? Layout16() : 0;
-  if (m_nBits == 16 && layout == 0) return false;
-  if (m_nBits != 16 && m_nBits != 24 && m_nBits != 32) return false;
+  int layout = 0;
+  if (!BlendableDepth(m_nBits, layout)) return false;
   LONG dp = 0, sp = 0;
-  BYTE* dbits = LockTarget(&dp);
-  if (!dbits) return false;
-  const BYTE* sbits = pSource->LockSource(&sp);
-  if (!sbits) {
-    UnlockTarget(nullptr);
-    return false;
-  }
+  BYTE* dbits = nullptr;
+  const BYTE* sbits = nullptr;
+  if (!LockPair(pSource, dbits, dp, sbits, sp)) return false;
   const int w = d.right - d.left, bpp = m_nBytesPerPixel;
   for (int y = 0; y < d.bottom - d.top; ++y) {
     BYTE* drow = dbits + static_cast<ptrdiff_t>(d.top + y) * dp + d.left * bpp;
