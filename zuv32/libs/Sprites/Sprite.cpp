@@ -127,7 +127,17 @@ int32_t PeekNextSerial() { return g_nNextSerial; }
 
 CLogicObject::CLogicObject() : m_nSerial(g_nNextSerial++) {}
 
-CLogicObject::~CLogicObject() = default;
+CLogicObject::~CLogicObject() {
+  // Leave the world grid cell that still links this object.
+  SpriteGridLink& g = m_GridLink;
+  if (g.pCell) {
+    if (g.pPrev)
+      g.pPrev->pNext = g.pNext;
+    else
+      *static_cast<SpriteGridLink**>(g.pCell) = g.pNext;
+    if (g.pNext) g.pNext->pPrev = g.pPrev;
+  }
+}
 
 bool CLogicObject::Create(int x, int y, int z, const CLogic* pDefinition) {
   InitPosition(x, y);
