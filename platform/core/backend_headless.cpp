@@ -20,8 +20,8 @@ bool IsLetter(int vk) { return vk >= 'A' && vk <= 'Z'; }
 
 // The character a key press types, 0 for none.
 unsigned CharForKey(int vk) {
-  bool shift = GetKeyState(VK_SHIFT) & 0x8000;
-  bool ctrl = GetKeyState(VK_CONTROL) & 0x8000;
+  bool shift = GetAsyncKeyState(VK_SHIFT) & 0x8000;
+  bool ctrl = GetAsyncKeyState(VK_CONTROL) & 0x8000;
   if (IsLetter(vk)) {
     if (ctrl) return static_cast<unsigned>(vk - 'A' + 1);
     return static_cast<unsigned>(shift ? vk : vk - 'A' + 'a');

@@ -336,7 +336,7 @@ class SdlBackend : public detail::Backend {
         bool down = e.type == SDL_KEYDOWN;
         InjectKey(vk, down);
         if (!down) break;
-        bool ctrl = GetKeyState(VK_CONTROL) & 0x8000;
+        bool ctrl = GetAsyncKeyState(VK_CONTROL) & 0x8000;
         // Characters that text input does not deliver.
         if (vk == VK_RETURN) InjectChar('\r');
         else if (vk == VK_ESCAPE) InjectChar(27);

@@ -475,7 +475,9 @@ BOOL DrawMenuBar(HWND hwnd);
 // 0x8000 while the key is down (VK_SHIFT/VK_CONTROL/VK_MENU: either side;
 // VK_LBUTTON/VK_RBUTTON: the physical buttons).
 short GetAsyncKeyState(int virtualKey);
-// 0x8000 (as a negative short) while down, bit 0 toggled by each press.
+// The state as of the last message read from the queue (so a key message and
+// the modifiers held with it agree): 0x8000 while down, bit 0 toggled by each
+// press. TranslateAccelerator uses this state.
 short GetKeyState(int virtualKey);
 BOOL GetKeyboardState(BYTE* out256);
 

@@ -42,6 +42,14 @@ struct WindowRec {
   intptr_t userData = 0;
 };
 
+// A queued message and the key change it makes to the message-time key
+// state (GetKeyState) when it is read; GetAsyncKeyState changes at once.
+struct Entry {
+  MSG msg;
+  int vk = 0;
+  int change = -1;  // -1 none, 0 up, 1 down
+};
+
 struct AccelTable {
   std::vector<ACCEL> entries;
 };
@@ -57,7 +65,7 @@ struct State {
   HWND main = nullptr;
   HWND focus = nullptr;
   HWND capture = nullptr;
-  std::deque<MSG> queue;
+  std::deque<Entry> queue;
   bool quitPosted = false;
   int quitCode = 0;
   DWORD lastMessageTime = 0;
@@ -65,7 +73,8 @@ struct State {
   std::map<std::string, std::vector<::MenuItem>> namedMenus;
   std::vector<std::unique_ptr<AccelTable>> accels;
   std::vector<std::unique_ptr<MenuRec>> menus;
-  BYTE keys[256] = {};
+  BYTE keys[256] = {};     // now (GetAsyncKeyState)
+  BYTE msgKeys[256] = {};  // as of the last message read (GetKeyState)
   POINT cursor{0, 0};  // client pixels of the main window
   int cursorCount = 0;
   HCURSOR cursorHandle = nullptr;
@@ -139,12 +148,33 @@ bool Matches(const MSG& m, HWND hwnd, UINT lo, UINT hi) {
   return m.message >= lo && m.message <= hi;
 }
 
+// Sets a key's down bit (toggling on a press) and keeps the generic
+// modifier codes following either side.
+void ApplyKey(BYTE* k, int vk, bool down) {
+  if (vk <= 0 || vk > 255) return;
+  if (down) {
+    if (!(k[vk] & 0x80)) k[vk] ^= 0x01;
+    k[vk] |= 0x80;
+  } else {
+    k[vk] &= static_cast<BYTE>(~0x80);
+  }
+  auto generic = [&](int g, int l, int r) {
+    if (vk == l || vk == r) k[g] = static_cast<BYTE>((k[g] & 0x01) | ((k[l] | k[r]) & 0x80));
+  };
+  generic(VK_SHIFT, VK_LSHIFT, VK_RSHIFT);
+  generic(VK_CONTROL, VK_LCONTROL, VK_RCONTROL);
+  generic(VK_MENU, VK_LMENU, VK_RMENU);
+}
+
 bool TakeMatching(MSG* out, HWND hwnd, UINT lo, UINT hi, bool remove) {
   auto& q = S().queue;
   for (auto it = q.begin(); it != q.end(); ++it) {
-    if (!Matches(*it, hwnd, lo, hi)) continue;
-    *out = *it;
-    if (remove) q.erase(it);
+    if (!Matches(it->msg, hwnd, lo, hi)) continue;
+    *out = it->msg;
+    if (remove) {
+      if (it->change >= 0) ApplyKey(S().msgKeys, it->vk, it->change == 1);
+      q.erase(it);
+    }
     return true;
   }
   return false;
@@ -187,8 +217,8 @@ void ClampToClip(int& x, int& y) {
   y = sy - o.y;
 }
 
-void PostRaw(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  S().queue.push_back(MSG{hwnd, msg, wParam, lParam, timeGetTime(), S().cursor});
+void PostRaw(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, int vk = 0, int change = -1) {
+  S().queue.push_back(Entry{MSG{hwnd, msg, wParam, lParam, timeGetTime(), S().cursor}, vk, change});
 }
 
 }  // namespace
@@ -294,7 +324,9 @@ BOOL DestroyWindow(HWND hwnd) {
   for (HWND ch : children) DestroyWindow(ch);
   SendMessage(hwnd, WM_DESTROY, 0, 0);
   auto& q = S().queue;
-  q.erase(std::remove_if(q.begin(), q.end(), [hwnd](const MSG& m) { return m.hwnd == hwnd; }), q.end());
+  for (auto& e : q)
+    if (e.msg.hwnd == hwnd && e.change >= 0) ApplyKey(S().msgKeys, e.vk, e.change == 1);
+  q.erase(std::remove_if(q.begin(), q.end(), [hwnd](const Entry& e) { return e.msg.hwnd == hwnd; }), q.end());
   if (S().main == hwnd) {
     qwin::detail::ActiveImpl().MainWindowDestroyed(hwnd);
     S().main = nullptr;
@@ -340,7 +372,7 @@ BOOL UpdateWindow(HWND hwnd) {
   // A pending WM_PAINT is delivered at once.
   auto& q = S().queue;
   for (auto it = q.begin(); it != q.end(); ++it)
-    if (it->hwnd == hwnd && it->message == WM_PAINT) {
+    if (it->msg.hwnd == hwnd && it->msg.message == WM_PAINT) {
       q.erase(it);
       SendMessage(hwnd, WM_PAINT, 0, 0);
       break;
@@ -350,8 +382,8 @@ BOOL UpdateWindow(HWND hwnd) {
 
 BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) {
   if (!Find(hwnd)) return FALSE;
-  for (const MSG& m : S().queue)
-    if (m.hwnd == hwnd && m.message == WM_PAINT) return TRUE;
+  for (const Entry& e : S().queue)
+    if (e.msg.hwnd == hwnd && e.msg.message == WM_PAINT) return TRUE;
   PostRaw(hwnd, WM_PAINT, 0, 0);
   return TRUE;
 }
@@ -636,7 +668,7 @@ int TranslateAccelerator(HWND hwnd, HACCEL table, MSG* msg) {
   for (auto& p : S().accels)
     if (reinterpret_cast<HACCEL>(p.get()) == table) t = p.get();
   if (!t) return 0;
-  const BYTE* k = S().keys;
+  const BYTE* k = S().msgKeys;
   bool shift = k[VK_SHIFT] & 0x80, ctrl = k[VK_CONTROL] & 0x80, alt = k[VK_MENU] & 0x80;
   for (const ACCEL& a : t->entries) {
     if (!(a.fVirt & FVIRTKEY)) {
@@ -698,14 +730,14 @@ short GetAsyncKeyState(int vk) {
 
 short GetKeyState(int vk) {
   if (vk < 0 || vk > 255) return 0;
-  short r = (S().keys[vk] & 0x80) ? static_cast<short>(0x8000) : 0;
-  if (S().keys[vk] & 0x01) r = static_cast<short>(r | 1);
+  short r = (S().msgKeys[vk] & 0x80) ? static_cast<short>(0x8000) : 0;
+  if (S().msgKeys[vk] & 0x01) r = static_cast<short>(r | 1);
   return r;
 }
 
 BOOL GetKeyboardState(BYTE* out) {
   if (!out) return FALSE;
-  std::memcpy(out, S().keys, 256);
+  std::memcpy(out, S().msgKeys, 256);
   return TRUE;
 }
 
@@ -900,21 +932,12 @@ void InjectKey(int vk, bool down) {
   if (vk <= 0 || vk > 255) return;
   BYTE* k = S().keys;
   bool wasDown = k[vk] & 0x80;
-  if (down) {
-    if (!wasDown) k[vk] ^= 0x01;
-    k[vk] |= 0x80;
-  } else {
-    k[vk] &= static_cast<BYTE>(~0x80);
-  }
-  // The generic modifier codes follow either side.
-  auto generic = [&](int g, int l, int r) {
-    if (vk == l || vk == r) k[g] = static_cast<BYTE>((k[g] & 0x01) | ((k[l] | k[r]) & 0x80));
-  };
-  generic(VK_SHIFT, VK_LSHIFT, VK_RSHIFT);
-  generic(VK_CONTROL, VK_LCONTROL, VK_RCONTROL);
-  generic(VK_MENU, VK_LMENU, VK_RMENU);
+  ApplyKey(k, vk, down);
   HWND target = InputTarget();
-  if (!target) return;
+  if (!target) {
+    ApplyKey(S().msgKeys, vk, down);
+    return;
+  }
   bool alt = k[VK_MENU] & 0x80;
   bool sys = (alt && !(k[VK_CONTROL] & 0x80)) || vk == VK_F10 || (!down && (vk == VK_MENU || vk == VK_LMENU));
   UINT msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
@@ -926,7 +949,7 @@ void InjectKey(int vk, bool down) {
   if (vk == VK_LSHIFT || vk == VK_RSHIFT) sent = VK_SHIFT;
   if (vk == VK_LCONTROL || vk == VK_RCONTROL) sent = VK_CONTROL;
   if (vk == VK_LMENU || vk == VK_RMENU) sent = VK_MENU;
-  PostRaw(target, msg, static_cast<WPARAM>(sent), lp);
+  PostRaw(target, msg, static_cast<WPARAM>(sent), lp, vk, down ? 1 : 0);
 }
 
 void InjectChar(unsigned ch) {
@@ -948,12 +971,12 @@ void InjectMouseButton(int button, bool down, int x, int y) {
   ClampToClip(x, y);
   S().cursor = POINT{x, y};
   int vk = button == 0 ? VK_LBUTTON : VK_RBUTTON;
-  if (down)
-    S().keys[vk] = static_cast<BYTE>((S().keys[vk] ^ 0x01) | 0x80);
-  else
-    S().keys[vk] &= static_cast<BYTE>(~0x80);
+  ApplyKey(S().keys, vk, down);
   HWND target = InputTarget();
-  if (!target) return;
+  if (!target) {
+    ApplyKey(S().msgKeys, vk, down);
+    return;
+  }
   UINT msg;
   if (!down) {
     msg = button == 0 ? WM_LBUTTONUP : WM_RBUTTONUP;
@@ -973,7 +996,7 @@ void InjectMouseButton(int button, bool down, int x, int y) {
       S().lastDownPos[button] = POINT{x, y};
     }
   }
-  PostRaw(target, msg, MouseKeys(), MAKELPARAM(x, y));
+  PostRaw(target, msg, MouseKeys(), MAKELPARAM(x, y), vk, down ? 1 : 0);
 }
 
 void InjectActivate(bool active) {
@@ -981,13 +1004,17 @@ void InjectActivate(bool active) {
   S().active = active;
   if (!active) {
     // Keys held while the focus leaves are released.
-    for (int vk = 1; vk < 256; ++vk) S().keys[vk] &= static_cast<BYTE>(~0x80);
+    for (int vk = 1; vk < 256; ++vk) {
+      S().keys[vk] &= static_cast<BYTE>(~0x80);
+      S().msgKeys[vk] &= static_cast<BYTE>(~0x80);
+    }
   }
   PostRaw(S().main, WM_ACTIVATEAPP, active ? 1 : 0, 0);
 }
 
 void ResetInputState() {
   std::memset(S().keys, 0, sizeof S().keys);
+  std::memset(S().msgKeys, 0, sizeof S().msgKeys);
   S().cursor = POINT{0, 0};
   S().clipped = false;
   S().lastDownValid[0] = S().lastDownValid[1] = false;

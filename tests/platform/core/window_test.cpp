@@ -161,6 +161,8 @@ TEST_F(WindowTest, AcceleratorSendsCommandAndKeepsTheKey) {
   MSG f1{h, WM_KEYDOWN, VK_F1, 0, 0, {0, 0}};
   EXPECT_EQ(TranslateAccelerator(h, acc, &f1), 0);
   qwin::InjectKey(VK_LCONTROL, false);
+  EXPECT_EQ(TranslateAccelerator(h, acc, &f1), 0);  // the key state of the last message read
+  Drain();
   EXPECT_EQ(TranslateAccelerator(h, acc, &f1), 1);
   EXPECT_EQ(LoadAccelerators(nullptr, "MISSING"), nullptr);
   DestroyAcceleratorTable(acc);

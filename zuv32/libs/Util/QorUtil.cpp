@@ -23,7 +23,7 @@ void BusyWaitMs(uint32_t nMs) {
   }
   timeBeginPeriod(1);
   DWORD start = timeGetTime();
-  while (timeGetTime() - start < nMs) {
+  while (timeGetTime() - start <= nMs) {
   }
   timeEndPeriod(1);
 }
