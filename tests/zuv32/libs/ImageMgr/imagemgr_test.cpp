@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/core/backend.h"
+#include "tests/platform/imagekit/fixtures/ImageFixtures.h"
+#include "tests/zuv32/libs/ImageMgr/PidWriter.h"
+#include "tests/zuv32/libs/Rez/rez_builder.h"
+#include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
+#include "zuv32/libs/DDrawMgr/Dirsurf.h"
+#include "zuv32/libs/DDrawMgr/PixelLayout.h"
+#include "zuv32/libs/ImageMgr/ImageMgr.h"
+#include "zuv32/libs/Rez/RezMgr.h"
+
+using imgfix::Picture;
+using imgfix::Rgba;
+
+namespace {
+
+uint32_t PngType() {
+  uint32_t t = 0;
+  CRezMgr::ExtensionToType("PNG", 3, &t);
+  return t;
+}
+
+std::string Png(const Picture& p) {
+  const std::vector<uint8_t> v = imgfix::EncodePng(p, imgfix::PngKind::Rgb);
+  return std::string(v.begin(), v.end());
+}
+
+Picture Solid(int w, int h, Rgba c) { return Picture{w, h, std::vector<Rgba>((size_t)w * h, c)}; }
+
+class PageAdapter : public CImagePage {
+ public:
+  explicit PageAdapter(CDirSurf* s) : m_s(s) {}
+  CDirSurf* GetPageSurface() const override { return m_s; }
+  bool HasSurface() const override { return true; }
+  void PutColourByte(int, int, BYTE) override {}
+  bool CopyRect(CSpritePage*, const RECT&) override { return false; }
+
+ private:
+  CDirSurf* m_s;
+};
+
+DWORD Pixel32(CDirSurf* s, int x, int y) {
+  LONG pitch = 0;
+  BYTE* b = s->Lock(&pitch);
+  DWORD v = 0;
+  if (b) std::memcpy(&v, b + (size_t)y * pitch + (size_t)x * 4, 4);
+  s->Unlock();
+  return v & 0xFFFFFF;
+}
+
+class ImageMgrTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterImageLoaders();
+    qwin::SetDesktopModeForTests(qwin::DesktopMode{1024, 768, 32});
+    ASSERT_TRUE(ddm.Create(nullptr, nullptr, 0, 0, 0, DDSCL_NORMAL));
+    mgr.SetEngine(&engine);
+    mgr.Init();
+    ASSERT_TRUE(mgr.SetTransparentColor(255, 0, 255));
+    const uint32_t png = PngType();
+    RezBuilder::Dir title{"TITLE", {}, {}};
+    title.items = {{"A_01", png, Png(imgfix::Asym3x2())},          {"A_03", png, Png(Solid(2, 2, {1, 2, 3, 255}))},
+                   {"B_02-IL", png, Png(Solid(4, 4, {9, 9, 9, 255}))}, {"C_05-NT", png, Png(Solid(1, 1, {5, 5, 5, 255}))},
+                   {"D_07-SM", png, Png(Solid(1, 1, {7, 7, 7, 255}))}, {"F_09-IL-nt", png, Png(Solid(1, 1, {8, 8, 8, 255}))},
+                   {"G_99999", png, Png(Solid(1, 1, {8, 8, 8, 255}))}};
+    RezBuilder::Dir buttons{"BUTTONS", {{"X_1", png, Png(Solid(1, 1, {1, 1, 1, 255}))}}, {}};
+    RezBuilder::Dir empty{"EMPTY", {}, {}};
+    title.dirs = {buttons, empty};
+    RezBuilder::Dir titles{"TITLES", {{"T_1", png, Png(Solid(1, 1, {2, 2, 2, 255}))}}, {}};
+    RezBuilder::Dir root{"", {{"ROOTITEM_1", png, Png(Solid(1, 1, {3, 3, 3, 255}))}}, {title, titles}};
+    archiveBytes = RezBuilder().Build(root);
+    ASSERT_TRUE(archive.OpenMemory(archiveBytes.data(), archiveBytes.size()));
+  }
+  void TearDown() override {
+    mgr.Term();
+    ddm.Term(true);
+  }
+  CDirectDrawMgr ddm;
+  CEngineLinks engine;
+  CImageMgr mgr;
+  std::string archiveBytes;
+  CRezMgr archive;
+};
+
+}  // namespace
+
+TEST_F(ImageMgrTest, SetsFromTheArchiveTree) {
+  EXPECT_EQ(mgr.AddImageSetsFromDir(archive.GetRootDir(), "", "_"), 3);
+  EXPECT_EQ(mgr.GetSetNames(), (std::vector<std::string>{"TITLE", "TITLES", "TITLE_BUTTONS"}));
+  CImageSet* t = mgr.FindSet("TITLE");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->GetFirst(), 1);
+  EXPECT_EQ(t->GetLast(), 7);
+  EXPECT_EQ(t->GetFrame(2), nullptr);
+  EXPECT_TRUE(t->HasOnDemandFrames());
+  CImageFrame* a1 = t->GetFrame(1);
+  ASSERT_NE(a1, nullptr);
+  EXPECT_EQ(a1->GetWidth(), 3);
+  EXPECT_EQ(a1->GetHotX(), 1);
+  EXPECT_EQ(a1->GetHotY(), 1);
+  EXPECT_TRUE(a1->GetSurface()->HasColorKey());
+  EXPECT_EQ(a1->GetSurface()->GetColorKey(), 0xFF00FF);
+  EXPECT_EQ(a1->GetFastBltFlags(), 17u);
+  EXPECT_TRUE(t->GetFrame(7)->GetSurface()->IsInSystemMemory());
+  // On demand: frame 2 later; the "-nt" item without a colour key.
+  CImageFrame* b2 = mgr.LoadFrame("TITLE", 2, &archive, "TITLE");
+  ASSERT_NE(b2, nullptr);
+  EXPECT_EQ(b2->GetWidth(), 4);
+  EXPECT_TRUE(b2->GetSurface()->HasColorKey());
+  CImageFrame* f9 = mgr.LoadFrame("TITLE", 9, &archive, "TITLE");
+  ASSERT_NE(f9, nullptr);
+  EXPECT_FALSE(f9->GetSurface()->HasColorKey());
+  EXPECT_EQ(mgr.LoadFrame("NOSUCH", 1, &archive, "TITLE"), nullptr);
+  // Adding an existing frame fails and keeps the first.
+  EXPECT_EQ(mgr.AddFrameOfSize(5, 5, "TITLE", 1, false), nullptr);
+  EXPECT_EQ(t->GetFrame(1), a1);
+  // Removal by prefix: TITLE_BUTTONS goes, TITLES stays.
+  EXPECT_EQ(mgr.RemoveImageSetsByPrefix("TITLE", "_"), 1);
+  EXPECT_NE(mgr.FindSet("TITLES"), nullptr);
+  EXPECT_EQ(mgr.FindSet("TITLE_BUTTONS"), nullptr);
+}
+
+TEST_F(ImageMgrTest, RootItemsOnlyUnderAPrefixAndBadFrameNumbers) {
+  EXPECT_EQ(FrameNumberFromName("A_01"), 1);
+  EXPECT_EQ(FrameNumberFromName("NODIGITS"), 0);
+  EXPECT_EQ(FrameNumberFromName("X_123456789012"), -1);
+  mgr.AddImageSetsFromDir(archive.GetRootDir(), "", "_");
+  EXPECT_EQ(mgr.FindSet(""), nullptr);
+  EXPECT_EQ(mgr.FindSet("TITLE")->GetFrame(99999), nullptr);  // refused, far above the cap
+  EXPECT_EQ(mgr.AddImageSetsFromPath(&archive, "NOSUCH"), 0);
+}
+
+TEST_F(ImageMgrTest, DrawPrecedenceAndRestore) {
+  mgr.AddImageSetsFromDir(archive.GetRootDir(), "", "_");
+  CImageFrame* a1 = mgr.FindSet("TITLE")->GetFrame(1);
+  CDirSurf* page = ddm.CreateSurface(8, 8, 0, DDSCAPS_SYSTEMMEMORY, -1);
+  ASSERT_NE(page, nullptr);
+  PageAdapter adapter(page);
+  CDrawObject obj;
+  obj.SetPosition(1, 1);  // hot spot (1, 1): the frame's corner at (0, 0)
+  // Hidden: nothing.
+  obj.m_dwDrawFlags = DRAW_FLAG_HIDDEN;
+  EXPECT_FALSE(a1->Draw(&obj, &adapter));
+  EXPECT_EQ(obj.m_DrawState.drawn, -1);
+  // Plain: the 3 x 2 picture, top-left red.
+  obj.m_dwDrawFlags = 0;
+  ASSERT_TRUE(a1->Draw(&obj, &adapter));
+  EXPECT_EQ(obj.m_DrawState.drawn, 0);
+  EXPECT_EQ(obj.m_DrawState.rc.right, 2);
+  EXPECT_EQ(Pixel32(page, 0, 0), 0xFF0000u);
+  EXPECT_EQ(Pixel32(page, 2, 0), 0x0000FFu);
+  EXPECT_EQ(Pixel32(page, 1, 1), 0x000000u);
+  // Mirrored left-right: blue on the left.
+  page->Fill(0x123456);
+  obj.m_dwDrawFlags = DRAW_FLAG_MIRROR_LR;
+  ASSERT_TRUE(a1->Draw(&obj, &adapter));
+  EXPECT_EQ(Pixel32(page, 0, 0), 0x0000FFu);
+  EXPECT_EQ(Pixel32(page, 2, 0), 0xFF0000u);
+  // Clipped at the page edge: only the part inside is drawn.
+  page->Fill(0);
+  obj.m_dwDrawFlags = 0;
+  obj.SetPosition(8, 8);
+  ASSERT_TRUE(a1->Draw(&obj, &adapter));
+  EXPECT_EQ(obj.m_DrawState.width, 1);
+  EXPECT_EQ(Pixel32(page, 7, 7), 0xFF0000u);
+  // Entirely outside: not drawn.
+  obj.SetPosition(100, 100);
+  EXPECT_FALSE(a1->Draw(&obj, &adapter));
+  ddm.DeleteSurface(page);
+
+  // Restore after an injected loss gives the first load's pixels.
+  const DWORD before = Pixel32(a1->GetSurface(), 0, 0);
+  qwin::DDrawLoseAllSurfaces();
+  EXPECT_GE(mgr.RestoreImageSets(archive.GetRootDir(), "", "_"), 1);
+  EXPECT_EQ(Pixel32(a1->GetSurface(), 0, 0), before);
+  // Reload after a mode switch: every surface gone, frames loaded again.
+  ddm.Term(true);
+  ASSERT_TRUE(ddm.Create(nullptr, nullptr, 0, 0, 0, DDSCL_NORMAL));
+  EXPECT_GE(mgr.ReloadImageSets(archive.GetRootDir(), "", "_"), 1);
+  ASSERT_NE(a1->GetSurface(), nullptr);
+  EXPECT_EQ(Pixel32(a1->GetSurface(), 0, 0), before);
+}
+
+TEST_F(ImageMgrTest, TransparentColourAt565) {
+  ddm.Term(true);
+  qwin::DDrawSetSixteenBitLayout(565);
+  qwin::SetDesktopModeForTests(qwin::DesktopMode{1024, 768, 16});
+  ASSERT_TRUE(ddm.Create(nullptr, nullptr, 0, 0, 0, DDSCL_NORMAL));
+  SetDisplayLayoutFromMasks(0xF800, 0x7E0, 0x1F);
+  ASSERT_TRUE(mgr.SetTransparentColor(255, 0, 255));
+  EXPECT_EQ(GetImageTransparentColor(), 0xF81Fu);
+  mgr.Term();
+  EXPECT_EQ(GetImageTransparentColor(), 0u);
+}
