@@ -1,5 +1,10 @@
 // DrawText onto the real targets: a kit image, a window DC, an engine surface.
+#include <memory>
+#include <optional>
+
 #include "platform/imagekit/QorImage.h"
+#include "zuv32/libs/DDrawMgr/Dirsurf.h"
+#include "zuv32/libs/DDrawMgr/PixelLayout.h"
 #include "zuv32/libs/QorText/QorText.h"
 
 namespace {
@@ -27,6 +32,55 @@ class CImageTarget : public CQorTextTarget {
   CQorImage* m_p;
 };
 
+// A locked engine surface, and its system-memory copy when it keeps one.
+class CSurfaceLock {
+ public:
+  explicit CSurfaceLock(CDirSurf* p) : m_p(p) {
+    std::optional<EQorTextPixelFormat> format;
+    switch (p->GetBitsPerPixel()) {
+      case 32: format = EQorTextPixelFormat::Bgrx32; break;
+      case 24: format = EQorTextPixelFormat::Bgr24; break;
+      case 16:
+        if (DisplayLayout().Is565())
+          format = EQorTextPixelFormat::Rgb565;
+        else if (DisplayLayout().Is555())
+          format = EQorTextPixelFormat::Rgb555;
+        break;
+      default: break;
+    }
+    if (!format || p->GetWidth() <= 0 || p->GetHeight() <= 0) return;
+    LONG pitch = 0;
+    BYTE* bits = p->Lock(&pitch);
+    if (!bits) return;
+    m_bLocked = true;
+    m_surface.emplace(bits, p->GetWidth(), p->GetHeight(), (int)pitch, *format);
+    if (p->HasShadow() && !p->GetDirectMode()) {
+      LONG shadowPitch = 0;
+      if (BYTE* shadow = p->LockShadow(&shadowPitch)) {
+        m_bShadowLocked = true;
+        m_shadow.emplace(shadow, p->GetWidth(), p->GetHeight(), (int)shadowPitch, *format);
+        m_tee.emplace(&*m_surface, &*m_shadow);
+      }
+    }
+  }
+  ~CSurfaceLock() {
+    if (m_bShadowLocked) m_p->UnlockShadow();
+    if (m_bLocked) m_p->Unlock();
+  }
+  CSurfaceLock(const CSurfaceLock&) = delete;
+  CSurfaceLock& operator=(const CSurfaceLock&) = delete;
+  CQorTextTarget* Target() {
+    if (m_tee) return &*m_tee;
+    return m_surface ? &*m_surface : nullptr;
+  }
+
+ private:
+  CDirSurf* m_p;
+  bool m_bLocked = false, m_bShadowLocked = false;
+  std::optional<CQorTextBitsTarget> m_surface, m_shadow;
+  std::optional<CQorTextTeeTarget> m_tee;
+};
+
 }  // namespace
 
 bool CQorText::DrawText(CQorImage* pImage, HDC hDC, CDirSurf* pSurface, const char* sUtf8Text, int* pLeft, int* pTop,
@@ -34,9 +88,17 @@ bool CQorText::DrawText(CQorImage* pImage, HDC hDC, CDirSurf* pSurface, const ch
                         int nOpacity, int nShadowX, int nShadowY, COLORREF shadowColour, int nShadowOpacity,
                         int nLineSpacing, DWORD dwFlags, int nExtra) {
   (void)hDC;  // window device contexts offer no pixel access here
-  (void)pSurface;
   CImageTarget image(pImage);
   CQorTextTarget* pTarget = pImage && pImage->IsValid() ? &image : nullptr;
+  std::unique_ptr<CSurfaceLock> surface;
+  std::optional<CQorTextTeeTarget> both;
+  if (pSurface) {
+    surface = std::make_unique<CSurfaceLock>(pSurface);
+    if (!pTarget)
+      pTarget = surface->Target();
+    else if (surface->Target())
+      pTarget = &both.emplace(&image, surface->Target());
+  }
   return DrawTextToTarget(pTarget, sUtf8Text, pLeft, pTop, pRight, pBottom, sFont, nSizeX, nSizeY, colour, nOpacity,
                           nShadowX, nShadowY, shadowColour, nShadowOpacity, nLineSpacing, dwFlags, nExtra);
 }
