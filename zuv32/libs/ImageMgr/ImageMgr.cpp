@@ -358,13 +358,13 @@ int CImageSet::AddFramesFromDir(CRezDir* pDir) {
   ForEachImageItem(pDir, [&](CRezItem* it) {
     const int n = ItemFrameNumber(it, m_pLog);
     if (n < 0) return true;
-    if (!(engineFlags & ENGINE_FLAG_LOAD_ALL_FRAMES) && NameHas(it->GetName(), {"-il", "-IL", "_il", "_IL"})) {
+    if (!(engineFlags & IMAGE_ENGINE_FLAG_LOAD_ALL_FRAMES) && NameHas(it->GetName(), {"-il", "-IL", "_il", "_IL"})) {
       m_bOnDemand = true;
       return true;
     }
     if (AddFrameFromItem(it, n, true)) {
       ++added;
-      if (engineFlags & ENGINE_FLAG_FIRST_FRAME_ONLY) return false;
+      if (engineFlags & IMAGE_ENGINE_FLAG_FIRST_FRAME_ONLY) return false;
     }
     return true;
   });

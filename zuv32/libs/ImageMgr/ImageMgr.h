@@ -25,9 +25,9 @@ constexpr int ENGINE_TYPE_IMAGE_FRAME = 10;
 constexpr int ENGINE_TYPE_IMAGE_SET = 14;
 constexpr int ENGINE_TYPE_IMAGE_MGR = 18;
 
-// Engine flags the sets read.
-constexpr DWORD ENGINE_FLAG_FIRST_FRAME_ONLY = 0x100;
-constexpr DWORD ENGINE_FLAG_LOAD_ALL_FRAMES = 0x800;
+// Engine flags the sets read (the engine root names them too).
+constexpr DWORD IMAGE_ENGINE_FLAG_FIRST_FRAME_ONLY = 0x100;
+constexpr DWORD IMAGE_ENGINE_FLAG_LOAD_ALL_FRAMES = 0x800;
 
 // Draw flags beyond the sprite system's own.
 constexpr DWORD DRAW_FLAG_OWN_BLT = 0x20;
