@@ -7,7 +7,7 @@ DEBS := cmake ninja-build g++ clang pkg-config libclang-rt-14-dev \
 JOBS ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
 
-.PHONY: deps run build test test-build bench fuzz gallery clean
+.PHONY: deps run build test test-build bench fuzz fuzz-ci gallery clean
 
 deps:
 	@missing=""; for p in $(DEBS); do \
@@ -35,7 +35,7 @@ test-build: deps
 	@cmake -S . -B build-test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESS_SANITIZE=ON >/dev/null
 	@cmake --build build-test -j $(JOBS)
 
-test: test-build
+test: test-build fuzz-ci
 	@cd build-test && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 600
 
@@ -45,12 +45,26 @@ bench: deps
 	@for b in build-bench/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
 
 FUZZ_SECONDS ?= 60
+FUZZ_CI_SECONDS ?= 10
+FUZZ_BUILD = cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESS_TESTS=OFF -DTESS_FUZZ=ON >/dev/null && \
+	  cmake --build build-fuzz -j $(JOBS) --target tess_fuzz
+# Runs every fuzzer for $(1) seconds on a working copy of its seeds; a finding fails.
+FUZZ_RUN = for f in build-fuzz/tests/fuzz/fuzz_*; do [ -f "$$f" ] && [ -x "$$f" ] || continue; n=$$(basename "$$f"); \
+	  mkdir -p build-fuzz/corpus/$$n; \
+	  if [ -d tests/fuzz/corpus/$$n ]; then cp -r tests/fuzz/corpus/$$n/. build-fuzz/corpus/$$n/; fi; \
+	  echo "== $$n"; "$$f" -max_total_time=$(1) -print_final_stats=0 -artifact_prefix=build-fuzz/$$n- \
+	    build-fuzz/corpus/$$n >build-fuzz/$$n.log 2>&1 || { tail -40 build-fuzz/$$n.log; exit 1; }; \
+	  tail -1 build-fuzz/$$n.log; done
+
 fuzz: deps
-	@cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESS_TESTS=OFF -DTESS_FUZZ=ON >/dev/null
-	@cmake --build build-fuzz -j $(JOBS)
-	@for f in build-fuzz/tests/fuzz/fuzz_*; do [ -x "$$f" ] || continue; \
-	  echo "== $$f"; "$$f" -max_total_time=$(FUZZ_SECONDS) -print_final_stats=0 2>&1 | tail -2 || exit 1; done
+	@$(FUZZ_BUILD)
+	@$(call FUZZ_RUN,$(FUZZ_SECONDS))
+
+# The short fuzz pass that `make test` runs before the unit tests.
+fuzz-ci: deps
+	@$(FUZZ_BUILD)
+	@$(call FUZZ_RUN,$(FUZZ_CI_SECONDS))
 
 gallery: build
 	@cmake --build build --target gallery
