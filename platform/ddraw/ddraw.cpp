@@ -245,10 +245,9 @@ HRESULT IDirectDraw::SetCooperativeLevel(HWND hwnd, DWORD flags) {
   if (full && !(flags & DDSCL_EXCLUSIVE)) return DDERR_INVALIDPARAMS;
   if (!full && !(flags & DDSCL_NORMAL)) return DDERR_INVALIDPARAMS;
   if (!hwnd && full) return DDERR_INVALIDPARAMS;
-  bool wasFull = m_pDevice->Exclusive();
   m_pDevice->hwnd = hwnd;
   m_pDevice->coop = flags;
-  if (hwnd && full != wasFull) qwin::SetWindowFullscreen(hwnd, full);
+  if (hwnd && qwin::IsWindowFullscreen(hwnd) != full) qwin::SetWindowFullscreen(hwnd, full);
   return DD_OK;
 }
 

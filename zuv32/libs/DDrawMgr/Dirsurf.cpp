@@ -64,6 +64,8 @@ void SetSurfacePluginExtension(const char* sExt) {
   g_pluginExt[n] = 0;
 }
 
+const char* GetSurfacePluginExtension() { return g_pluginExt; }
+
 int SurfaceTypeFromPath(const char* sPath) {
   if (!sPath) return 0;
   const char* dot = std::strrchr(sPath, '.');

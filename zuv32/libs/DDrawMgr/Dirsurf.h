@@ -54,6 +54,7 @@ typedef bool (*SurfaceReloadLoader)(COffscreenSurf* pSurf, CDirectDrawMgr* pMgr,
 void SetSurfaceLoader(int nType, SurfaceCreateLoader pCreate, SurfaceReloadLoader pReload);
 // Extension (with or without the dot, at most 4 characters) of the plug-in type.
 void SetSurfacePluginExtension(const char* sExt);
+const char* GetSurfacePluginExtension();
 // Format id for a path's extension; 0 when unknown (a bitmap resource name).
 int SurfaceTypeFromPath(const char* sPath);
 
