@@ -8,23 +8,12 @@
 
 #include "platform/core/resources.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
+#include "zuv32/libs/DDrawMgr/Dirsurf.h"
 
 namespace {
 
 const char kFile[] = "DIRPAL.cpp";
 
-// Whole file in memory; false when it cannot be opened or read.
-bool ReadFile(const char* sPath, std::vector<BYTE>& out) {
-  std::ifstream f(sPath, std::ios::binary);
-  if (!f) return false;
-  f.seekg(0, std::ios::end);
-  std::streamoff n = f.tellg();
-  if (n < 0) return false;
-  f.seekg(0, std::ios::beg);
-  out.resize(static_cast<size_t>(n));
-  if (n > 0 && !f.read(reinterpret_cast<char*>(out.data()), n)) return false;
-  return true;
-}
 
 std::string UpperExtension(const char* sPath) {
   const char* dot = std::strrchr(sPath, '.');
@@ -82,18 +71,18 @@ bool CDirPal::CreateFromFile(IDirectDraw2* pDD, const char* sPath, DWORD nCaps) 
   std::string ext = UpperExtension(sPath);
   std::vector<BYTE> data;
   if (ext == ".BMP") {
-    if (!ReadFile(sPath, data) || data.size() < 54 + 1024) return false;
+    if (!ReadSurfaceFile(sPath, data) || data.size() < 54 + 1024) return false;
     PALETTEENTRY e[256];
     const BYTE* p = data.data() + 54;
     for (int i = 0; i < 256; ++i) e[i] = {p[i * 4 + 2], p[i * 4 + 1], p[i * 4], 0};
     return CreateFromEntries(pDD, e, nCaps);
   }
   if (ext == ".PCX") {
-    if (!ReadFile(sPath, data) || data.size() < 768) return false;
+    if (!ReadSurfaceFile(sPath, data) || data.size() < 768) return false;
     return CreateFromRGB(pDD, data.data() + data.size() - 768, nCaps);
   }
   if (ext == ".PAL") {
-    if (!ReadFile(sPath, data) || data.size() < 768) return false;
+    if (!ReadSurfaceFile(sPath, data) || data.size() < 768) return false;
     return CreateFromRGB(pDD, data.data(), nCaps);
   }
   HRSRC res = FindResource(nullptr, sPath, "PALETTE");

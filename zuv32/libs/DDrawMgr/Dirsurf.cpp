@@ -25,7 +25,9 @@ char g_pluginExt[8] = "";
 
 std::vector<BYTE> g_rowBuffers[2];
 
-bool ReadWholeFile(const char* sPath, std::vector<BYTE>& out) {
+}  // namespace
+
+bool ReadSurfaceFile(const char* sPath, std::vector<BYTE>& out) {
   std::ifstream f(sPath, std::ios::binary);
   if (!f) return false;
   f.seekg(0, std::ios::end);
@@ -35,8 +37,6 @@ bool ReadWholeFile(const char* sPath, std::vector<BYTE>& out) {
   out.resize(static_cast<size_t>(n));
   return static_cast<bool>(f.read(reinterpret_cast<char*>(out.data()), n));
 }
-
-}  // namespace
 
 BYTE* GetRowBuffer(int nWhich, size_t nBytes) {
   std::vector<BYTE>& b = g_rowBuffers[nWhich & 1];
@@ -682,7 +682,7 @@ bool COffscreenSurf::LoadFromFile(CDirectDrawMgr* pMgr, const char* sPath, DWORD
     return true;
   }
   std::vector<BYTE> data;
-  if (!ReadWholeFile(sPath, data)) return false;
+  if (!ReadSurfaceFile(sPath, data)) return false;
   return LoadFromData(pMgr, data.data(), type, static_cast<DWORD>(data.size()), nCaps, nColorKey);
 }
 
@@ -696,7 +696,7 @@ bool COffscreenSurf::LoadFileIntoExisting(CDirectDrawMgr* pMgr, const char* sPat
   int type = SurfaceTypeFromPath(sPath);
   if (type == 0) return false;  // nothing loadable: never report a load that did not happen
   std::vector<BYTE> data;
-  if (!ReadWholeFile(sPath, data)) return false;
+  if (!ReadSurfaceFile(sPath, data)) return false;
   return LoadIntoExisting(pMgr, data.data(), type, static_cast<DWORD>(data.size()), nFlags);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <list>
+#include <vector>
 
 #include "platform/ddraw/ddraw.h"
 
@@ -55,6 +56,8 @@ void SetSurfaceLoader(int nType, SurfaceCreateLoader pCreate, SurfaceReloadLoade
 // Extension (with or without the dot, at most 4 characters) of the plug-in type.
 void SetSurfacePluginExtension(const char* sExt);
 const char* GetSurfacePluginExtension();
+// A whole file in memory; false when it cannot be opened, is empty or reads short.
+bool ReadSurfaceFile(const char* sPath, std::vector<BYTE>& out);
 // Format id for a path's extension; 0 when unknown (a bitmap resource name).
 int SurfaceTypeFromPath(const char* sPath);
 

@@ -12,16 +12,6 @@
 
 namespace {
 
-bool ReadFileBytes(const char* sPath, std::vector<BYTE>& out) {
-  std::ifstream f(sPath, std::ios::binary);
-  if (!f) return false;
-  f.seekg(0, std::ios::end);
-  std::streamoff n = f.tellg();
-  if (n <= 0) return false;
-  f.seekg(0, std::ios::beg);
-  out.resize(static_cast<size_t>(n));
-  return static_cast<bool>(f.read(reinterpret_cast<char*>(out.data()), n));
-}
 
 int MapManagerCode(int nCode) {
   if (nCode >= DDMGR_ERR_CREATE && nCode <= DDMGR_ERR_PIXELFORMAT) return 33000 + (nCode - 1000);
@@ -237,7 +227,7 @@ bool CEngineSurface::LoadFromFile(const char* sPath) {
   int type = SurfaceTypeFromPath(sPath);
   if (type == 0) return false;  // an unknown extension loads nothing: not a success
   std::vector<BYTE> data;
-  if (!ReadFileBytes(sPath, data)) return false;
+  if (!ReadSurfaceFile(sPath, data)) return false;
   return LoadData(data.data(), type, static_cast<DWORD>(data.size()));
 }
 
