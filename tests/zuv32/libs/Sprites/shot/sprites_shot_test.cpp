@@ -1,0 +1,174 @@
+// A headless picture of the sprite system drawing through real image frames:
+// overlapping sprites at several z, a translucent one, a mirrored one and a
+// number sprite counting up. Written as a PNG for a look and checked by pixel.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "platform/core/backend.h"
+#include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
+#include "zuv32/libs/DDrawMgr/Dirsurf.h"
+#include "zuv32/libs/ImageMgr/ImageMgr.h"
+#include "zuv32/libs/Sprites/SpriteMgr.h"
+#include "zuv32/libs/Sprites/SpriteNum.h"
+
+namespace {
+
+class CShotLinks : public CEngineLinks {
+ public:
+  CSpriteFrameSet* FindFrameSet(const std::string& s) const override { return pImages->FindSet(s.c_str()); }
+  CImageMgr* pImages = nullptr;
+};
+
+class CShotPage : public CImagePage {
+ public:
+  explicit CShotPage(CDirSurf* s) : m_pSurf(s) {}
+  CDirSurf* GetPageSurface() const override { return m_pSurf; }
+  bool HasSurface() const override { return m_pSurf != nullptr; }
+  void PutColourByte(int, int, BYTE) override {}
+  bool CopyRect(CSpritePage*, const RECT&) override { return false; }
+
+ private:
+  CDirSurf* m_pSurf;
+};
+
+int Idle(CSprite*) { return 0; }
+
+// Seven segments per digit, 10 x 16 pixels.
+void DrawDigit(CDirSurf* s, int nDigit, DWORD colour) {
+  static const uint8_t kSegs[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+  const RECT seg[7] = {{2, 0, 8, 2}, {8, 1, 10, 8}, {8, 8, 10, 15}, {2, 14, 8, 16},
+                       {0, 8, 2, 15}, {0, 1, 2, 8}, {2, 7, 8, 9}};
+  s->Fill(0xFF00FF);
+  for (int i = 0; i < 7; ++i)
+    if (kSegs[nDigit] & (1 << i)) s->FillRect(&seg[i], colour);
+}
+
+DWORD Pixel(CDirSurf* s, int x, int y) {
+  LONG pitch = 0;
+  BYTE* b = s->Lock(&pitch);
+  DWORD v = 0;
+  if (b) std::memcpy(&v, b + size_t(y) * size_t(pitch) + size_t(x) * 4, 4);
+  s->Unlock();
+  return v & 0xFFFFFF;
+}
+
+class SpritesShot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterImageLoaders();
+    qwin::SetDesktopModeForTests(qwin::DesktopMode{1024, 768, 32});
+    ASSERT_TRUE(ddm.Create(nullptr, nullptr, 0, 0, 0, DDSCL_NORMAL));
+    images.SetEngine(&links);
+    images.Init();
+    ASSERT_TRUE(images.SetTransparentColor(255, 0, 255));
+    links.pImages = &images;
+    links.m_bInitialised = true;
+    links.m_pSpriteMgr = &sprites;
+    links.m_pLogicMgr = &logics;
+    sprites.m_pEngine = logics.m_pEngine = &links;
+    logics.RegisterLogic(Idle, "Idle", 0);
+    CSpriteNum::SetMainEngine(&links);
+  }
+  void TearDown() override {
+    sprites.Clear();
+    CSpriteNum::SetMainEngine(nullptr);
+    images.Term();
+    ddm.Term(true);
+  }
+  CSprite* Box(int z, int x, int y, int nFrame) {
+    CSprite* p = sprites.CreateSpriteByLogicName(z, x, y, z, "Idle", 0);
+    p->SetImage("BOXES", nFrame);
+    return p;
+  }
+  CDirectDrawMgr ddm;
+  CShotLinks links;
+  CImageMgr images;
+  CSpriteMgr sprites;
+  CLogicMgr logics;
+};
+
+TEST_F(SpritesShot, OverlapTranslucencyMirrorAndCounter) {
+  const DWORD kColours[4] = {0xD03030, 0x30B040, 0x3050E0, 0xF0F0F0};
+  for (int i = 0; i < 3; ++i) {
+    CImageFrame* f = images.AddFrameOfSize(60, 40, "BOXES", i, true);
+    ASSERT_NE(f, nullptr);
+    f->GetSurface()->Fill(kColours[i]);
+  }
+  // An arrow-like frame: left half white, right half blue, to see the mirror.
+  CImageFrame* arrow = images.AddFrameOfSize(40, 20, "BOXES", 3, true);
+  ASSERT_NE(arrow, nullptr);
+  arrow->GetSurface()->Fill(kColours[3]);
+  RECT right = {20, 0, 40, 20};
+  arrow->GetSurface()->FillRect(&right, kColours[2]);
+  for (int d = 0; d <= 9; ++d) {
+    CImageFrame* f = images.AddFrameOfSize(10, 16, "DIGITS", d, true);
+    ASSERT_NE(f, nullptr);
+    DrawDigit(f->GetSurface(), d, 0xFFE040);
+  }
+  for (int d = 10; d <= 12; ++d) images.AddFrameOfSize(10, 16, "DIGITS", d, true)->GetSurface()->Fill(0xFF00FF);
+
+  // Created out of z order on purpose.
+  Box(3, 120, 80, 2);
+  Box(1, 80, 60, 0);
+  CSprite* mid = Box(2, 100, 70, 1);
+  mid->m_dwDrawFlags |= DRAW_FLAG_TRANSLUCENT;
+  mid->m_nTranslucency = 128;
+  CSprite* plain = Box(4, 60, 150, 3);
+  CSprite* mirrored = Box(5, 140, 150, 3);
+  mirrored->m_dwDrawFlags |= DRAW_FLAG_MIRROR_LR;
+  CSpriteNum* counter = CSpriteNum::Create(9, 0, "DIGITS", 230, 30, 10, 0, 2, NUM_FLAG_RIGHT);
+  ASSERT_NE(counter, nullptr);
+
+  CDirSurf* back = ddm.CreateSysMemSurface(320, 200, 32, 0, -1);
+  ASSERT_NE(back, nullptr);
+  CShotPage page(back);
+  for (int nFrame = 0; nFrame <= 125; ++nFrame) {
+    counter->SetValue(nFrame);
+    sprites.Update(false);
+    back->Fill(0x202020);
+    sprites.Draw(&page);
+  }
+
+  // Lowest z under, highest on top: the red box only where nothing covers it.
+  EXPECT_EQ(Pixel(back, 55, 45), kColours[0]);
+  EXPECT_EQ(Pixel(back, 140, 90), kColours[2]);
+  // The translucent green over red is a mix of both.
+  const DWORD mix = Pixel(back, 80, 60);
+  EXPECT_NE(mix, kColours[1]);
+  EXPECT_NE(mix, kColours[0]);
+  EXPECT_GT((mix >> 8) & 0xFF, 0x30u);
+  EXPECT_GT((mix >> 16) & 0xFF, 0x30u);
+  // The mirrored arrow has its blue half on the left.
+  EXPECT_EQ(Pixel(back, plain->m_nX - 15, 150), kColours[3]);
+  EXPECT_EQ(Pixel(back, mirrored->m_nX - 15, 150), kColours[2]);
+  EXPECT_EQ(Pixel(back, mirrored->m_nX + 15, 150), kColours[3]);
+  // The counter shows 125 (its last frame), the 5 standing at x.
+  EXPECT_EQ(counter->MakeText(), "125");
+  EXPECT_FALSE(counter->GetChildren()[2]->IsHidden());
+  EXPECT_EQ(counter->GetChildren()[2]->m_nX, 230);
+  EXPECT_EQ(Pixel(back, 230, 23), 0xFFE040u);  // the 5's top segment
+
+  LONG pitch = 0;
+  BYTE* bits = back->Lock(&pitch);
+  ASSERT_NE(bits, nullptr);
+  qwin::FrameImage img;
+  img.pixels = bits;
+  img.width = 320;
+  img.height = 200;
+  img.pitch = pitch;
+  img.bitsPerPixel = 32;
+  img.rMask = 0xFF0000;
+  img.gMask = 0x00FF00;
+  img.bMask = 0x0000FF;
+  qwin::PresentFrame(nullptr, img);
+  back->Unlock();
+  const std::filesystem::path dir = std::filesystem::path(TESS_BINARY_DIR) / "shots";
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(qwin::SaveLastFrameAsPng((dir / "sprites.png").string().c_str()));
+  ddm.DeleteSurface(back);
+}
+
+}  // namespace
