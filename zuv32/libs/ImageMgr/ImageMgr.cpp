@@ -17,7 +17,6 @@ namespace {
 DWORD g_transparentColor = 0;
 int g_elapsedMs = 0;
 DDBLTFX g_mirrorFx;
-CImageDecoder* g_pRegistered = nullptr;
 
 bool NameHas(const char* sName, std::initializer_list<const char*> marks) {
   for (const char* m : marks)
@@ -70,7 +69,8 @@ int ImageTypeFromItemType(uint32_t nItemType) {
     uint32_t t = 0;
     if (CRezMgr::ExtensionToType(k.ext, 3, &t) && t == nItemType) return k.type;
   }
-  if (g_pRegistered && g_pRegistered->m_nType == nItemType && nItemType) return IMAGE_TYPE_PLUGIN;
+  const CImageDecoder* dec = GetImageLoaderDecoder();
+  if (dec && dec->m_nType == nItemType && nItemType) return IMAGE_TYPE_PLUGIN;
   return 0;
 }
 
@@ -599,7 +599,6 @@ bool CImageMgr::SetTransparentColor(int r, int g, int b) {
 
 bool CImageMgr::RegisterDecoder(CImageDecoder* pDecoder) {
   if (!pDecoder) return false;
-  g_pRegistered = pDecoder;
   SetImageLoaderDecoder(pDecoder);
   return true;
 }

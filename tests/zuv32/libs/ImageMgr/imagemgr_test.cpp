@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -195,4 +196,43 @@ TEST_F(ImageMgrTest, TransparentColourAt565) {
   EXPECT_EQ(GetImageTransparentColor(), 0xF81Fu);
   mgr.Term();
   EXPECT_EQ(GetImageTransparentColor(), 0u);
+}
+
+namespace {
+// Makes a 2 x 1 picture with alpha whatever the data says; refuses empty data.
+class FakeDecoder : public CImageDecoder {
+ public:
+  bool Decode(CQorImage& image, const void*, DWORD nSize) override {
+    if (nSize == 0 || !image.Create(2, 1)) return false;
+    image.AlphaCreate();
+    image.SetPixelColor(0, 0, QorMakeRGBA(10, 20, 30, 40), true);
+    return true;
+  }
+};
+}  // namespace
+
+TEST_F(ImageMgrTest, PluginDecoderItemsBecomeFramesWithAlpha) {
+  FakeDecoder dec;
+  ASSERT_TRUE(CRezMgr::ExtensionToType("QXM", 3, &dec.m_nType));
+  std::snprintf(dec.m_sExt, sizeof(dec.m_sExt), "QXM");
+  EXPECT_FALSE(mgr.RegisterDecoder(nullptr));
+  ASSERT_TRUE(mgr.RegisterDecoder(&dec));
+  EXPECT_EQ(ImageTypeFromItemType(dec.m_nType), IMAGE_TYPE_PLUGIN);
+  RezBuilder::Dir root{"", {}, {RezBuilder::Dir{"PANEL", {{"P_01", dec.m_nType, "script"}}, {}}}};
+  const std::string bytes = RezBuilder().Build(root);
+  CRezMgr rez;
+  ASSERT_TRUE(rez.OpenMemory(bytes.data(), bytes.size()));
+  EXPECT_EQ(mgr.AddImageSetsFromDir(rez.GetRootDir(), "", "_"), 1);
+  CImageFrame* f = mgr.FindSet("PANEL")->GetFrame(1);
+  ASSERT_NE(f, nullptr);
+  ASSERT_NE(f->GetSurface()->GetAlphaMask(), nullptr);
+  EXPECT_EQ(f->GetSurface()->GetAlphaMask()[0], 40);
+  EXPECT_EQ(Pixel32(f->GetSurface(), 0, 0), 0x0A141Eu);
+  // A decoded kit image directly.
+  CQorImage img;
+  img.Create(1, 1);
+  COffscreenSurf s;
+  ASSERT_TRUE(CreateSurfaceFromImageData(IMAGE_TYPE_DECODED, &s, &ddm, &img, 0, 0, -1));
+  s.Release();
+  SetImageLoaderDecoder(nullptr);
 }
