@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "zuv32/libs/ImageMgr/ImageMgr.h"
+
 namespace {
 CEngineLinks* g_pEngine = nullptr;
 FrameHotSpotFn g_pfnHotSpot = nullptr;
@@ -116,7 +118,12 @@ void SetFrameHotSpotResolver(FrameHotSpotFn pfn) { g_pfnHotSpot = pfn; }
 bool SpriteHitTest(const CSprite* pSprite, int x, int y, int nMarginX, int nMarginY) {
   if (!pSprite || !pSprite->m_pFrame) return false;
   int hx = 0, hy = 0;
-  if (g_pfnHotSpot && !g_pfnHotSpot(pSprite->m_pFrame, hx, hy)) hx = hy = 0;
+  if (g_pfnHotSpot) {
+    if (!g_pfnHotSpot(pSprite->m_pFrame, hx, hy)) hx = hy = 0;
+  } else if (auto* pImage = dynamic_cast<const CImageFrame*>(pSprite->m_pFrame)) {
+    hx = pImage->GetHotX();
+    hy = pImage->GetHotY();
+  }
   int64_t left = int64_t(pSprite->m_nX) - hx - nMarginX;
   int64_t top = int64_t(pSprite->m_nY) - hy - nMarginY;
   int64_t right = int64_t(pSprite->m_nX) - hx + pSprite->m_pFrame->GetWidth() - 1 + nMarginX;

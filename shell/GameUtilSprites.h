@@ -22,7 +22,8 @@ int SetSpriteStateById(int32_t nId, int32_t nNewState, int32_t nSkipState);
 void RunSpriteLogic(CSprite* pSprite);
 int RunSpriteLogicById(int32_t nId);
 
-// Where a frame's hot spot comes from; frames without one have (0, 0).
+// Where a frame's hot spot comes from: image frames give their own, other
+// frames (0, 0), unless a resolver is set.
 using FrameHotSpotFn = bool (*)(const CSpriteFrame* pFrame, int& x, int& y);
 void SetFrameHotSpotResolver(FrameHotSpotFn pfn);
 
