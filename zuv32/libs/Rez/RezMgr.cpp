@@ -21,6 +21,15 @@ uint32_t NameHash(const char* sName) { return static_cast<uint32_t>(std::strlen(
 
 uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
+// The first node of the name's bucket whose name matches.
+template <class T>
+T* FindByName(const CRezHashTable& table, const char* sName) {
+  if (!sName) return nullptr;
+  for (CRezLink* p = table.GetBucketHead(NameHash(sName)); p; p = p->m_pNext)
+    if (RezNameEqual(static_cast<T*>(p)->GetName(), sName)) return static_cast<T*>(p);
+  return nullptr;
+}
+
 // Nesting deeper than this is refused rather than followed.
 constexpr int kMaxDepth = 64;
 
@@ -74,14 +83,7 @@ uint32_t CRezItem::Read(void* pBuffer, uint32_t nCount, int64_t nPosition) {
   return n;
 }
 
-CRezItem* CRezType::GetItem(const char* sName) const {
-  if (!sName) return nullptr;
-  for (CRezLink* p = m_items.GetBucketHead(NameHash(sName)); p; p = p->m_pNext) {
-    auto* pItem = static_cast<CRezItem*>(p);
-    if (RezNameEqual(pItem->GetName(), sName)) return pItem;
-  }
-  return nullptr;
-}
+CRezItem* CRezType::GetItem(const char* sName) const { return FindByName<CRezItem>(m_items, sName); }
 
 CRezItem* CRezType::GetFirstItem() const { return static_cast<CRezItem*>(m_items.GetFirst()); }
 
@@ -134,14 +136,7 @@ bool CRezDir::IsNameChar(char c) {
   return (u >= 32 && u <= 46) || (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
 }
 
-CRezDir* CRezDir::GetSubDir(const char* sName) const {
-  if (!sName) return nullptr;
-  for (CRezLink* p = m_dirs.GetBucketHead(NameHash(sName)); p; p = p->m_pNext) {
-    auto* pDir = static_cast<CRezDir*>(p);
-    if (RezNameEqual(pDir->GetName(), sName)) return pDir;
-  }
-  return nullptr;
-}
+CRezDir* CRezDir::GetSubDir(const char* sName) const { return FindByName<CRezDir>(m_dirs, sName); }
 
 CRezDir* CRezDir::GetDir(const char* sPath) {
   if (!sPath) return nullptr;
