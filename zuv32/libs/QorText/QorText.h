@@ -34,6 +34,10 @@ enum : DWORD {
   QORTEXT_HARD_EDGES = 0x2000,
 };
 
+// Where system fonts ([font] blocks with system=true) are read from unless the
+// settings name another folder.
+#define QORTEXT_DEFAULT_SYSTEM_FONT_FOLDER "/usr/share/fonts/"
+
 // Font flags.
 enum : DWORD { QORTEXTFONT_WRAP_ON_CHARS = 0x1 };
 
