@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <new>
 
 #include "zuv32/libs/Rez/RezMgr.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
@@ -461,4 +462,22 @@ bool CTileWorld::GetScreenView(RECT& rc) const {
 
 int CTileWorld::ForgetGridObjects() {
   return m_pMainPlane && m_pMainPlane->m_pGrids ? m_pMainPlane->m_pGrids->Clear() : 0;
+}
+
+CTileWorld* CreateTileWorldFor(CEngineLinks* pEngine) {
+  auto* p = new (std::nothrow) CTileWorld;
+  if (!p || !pEngine) return p;
+  p->m_pEngine = pEngine;
+  p->m_nId = 0;
+  pEngine->m_pTileWorld = p;
+  pEngine->m_pWorldLink = p;
+  return p;
+}
+
+bool InitTileWorldFor(CEngineObject* pWorld, CEngineLinks* pEngine, int nWidth, int nHeight) {
+  auto* p = dynamic_cast<CTileWorld*>(pWorld);
+  if (!p || !p->Init()) return false;
+  p->SetSize(nWidth, nHeight);
+  if (pEngine && (pEngine->GetEngineFlags() & 0x20)) p->m_dwOptions |= 0x10;
+  return true;
 }

@@ -127,3 +127,9 @@ class CTileWorld : public CEngineObject, public CSpriteWorldLink {
   std::string m_sName;
   std::array<uint8_t, worldfile::kMaxHeaderSize> m_Header = {};
 };
+
+// For the engine's part factory: makes an engine's world and links it as the
+// engine's tile world and scroll reference; then sizes it to the display
+// (engine flag 0x20 gives the world its option bit 4).
+CTileWorld* CreateTileWorldFor(CEngineLinks* pEngine);
+bool InitTileWorldFor(CEngineObject* pWorld, CEngineLinks* pEngine, int nWidth, int nHeight);

@@ -245,3 +245,22 @@ TEST_F(WorldFixture, FileAndBoundsForms) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TileWorldPart, LinksItselfAndLetsGoWhenDeleted) {
+  CEngineLinks links;
+  links.m_dwEngineFlags = 0x20;
+  CTileWorld* p = CreateTileWorldFor(&links);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(links.GetWorldLink(), p);
+  ASSERT_TRUE(InitTileWorldFor(p, &links, 1024, 768));
+  EXPECT_EQ(p->GetBounds().right, 1023);
+  EXPECT_EQ(p->m_dwOptions & 0x10, 0x10u);
+  EXPECT_TRUE(p->IsValid());
+  delete p;
+  EXPECT_EQ(links.GetWorldLink(), nullptr);
+  EXPECT_EQ(links.GetTileWorld(), nullptr);
+}
+
+}  // namespace
