@@ -7,16 +7,17 @@
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 
+bool BlitSurfaceRect(CDirSurf* pDst, const RECT& rcDst, CDirSurf* pSrc, const RECT* pSrcRect, DWORD nFlags) {
+  if (!pDst || !pSrc) return false;
+  RECT dst = rcDst;
+  if (pDst->HasShadow() && !pDst->GetDirectMode()) pDst->BltToShadow(&dst, pSrc, pSrcRect, nFlags | DDBLT_WAIT, nullptr);
+  return SUCCEEDED(pDst->Blt(&dst, pSrc, pSrcRect, nFlags | DDBLT_WAIT, nullptr));
+}
+
 namespace {
-// The system-memory copy first (unless the surface draws directly), then the surface.
 bool BlitToFrame(CImageFrame* pDst, const RECT& rcDst, CImageFrame* pSrc, const RECT* pSrcRect, DWORD nFlags) {
   if (!pDst || !pSrc) return false;
-  CDirSurf* d = pDst->GetSurface();
-  CDirSurf* s = pSrc->GetSurface();
-  if (!d || !s) return false;
-  RECT dst = rcDst;
-  if (d->HasShadow() && !d->GetDirectMode()) d->BltToShadow(&dst, s, pSrcRect, nFlags | DDBLT_WAIT, nullptr);
-  return SUCCEEDED(d->Blt(&dst, s, pSrcRect, nFlags | DDBLT_WAIT, nullptr));
+  return BlitSurfaceRect(pDst->GetSurface(), rcDst, pSrc->GetSurface(), pSrcRect, nFlags);
 }
 
 bool BlitWhole(CImageFrame* pDst, CImageFrame* pSrc, int x, int y, DWORD nFlags) {

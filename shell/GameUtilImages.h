@@ -3,8 +3,14 @@
 
 #include "platform/core/wintypes.h"
 
+class CDirSurf;
 class CImageFrame;
 class CQorImage;
+
+// A rectangle (exclusive edges; null source = whole surface) onto the
+// destination's system-memory copy first, unless it draws directly, then
+// onto the surface; waits for the blitter.
+bool BlitSurfaceRect(CDirSurf* pDst, const RECT& rcDst, CDirSurf* pSrc, const RECT* pSrcRect, DWORD nFlags);
 
 // The whole source with its hot spot at (x, y); false when a frame or a
 // surface is missing.

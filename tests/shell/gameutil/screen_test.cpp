@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/core/backend.h"
+#include "platform/core/winapi.h"
+#include "platform/ddraw/ddraw.h"
+#include "shell/GameUtilScreen.h"
+#include "shell/GameUtilSprites.h"
+#include "shell/GameUtilText.h"
+#include "zuv32/libs/DDrawMgr/Dirsurf.h"
+#include "zuv32/libs/ImageMgr/ImageMgr.h"
+#include "zuv32/libs/QorText/QorText.h"
+#include "zuv32/libs/Zuv/Display.h"
+#include "zuv32/libs/Zuv/Engine.h"
+
+namespace {
+
+LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
+
+DWORD PixelOf(CDirSurf* s, int x, int y) {
+  LONG pitch = 0;
+  BYTE* b = s->Lock(&pitch);
+  DWORD v = 0;
+  if (b) std::memcpy(&v, b + static_cast<size_t>(y) * pitch + static_cast<size_t>(x) * 4, 4);
+  s->Unlock();
+  return v & 0xFFFFFF;
+}
+
+class ScreenPages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qwin::SetDesktopModeForTests({1024, 768, 32});
+    WNDCLASS wc = {};
+    wc.lpfnWndProc = Proc;
+    wc.lpszClassName = "ShellScreenTest";
+    RegisterClass(&wc);
+    hwnd = CreateWindowEx(0, "ShellScreenTest", "Screen", WS_OVERLAPPEDWINDOW, 0, 0, 1024, 768, nullptr, nullptr,
+                          nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    ShowWindow(hwnd, SW_SHOW);
+    ASSERT_TRUE(engine.Init(hwnd, 1024, 768, 32, 0x1080 | ENGINE_FLAG_SHADOWS | ENGINE_FLAG_WINDOWED));
+    SetGameEngine(&engine);
+    back = engine.GetDisplay()->GetBack()->GetSurface();
+    work = engine.GetDisplay()->GetWork()->GetSurface();
+    back->Fill(0);
+    work->Fill(0);
+  }
+  void TearDown() override {
+    SetGameEngine(nullptr);
+    SetGameText(nullptr);
+    frame.Term();
+    engine.Term();
+    DestroyWindow(hwnd);
+  }
+  HWND hwnd = nullptr;
+  CZuvEngine engine;
+  CImageFrame frame;
+  CDirSurf* back = nullptr;
+  CDirSurf* work = nullptr;
+};
+
+TEST_F(ScreenPages, FrameAndTextReachBothPages) {
+  ASSERT_TRUE(frame.Create(4, 4, false, true));
+  frame.GetSurface()->Fill(0x00123456);
+  RECT dst = {100, 50, 102, 52}, src = {0, 0, 2, 2};
+  ASSERT_TRUE(BlitFrameToScreenBuffers(&frame, dst, src));
+  EXPECT_EQ(PixelOf(back, 101, 51), 0x123456u);
+  EXPECT_EQ(PixelOf(work, 100, 50), 0x123456u);
+  EXPECT_EQ(PixelOf(back, 102, 52), 0u);
+  EXPECT_FALSE(BlitFrameToScreenBuffers(nullptr, dst, src));
+
+  CQorText text;
+  ASSERT_TRUE(text.Init(nullptr, nullptr, nullptr, false));
+  ASSERT_NE(text.LoadFont("/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf", "Sans", false, 0, true, 0,
+                          1700),
+            nullptr);
+  EXPECT_FALSE(DrawTextToScreenBuffers("W", {0, 0, 60, 40}, "Sans", 0, 2000, RGB(255, 255, 255), 255, 0, 0, 0, 0, 0,
+                                       0, 0));  // no text system yet
+  SetGameText(&text);
+  ASSERT_TRUE(DrawTextToScreenBuffers("W", {0, 0, 60, 40}, "Sans", 0, 2000, RGB(255, 255, 255), 255, 0, 0, 0, 0, 0,
+                                      0, 0));
+  int inkBack = 0, inkWork = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 60; ++x) {
+      inkBack += PixelOf(back, x, y) != 0;
+      inkWork += PixelOf(work, x, y) != 0;
+    }
+  EXPECT_GT(inkBack, 10);
+  EXPECT_EQ(inkBack, inkWork);
+  SetGameText(nullptr);
+  text.Term();
+
+  SetGameEngine(nullptr);
+  EXPECT_FALSE(BlitFrameToScreenBuffers(&frame, dst, src));
+}
+
+}  // namespace
