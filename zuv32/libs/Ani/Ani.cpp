@@ -1,5 +1,6 @@
 #include "zuv32/libs/Ani/Ani.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/core/timeapi.h"
@@ -12,6 +13,12 @@ namespace {
 uint32_t U32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 int32_t S16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
 int32_t U16(const uint8_t* p) { return p[0] | (p[1] << 8); }
+
+// Positions stay inside 32 bits however long an animation moves them.
+int32_t AddClamped(int32_t a, int32_t b) {
+  const int64_t v = static_cast<int64_t>(a) + b;
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
 
 std::string Join(const char* sPrefix, const char* sSeparator, const char* sName) {
   if (!sPrefix || !*sPrefix) return sName;
@@ -245,8 +252,8 @@ void CAniPlayer::ApplyImage(const CAniFrame& f) {
     case 3: next = f.m_nValue; break;
     case 4: next = first; break;
     case 5: next = last; break;
-    case 6: next = cur + f.m_nValue > last ? last : cur + f.m_nValue; break;
-    case 7: next = cur - f.m_nValue < first ? first : cur - f.m_nValue; break;
+    case 6: next = static_cast<int64_t>(cur) + f.m_nValue > last ? last : cur + f.m_nValue; break;
+    case 7: next = static_cast<int64_t>(cur) - f.m_nValue < first ? first : cur - f.m_nValue; break;
     default: return;
   }
   m_pSprite->SetImageFromSet(set, next);
@@ -262,8 +269,8 @@ void CAniPlayer::ApplyMove(const CAniFrame& f) {
       m_pSprite->m_nOffsetY = f.m_nDy;
       break;
     case 2:
-      m_pSprite->m_nX += (m_pSprite->m_dwDrawFlags & DRAW_FLAG_MIRROR_LR) ? -f.m_nDx : f.m_nDx;
-      m_pSprite->m_nY += f.m_nDy;
+      m_pSprite->m_nX = AddClamped(m_pSprite->m_nX, (m_pSprite->m_dwDrawFlags & DRAW_FLAG_MIRROR_LR) ? -f.m_nDx : f.m_nDx);
+      m_pSprite->m_nY = AddClamped(m_pSprite->m_nY, f.m_nDy);
       break;
     case 3:
       m_pSprite->m_nX = f.m_nDx;
