@@ -49,13 +49,13 @@ FUZZ_CI_SECONDS ?= 10
 FUZZ_BUILD = cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESS_TESTS=OFF -DTESS_FUZZ=ON >/dev/null && \
 	  cmake --build build-fuzz -j $(JOBS) --target tess_fuzz
-# Runs every fuzzer for $(1) seconds on a working copy of its seeds; a finding fails.
-FUZZ_RUN = for f in build-fuzz/tests/fuzz/fuzz_*; do [ -f "$$f" ] && [ -x "$$f" ] || continue; n=$$(basename "$$f"); \
+# Runs every fuzzer for $(1) seconds on a working copy of its seeds; any finding fails, after all have run.
+FUZZ_RUN = fail=0; for f in build-fuzz/tests/fuzz/fuzz_*; do [ -f "$$f" ] && [ -x "$$f" ] || continue; n=$$(basename "$$f"); \
 	  mkdir -p build-fuzz/corpus/$$n; \
 	  if [ -d tests/fuzz/corpus/$$n ]; then cp -r tests/fuzz/corpus/$$n/. build-fuzz/corpus/$$n/; fi; \
-	  echo "== $$n"; "$$f" -max_total_time=$(1) -print_final_stats=0 -artifact_prefix=build-fuzz/$$n- \
-	    build-fuzz/corpus/$$n >build-fuzz/$$n.log 2>&1 || { tail -40 build-fuzz/$$n.log; exit 1; }; \
-	  tail -1 build-fuzz/$$n.log; done
+	  echo "== $$n"; if "$$f" -max_total_time=$(1) -print_final_stats=0 -artifact_prefix=build-fuzz/$$n- \
+	    build-fuzz/corpus/$$n >build-fuzz/$$n.log 2>&1; then tail -1 build-fuzz/$$n.log; \
+	  else grep -m1 -E "ERROR|runtime error" build-fuzz/$$n.log; tail -25 build-fuzz/$$n.log; fail=1; fi; done; exit $$fail
 
 fuzz: deps
 	@$(FUZZ_BUILD)
