@@ -1,6 +1,31 @@
 #include <cstdio>
+#include <string>
 
-int main() {
-  std::puts("Tessarine");
-  return 0;
+#include "app/MinimalGameMgr.h"
+#include "platform/core/winapi.h"
+#include "shell/WinMain.h"
+
+// Provided by the assets library when it is linked in.
+extern "C" __attribute__((weak)) void TessInstallEmbeddedResources();
+
+int main(int argc, char** argv) {
+  if (TessInstallEmbeddedResources) TessInstallEmbeddedResources();
+  std::string error;
+  int status = 1;
+  if (!qwin::StartBackend(&error, &status)) {
+    std::fprintf(stderr, "tessarine: %s\n", error.c_str());
+    return status;
+  }
+  std::string commandLine;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) commandLine += ' ';
+    commandLine += argv[i];
+  }
+  static CMinimalApp app;
+  SetWinMainApp(&app);
+  int result = WinMain(GetModuleHandle(nullptr), nullptr, commandLine.c_str(), SW_SHOWNORMAL);
+  SetWinMainApp(nullptr);
+  qwin::StopBackend();
+  // The loop ends with 1 after WM_QUIT: a normal quit.
+  return result == 1 ? 0 : result;
 }

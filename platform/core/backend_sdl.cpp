@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -74,7 +76,17 @@ class SdlBackend : public detail::Backend {
   bool Start(bool, std::string* error, int* exitStatus) override {
     if (started_) return true;
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0 || SDL_GetNumVideoDisplays() < 1) {
+    bool ok = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0 && SDL_GetNumVideoDisplays() >= 1;
+    // SDL falls back to a window-less driver when no display is reachable;
+    // that counts as no display unless asked for by name.
+    const char* driver = ok ? SDL_GetCurrentVideoDriver() : nullptr;
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (ok && driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+        !(asked && std::strcmp(asked, driver) == 0)) {
+      ok = false;
+      SDL_SetError("no window system found");
+    }
+    if (!ok) {
       if (error)
         *error = std::string("no display available (") + SDL_GetError() +
                  "); set TESSARINE_BACKEND=headless to run without one";
