@@ -6,6 +6,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace qwin {
 
@@ -21,7 +24,18 @@ void FillPixels(BYTE* bits, int pitch, int bpp, const RECT& rect, DWORD colour) 
       case 16: {
         auto* p = reinterpret_cast<uint16_t*>(row);
         uint16_t c = static_cast<uint16_t>(colour);
-        for (int x = 0; x < w; ++x) p[x] = c;
+        int x = 0;
+#if defined(__SSE2__)
+        const __m128i v = _mm_set1_epi16(static_cast<short>(c));
+        for (; x + 32 <= w; x += 32) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x), v);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x + 8), v);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x + 16), v);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x + 24), v);
+        }
+        for (; x + 8 <= w; x += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x), v);
+#endif
+        for (; x < w; ++x) p[x] = c;
         break;
       }
       case 24:
@@ -33,19 +47,69 @@ void FillPixels(BYTE* bits, int pitch, int bpp, const RECT& rect, DWORD colour) 
         break;
       default: {
         auto* p = reinterpret_cast<uint32_t*>(row);
-        for (int x = 0; x < w; ++x) p[x] = colour;
+        int x = 0;
+#if defined(__SSE2__)
+        const __m128i v = _mm_set1_epi32(static_cast<int>(colour));
+        for (; x + 16 <= w; x += 16) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x), v);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x + 4), v);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x + 8), v);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x + 12), v);
+        }
+        for (; x + 4 <= w; x += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x), v);
+#endif
+        for (; x < w; ++x) p[x] = colour;
         break;
       }
     }
   }
 }
 
+#if defined(__x86_64__)
+// Eight pixels per step where the processor has AVX2 (chosen at run time).
+__attribute__((target("avx2"))) static int CopyRowKeyed32Avx2(uint32_t* dst, const uint32_t* src, int count,
+                                                              uint32_t key, uint32_t keyMask) {
+  const __m256i k = _mm256_set1_epi32(static_cast<int>(key));
+  const __m256i m = _mm256_set1_epi32(static_cast<int>(keyMask));
+  int x = 0;
+  for (; x + 8 <= count; x += 8) {
+    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x));
+    __m256i eq = _mm256_cmpeq_epi32(_mm256_and_si256(s, m), k);
+    // Keyed lanes are left out of the store.
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + x), _mm256_xor_si256(eq, _mm256_set1_epi32(-1)), s);
+  }
+  return x;
+}
+static const bool g_hasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 void CopyRowKeyed32(uint32_t* dst, const uint32_t* src, int count, uint32_t key, uint32_t keyMask) {
   int x = 0;
   key &= keyMask;
+#if defined(__x86_64__)
+  if (g_hasAvx2) x = CopyRowKeyed32Avx2(dst, src, count, key, keyMask);
+#endif
 #if defined(__SSE2__)
   const __m128i k = _mm_set1_epi32(static_cast<int>(key));
   const __m128i m = _mm_set1_epi32(static_cast<int>(keyMask));
+  for (; x + 8 <= count; x += 8) {
+    __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+    __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x + 4));
+    __m128i e0 = _mm_cmpeq_epi32(_mm_and_si128(s0, m), k);
+    __m128i e1 = _mm_cmpeq_epi32(_mm_and_si128(s1, m), k);
+    int bits = _mm_movemask_epi8(_mm_or_si128(e0, e1));
+    if (bits == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), s0);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x + 4), s1);
+      continue;
+    }
+    if (_mm_movemask_epi8(_mm_and_si128(e0, e1)) == 0xFFFF) continue;
+    __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x));
+    __m128i d1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x + 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_or_si128(_mm_and_si128(e0, d0), _mm_andnot_si128(e0, s0)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x + 4),
+                     _mm_or_si128(_mm_and_si128(e1, d1), _mm_andnot_si128(e1, s1)));
+  }
   for (; x + 4 <= count; x += 4) {
     __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
     __m128i eq = _mm_cmpeq_epi32(_mm_and_si128(s, m), k);

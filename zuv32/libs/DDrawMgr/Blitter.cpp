@@ -67,7 +67,35 @@ void Alpha16Rows(const BlitJob& j, int weight) {
     const auto* s = reinterpret_cast<const WORD*>(SrcRow(j, y));
     auto* old = reinterpret_cast<WORD*>(j.pRowBufDst);
     std::memcpy(old, d, static_cast<size_t>(w) * 2);
-    for (int x = 0; x < w; ++x) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Eight pixels at a time, the same results as the table lookups below.
+    const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255);
+    const __m128i vw = _mm_set1_epi16(static_cast<short>(wPrime)), magic = _mm_set1_epi16(static_cast<short>(0x8081));
+    for (; x + 8 <= w; x += 8) {
+      __m128i m = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask + x)), zero);
+      __m128i skip, copy, level;
+      if (weight < 0) {
+        skip = _mm_cmpeq_epi16(m, zero);
+        copy = _mm_cmpeq_epi16(m, c255);
+        level = _mm_srli_epi16(_mm_sub_epi16(c255, m), 3);
+      } else {
+        __m128i q = _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(m, vw), magic), 7);  // m x w' / 255
+        __m128i dd = _mm_sub_epi16(c255, q);
+        skip = _mm_cmpeq_epi16(dd, c255);
+        copy = _mm_cmpeq_epi16(dd, zero);
+        level = _mm_srli_epi16(dd, 3);
+      }
+      if (_mm_movemask_epi8(skip) == 0xFFFF) continue;
+      __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(old + x));
+      __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+      __m128i r = Blend16x8<k565>(dv, sv, level);
+      r = _mm_or_si128(_mm_and_si128(copy, sv), _mm_andnot_si128(copy, r));
+      r = _mm_or_si128(_mm_and_si128(skip, dv), _mm_andnot_si128(skip, r));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), r);
+    }
+#endif
+    for (; x < w; ++x) {
       int m = mask[x];
       int level;
       if (weight < 0) {

@@ -81,6 +81,28 @@ const WORD* GetBlendTableGreen();
 const WORD* GetBlendTableBlue();
 void RebuildBlendTables();
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+// Eight 16-bit pixels blended as the tables do: each 5-bit channel
+// (destination x L + source x (32 - L)) / 32, L per lane (0..32); 565 green
+// uses its top five bits.
+template <bool k565>
+inline __m128i Blend16x8(__m128i d, __m128i s, __m128i L) {
+  const __m128i m31 = _mm_set1_epi16(31);
+  const __m128i iL = _mm_sub_epi16(_mm_set1_epi16(32), L);
+  constexpr int rs = k565 ? 11 : 10, gs = k565 ? 6 : 5;
+  __m128i r = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(d, rs), m31), L),
+                                           _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(s, rs), m31), iL)),
+                             5);
+  __m128i g = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(d, gs), m31), L),
+                                           _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(s, gs), m31), iL)),
+                             5);
+  __m128i b = _mm_srli_epi16(
+      _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(d, m31), L), _mm_mullo_epi16(_mm_and_si128(s, m31), iL)), 5);
+  return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(r, rs), _mm_slli_epi16(g, gs)), b);
+}
+#endif
+
 // Scalar forms of the vector arithmetic (the vector loops' reference and tails).
 void VectorAlpha32Pixel(BYTE* d, const BYTE* s, int m);
 void VectorAlphaGlobal32Pixel(BYTE* d, const BYTE* s, int m, int w);

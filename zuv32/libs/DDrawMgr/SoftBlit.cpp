@@ -225,16 +225,18 @@ bool CDirSurf::TranslucentBlend(const RECT& d, CDirSurf* pSource, const RECT& s,
   for (int y = 0; y < d.bottom - d.top; ++y) {
     BYTE* drow = dbits + static_cast<ptrdiff_t>(d.top + y) * dp + d.left * bpp;
     const BYTE* srow = sbits + static_cast<ptrdiff_t>(s.top + y) * sp + s.left * bpp;
-    std::memcpy(rowD, drow, static_cast<size_t>(w) * bpp);
+    if (m_nBits != 32) std::memcpy(rowD, drow, static_cast<size_t>(w) * bpp);
     if (m_nBits == 16) {
       TranslucentRow16(reinterpret_cast<WORD*>(drow), reinterpret_cast<const WORD*>(rowD),
                        reinterpret_cast<const WORD*>(srow), w, t, layout == 565, keyed, static_cast<WORD>(key));
     } else {
-      std::memcpy(rowS, srow, static_cast<size_t>(w) * bpp);
-      if (m_nBits == 32)
-        TranslucentRow32(drow, rowD, rowS, w, t, keyed, key);
-      else
+      if (m_nBits == 32) {
+        // Plain memory: the loop reads each pixel before it writes it.
+        TranslucentRow32(drow, drow, srow, w, t, keyed, key);
+      } else {
+        std::memcpy(rowS, srow, static_cast<size_t>(w) * bpp);
         TranslucentRow24(drow, rowD, rowS, w, t, keyed, key);
+      }
     }
   }
   pSource->UnlockSource();

@@ -64,7 +64,22 @@ void TranslucentRow16(WORD* pDst, const WORD* pOld, const WORD* pSrc, int nCount
   const WORD* B = GetBlendTableBlue();
   const int base = ((t + 1) >> 3) * 1024;
   const int rs = b565 ? 11 : 10, gs = b565 ? 6 : 5;
-  for (int x = 0; x < nCount; ++x) {
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i level = _mm_set1_epi16(static_cast<short>((t + 1) >> 3));
+  const __m128i key = _mm_set1_epi16(static_cast<short>(nKey));
+  for (; x + 8 <= nCount; x += 8) {
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pSrc + x));
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pOld + x));
+    __m128i r = b565 ? Blend16x8<true>(d, s, level) : Blend16x8<false>(d, s, level);
+    if (bKeyed) {
+      __m128i skip = _mm_cmpeq_epi16(s, key);
+      r = _mm_or_si128(_mm_and_si128(skip, d), _mm_andnot_si128(skip, r));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pDst + x), r);
+  }
+#endif
+  for (; x < nCount; ++x) {
     const WORD s = pSrc[x];
     if (bKeyed && s == nKey) continue;
     const WORD d = pOld[x];

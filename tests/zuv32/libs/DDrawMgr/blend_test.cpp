@@ -242,3 +242,76 @@ TEST_F(BlendTest, TwentyFourBitSourceKeepsRedInTheRedChannel) {
 }
 
 }  // namespace
+
+namespace {
+
+// The 16-bit loops (eight pixels at a time plus a tail) against the table formula.
+TEST_F(BlendTest, SixteenBitLoopsMatchTheTables) {
+  for (int layout : {565, 555}) {
+    Open(16, layout);
+    const WORD* R = GetBlendTableRed();
+    const WORD* G = GetBlendTableGreen();
+    const WORD* B = GetBlendTableBlue();
+    const int rs = layout == 565 ? 11 : 10, gs = layout == 565 ? 6 : 5;
+    auto viaTables = [&](WORD d, WORD s, int level) {
+      int base = level * 1024;
+      return WORD(R[base + ((d >> rs) & 31) * 32 + ((s >> rs) & 31)] | G[base + ((d >> gs) & 31) * 32 + ((s >> gs) & 31)] |
+                  B[base + (d & 31) * 32 + (s & 31)]);
+    };
+    CBlitter plain;
+    for (int w : {1, 7, 8, 9, 17, 40}) {
+      for (int weight : {-1, 8, 100, 255}) {
+        Inputs in = RandomInputs(w, 3, 77 + w);
+        std::vector<BYTE> out = in.dst;
+        BlitJob j = Job(in, out, w, 3, weight);
+        j.nDstPitch = j.nSrcPitch = w * 2;
+        if (layout == 565)
+          weight < 0 ? plain.Alpha565(j) : plain.AlphaGlobal565(j);
+        else
+          weight < 0 ? plain.Alpha555(j) : plain.AlphaGlobal555(j);
+        for (int p = 0; p < w * 3; ++p) {
+          WORD d, s, got;
+          std::memcpy(&d, &in.dst[p * 2], 2);
+          std::memcpy(&s, &in.src[p * 2], 2);
+          std::memcpy(&got, &out[p * 2], 2);
+          int m = in.mask[p];
+          WORD want = d;
+          if (weight < 0) {
+            if (m == 255) want = s;
+            else if (m != 0) want = viaTables(d, s, (255 - m) >> 3);
+          } else {
+            int dd = 255 - m * ((weight - 1) & 255) / 255;
+            if (dd == 0) want = s;
+            else if (dd != 255) want = viaTables(d, s, dd >> 3);
+          }
+          ASSERT_EQ(got, want) << layout << " w=" << w << " weight=" << weight << " p=" << p;
+        }
+      }
+    }
+    // Constant translucency, keyed, on surfaces of odd widths.
+    for (int w : {5, 8, 21}) {
+      CDirSurf* dst = Surface(w, 2);
+      CDirSurf* src = Surface(w, 2);
+      QorSrand(5);
+      for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < w; ++x) {
+          SetPx(dst, x, y, QorRand() * 2);
+          SetPx(src, x, y, x == 3 ? 0xF81F : QorRand() * 2 + 1);
+        }
+      src->SetColorKey(0xF81F);
+      std::vector<WORD> before;
+      for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < w; ++x) before.push_back(static_cast<WORD>(Px(dst, x, y)));
+      ASSERT_EQ(dst->BltTranslucent(nullptr, src, nullptr, 100, nullptr), DD_OK);
+      for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < w; ++x) {
+          WORD d = before[y * w + x], s = static_cast<WORD>(Px(src, x, y));
+          WORD want = s == 0xF81F ? d : viaTables(d, s, 101 >> 3);
+          ASSERT_EQ(Px(dst, x, y), want) << layout << " w=" << w << " x=" << x;
+        }
+    }
+    mgr.Term(true);
+  }
+}
+
+}  // namespace
