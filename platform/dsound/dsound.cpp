@@ -98,7 +98,9 @@ class DeviceCore {
     uint64_t n = target - m_nFramesDone;
     m_nFramesDone = target;
     constexpr size_t kChunk = 4096;
-    if (!m_capture.IsOpen()) {
+    // A clock jump of over a minute (a test setting the clock) moves the voices
+    // on but is not recorded as silence.
+    if (!m_capture.IsOpen() || elapsed > 60000) {
       while (n > 0) {
         const size_t k = static_cast<size_t>(std::min<uint64_t>(n, 1u << 20));
         mixer.Render(nullptr, k);
