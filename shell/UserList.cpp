@@ -359,6 +359,14 @@ std::string CUserList::GetScoreName() {
   return m_CurrentUser.m_sScoreName;
 }
 
+bool IsOtherEditionsProfiles(const std::string& sStoredSuffix, const std::string& sBuildSuffix) {
+  if (sStoredSuffix.empty() || EqualNoCase(sStoredSuffix, sBuildSuffix)) return false;
+  for (const std::string* s : {&sStoredSuffix, &sBuildSuffix}) {
+    if (EqualNoCase(*s, "qor") || EqualNoCase(*s, "int")) return false;
+  }
+  return true;
+}
+
 CUserList& GetUserList() {
   static CUserList s_List;
   return s_List;
