@@ -16,6 +16,31 @@ CApp* g_pApp = nullptr;
 
 const char kBuiltInStartup[] = "[startup]\r\nnowindowmenu=false\r\n";
 
+// The executable's window menu and accelerator table, both named "TESSARINE".
+void RegisterWindowResources() {
+  static const ACCEL kAccels[] = {
+      {FVIRTKEY | FCONTROL, 'A', 40007},         {FVIRTKEY | FCONTROL, 'O', 40014},
+      {FVIRTKEY | FCONTROL, 'X', 40002},         {FVIRTKEY, VK_F1, 42060},
+      {FVIRTKEY, VK_F5, 42059},                  {FVIRTKEY | FALT, VK_RETURN, 40009},
+      {FVIRTKEY | FCONTROL, 'B', 44233},         {FVIRTKEY | FCONTROL, 'E', 40020},
+      {FVIRTKEY | FCONTROL, 'V', 42104},         {FVIRTKEY | FCONTROL | FSHIFT, 'U', 45239},
+  };
+  static const MenuItem kMenu[] = {
+      {"&Game", 0, 0},  {"&Options\tCtrl+O", 40014, 1}, {"", 0, 1}, {"E&xit\tCtrl+X", 40002, 1},
+      {"&Help", 0, 0},  {"&Help\tF1", 42060, 1},        {"", 0, 1}, {"&About\tCtrl+A", 40007, 1},
+  };
+  if (HACCEL probe = LoadAccelerators(nullptr, "TESSARINE")) {
+    DestroyAcceleratorTable(probe);
+  } else {
+    qwin::RegisterAcceleratorTable("TESSARINE", kAccels, static_cast<int>(sizeof kAccels / sizeof kAccels[0]));
+  }
+  if (HMENU probe = LoadMenu(nullptr, "TESSARINE")) {
+    DestroyMenu(probe);
+  } else {
+    qwin::RegisterMenu("TESSARINE", kMenu, static_cast<int>(sizeof kMenu / sizeof kMenu[0]));
+  }
+}
+
 }  // namespace
 
 void SetWinMainApp(CApp* pApp) { g_pApp = pApp; }
@@ -75,6 +100,7 @@ int WinMain(HINSTANCE hInstance, HINSTANCE, const char* sCommandLine, int) {
 
   CApp* app = g_pApp;
   if (!app) return 0;
+  RegisterWindowResources();
   MainWindowSetup w =
       ComputeMainWindowSetup(g.noWindowMenu, g.dialogFrameWidth, g.dialogFrameHeight, g.captionHeight, g.menuHeight);
   if (!app->Init(hInstance, "Tessarine", "TESSARINE", sCommandLine, w.flags, w.width, w.height)) return 0;

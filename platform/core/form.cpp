@@ -1,7 +1,231 @@
+// The self-drawn form: drawn in software into a picture of its own window,
+// text through FreeType with a system sans-serif font.
 #include "platform/core/form.h"
 
-namespace qwin {
+#include <SDL.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
-int RunFormDialog(const char*, int, int, const std::vector<FormControl>&, const FormCallbacks&) { return -1; }
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/core/backend_impl.h"
+
+namespace qwin {
+namespace {
+
+const uint32_t kFace = 0xECE9D8, kText = 0x000000, kShadow = 0x808080, kLight = 0xFFFFFF, kBox = 0xFFFFFF;
+
+const char* const kFontFiles[] = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+    "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
+};
+
+class Canvas {
+ public:
+  Canvas(int w, int h) : w_(w), h_(h), px_(static_cast<size_t>(w) * h, kFace) {}
+  ~Canvas() {
+    if (face_) FT_Done_Face(face_);
+    if (lib_) FT_Done_FreeType(lib_);
+  }
+  bool OpenFont() {
+    if (FT_Init_FreeType(&lib_) != 0) return false;
+    for (const char* f : kFontFiles)
+      if (FT_New_Face(lib_, f, 0, &face_) == 0) {
+        FT_Set_Pixel_Sizes(face_, 0, 13);
+        return true;
+      }
+    face_ = nullptr;
+    return false;
+  }
+  void Fill(int l, int t, int r, int b, uint32_t c) {
+    l = std::max(l, 0);
+    t = std::max(t, 0);
+    r = std::min(r, w_);
+    b = std::min(b, h_);
+    for (int y = t; y < b; ++y)
+      for (int x = l; x < r; ++x) px_[static_cast<size_t>(y) * w_ + x] = c;
+  }
+  void Frame(int l, int t, int r, int b, uint32_t tl, uint32_t br) {
+    Fill(l, t, r, t + 1, tl);
+    Fill(l, t, l + 1, b, tl);
+    Fill(l, b - 1, r, b, br);
+    Fill(r - 1, t, r, b, br);
+  }
+  int TextWidth(const std::string& s) {
+    if (!face_) return static_cast<int>(s.size()) * 7;
+    int w = 0;
+    for (unsigned char c : s)
+      if (FT_Load_Char(face_, c, FT_LOAD_DEFAULT) == 0) w += static_cast<int>(face_->glyph->advance.x >> 6);
+    return w;
+  }
+  // Draws at the baseline y.
+  void Text(int x, int y, const std::string& s, uint32_t color) {
+    if (!face_) return;
+    for (unsigned char c : s) {
+      if (FT_Load_Char(face_, c, FT_LOAD_RENDER) != 0) continue;
+      FT_GlyphSlot g = face_->glyph;
+      const FT_Bitmap& bm = g->bitmap;
+      for (unsigned row = 0; row < bm.rows; ++row)
+        for (unsigned col = 0; col < bm.width; ++col) {
+          int px = x + g->bitmap_left + static_cast<int>(col), py = y - g->bitmap_top + static_cast<int>(row);
+          if (px < 0 || py < 0 || px >= w_ || py >= h_) continue;
+          unsigned a = bm.buffer[row * bm.pitch + col];
+          uint32_t& d = px_[static_cast<size_t>(py) * w_ + px];
+          d = Blend(d, color, a);
+        }
+      x += static_cast<int>(g->advance.x >> 6);
+    }
+  }
+  const std::vector<uint32_t>& Pixels() const { return px_; }
+
+ private:
+  static uint32_t Blend(uint32_t d, uint32_t s, unsigned a) {
+    uint32_t out = 0;
+    for (int sh = 0; sh <= 16; sh += 8) {
+      unsigned dc = (d >> sh) & 0xFF, sc = (s >> sh) & 0xFF;
+      out |= ((dc * (255 - a) + sc * a) / 255) << sh;
+    }
+    return out;
+  }
+  int w_, h_;
+  std::vector<uint32_t> px_;
+  FT_Library lib_ = nullptr;
+  FT_Face face_ = nullptr;
+};
+
+std::string Caption(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i)
+    if (s[i] != '&' || (i + 1 < s.size() && s[i + 1] == '&')) out += s[i];
+  return out;
+}
+
+void Draw(Canvas& cv, const std::vector<FormControl>& controls, const FormCallbacks& cb, int pressed) {
+  cv.Fill(0, 0, 1 << 20, 1 << 20, kFace);
+  for (const FormControl& c : controls) {
+    const RECT& r = c.rect;
+    std::string text = Caption(c.caption);
+    int mid = (r.top + r.bottom) / 2;
+    switch (c.kind) {
+      case FormControl::Group: {
+        int top = r.top + 7;
+        cv.Frame(r.left, top, r.right, r.bottom, kShadow, kShadow);
+        cv.Frame(r.left + 1, top + 1, r.right + 1, r.bottom + 1, kLight, kLight);
+        int tw = cv.TextWidth(text);
+        cv.Fill(r.left + 8, r.top, r.left + 12 + tw, r.top + 14, kFace);
+        cv.Text(r.left + 10, r.top + 11, text, kText);
+        break;
+      }
+      case FormControl::Radio:
+      case FormControl::Check: {
+        bool on = cb.isChecked && cb.isChecked(c.id);
+        int l = r.left, t = mid - 6;
+        cv.Fill(l, t, l + 13, t + 13, kBox);
+        cv.Frame(l, t, l + 13, t + 13, kShadow, kLight);
+        if (on && c.kind == FormControl::Check) {
+          // A tick: down two steps, then up four.
+          for (int i = 0; i < 7; ++i) {
+            int y = i < 3 ? t + 5 + i : t + 7 - (i - 2);
+            cv.Fill(l + 3 + i, y, l + 4 + i, y + 3, kText);
+          }
+        }
+        if (on && c.kind == FormControl::Radio) cv.Fill(l + 4, t + 4, l + 9, t + 9, kText);
+        cv.Text(l + 20, mid + 5, text, kText);
+        break;
+      }
+      case FormControl::Button:
+      case FormControl::DefaultButton: {
+        bool down = pressed == c.id;
+        cv.Fill(r.left, r.top, r.right, r.bottom, kFace);
+        cv.Frame(r.left, r.top, r.right, r.bottom, down ? kShadow : kLight, down ? kLight : kShadow);
+        if (c.kind == FormControl::DefaultButton) cv.Frame(r.left - 1, r.top - 1, r.right + 1, r.bottom + 1, kText, kText);
+        int tw = cv.TextWidth(text);
+        cv.Text((r.left + r.right - tw) / 2 + (down ? 1 : 0), mid + 5 + (down ? 1 : 0), text, kText);
+        break;
+      }
+    }
+  }
+}
+
+const FormControl* Hit(const std::vector<FormControl>& controls, int x, int y) {
+  for (const FormControl& c : controls)
+    if (c.kind != FormControl::Group && x >= c.rect.left && x < c.rect.right && y >= c.rect.top && y < c.rect.bottom)
+      return &c;
+  return nullptr;
+}
+
+}  // namespace
+
+int RunFormDialog(const char* title, int width, int height, const std::vector<FormControl>& controls,
+                  const FormCallbacks& cb) {
+  if (IsHeadless() || width <= 0 || height <= 0) return -1;
+  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return -1;
+  SDL_Window* win = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0);
+  if (!win) return -1;
+  SDL_Renderer* ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
+  SDL_Texture* tex = ren ? SDL_CreateTexture(ren, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height)
+                         : nullptr;
+  if (!tex) {
+    if (ren) SDL_DestroyRenderer(ren);
+    SDL_DestroyWindow(win);
+    return -1;
+  }
+  Canvas cv(width, height);
+  if (!cv.OpenFont()) std::fprintf(stderr, "%s: no system font found, captions are not drawn\n", title ? title : "");
+  int defaultId = 1;
+  for (const auto& c : controls)
+    if (c.kind == FormControl::DefaultButton) defaultId = c.id;
+  int end = 0, pressed = 0;
+  auto command = [&](int id) {
+    int r = cb.command ? cb.command(id) : id;
+    if (r != 0) end = r;
+  };
+  while (end == 0) {
+    Draw(cv, controls, cb, pressed);
+    SDL_UpdateTexture(tex, nullptr, cv.Pixels().data(), width * 4);
+    SDL_RenderClear(ren);
+    SDL_RenderCopy(ren, tex, nullptr, nullptr);
+    SDL_RenderPresent(ren);
+    SDL_Event e;
+    if (!SDL_WaitEventTimeout(&e, 100)) continue;
+    if (e.type == SDL_WINDOWEVENT && e.window.windowID != SDL_GetWindowID(win)) continue;
+    switch (e.type) {
+      case SDL_QUIT: command(2); break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) command(2);
+        break;
+      case SDL_KEYDOWN:
+        if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) command(defaultId);
+        if (e.key.keysym.sym == SDLK_ESCAPE) command(2);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT)
+          if (const FormControl* c = Hit(controls, e.button.x, e.button.y))
+            if (c->kind == FormControl::Button || c->kind == FormControl::DefaultButton) pressed = c->id;
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT) {
+          const FormControl* c = Hit(controls, e.button.x, e.button.y);
+          if (c && (c->kind == FormControl::Radio || c->kind == FormControl::Check)) {
+            if (cb.click) cb.click(c->id);
+          } else if (c && c->id == pressed) {
+            command(c->id);
+          }
+          pressed = 0;
+        }
+        break;
+      default: break;
+    }
+  }
+  SDL_DestroyTexture(tex);
+  SDL_DestroyRenderer(ren);
+  SDL_DestroyWindow(win);
+  return end;
+}
 
 }  // namespace qwin

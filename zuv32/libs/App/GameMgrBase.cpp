@@ -52,7 +52,8 @@ void CGameMgrBase::SpinWait(DWORD nMs) {
   }
   timeBeginPeriod(1);
   DWORD start = timeGetTime();
-  while (timeGetTime() - start <= nMs) {
+  // Until the clock reaches start + nMs: a 16 ms period paces at 62.5 frames a second.
+  while (timeGetTime() - start < nMs) {
   }
   timeEndPeriod(1);
 }

@@ -40,7 +40,7 @@ class CGameMgrBase {
   void SetTargetFps(int n);
   void ResetFpsCounter(bool bClearRate);
   void ResetFrameTiming();
-  // Polls the clock (1 ms resolution) until it exceeds its start + nMs;
+  // Polls the clock (1 ms resolution) until it reaches its start + nMs;
   // wrap-safe. On the headless virtual clock: advances it by exactly nMs.
   void SpinWait(DWORD nMs);
 
