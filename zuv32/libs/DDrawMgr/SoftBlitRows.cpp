@@ -8,11 +8,63 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace {
+#if defined(__x86_64__)
+const bool g_hasAvx2 = __builtin_cpu_supports("avx2");
+
+// Eight pixels per step (AVX2, chosen at run time); answers how many were done.
+__attribute__((target("avx2"))) int TranslucentRow32Avx2(BYTE* pDst, const BYTE* pOld, const BYTE* pSrc, int nCount,
+                                                         int ws, int wd, bool bKeyed, uint32_t key) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i vs = _mm256_set1_epi16(static_cast<short>(ws));
+  const __m256i vd = _mm256_set1_epi16(static_cast<short>(wd));
+  const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF);
+  const __m256i vkey = _mm256_set1_epi32(static_cast<int>(key));
+  int x = 0;
+  for (; x + 8 <= nCount; x += 8) {
+    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pSrc + x * 4));
+    __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pOld + x * 4));
+    __m256i lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), vs),
+                                                    _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), vd)),
+                                   8);
+    __m256i hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), vs),
+                                                    _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), vd)),
+                                   8);
+    __m256i r = _mm256_or_si256(_mm256_and_si256(_mm256_packus_epi16(lo, hi), rgb), _mm256_andnot_si256(rgb, d));
+    if (bKeyed) {
+      __m256i skip = _mm256_cmpeq_epi32(_mm256_and_si256(s, rgb), vkey);
+      r = _mm256_blendv_epi8(r, d, skip);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pDst + x * 4), r);
+  }
+  return x;
+}
+
+__attribute__((target("avx2"))) int AdditiveRow32Avx2(BYTE* pDst, const BYTE* pSrc, int nCount) {
+  const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF);
+  int x = 0;
+  for (; x + 8 <= nCount; x += 8) {
+    __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pDst + x * 4));
+    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pSrc + x * 4));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pDst + x * 4),
+                        _mm256_or_si256(_mm256_adds_epu8(d, _mm256_and_si256(s, rgb)), _mm256_andnot_si256(rgb, d)));
+  }
+  return x;
+}
+#endif
+}  // namespace
 
 void TranslucentRow32(BYTE* pDst, const BYTE* pOld, const BYTE* pSrc, int nCount, int t, bool bKeyed, DWORD nKey) {
   const int ws = 255 - t, wd = (t + 1) & 255;
   const uint32_t key = nKey & 0x00FFFFFF;
   int x = 0;
+#if defined(__x86_64__)
+  if (g_hasAvx2) x = TranslucentRow32Avx2(pDst, pOld, pSrc, nCount, ws, wd, bKeyed, key);
+#endif
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i vs = _mm_set1_epi16(static_cast<short>(ws));
@@ -104,6 +156,9 @@ void AdditiveRowBytes(BYTE* pDst, const BYTE* pSrc, int nCount, int nBytesPerPix
     for (; i < n; ++i) pDst[i] = static_cast<BYTE>(std::min(pDst[i] + pSrc[i], 255));
     return;
   }
+#if defined(__x86_64__)
+  if (g_hasAvx2) x = AdditiveRow32Avx2(pDst, pSrc, nCount);
+#endif
 #if defined(__SSE2__)
   const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
   for (; x + 4 <= nCount; x += 4) {

@@ -3,6 +3,7 @@
 #include "ddrawmgr_fixture.h"
 #include "zuv32/libs/DDrawMgr/PixelLayout.h"
 #include "zuv32/libs/Util/QorRand.h"
+#include "zuv32/libs/DDrawMgr/SoftBlitRows.h"
 
 namespace {
 
@@ -311,6 +312,39 @@ TEST_F(BlendTest, SixteenBitLoopsMatchTheTables) {
         }
     }
     mgr.Term(true);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The 32-bit row loops (eight, four and one pixel at a time) against the formulas.
+TEST(RowLoops, ThirtyTwoBitTranslucentAndAdditiveMatchTheFormulas) {
+  for (int w : {1, 3, 4, 8, 13, 37}) {
+    for (int t : {1, 100, 254}) {
+      Inputs in = RandomInputs(w, 1, 300 + w + t);
+      uint32_t key;
+      std::memcpy(&key, &in.src[0], 4);  // the first source pixel is the key
+      for (bool keyed : {false, true}) {
+        std::vector<BYTE> out = in.dst;
+        TranslucentRow32(out.data(), out.data(), in.src.data(), w, t, keyed, key);
+        for (int x = 0; x < w; ++x) {
+          const BYTE* s = &in.src[x * 4];
+          const BYTE* d = &in.dst[x * 4];
+          bool skip = keyed && (uint32_t(s[0]) | (uint32_t(s[1]) << 8) | (uint32_t(s[2]) << 16)) == (key & 0xFFFFFF);
+          for (int c = 0; c < 4; ++c) {
+            int want = (skip || c == 3) ? d[c] : (s[c] * (255 - t) + d[c] * (t + 1)) >> 8;
+            ASSERT_EQ(out[x * 4 + c], want) << "w=" << w << " t=" << t << " x=" << x << " c=" << c;
+          }
+        }
+      }
+    }
+    Inputs in = RandomInputs(w, 1, 900 + w);
+    std::vector<BYTE> out = in.dst;
+    AdditiveRowBytes(out.data(), in.src.data(), w, 4);
+    for (int i = 0; i < w * 4; ++i)
+      ASSERT_EQ(out[i], i % 4 == 3 ? in.dst[i] : std::min(in.dst[i] + in.src[i], 255)) << "w=" << w << " i=" << i;
   }
 }
 
