@@ -41,6 +41,17 @@ inline float SampleAt(const SampleStore& s, DWORD nFrame, int nChannel) {
 uint64_t StepOf(DWORD nFrequency, int nRate) {
   return (static_cast<uint64_t>(nFrequency) << 32) / static_cast<uint64_t>(nRate);
 }
+
+// At or past the end a looping voice wraps; a one-shot stops and rewinds.
+void WrapOrStop(MixVoice& v, uint64_t nEnd) {
+  if (v.pos < nEnd) return;
+  if (v.looping) {
+    v.pos %= nEnd;
+  } else {
+    v.playing = false;
+    v.pos = 0;
+  }
+}
 }  // namespace
 
 void SoftMixer::AdvanceVoice(MixVoice& v, size_t nFrames) {
@@ -50,16 +61,8 @@ void SoftMixer::AdvanceVoice(MixVoice& v, size_t nFrames) {
     v.pos = 0;
     return;
   }
-  const uint64_t end = static_cast<uint64_t>(frames) << 32;
   v.pos += StepOf(v.frequency, m_nRate) * nFrames;
-  if (v.pos >= end) {
-    if (v.looping) {
-      v.pos %= end;
-    } else {
-      v.playing = false;
-      v.pos = 0;
-    }
-  }
+  WrapOrStop(v, static_cast<uint64_t>(frames) << 32);
 }
 
 void SoftMixer::RenderVoice(MixVoice& v, float* pAcc, size_t nFrames) {
@@ -93,14 +96,7 @@ void SoftMixer::RenderVoice(MixVoice& v, float* pAcc, size_t nFrames) {
     pAcc[2 * i + 1] += (r0 + (r1 - r0) * frac) * gr;
     v.pos += step;
   }
-  if (v.pos >= end) {
-    if (v.looping) {
-      v.pos %= end;
-    } else {
-      v.playing = false;
-      v.pos = 0;
-    }
-  }
+  WrapOrStop(v, end);
 }
 
 void SoftMixer::Render(int16_t* pOut, size_t nFrames) {

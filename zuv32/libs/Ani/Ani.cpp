@@ -20,10 +20,6 @@ int32_t AddClamped(int32_t a, int32_t b) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-std::string Join(const char* sPrefix, const char* sSeparator, const char* sName) {
-  if (!sPrefix || !*sPrefix) return sName;
-  return std::string(sPrefix) + (sSeparator ? sSeparator : "") + sName;
-}
 }  // namespace
 
 // ------------------------------------------------------------------ CAniFrame
@@ -138,11 +134,11 @@ int CAniMgr::AddAnisFromDir(CRezDir* pDir, const char* sPrefix, const char* sSep
   if (!pDir) return 0;
   int count = 0;
   for (CRezDir* sub = pDir->GetFirstSubDir(); sub; sub = pDir->GetNextSubDir(sub))
-    count += AddAnisFromDir(sub, Join(sPrefix, sSeparator, sub->GetName()).c_str(), sSeparator);
+    count += AddAnisFromDir(sub, CSoundMgr::JoinName(sPrefix, sSeparator, sub->GetName()).c_str(), sSeparator);
   CRezType* type = pDir->GetTypeGroup(kRezTypeAni);
   if (!type) return count;
   for (CRezItem* item = type->GetFirstItem(); item; item = type->GetNextItem(item))
-    if (CreateAni(Join(sPrefix, sSeparator, item->GetName()).c_str(), item)) ++count;
+    if (CreateAni(CSoundMgr::JoinName(sPrefix, sSeparator, item->GetName()).c_str(), item)) ++count;
   return count;
 }
 

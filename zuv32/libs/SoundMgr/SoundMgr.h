@@ -148,11 +148,13 @@ class CSoundMgr : public CEngineObject {
   bool RegisterDecoder(CSoundDecoder* pDecoder);
   bool PlayByName(const char* sName);
 
+  // prefix + separator + name, or the name alone when the prefix is empty.
+  static std::string JoinName(const char* sPrefix, const char* sSeparator, const char* sName);
+
   DWORD GetMinReplayInterval() const { return m_nMinReplayInterval; }
   void SetMinReplayInterval(DWORD nMs) { m_nMinReplayInterval = nMs; }
 
  private:
-  static std::string JoinName(const char* sPrefix, const char* sSeparator, const char* sName);
   CSoundItem* NewItem(const char* sName, CRezItem* pItem, CSoundDecoder* pDecoder);
 
   std::map<std::string, CSoundItem*> m_sounds;

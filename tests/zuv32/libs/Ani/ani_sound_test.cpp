@@ -3,6 +3,7 @@
 
 #include "platform/core/timeapi.h"
 #include "tests/zuv32/libs/Rez/rez_builder.h"
+#include "tests/zuv32/libs/SoundMgr/wav_fixture.h"
 #include "tools/anic/AniCompiler.h"
 #include "zuv32/libs/Ani/Ani.h"
 #include "zuv32/libs/Rez/RezMgr.h"
@@ -10,19 +11,6 @@
 #include "zuv32/libs/Sprites/Sprite.h"
 
 namespace {
-
-std::string Wav(uint32_t nBytes) {
-  std::string s = "RIFF";
-  RezBuilder::Append32(s, 36 + nBytes);
-  s += "WAVEfmt ";
-  RezBuilder::Append32(s, 16);
-  const WAVEFORMATEX f = {WAVE_FORMAT_PCM, 1, 22050, 44100, 2, 16, 0};
-  s.append(reinterpret_cast<const char*>(&f), 16);
-  s += "data";
-  RezBuilder::Append32(s, nBytes);
-  s.append(nBytes, '\x10');
-  return s;
-}
 
 struct Host : CSoundHost {
   CSoundDevice* device = nullptr;
@@ -43,8 +31,8 @@ TEST(AniSounds, FramesPickAndPanTheirSounds) {
   RezBuilder::Dir root;
   RezBuilder::Dir game{"GAME", {}, {}};
   RezBuilder::Dir sounds{"SOUNDS", {}, {}};
-  sounds.items.emplace_back("A", kRezTypeWav, Wav(4410));
-  sounds.items.emplace_back("B", kRezTypeWav, Wav(4410));
+  sounds.items.emplace_back("A", kRezTypeWav, WavFixture(4410, '\x10'));
+  sounds.items.emplace_back("B", kRezTypeWav, WavFixture(4410, '\x10'));
   RezBuilder::Dir anis{"ANIS", {}, {}};
   anis.items.emplace_back("TRUCK", kRezTypeAni, std::string(ani.begin(), ani.end()));
   anis.items.emplace_back("JUNK", kRezTypeAni, "short");

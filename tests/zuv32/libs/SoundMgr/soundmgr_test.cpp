@@ -6,26 +6,13 @@
 
 #include "platform/core/timeapi.h"
 #include "tests/zuv32/libs/Rez/rez_builder.h"
+#include "tests/zuv32/libs/SoundMgr/wav_fixture.h"
 #include "tests/zuv32/libs/SoundMgr/ogg_fixture.h"
 #include "zuv32/libs/Rez/RezMgr.h"
 
 namespace {
 
 std::string Str(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
-
-// A RIFF WAVE of 16-bit mono silence.
-std::string Wav(DWORD nBytes) {
-  std::string s = "RIFF";
-  RezBuilder::Append32(s, 36 + nBytes);
-  s += "WAVEfmt ";
-  RezBuilder::Append32(s, 16);
-  const WAVEFORMATEX f = {WAVE_FORMAT_PCM, 1, 22050, 44100, 2, 16, 0};
-  s.append(reinterpret_cast<const char*>(&f), 16);
-  s += "data";
-  RezBuilder::Append32(s, nBytes);
-  s.append(nBytes, '\0');
-  return s;
-}
 
 struct Host : CSoundHost {
   CSoundDevice* device = nullptr;
@@ -49,7 +36,7 @@ class SoundMgrTest : public ::testing::Test {
     RezBuilder::Dir game{"GAME", {}, {}};
     RezBuilder::Dir sounds{"SOUNDS", {}, {}};
     sounds.items.emplace_back("CLICK", kRezTypeOgg, click);
-    sounds.items.emplace_back("BEEP", kRezTypeWav, Wav(2000));
+    sounds.items.emplace_back("BEEP", kRezTypeWav, WavFixture(2000));
     sounds.items.emplace_back("BROKEN", kRezTypeOgg, "not an ogg at all");
     sounds.items.emplace_back("README", 0x00545854, "text");
     RezBuilder::Dir cars{"CARS", {}, {}};
@@ -231,7 +218,7 @@ TEST(SoundMgrDisabled, WithoutADeviceNothingLoadsOrPlays) {
   EXPECT_EQ(g_nSoundVolume, 100);
   CRezMgr rez;
   RezBuilder::Dir root;
-  root.items.emplace_back("A", kRezTypeWav, Wav(100));
+  root.items.emplace_back("A", kRezTypeWav, WavFixture(100));
   const std::string archive = RezBuilder().Build(root);
   ASSERT_TRUE(rez.OpenMemory(archive.data(), archive.size()));
   EXPECT_EQ(mgr.AddSoundsFromDir(rez.GetRootDir(), "GAME", "_"), 0);
