@@ -11,6 +11,9 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -182,6 +185,49 @@ inline void VectorBlendPixel(BYTE* d, const BYTE* s, int a) {
   d[3] = 0;
 }
 
+#if defined(__x86_64__)
+const bool g_hasAvx2 = __builtin_cpu_supports("avx2");
+
+// The vector row loop eight pixels at a time (AVX2); answers how many were done.
+__attribute__((target("avx2"))) int Alpha32RowAvx2(BYTE* d, const BYTE* s, const BYTE* mask, int w, int weight) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i one32 = _mm256_set1_epi32(1);
+  const __m256i c256 = _mm256_set1_epi32(256);
+  const __m256i c257 = _mm256_set1_epi16(257);
+  const __m256i w1 = _mm256_set1_epi32(weight + 1);
+  const __m256i c255 = _mm256_set1_epi32(255);
+  const __m256i rgbMask = _mm256_set1_epi32(0x00FFFFFF);
+  int x = 0;
+  for (; x + 8 <= w; x += 8) {
+    uint64_t m8;
+    std::memcpy(&m8, mask + x, 8);
+    if (weight < 0 && m8 == 0) continue;
+    __m256i a = _mm256_add_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(m8))), one32);
+    if (weight >= 0) a = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(a, w1), c255), 8);
+    __m256i skip = _mm256_cmpeq_epi32(a, one32);
+    if (_mm256_movemask_epi8(skip) == -1) continue;
+    __m256i copy = _mm256_cmpeq_epi32(a, c256);
+    __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x * 4));
+    __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x * 4));
+    __m256i a16 = _mm256_packs_epi32(a, a);
+    __m256i a16p = _mm256_unpacklo_epi16(a16, a16);
+    __m256i aLo = _mm256_unpacklo_epi32(a16p, a16p);
+    __m256i aHi = _mm256_unpackhi_epi32(a16p, a16p);
+    __m256i sLo = _mm256_unpacklo_epi8(sv, zero), sHi = _mm256_unpackhi_epi8(sv, zero);
+    __m256i dLo = _mm256_unpacklo_epi8(dv, zero), dHi = _mm256_unpackhi_epi8(dv, zero);
+    __m256i rLo = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(sLo, aLo), _mm256_mullo_epi16(dLo, _mm256_sub_epi16(c257, aLo))), 8);
+    __m256i rHi = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(sHi, aHi), _mm256_mullo_epi16(dHi, _mm256_sub_epi16(c257, aHi))), 8);
+    __m256i r = _mm256_and_si256(_mm256_packus_epi16(rLo, rHi), rgbMask);
+    r = _mm256_blendv_epi8(r, sv, copy);
+    r = _mm256_blendv_epi8(r, dv, skip);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x * 4), r);
+  }
+  return x;
+}
+#endif
+
 // Vector rows: a = m + 1 (no weight) or ((m + 1) x (w + 1) + 255) >> 8.
 void Alpha32VectorRows(const BlitJob& j, int weight) {
   const int w = j.rcDst.right - j.rcDst.left;
@@ -190,6 +236,9 @@ void Alpha32VectorRows(const BlitJob& j, int weight) {
     BYTE* d = DstRow(j, y, 4);
     const BYTE* s = SrcRow(j, y);
     int x = 0;
+#if defined(__x86_64__)
+    if (g_hasAvx2) x = Alpha32RowAvx2(d, s, mask, w, weight);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i one32 = _mm_set1_epi32(1);
