@@ -37,6 +37,20 @@ bool CMinimalGameMgr::OnKeyDown(WPARAM nVirtualKey, LPARAM) {
   return true;
 }
 
+bool CMinimalGameMgr::OnCommand(int, int nId, LPARAM) {
+  if (nId == 40009 && GetWnd()) {
+    HWND h = GetWnd()->GetHwnd();
+    qwin::SetWindowFullscreen(h, !qwin::IsWindowFullscreen(h));
+    Present();
+    return true;
+  }
+  if (nId == 40002 && GetApp()) {
+    GetApp()->Quit(0, 0);
+    return true;
+  }
+  return false;
+}
+
 void CMinimalGameMgr::Present() {
   if (!GetWnd()) return;
   // A dark blue field with a bar that moves one pixel a frame.

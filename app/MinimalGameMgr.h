@@ -14,6 +14,8 @@ class CMinimalGameMgr : public CGameMgrBase {
   bool Frame() override;
   bool OnPaint() override;
   bool OnKeyDown(WPARAM nVirtualKey, LPARAM lParam) override;
+  // Alt+Enter (40009) switches full screen; Ctrl+X (40002) ends the run.
+  bool OnCommand(int nNotifyCode, int nId, LPARAM lParam) override;
 
  private:
   void Present();

@@ -50,6 +50,17 @@ bool ConvertFrame(const FrameImage& frame, StoredFrame& out);
 void StoreFrame(const FrameImage& frame);
 const StoredFrame* LastFrame();
 
+// Where a picture goes in an output of that size: scaled to fit with its
+// aspect kept and centred (black bars around it); whole tells whether the
+// scale is a whole number (nearest-neighbour) or not (linear).
+struct FitRect {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool whole = true;
+};
+FitRect FitPicture(int outW, int outH, int picW, int picH);
+// An output pixel to the picture's pixel (outside the picture: beyond its edges).
+void OutputToPicture(const FitRect& fit, int picW, int picH, double ox, double oy, int& x, int& y);
+
 // The default answer of a message box of that type (its first button, or the
 // one MB_DEFBUTTON2/3 names).
 int DefaultMessageBoxAnswer(UINT type);

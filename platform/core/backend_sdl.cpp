@@ -271,11 +271,9 @@ class SdlBackend : public detail::Backend {
     if (renderer_) SDL_GetRendererOutputSize(renderer_, &ow, &oh);
     int pw, ph;
     PictureSize(pw, ph);
-    double scale = std::min(static_cast<double>(ow) / pw, static_cast<double>(oh) / ph);
-    if (scale <= 0) scale = 1;
-    int dw = static_cast<int>(std::lround(pw * scale)), dh = static_cast<int>(std::lround(ph * scale));
-    if (whole) *whole = std::floor(scale) == scale;
-    return SDL_Rect{(ow - dw) / 2, (oh - dh) / 2, dw, dh};
+    detail::FitRect f = detail::FitPicture(ow, oh, pw, ph);
+    if (whole) *whole = f.whole;
+    return SDL_Rect{f.x, f.y, f.w, f.h};
   }
 
   void Draw() {
@@ -296,9 +294,9 @@ class SdlBackend : public detail::Backend {
     int ww = 1, wh = 1, ow = 1, oh = 1;
     if (window_) SDL_GetWindowSize(window_, &ww, &wh);
     if (renderer_) SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-    return ww > 0 ? static_cast<float>(ow) / static_cast<float>(ww) : 1.0f;
     (void)wh;
     (void)oh;
+    return ww > 0 ? static_cast<float>(ow) / static_cast<float>(ww) : 1.0f;
   }
 
   void ToPicture(int wx, int wy, int& x, int& y) const {
@@ -306,9 +304,7 @@ class SdlBackend : public detail::Backend {
     int pw, ph;
     PictureSize(pw, ph);
     float s = PointScale();
-    float ox = wx * s - d.x, oy = wy * s - d.y;
-    x = d.w > 0 ? static_cast<int>(std::floor(ox * pw / d.w)) : wx;
-    y = d.h > 0 ? static_cast<int>(std::floor(oy * ph / d.h)) : wy;
+    detail::OutputToPicture(detail::FitRect{d.x, d.y, d.w, d.h, true}, pw, ph, wx * s, wy * s, x, y);
   }
 
   void ToWindow(int x, int y, int& wx, int& wy) const {

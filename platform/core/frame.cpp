@@ -2,6 +2,8 @@
 // and written as a 24-bit PNG on request.
 #include <png.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -83,6 +85,23 @@ bool ConvertFrame(const FrameImage& f, StoredFrame& out) {
     }
   }
   return true;
+}
+
+FitRect FitPicture(int outW, int outH, int picW, int picH) {
+  FitRect r;
+  if (outW <= 0 || outH <= 0 || picW <= 0 || picH <= 0) return r;
+  double scale = std::min(static_cast<double>(outW) / picW, static_cast<double>(outH) / picH);
+  r.w = static_cast<int>(std::lround(picW * scale));
+  r.h = static_cast<int>(std::lround(picH * scale));
+  r.x = (outW - r.w) / 2;
+  r.y = (outH - r.h) / 2;
+  r.whole = std::floor(scale) == scale;
+  return r;
+}
+
+void OutputToPicture(const FitRect& fit, int picW, int picH, double ox, double oy, int& x, int& y) {
+  x = fit.w > 0 ? static_cast<int>(std::floor((ox - fit.x) * picW / fit.w)) : static_cast<int>(ox);
+  y = fit.h > 0 ? static_cast<int>(std::floor((oy - fit.y) * picH / fit.h)) : static_cast<int>(oy);
 }
 
 void StoreFrame(const FrameImage& frame) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/backend.h"
+#include "platform/core/backend_impl.h"
 #include "platform/core/script.h"
 #include "platform/core/timeapi.h"
 #include "platform/core/winapi.h"
@@ -301,6 +302,44 @@ TEST(Frame, ConvertsEveryDepthAndWritesPng) {
   }
   std::filesystem::remove(path);
   EXPECT_FALSE(qwin::SaveLastFrameAsPng("/no/such/dir/x.png"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Presenter, FitsThePictureWithItsAspectKept) {
+  const struct {
+    int ow, oh;
+    int x, y, w, h;
+    bool whole;
+  } cases[] = {
+      {1024, 768, 0, 0, 1024, 768, true},      // windowed: 1:1
+      {2048, 1536, 0, 0, 2048, 1536, true},    // twice: nearest
+      {1920, 1080, 240, 0, 1440, 1080, false}, // wide desktop: bars left and right, linear
+      {1280, 1024, 0, 32, 1280, 960, false},   // tall desktop: bars above and below
+      {2560, 1440, 320, 0, 1920, 1440, false},
+  };
+  for (const auto& c : cases) {
+    qwin::detail::FitRect f = qwin::detail::FitPicture(c.ow, c.oh, 1024, 768);
+    EXPECT_EQ(f.x, c.x) << c.ow;
+    EXPECT_EQ(f.y, c.y) << c.ow;
+    EXPECT_EQ(f.w, c.w) << c.ow;
+    EXPECT_EQ(f.h, c.h) << c.ow;
+    EXPECT_EQ(f.whole, c.whole) << c.ow;
+  }
+  // Mouse positions map back to 1024 x 768.
+  qwin::detail::FitRect f = qwin::detail::FitPicture(1920, 1080, 1024, 768);
+  int x, y;
+  qwin::detail::OutputToPicture(f, 1024, 768, 240, 0, x, y);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
+  qwin::detail::OutputToPicture(f, 1024, 768, 1679.9, 1079.9, x, y);
+  EXPECT_EQ(x, 1023);
+  EXPECT_EQ(y, 767);
+  qwin::detail::OutputToPicture(f, 1024, 768, 960, 540, x, y);
+  EXPECT_EQ(x, 512);
+  EXPECT_EQ(y, 384);
 }
 
 }  // namespace
