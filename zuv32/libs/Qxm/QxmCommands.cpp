@@ -126,31 +126,17 @@ bool Runner::Fill(Args& a) {
   return true;
 }
 
-bool Runner::SetIfColor(Args& a) {
-  QorRGBA from{}, to{};
-  if (!m_img.IsValid() || !a.Colour(&from) || !a.Colour(&to)) return false;
-  for (long y = 0; y < H(); ++y)
-    for (long x = 0; x < W(); ++x)
-      if (SameRgb(Get(x, y), from)) SetRgbKeepAlpha(x, y, to);
-  return true;
-}
+bool Runner::SetIfColor(Args& a) { return SetIf(a, SetIfMode::Equal); }
+bool Runner::SetIfNotColor(Args& a) { return SetIf(a, SetIfMode::NotEqual); }
+bool Runner::SetIfColorAndOnEdge(Args& a) { return SetIf(a, SetIfMode::EqualOnEdge); }
 
-bool Runner::SetIfNotColor(Args& a) {
-  QorRGBA from{}, to{};
-  if (!m_img.IsValid() || !a.Colour(&from) || !a.Colour(&to)) return false;
-  for (long y = 0; y < H(); ++y)
-    for (long x = 0; x < W(); ++x)
-      if (!SameRgb(Get(x, y), from)) SetRgbKeepAlpha(x, y, to);
-  return true;
-}
-
-bool Runner::SetIfColorAndOnEdge(Args& a) {
+bool Runner::SetIf(Args& a, SetIfMode mode) {
   QorRGBA from{}, to{};
   if (!m_img.IsValid() || !a.Colour(&from) || !a.Colour(&to)) return false;
   for (long y = 0; y < H(); ++y)
     for (long x = 0; x < W(); ++x) {
-      const bool edge = x == 0 || y == 0 || x == W() - 1 || y == H() - 1;
-      if (edge && SameRgb(Get(x, y), from)) SetRgbKeepAlpha(x, y, to);
+      if (mode == SetIfMode::EqualOnEdge && x != 0 && y != 0 && x != W() - 1 && y != H() - 1) continue;
+      if (SameRgb(Get(x, y), from) != (mode == SetIfMode::NotEqual)) SetRgbKeepAlpha(x, y, to);
     }
   return true;
 }

@@ -99,6 +99,8 @@ class Runner {
  private:
   enum class DrawKind { Plain, Trans, AltMask };
   bool DrawImage(Args& a, DrawKind kind);
+  enum class SetIfMode { Equal, NotEqual, EqualOnEdge };
+  bool SetIf(Args& a, SetIfMode mode);
   // The text commands: by id (per-text settings) or raw, in a given rect or the whole image moved.
   bool DrawTextCommand(Args& a, bool bRaw, bool bWholeImage);
   bool DrawTextImageKey(const CQorInfoBlock& block, const Rect& rc, DWORD dwFlags);
