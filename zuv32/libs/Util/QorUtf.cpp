@@ -57,68 +57,63 @@ size_t UnitLength(const T* s) {
 
 }  // namespace
 
-int ConvertUtf8ToUtf32(const UTF8** ppSource, const UTF8* pSourceEnd, UTF32** ppTarget, UTF32* pTargetEnd, int) {
+namespace {
+
+// Writes a value above 0xFFFF as a surrogate pair; false without room for both.
+bool PutPair(UTF32 ch, UTF16*& t, UTF16* end) {
+  if (t + 1 >= end) return false;
+  ch -= 0x10000;
+  *t++ = static_cast<UTF16>((ch >> 10) + kSurHighStart);
+  *t++ = static_cast<UTF16>((ch & 0x3FF) + kSurLowStart);
+  return true;
+}
+
+// Decodes UTF-8 and hands each value to emit(ch, t, end), which stores it and
+// returns 0, or returns a result code that stops with the source put back.
+template <typename T, typename Emit>
+int FromUtf8(const UTF8** ppSource, const UTF8* pSourceEnd, T** ppTarget, T* pTargetEnd, Emit emit) {
   const UTF8* s = *ppSource;
-  UTF32* t = *ppTarget;
+  T* t = *ppTarget;
   int result = QOR_UTF_OK;
   while (s < pSourceEnd) {
     const UTF8* start = s;
     UTF32 ch;
     if ((result = DecodeUtf8(s, pSourceEnd, ch)) != QOR_UTF_OK) break;
-    if (t >= pTargetEnd) {
+    if (t >= pTargetEnd) result = QOR_UTF_TARGET_EXHAUSTED;
+    else result = emit(ch, t, pTargetEnd);
+    if (result != QOR_UTF_OK) {
       s = start;
-      result = QOR_UTF_TARGET_EXHAUSTED;
       break;
     }
-    *t++ = ch;
   }
   *ppSource = s;
   *ppTarget = t;
   return result;
 }
 
+}  // namespace
+
+int ConvertUtf8ToUtf32(const UTF8** ppSource, const UTF8* pSourceEnd, UTF32** ppTarget, UTF32* pTargetEnd, int) {
+  return FromUtf8(ppSource, pSourceEnd, ppTarget, pTargetEnd, [](UTF32 ch, UTF32*& t, UTF32*) {
+    *t++ = ch;
+    return static_cast<int>(QOR_UTF_OK);
+  });
+}
+
 int ConvertUtf8ToUtf16(const UTF8** ppSource, const UTF8* pSourceEnd, UTF16** ppTarget, UTF16* pTargetEnd,
                        int nMode) {
-  const UTF8* s = *ppSource;
-  UTF16* t = *ppTarget;
-  int result = QOR_UTF_OK;
-  while (s < pSourceEnd) {
-    const UTF8* start = s;
-    UTF32 ch;
-    if ((result = DecodeUtf8(s, pSourceEnd, ch)) != QOR_UTF_OK) break;
-    if (t >= pTargetEnd) {
-      s = start;
-      result = QOR_UTF_TARGET_EXHAUSTED;
-      break;
-    }
+  return FromUtf8(ppSource, pSourceEnd, ppTarget, pTargetEnd, [nMode](UTF32 ch, UTF16*& t, UTF16* end) {
     if (ch <= 0xFFFF) {
-      if (IsSurrogate(ch) && nMode == QOR_UTF_STRICT) {
-        s = start;
-        result = QOR_UTF_SOURCE_ILLEGAL;
-        break;
-      }
+      if (IsSurrogate(ch) && nMode == QOR_UTF_STRICT) return static_cast<int>(QOR_UTF_SOURCE_ILLEGAL);
       *t++ = static_cast<UTF16>(ch);
     } else if (ch > kMaxLegal) {
-      if (nMode == QOR_UTF_STRICT) {
-        s = start;
-        result = QOR_UTF_SOURCE_ILLEGAL;
-        break;
-      }
+      if (nMode == QOR_UTF_STRICT) return static_cast<int>(QOR_UTF_SOURCE_ILLEGAL);
       *t++ = static_cast<UTF16>(kReplacement);
-    } else {
-      if (t + 1 >= pTargetEnd) {
-        s = start;
-        result = QOR_UTF_TARGET_EXHAUSTED;
-        break;
-      }
-      ch -= 0x10000;
-      *t++ = static_cast<UTF16>((ch >> 10) + kSurHighStart);
-      *t++ = static_cast<UTF16>((ch & 0x3FF) + kSurLowStart);
+    } else if (!PutPair(ch, t, end)) {
+      return static_cast<int>(QOR_UTF_TARGET_EXHAUSTED);
     }
-  }
-  *ppSource = s;
-  *ppTarget = t;
-  return result;
+    return static_cast<int>(QOR_UTF_OK);
+  });
 }
 
 int ConvertUtf16ToUtf32(const UTF16** ppSource, const UTF16* pSourceEnd, UTF32** ppTarget, UTF32* pTargetEnd,
@@ -189,15 +184,10 @@ int ConvertUtf32ToUtf16(const UTF32** ppSource, const UTF32* pSourceEnd, UTF16**
         result = QOR_UTF_SOURCE_ILLEGAL;
       else
         *t++ = static_cast<UTF16>(kReplacement);
-    } else {
-      if (t + 1 >= pTargetEnd) {
-        --s;
-        result = QOR_UTF_TARGET_EXHAUSTED;
-        break;
-      }
-      ch -= 0x10000;
-      *t++ = static_cast<UTF16>((ch >> 10) + kSurHighStart);
-      *t++ = static_cast<UTF16>((ch & 0x3FF) + kSurLowStart);
+    } else if (!PutPair(ch, t, pTargetEnd)) {
+      --s;
+      result = QOR_UTF_TARGET_EXHAUSTED;
+      break;
     }
   }
   *ppSource = s;
