@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -340,6 +341,83 @@ TEST(Presenter, FitsThePictureWithItsAspectKept) {
   qwin::detail::OutputToPicture(f, 1024, 768, 960, 540, x, y);
   EXPECT_EQ(x, 512);
   EXPECT_EQ(y, 384);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<MSG> g_got;
+LRESULT RecordProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  g_got.push_back(MSG{hwnd, msg, wParam, lParam, timeGetTime(), {0, 0}});
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+// The script runner end to end: a window, a loop that advances the virtual
+// clock by 16 ms a frame, and the messages the script produced.
+TEST(ScriptRun, DrivesTheQueueOnTheVirtualClock) {
+  setenv("TESSARINE_BACKEND", "headless", 1);
+  auto path = std::filesystem::temp_directory_path() / "qwin_script_run.txt";
+  const std::string text =
+      "keydown SHIFT\nanswer 7\nwait 100\nkey a\nkeyup SHIFT\nkey CTRL+O\nwait 50\nclick 5 6\ntext ok\nquit\n";
+  {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  setenv("TESSARINE_SCRIPT", path.c_str(), 1);
+  qwin::StopBackend();
+  qwin::ResetWindowSystem();
+  std::string err;
+  ASSERT_TRUE(qwin::StartBackend(&err)) << err;
+  // Leading key states and answers hold before any window exists.
+  EXPECT_TRUE(GetAsyncKeyState(VK_SHIFT) & 0x8000);
+  int answer = 0;
+  EXPECT_TRUE(qwin::TakeScriptedAnswer(&answer));
+  EXPECT_EQ(answer, 7);
+  WNDCLASS wc{};
+  wc.lpfnWndProc = RecordProc;
+  wc.lpszClassName = "ScriptRun";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  g_got.clear();
+  HWND h = CreateWindowEx(0, "ScriptRun", "S", WS_CAPTION, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(h, nullptr);
+  qwin::SetVirtualClock(1000);
+  int frames = 0;
+  for (int guard = 0; guard < 10000 && IsWindow(h); ++guard) {
+    MSG m;
+    if (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+      DispatchMessage(&m);
+    } else {
+      ++frames;
+      qwin::AdvanceVirtualClock(16);
+    }
+  }
+  EXPECT_FALSE(IsWindow(h));
+  // 100 ms then 50 ms of 16 ms frames.
+  EXPECT_EQ(frames, 7 + 4);
+  std::string chars;
+  std::vector<UINT> kinds;
+  DWORD keyTime = 0, clickTime = 0;
+  for (const MSG& m : g_got) {
+    if (m.message == WM_CHAR) chars += static_cast<char>(m.wParam);
+    if (m.message == WM_KEYDOWN && m.wParam == 'A') keyTime = m.time;
+    if (m.message == WM_LBUTTONDOWN) {
+      clickTime = m.time;
+      EXPECT_EQ(GET_X_LPARAM(m.lParam), 5);
+      EXPECT_EQ(GET_Y_LPARAM(m.lParam), 6);
+    }
+    kinds.push_back(m.message);
+  }
+  EXPECT_EQ(chars, std::string("A\x0fok"));
+  EXPECT_EQ(keyTime, 1000u + 112u);
+  EXPECT_EQ(clickTime, keyTime + 64u);
+  EXPECT_NE(std::find(kinds.begin(), kinds.end(), static_cast<UINT>(WM_CLOSE)), kinds.end());
+  qwin::StopBackend();
+  qwin::ResetWindowSystem();
+  unsetenv("TESSARINE_SCRIPT");
+  std::filesystem::remove(path);
 }
 
 }  // namespace
