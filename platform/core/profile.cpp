@@ -151,6 +151,7 @@ bool LoadIni(const char* file, Ini& ini) {
 // "[name]" -> name (trimmed); false for other lines.
 bool SectionName(const std::string& text, std::string& name) {
   std::string t = Trim(text);
+  if (t.rfind("\xEF\xBB\xBF", 0) == 0) t.erase(0, 3);  // a UTF-8 mark before the first section
   if (t.size() < 2 || t[0] != '[') return false;
   size_t close = t.find(']');
   if (close == std::string::npos) return false;

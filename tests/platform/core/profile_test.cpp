@@ -65,6 +65,13 @@ TEST_F(ProfileTest, WritesInPlaceKeepingTheRest) {
   EXPECT_EQ(Get("Display", "New"), "5");
 }
 
+TEST_F(ProfileTest, ToleratesAByteOrderMarkAndOddLines) {
+  Write("\xEF\xBB\xBF[A]\nnoequals\n=novalue\nk=v\n[B");
+  EXPECT_EQ(Get("A", "k"), "v");
+  ASSERT_TRUE(WritePrivateProfileString("A", "k", "w", ini_.c_str()));
+  EXPECT_EQ(Read(), "\xEF\xBB\xBF[A]\nnoequals\n=novalue\nk=w\n[B");
+}
+
 TEST_F(ProfileTest, CreatesNewFileAndListsSectionsAndKeys) {
   ASSERT_TRUE(WritePrivateProfileString("A", "k1", "1", ini_.c_str()));
   ASSERT_TRUE(WritePrivateProfileString("B", "k2", "2", ini_.c_str()));

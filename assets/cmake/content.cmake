@@ -1,0 +1,109 @@
+# Pictures, sounds, music and animations made at build time from the readable
+# sources under assets/src/<ARCHIVE>/. A source's folder is its folder in the
+# archive; what it becomes follows from its ending:
+#   NAME.svg      -> NAME.PNG   rasterised by rsvg-convert ({colour} names from PALETTE.md)
+#   NAME.jpg.svg  -> NAME.JPG   the same, stored as JPEG (screens)
+#   NAME.set      -> NAME/<item>.PNG, one per "frame" line (tools/imagegen/SetSpec.h)
+#   NAME.tone     -> NAME.OGG   a sound recipe rendered by oggtone (tools/oggtone/OggTone.h)
+#   NAME.anim     -> NAME.ANI   an animation text compiled by anic (tools/anic/AniCompiler.h)
+# Names in the archive are upper case. .md and .txt files are notes and are skipped.
+find_program(TESS_RSVG_CONVERT rsvg-convert)
+if(NOT TESS_RSVG_CONVERT)
+  message(FATAL_ERROR "rsvg-convert is missing: install librsvg2-bin")
+endif()
+set(tess_palette ${CMAKE_CURRENT_SOURCE_DIR}/PALETTE.md)
+set(tess_content_work ${TESS_ASSET_DIR}/work)
+
+foreach(a ${TESS_ARCHIVES})
+  set(root ${CMAKE_CURRENT_SOURCE_DIR}/src/${a})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS LIST_DIRECTORIES false ${root}/*)
+  list(SORT srcs)
+  foreach(src ${srcs})
+    file(RELATIVE_PATH rel ${root} ${src})
+    if(rel MATCHES "(^|/)\\.")
+      continue()
+    endif()
+    get_filename_component(dir "${rel}" DIRECTORY)
+    get_filename_component(name "${rel}" NAME)
+    string(TOUPPER "${dir}" udir)
+    if(udir)
+      set(outdir ${TESS_STAGE_${a}}/${udir})
+      set(workdir ${tess_content_work}/${a}/${udir})
+    else()
+      set(outdir ${TESS_STAGE_${a}})
+      set(workdir ${tess_content_work}/${a})
+    endif()
+
+    if(name MATCHES "^(.+)\\.(md|txt)$")
+      continue()
+    elseif(name MATCHES "^(.+)\\.jpg\\.svg$" OR name MATCHES "^(.+)\\.svg$")
+      string(TOUPPER "${CMAKE_MATCH_1}" stem)
+      if(name MATCHES "\\.jpg\\.svg$")
+        set(out ${outdir}/${stem}.JPG)
+        set(finish jpg ${workdir}/${stem}.png ${out})
+      else()
+        set(out ${outdir}/${stem}.PNG)
+        set(finish png ${workdir}/${stem}.png ${out})
+      endif()
+      add_custom_command(OUTPUT ${out}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${workdir} ${outdir}
+        COMMAND $<TARGET_FILE:imagegen> subst ${tess_palette} ${src} ${workdir}/${stem}.svg
+        COMMAND ${TESS_RSVG_CONVERT} -o ${workdir}/${stem}.png ${workdir}/${stem}.svg
+        COMMAND $<TARGET_FILE:imagegen> ${finish}
+        DEPENDS ${src} ${tess_palette} imagegen
+        COMMENT "Drawing ${a}/${rel}" VERBATIM)
+      tess_asset_generated(${a} ${out})
+    elseif(name MATCHES "^(.+)\\.set$")
+      string(TOUPPER "${CMAKE_MATCH_1}" stem)
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${src})
+      file(STRINGS ${src} frame_lines REGEX "^[ \t]*frame[ \t]+[^ \t]+")
+      file(STRINGS ${src} hard_lines REGEX "^[ \t]*edges[ \t]+hard")
+      set(edge "")
+      if(hard_lines)
+        set(edge hard)
+      endif()
+      set(cmds "")
+      set(outs "")
+      foreach(line ${frame_lines})
+        string(REGEX REPLACE "^[ \t]*frame[ \t]+([^ \t]+).*$" "\\1" item "${line}")
+        string(TOUPPER "${item}" uitem)
+        set(w ${workdir}/${stem}/${uitem})
+        set(out ${outdir}/${stem}/${uitem}.PNG)
+        list(APPEND outs ${out})
+        list(APPEND cmds
+          COMMAND $<TARGET_FILE:imagegen> frame ${tess_palette} ${src} ${item} ${w}.svg
+          COMMAND ${TESS_RSVG_CONVERT} -o ${w}.png ${w}.svg
+          COMMAND $<TARGET_FILE:imagegen> png ${w}.png ${out} ${edge})
+      endforeach()
+      if(NOT outs)
+        message(FATAL_ERROR "${src} has no frame lines")
+      endif()
+      add_custom_command(OUTPUT ${outs}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${workdir}/${stem} ${outdir}/${stem}
+        ${cmds}
+        DEPENDS ${src} ${tess_palette} imagegen
+        COMMENT "Drawing ${a}/${rel}" VERBATIM)
+      tess_asset_generated(${a} ${outs})
+    elseif(name MATCHES "^(.+)\\.tone$")
+      string(TOUPPER "${CMAKE_MATCH_1}" stem)
+      set(out ${outdir}/${stem}.OGG)
+      add_custom_command(OUTPUT ${out}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir}
+        COMMAND $<TARGET_FILE:oggtone> ${src} ${out}
+        DEPENDS ${src} oggtone
+        COMMENT "Rendering ${a}/${rel}" VERBATIM)
+      tess_asset_generated(${a} ${out})
+    elseif(name MATCHES "^(.+)\\.anim$")
+      string(TOUPPER "${CMAKE_MATCH_1}" stem)
+      set(out ${outdir}/${stem}.ANI)
+      add_custom_command(OUTPUT ${out}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir}
+        COMMAND $<TARGET_FILE:anic> ${src} ${out}
+        DEPENDS ${src} anic
+        COMMENT "Compiling ${a}/${rel}" VERBATIM)
+      tess_asset_generated(${a} ${out})
+    else()
+      message(FATAL_ERROR "assets/src/${a}/${rel}: no build rule for this kind of file")
+    endif()
+  endforeach()
+endforeach()

@@ -1,0 +1,12 @@
+# Run by the gallery target: -DGALLERY=<tool> -DRSVG=<rsvg-convert> -DSTAGE=<staging folder> -DOUT=<folder>
+file(REMOVE_RECURSE ${OUT}/sheets)
+file(MAKE_DIRECTORY ${OUT}/sheets)
+execute_process(COMMAND ${GALLERY} sheets ${STAGE} ${OUT}/sheets COMMAND_ERROR_IS_FATAL ANY)
+file(GLOB svgs ${OUT}/sheets/*.svg)
+foreach(svg ${svgs})
+  string(REGEX REPLACE "\\.svg$" ".png" png ${svg})
+  execute_process(COMMAND ${RSVG} -o ${png} ${svg} COMMAND_ERROR_IS_FATAL ANY)
+  file(REMOVE ${svg})
+endforeach()
+execute_process(COMMAND ${GALLERY} reel ${STAGE} ${OUT}/sounds.wav COMMAND_ERROR_IS_FATAL ANY)
+message(STATUS "Contact sheets: ${OUT}/sheets/sheet-*.png; sounds: ${OUT}/sounds.wav (index ${OUT}/sounds.txt)")

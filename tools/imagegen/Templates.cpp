@@ -1,0 +1,373 @@
+#include "tools/imagegen/Templates.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <stdexcept>
+
+namespace imagegen {
+namespace {
+
+// Thrown inside a maker for a bad setting; MakeSvg turns it into a failure.
+struct BadSetting : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class Ctx {
+ public:
+  Ctx(const Params& p, const Palette& pal) : m_p(p), m_pal(pal) {}
+
+  std::string Str(const std::string& k, const std::string& def = "") const {
+    const auto it = m_p.find(k);
+    return it == m_p.end() ? def : it->second;
+  }
+  int Int(const std::string& k, int def) const {
+    const auto it = m_p.find(k);
+    if (it == m_p.end()) return def;
+    try {
+      return std::stoi(it->second);
+    } catch (...) {
+      throw BadSetting(k + " is not a number: " + it->second);
+    }
+  }
+  Rgb Colour(const std::string& k, const std::string& def) const {
+    const std::string name = Str(k, def);
+    Rgb c;
+    if (!m_pal.Find(name, &c)) throw BadSetting("unknown colour " + name);
+    return c;
+  }
+  Rgb Named(const std::string& name) const {
+    Rgb c;
+    if (!m_pal.Find(name, &c)) throw BadSetting("the palette has no " + name);
+    return c;
+  }
+  const std::string& Variant() const {
+    static const std::string none;
+    const auto it = m_p.find("variant");
+    return it == m_p.end() ? none : it->second;
+  }
+  [[noreturn]] void BadVariant() const { throw BadSetting("unknown variant " + Variant()); }
+
+ private:
+  const Params& m_p;
+  const Palette& m_pal;
+};
+
+std::string F(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string F(const char* fmt, ...) {
+  char buf[4096];
+  va_list a;
+  va_start(a, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, a);
+  va_end(a);
+  return buf;
+}
+
+std::string Open(int w, int h) {
+  return F("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\">\n", w, h, w,
+           h);
+}
+
+std::string Gradient(const std::string& id, const Rgb& top, const Rgb& bottom) {
+  return F("<defs><linearGradient id=\"%s\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">"
+           "<stop offset=\"0\" stop-color=\"%s\"/><stop offset=\"1\" stop-color=\"%s\"/></linearGradient></defs>\n",
+           id.c_str(), top.Hex().c_str(), bottom.Hex().c_str());
+}
+
+// Text with an outline: the outline copy first, the fill on top.
+std::string OutlinedText(double x, double y, const std::string& text, const std::string& family, int size,
+                         const Rgb& fill, const Rgb& outline, double outlineWidth, const char* anchor = "middle") {
+  const std::string t = XmlEscape(text);
+  const std::string font = F("font-family=\"%s\" font-weight=\"bold\" font-size=\"%d\" text-anchor=\"%s\"",
+                             family.c_str(), size, anchor);
+  std::string s;
+  if (outlineWidth > 0)
+    s += F("<text x=\"%.1f\" y=\"%.1f\" %s fill=\"%s\" stroke=\"%s\" stroke-width=\"%.1f\" "
+           "stroke-linejoin=\"round\">%s</text>\n",
+           x, y, font.c_str(), outline.Hex().c_str(), outline.Hex().c_str(), outlineWidth, t.c_str());
+  s += F("<text x=\"%.1f\" y=\"%.1f\" %s fill=\"%s\">%s</text>\n", x, y, font.c_str(), fill.Hex().c_str(), t.c_str());
+  return s;
+}
+
+// Dialog buttons: a rounded face with a darker lip below it. Pressed sinks
+// onto the lip, hover glows gold, disabled turns grey.
+std::string Button(const Ctx& c) {
+  const int w = c.Int("width", 150), h = c.Int("height", 46), fs = c.Int("fontsize", 20);
+  const std::string& v = c.Variant();
+  Rgb base = c.Colour("colour", "blue"), ink = c.Named("ink"), text = c.Named("white");
+  const int m = 4, lip = 4, r = 12;
+  int dy = 0;
+  Rgb top = base.Lighter(0.3), bottom = base;
+  bool gloss = true, glow = false;
+  if (v == "normal" || v.empty()) {
+  } else if (v == "hover") {
+    top = base.Lighter(0.5), bottom = base.Lighter(0.15), glow = true;
+  } else if (v == "pressed") {
+    top = base.Darker(0.15), bottom = base.Lighter(0.1), dy = lip - 1, gloss = false;
+  } else if (v == "disabled") {
+    base = c.Named("grey"), top = base.Lighter(0.2), bottom = base, text = c.Named("mist"), ink = c.Named("greydark");
+    gloss = false;
+  } else {
+    c.BadVariant();
+  }
+  const int fw = w - 2 * m, fh = h - 2 * m - lip;
+  std::string s = Open(w, h) + Gradient("face", top, bottom);
+  if (glow)
+    s += F("<rect x=\"0.5\" y=\"0.5\" width=\"%d\" height=\"%d\" rx=\"%d\" fill=\"%s\"/>\n", w - 1, h - 1, r + 3,
+           c.Named("gold").Hex().c_str());
+  s += F("<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" rx=\"%d\" fill=\"%s\" stroke=\"%s\" stroke-width=\"3\"/>\n",
+         m, m + lip, fw, fh, r, base.Darker(0.35).Hex().c_str(), ink.Hex().c_str());
+  s += F("<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" rx=\"%d\" fill=\"url(#face)\" stroke=\"%s\" "
+         "stroke-width=\"3\"/>\n",
+         m, m + dy, fw, fh, r, ink.Hex().c_str());
+  if (gloss)
+    s += F("<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" rx=\"%d\" fill=\"#FFFFFF\" opacity=\"0.3\"/>\n", m + 8,
+           m + dy + 4, fw - 16, fh / 3, r / 2);
+  s += OutlinedText(w / 2.0, m + dy + fh / 2.0 + fs * 0.36, c.Str("label", "OK"), "Liberation Sans", fs, text, ink,
+                    4);
+  return s + "</svg>\n";
+}
+
+// Check boxes: 1 off, 2 on, 3 disabled, 4 blink phase.
+std::string CheckBox(const Ctx& c) {
+  const int n = c.Int("size", 30);
+  const std::string& v = c.Variant();
+  Rgb face = c.Named("cream"), ink = c.Named("ink");
+  bool tick = false, glow = false;
+  if (v == "off") {
+  } else if (v == "on") {
+    tick = true;
+  } else if (v == "disabled") {
+    face = c.Named("grey"), ink = c.Named("greydark");
+  } else if (v == "blink") {
+    glow = true;
+  } else {
+    c.BadVariant();
+  }
+  std::string s = Open(n, n);
+  if (glow)
+    s += F("<rect x=\"0.5\" y=\"0.5\" width=\"%d\" height=\"%d\" rx=\"8\" fill=\"%s\"/>\n", n - 1, n - 1,
+           c.Named("gold").Hex().c_str());
+  s += F("<rect x=\"3.5\" y=\"3.5\" width=\"%d\" height=\"%d\" rx=\"6\" fill=\"%s\" stroke=\"%s\" stroke-width=\"3\"/>\n",
+         n - 7, n - 7, face.Hex().c_str(), ink.Hex().c_str());
+  if (tick) {
+    const double k = n / 30.0;
+    const std::string path = F("M %.1f %.1f L %.1f %.1f L %.1f %.1f", 8 * k, 15 * k, 13 * k, 21 * k, 23 * k, 8 * k);
+    s += F("<path d=\"%s\" fill=\"none\" stroke=\"%s\" stroke-width=\"%.1f\" stroke-linecap=\"round\" "
+           "stroke-linejoin=\"round\"/>\n",
+           path.c_str(), ink.Hex().c_str(), 7 * k);
+    s += F("<path d=\"%s\" fill=\"none\" stroke=\"%s\" stroke-width=\"%.1f\" stroke-linecap=\"round\" "
+           "stroke-linejoin=\"round\"/>\n",
+           path.c_str(), c.Named("green").Hex().c_str(), 4 * k);
+  }
+  return s + "</svg>\n";
+}
+
+// Sliders: 1 the knob, 2 the track.
+std::string Slider(const Ctx& c) {
+  const std::string& v = c.Variant();
+  const Rgb ink = c.Named("ink");
+  if (v == "knob") {
+    const int n = c.Int("knob", 28);
+    const Rgb gold = c.Named("gold");
+    std::string s = Open(n, n) + "<defs><radialGradient id=\"k\" cx=\"0.4\" cy=\"0.35\" r=\"0.7\">" +
+                    F("<stop offset=\"0\" stop-color=\"%s\"/><stop offset=\"1\" stop-color=\"%s\"/>",
+                      gold.Lighter(0.55).Hex().c_str(), c.Named("golddark").Hex().c_str()) +
+                    "</radialGradient></defs>\n";
+    s += F("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\" fill=\"url(#k)\" stroke=\"%s\" stroke-width=\"3\"/>\n", n / 2.0,
+           n / 2.0, n / 2.0 - 2, ink.Hex().c_str());
+    return s + "</svg>\n";
+  }
+  if (v == "track") {
+    const int w = c.Int("width", 272), h = c.Int("track", 14);
+    std::string s = Open(w, h) + Gradient("t", c.Named("navy"), c.Named("blue"));
+    s += F("<rect x=\"1.5\" y=\"1.5\" width=\"%d\" height=\"%d\" rx=\"%.1f\" fill=\"url(#t)\" stroke=\"%s\" "
+           "stroke-width=\"3\"/>\n",
+           w - 3, h - 3, (h - 3) / 2.0, ink.Hex().c_str());
+    return s + "</svg>\n";
+  }
+  c.BadVariant();
+}
+
+// Digit sets: frames 0-9 the digits, 10 the currency sign after a number,
+// 11 the separator, 12 the currency sign before a number.
+std::string Digit(const Ctx& c) {
+  static const std::map<std::string, std::string> glyphs = {
+      {"0", "0"}, {"1", "1"}, {"2", "2"}, {"3", "3"},      {"4", "4"},    {"5", "5"},     {"6", "6"},
+      {"7", "7"}, {"8", "8"}, {"9", "9"}, {"dollar", "$"}, {"comma", ","}, {"colon", ":"}, {"dot", "."}};
+  const auto it = glyphs.find(c.Variant());
+  if (it == glyphs.end()) c.BadVariant();
+  const int h = c.Int("height", 28), fs = c.Int("fontsize", 26);
+  const bool narrow = it->second == "," || it->second == ":" || it->second == ".";
+  const int w = narrow ? c.Int("narrow", 10) : c.Int("width", 19);
+  std::string s = Open(w, h);
+  s += OutlinedText(w / 2.0, h / 2.0 + fs * 0.36, it->second, "Liberation Sans", fs, c.Colour("colour", "gold"),
+                    c.Named("ink"), 4);
+  return s + "</svg>\n";
+}
+
+// Message-box pictures: a wooden sign board around a blue panel; the header
+// sits on the top edge, the buttons on the lower edge.
+std::string Panel(const Ctx& c) {
+  const int w = c.Int("width", 520), h = c.Int("height", 300);
+  const Rgb ink = c.Named("ink"), wood = c.Named("wood"), gold = c.Named("gold");
+  std::string s = Open(w, h) + Gradient("wood", wood.Lighter(0.2), wood.Darker(0.1)) +
+                  Gradient("panel", c.Colour("colour", "blue"), c.Named("navy"));
+  s += F("<rect x=\"2\" y=\"2\" width=\"%d\" height=\"%d\" rx=\"20\" fill=\"url(#wood)\" stroke=\"%s\" "
+         "stroke-width=\"4\"/>\n",
+         w - 4, h - 4, ink.Hex().c_str());
+  s += F("<rect x=\"13\" y=\"13\" width=\"%d\" height=\"%d\" rx=\"12\" fill=\"url(#panel)\" stroke=\"%s\" "
+         "stroke-width=\"3\"/>\n",
+         w - 26, h - 26, ink.Hex().c_str());
+  s += F("<rect x=\"18\" y=\"18\" width=\"%d\" height=\"%d\" rx=\"9\" fill=\"none\" stroke=\"%s\" "
+         "stroke-width=\"1.5\" opacity=\"0.6\"/>\n",
+         w - 36, h - 36, gold.Hex().c_str());
+  for (const auto& [x, y] : {std::pair{8, 8}, {w - 8, 8}, {8, h - 8}, {w - 8, h - 8}})
+    s += F("<circle cx=\"%d\" cy=\"%d\" r=\"3.5\" fill=\"%s\" stroke=\"%s\" stroke-width=\"1.5\"/>\n", x, y,
+           gold.Hex().c_str(), ink.Hex().c_str());
+  return s + "</svg>\n";
+}
+
+// Header pictures: a ribbon with its caption, for the top edge of a dialog.
+std::string Banner(const Ctx& c) {
+  const int w = c.Int("width", 380), h = c.Int("height", 58), fs = c.Int("fontsize", 28);
+  const Rgb ink = c.Named("ink"), base = c.Colour("colour", "roof");
+  const int tail = 22, band = h - 12;
+  std::string s = Open(w, h) + Gradient("rib", base.Lighter(0.2), base.Darker(0.1));
+  // The two tails behind the band, with a notch.
+  s += F("<path d=\"M 2 12 L %d 12 L %d %d L 2 %d L 14 %d Z\" fill=\"%s\" stroke=\"%s\" stroke-width=\"3\" "
+         "stroke-linejoin=\"round\"/>\n",
+         tail + 8, tail + 8, h - 2, h - 2, (h + 10) / 2, base.Darker(0.3).Hex().c_str(), ink.Hex().c_str());
+  s += F("<path d=\"M %d 12 L %d 12 L %d %d L %d %d L %d %d Z\" fill=\"%s\" stroke=\"%s\" stroke-width=\"3\" "
+         "stroke-linejoin=\"round\"/>\n",
+         w - 2, w - tail - 8, w - tail - 8, h - 2, w - 2, h - 2, w - 14, (h + 10) / 2, base.Darker(0.3).Hex().c_str(),
+         ink.Hex().c_str());
+  s += F("<rect x=\"%d\" y=\"2\" width=\"%d\" height=\"%d\" rx=\"6\" fill=\"url(#rib)\" stroke=\"%s\" "
+         "stroke-width=\"3\"/>\n",
+         tail, w - 2 * tail, band, ink.Hex().c_str());
+  s += OutlinedText(w / 2.0, 2 + band / 2.0 + fs * 0.36, c.Str("label", "TESSARINE"), "Comic Neue", fs,
+                    c.Named("white"), ink, 5);
+  return s + "</svg>\n";
+}
+
+// Mouse pointers: arrow and wait.
+std::string Cursor(const Ctx& c) {
+  const Rgb ink = c.Named("ink"), white = c.Named("white");
+  std::string s = Open(32, 32);
+  if (c.Variant() == "arrow") {
+    s += F("<path d=\"M 3 2 L 3 24 L 9 19 L 13 28 L 17 26 L 13 17 L 21 17 Z\" fill=\"%s\" stroke=\"%s\" "
+           "stroke-width=\"2\" stroke-linejoin=\"round\"/>\n",
+           white.Hex().c_str(), ink.Hex().c_str());
+  } else if (c.Variant() == "wait") {
+    s += F("<path d=\"M 8 3 L 24 3 L 24 7 L 18 16 L 24 25 L 24 29 L 8 29 L 8 25 L 14 16 L 8 7 Z\" fill=\"%s\" "
+           "stroke=\"%s\" stroke-width=\"2\" stroke-linejoin=\"round\"/>\n",
+           white.Hex().c_str(), ink.Hex().c_str());
+    s += F("<path d=\"M 11 26 L 21 26 L 16 20 Z M 12 8 L 20 8 L 16 13 Z\" fill=\"%s\"/>\n",
+           c.Named("gold").Hex().c_str());
+  } else {
+    c.BadVariant();
+  }
+  return s + "</svg>\n";
+}
+
+// A little house on a sky tile: the window icon.
+std::string Icon(const Ctx& c) {
+  const int n = c.Int("size", 64);
+  const double k = n / 64.0;
+  const Rgb ink = c.Named("ink");
+  std::string s = Open(n, n) + Gradient("sky", c.Named("skylight"), c.Named("sky"));
+  s += F("<g transform=\"scale(%.4f)\">\n", k);
+  s += F("<rect x=\"2\" y=\"2\" width=\"60\" height=\"60\" rx=\"12\" fill=\"url(#sky)\" stroke=\"%s\" "
+         "stroke-width=\"3\"/>\n",
+         ink.Hex().c_str());
+  s += F("<path d=\"M 3.5 46 L 60.5 46 L 60.5 50 Q 60.5 60.5 50 60.5 L 14 60.5 Q 3.5 60.5 3.5 50 Z\" fill=\"%s\"/>\n",
+         c.Named("grass").Hex().c_str());
+  s += F("<rect x=\"17\" y=\"29\" width=\"30\" height=\"21\" fill=\"%s\" stroke=\"%s\" stroke-width=\"2.5\"/>\n",
+         c.Named("cream").Hex().c_str(), ink.Hex().c_str());
+  s += F("<path d=\"M 12 31 L 32 13 L 52 31 Z\" fill=\"%s\" stroke=\"%s\" stroke-width=\"2.5\" "
+         "stroke-linejoin=\"round\"/>\n",
+         c.Named("roof").Hex().c_str(), ink.Hex().c_str());
+  s += F("<rect x=\"28\" y=\"37\" width=\"9\" height=\"13\" fill=\"%s\" stroke=\"%s\" stroke-width=\"2\"/>\n",
+         c.Named("wood").Hex().c_str(), ink.Hex().c_str());
+  s += F("<rect x=\"20\" y=\"35\" width=\"6\" height=\"6\" fill=\"%s\" stroke=\"%s\" stroke-width=\"1.5\"/>\n",
+         c.Named("skylight").Hex().c_str(), ink.Hex().c_str());
+  s += F("<rect x=\"39\" y=\"35\" width=\"6\" height=\"6\" fill=\"%s\" stroke=\"%s\" stroke-width=\"1.5\"/>\n",
+         c.Named("skylight").Hex().c_str(), ink.Hex().c_str());
+  s += F("<circle cx=\"50\" cy=\"14\" r=\"5\" fill=\"%s\"/>\n", c.Named("gold").Hex().c_str());
+  return s + "</g>\n</svg>\n";
+}
+
+// Pointing arrows, one per direction of a numeric keypad (1 down-left ... 9 up-right).
+std::string Arrow(const Ctx& c) {
+  static const std::map<std::string, int> angle = {{"dir1", 135}, {"dir2", 90},  {"dir3", 45},  {"dir4", 180},
+                                                   {"dir6", 0},   {"dir7", 225}, {"dir8", 270}, {"dir9", 315}};
+  const auto it = angle.find(c.Variant());
+  if (it == angle.end()) c.BadVariant();
+  const int n = c.Int("size", 56);
+  std::string s = Open(n, n);
+  s += F("<g transform=\"translate(%.1f %.1f) rotate(%d) scale(%.4f)\">\n", n / 2.0, n / 2.0, it->second, n / 56.0);
+  s += F("<path d=\"M -22 -8 L 4 -8 L 4 -18 L 24 0 L 4 18 L 4 8 L -22 8 Z\" fill=\"%s\" stroke=\"%s\" "
+         "stroke-width=\"3\" stroke-linejoin=\"round\"/>\n",
+         c.Colour("colour", "orange").Hex().c_str(), c.Named("ink").Hex().c_str());
+  return s + "</g>\n</svg>\n";
+}
+
+// A rounded note card with a caption and an optional second line.
+std::string Card(const Ctx& c) {
+  const int w = c.Int("width", 300), h = c.Int("height", 160), fs = c.Int("fontsize", 24);
+  const Rgb ink = c.Named("ink");
+  std::string s = Open(w, h) + Gradient("card", c.Named("cream"), c.Named("sand"));
+  s += F("<rect x=\"2\" y=\"2\" width=\"%d\" height=\"%d\" rx=\"14\" fill=\"url(#card)\" stroke=\"%s\" "
+         "stroke-width=\"3\"/>\n",
+         w - 4, h - 4, ink.Hex().c_str());
+  const std::string label = c.Str("label"), line2 = c.Str("line2");
+  if (!label.empty())
+    s += OutlinedText(w / 2.0, 14 + fs, label, "Comic Neue", fs, c.Colour("colour", "roof"), ink, 0);
+  if (!line2.empty())
+    s += OutlinedText(w / 2.0, h / 2.0 + 14, line2, "Liberation Sans", c.Int("fontsize2", 16), ink, ink, 0);
+  return s + "</svg>\n";
+}
+
+using Maker = std::function<std::string(const Ctx&)>;
+const std::map<std::string, Maker>& Makers() {
+  static const std::map<std::string, Maker> m = {
+      {"button", Button}, {"checkbox", CheckBox}, {"slider", Slider}, {"digit", Digit}, {"panel", Panel},
+      {"banner", Banner}, {"cursor", Cursor},     {"icon", Icon},     {"arrow", Arrow}, {"card", Card}};
+  return m;
+}
+
+}  // namespace
+
+std::string XmlEscape(const std::string& s) {
+  std::string o;
+  for (char ch : s) {
+    switch (ch) {
+      case '&': o += "&amp;"; break;
+      case '<': o += "&lt;"; break;
+      case '>': o += "&gt;"; break;
+      case '"': o += "&quot;"; break;
+      case '\'': o += "&apos;"; break;
+      default: o += ch;
+    }
+  }
+  return o;
+}
+
+bool MakeSvg(const std::string& sTemplate, const Params& params, const Palette& palette, std::string* pSvg,
+             std::string* pError) {
+  const auto it = Makers().find(sTemplate);
+  if (it == Makers().end()) {
+    *pError = "unknown template " + sTemplate;
+    return false;
+  }
+  try {
+    *pSvg = it->second(Ctx(params, palette));
+  } catch (const BadSetting& e) {
+    *pError = sTemplate + ": " + e.what();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace imagegen

@@ -1,0 +1,136 @@
+// imagegen: the picture steps of the asset build.
+//
+//   imagegen frame PALETTE.md SPEC.set ITEM OUT.svg   SVG of one frame of an image-set description
+//   imagegen subst PALETTE.md IN.svg OUT.svg          "{name}" palette colours put into a hand-made SVG
+//   imagegen png IN.png OUT.PNG [hard]                RGBA PNG without extra chunks; fully transparent
+//                                                     pixels magenta; "hard": no half-transparent edges
+//   imagegen jpg IN.png OUT.JPG [QUALITY]             baseline JPEG (default quality 90)
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "tools/imagegen/Palette.h"
+#include "tools/imagegen/PngIo.h"
+#include "tools/imagegen/SetSpec.h"
+#include "tools/imagegen/Templates.h"
+
+namespace {
+
+bool ReadText(const char* sPath, std::string* pOut) {
+  std::ifstream in(sPath, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "imagegen: cannot read %s\n", sPath);
+    return false;
+  }
+  std::stringstream s;
+  s << in.rdbuf();
+  *pOut = s.str();
+  return true;
+}
+
+bool WriteText(const std::string& sPath, const std::string& sText) {
+  const std::string part = sPath + ".part";
+  std::FILE* f = std::fopen(part.c_str(), "wb");
+  bool ok = f && std::fwrite(sText.data(), 1, sText.size(), f) == sText.size();
+  if (f) ok = std::fclose(f) == 0 && ok;
+  if (!ok || std::rename(part.c_str(), sPath.c_str()) != 0) {
+    std::remove(part.c_str());
+    std::fprintf(stderr, "imagegen: cannot write %s\n", sPath.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool LoadPalette(const char* sPath, imagegen::Palette* pOut) {
+  std::string text, error;
+  if (!ReadText(sPath, &text)) return false;
+  if (!pOut->Load(text, &error)) {
+    std::fprintf(stderr, "imagegen: %s: %s\n", sPath, error.c_str());
+    return false;
+  }
+  return true;
+}
+
+int Frame(const char* sPalette, const char* sSpec, const char* sItem, const char* sOut) {
+  imagegen::Palette palette;
+  std::string text, error, svg;
+  imagegen::SetSpec spec;
+  if (!LoadPalette(sPalette, &palette) || !ReadText(sSpec, &text)) return 1;
+  if (!imagegen::ParseSetSpec(text, &spec, &error)) {
+    std::fprintf(stderr, "imagegen: %s: %s\n", sSpec, error.c_str());
+    return 1;
+  }
+  const imagegen::FrameSpec* f = spec.FindFrame(sItem);
+  if (!f) {
+    std::fprintf(stderr, "imagegen: %s has no frame %s\n", sSpec, sItem);
+    return 1;
+  }
+  if (!imagegen::MakeSvg(spec.sTemplate, spec.ParamsFor(*f), palette, &svg, &error)) {
+    std::fprintf(stderr, "imagegen: %s frame %s: %s\n", sSpec, sItem, error.c_str());
+    return 1;
+  }
+  return WriteText(sOut, svg) ? 0 : 1;
+}
+
+int Subst(const char* sPalette, const char* sIn, const char* sOut) {
+  imagegen::Palette palette;
+  std::string text, error, out;
+  if (!LoadPalette(sPalette, &palette) || !ReadText(sIn, &text)) return 1;
+  if (!palette.Substitute(text, &out, &error)) {
+    std::fprintf(stderr, "imagegen: %s: %s\n", sIn, error.c_str());
+    return 1;
+  }
+  return WriteText(sOut, out) ? 0 : 1;
+}
+
+int Png(const char* sIn, const char* sOut, bool bHard) {
+  imagegen::Image img;
+  std::string error;
+  if (!imagegen::ReadPng(sIn, &img, &error)) {
+    std::fprintf(stderr, "imagegen: %s\n", error.c_str());
+    return 1;
+  }
+  imagegen::ApplyColourKey(&img, bHard ? 128 : 1, bHard);
+  if (!imagegen::WritePng(sOut, img, &error)) {
+    std::fprintf(stderr, "imagegen: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int Jpg(const char* sIn, const char* sOut, int nQuality) {
+  imagegen::Image img;
+  std::string error;
+  if (nQuality < 1 || nQuality > 100) {
+    std::fprintf(stderr, "imagegen: quality must be 1..100\n");
+    return 2;
+  }
+  if (!imagegen::ReadPng(sIn, &img, &error) || !imagegen::WriteJpeg(sOut, img, nQuality, 0xFFFFFF, &error)) {
+    std::fprintf(stderr, "imagegen: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: imagegen frame PALETTE.md SPEC.set ITEM OUT.svg\n"
+               "       imagegen subst PALETTE.md IN.svg OUT.svg\n"
+               "       imagegen png IN.png OUT.PNG [hard]\n"
+               "       imagegen jpg IN.png OUT.JPG [QUALITY]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  const std::string cmd = argv[1];
+  if (cmd == "frame" && argc == 6) return Frame(argv[2], argv[3], argv[4], argv[5]);
+  if (cmd == "subst" && argc == 5) return Subst(argv[2], argv[3], argv[4]);
+  if (cmd == "png" && (argc == 4 || (argc == 5 && std::strcmp(argv[4], "hard") == 0)))
+    return Png(argv[2], argv[3], argc == 5);
+  if (cmd == "jpg" && (argc == 4 || argc == 5)) return Jpg(argv[2], argv[3], argc == 5 ? std::atoi(argv[4]) : 90);
+  return Usage();
+}
