@@ -84,23 +84,20 @@ foreach(a ${TESS_ARCHIVES})
         DEPENDS ${src} ${tess_palette} imagegen
         COMMENT "Drawing ${a}/${rel}" VERBATIM)
       tess_asset_generated(${a} ${outs})
-    elseif(name MATCHES "^(.+)\\.tone$")
+    elseif(name MATCHES "^(.+)\\.(tone|anim)$")
       string(TOUPPER "${CMAKE_MATCH_1}" stem)
-      set(out ${outdir}/${stem}.OGG)
+      if(CMAKE_MATCH_2 STREQUAL "tone")
+        set(tool oggtone)
+        set(out ${outdir}/${stem}.OGG)
+      else()
+        set(tool anic)
+        set(out ${outdir}/${stem}.ANI)
+      endif()
       add_custom_command(OUTPUT ${out}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir}
-        COMMAND $<TARGET_FILE:oggtone> ${src} ${out}
-        DEPENDS ${src} oggtone
-        COMMENT "Rendering ${a}/${rel}" VERBATIM)
-      tess_asset_generated(${a} ${out})
-    elseif(name MATCHES "^(.+)\\.anim$")
-      string(TOUPPER "${CMAKE_MATCH_1}" stem)
-      set(out ${outdir}/${stem}.ANI)
-      add_custom_command(OUTPUT ${out}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir}
-        COMMAND $<TARGET_FILE:anic> ${src} ${out}
-        DEPENDS ${src} anic
-        COMMENT "Compiling ${a}/${rel}" VERBATIM)
+        COMMAND $<TARGET_FILE:${tool}> ${src} ${out}
+        DEPENDS ${src} ${tool}
+        COMMENT "Making ${a}/${rel}" VERBATIM)
       tess_asset_generated(${a} ${out})
     else()
       message(FATAL_ERROR "assets/src/${a}/${rel}: no build rule for this kind of file")
