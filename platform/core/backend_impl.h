@@ -26,6 +26,8 @@ class Backend {
   virtual void MainWindowShown(bool /*show*/) {}
   virtual void MainWindowTitle(const char*) {}
   virtual void MainWindowResized(int /*clientW*/, int /*clientH*/) {}
+  // The main window's menu bar (items null: none).
+  virtual void MainWindowMenu(const MenuItem* /*items*/, int /*count*/) {}
   virtual void CursorVisible(bool) {}
   virtual void WarpCursor(int /*clientX*/, int /*clientY*/) {}
   virtual int MessageBox(const char* text, const char* caption, UINT type) = 0;

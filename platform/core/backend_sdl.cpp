@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/backend_impl.h"
+#include "platform/core/canvas.h"
 #include "platform/core/winapi.h"
 
 namespace qwin {
@@ -110,7 +111,7 @@ class SdlBackend : public detail::Backend {
     hwnd_ = hwnd;
     clientW_ = std::max(1, clientW);
     clientH_ = std::max(1, clientH);
-    window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientW_, clientH_,
+    window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientW_, clientH_ + MenuHeight(),
                                SDL_WINDOW_HIDDEN);
     if (!window_) return;
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
@@ -141,7 +142,15 @@ class SdlBackend : public detail::Backend {
   void MainWindowResized(int w, int h) override {
     clientW_ = std::max(1, w);
     clientH_ = std::max(1, h);
-    if (window_ && !fullscreen_) SDL_SetWindowSize(window_, clientW_, clientH_);
+    if (window_ && !fullscreen_) SDL_SetWindowSize(window_, clientW_, clientH_ + MenuHeight());
+    Draw();
+  }
+
+  void MainWindowMenu(const MenuItem* items, int count) override {
+    menu_.assign(items, items + (items && count > 0 ? count : 0));
+    open_ = hover_ = -1;
+    LayoutMenu();
+    if (window_ && !fullscreen_) SDL_SetWindowSize(window_, clientW_, clientH_ + MenuHeight());
     Draw();
   }
 
@@ -212,8 +221,9 @@ class SdlBackend : public detail::Backend {
     if (!window_) return false;
     if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
     fullscreen_ = on;
+    open_ = -1;
     if (!on) {
-      SDL_SetWindowSize(window_, clientW_, clientH_);
+      SDL_SetWindowSize(window_, clientW_, clientH_ + MenuHeight());
       SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
     Draw();
@@ -250,6 +260,9 @@ class SdlBackend : public detail::Backend {
 
   void DestroyNative() {
     if (texture_) SDL_DestroyTexture(texture_);
+    if (barTex_) SDL_DestroyTexture(barTex_);
+    if (dropTex_) SDL_DestroyTexture(dropTex_);
+    barTex_ = dropTex_ = nullptr;
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     texture_ = nullptr;
@@ -271,9 +284,10 @@ class SdlBackend : public detail::Backend {
     if (renderer_) SDL_GetRendererOutputSize(renderer_, &ow, &oh);
     int pw, ph;
     PictureSize(pw, ph);
-    detail::FitRect f = detail::FitPicture(ow, oh, pw, ph);
+    int bar = MenuHeight();
+    detail::FitRect f = detail::FitPicture(ow, oh - bar, pw, ph);
     if (whole) *whole = f.whole;
-    return SDL_Rect{f.x, f.y, f.w, f.h};
+    return SDL_Rect{f.x, f.y + bar, f.w, f.h};
   }
 
   void Draw() {
@@ -286,6 +300,7 @@ class SdlBackend : public detail::Backend {
       SDL_SetTextureScaleMode(texture_, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
       SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
     }
+    DrawMenu();
     SDL_RenderPresent(renderer_);
   }
 
@@ -341,6 +356,10 @@ class SdlBackend : public detail::Backend {
       case SDL_KEYUP: {
         int vk = VirtualKeyFromSdl(e.key.keysym.sym);
         if (!vk) break;
+        if (open_ >= 0 && vk == VK_ESCAPE) {
+          if (e.type == SDL_KEYDOWN) CloseMenu();
+          break;
+        }
         bool down = e.type == SDL_KEYDOWN;
         InjectKey(vk, down);
         if (!down) break;
@@ -367,6 +386,7 @@ class SdlBackend : public detail::Backend {
         break;
       }
       case SDL_MOUSEMOTION: {
+        if (MenuMouse(e.motion.x, e.motion.y, 0)) break;
         int x, y;
         ToPicture(e.motion.x, e.motion.y, x, y);
         InjectMouseMove(x, y);
@@ -376,6 +396,7 @@ class SdlBackend : public detail::Backend {
       case SDL_MOUSEBUTTONUP: {
         int button = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : -1;
         if (button < 0) break;
+        if (button == 0 && MenuMouse(e.button.x, e.button.y, e.type == SDL_MOUSEBUTTONDOWN ? 1 : 2)) break;
         int x, y;
         ToPicture(e.button.x, e.button.y, x, y);
         InjectMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN, x, y);
@@ -384,6 +405,191 @@ class SdlBackend : public detail::Backend {
       default: break;
     }
   }
+
+  // ---- The menu bar: drawn above the picture in a window, hidden in full screen.
+  struct TopMenu {
+    std::string text;
+    size_t first = 0, end = 0;  // its items in menu_
+    int x0 = 0, x1 = 0;
+  };
+
+  int MenuHeight() const { return (!tops_.empty() && !fullscreen_) ? kMenuHeight : 0; }
+
+  void LayoutMenu() {
+    tops_.clear();
+    if (menu_.empty()) return;
+    bar_.OpenFont();
+    int x = 4;
+    for (size_t i = 0; i < menu_.size(); ++i) {
+      if (menu_[i].level != 0) continue;
+      TopMenu t;
+      t.text = detail::CaptionText(menu_[i].text);
+      t.first = i + 1;
+      t.end = t.first;
+      while (t.end < menu_.size() && menu_[t.end].level != 0) ++t.end;
+      t.x0 = x;
+      t.x1 = x + bar_.TextWidth(t.text) + 16;
+      x = t.x1;
+      tops_.push_back(t);
+    }
+  }
+
+  static void SplitItem(const std::string& text, std::string& left, std::string& right) {
+    size_t tab = text.find('\t');
+    left = detail::CaptionText(text.substr(0, tab));
+    right = tab == std::string::npos ? std::string() : text.substr(tab + 1);
+  }
+
+  // Rows of the open menu: item index and top edge; the total height.
+  int DropLayout(std::vector<std::pair<size_t, int>>& rows, int& width) {
+    rows.clear();
+    width = 140;
+    if (open_ < 0) return 0;
+    const TopMenu& t = tops_[static_cast<size_t>(open_)];
+    int y = 3;
+    for (size_t i = t.first; i < t.end; ++i) {
+      rows.push_back({i, y});
+      std::string l, r;
+      SplitItem(menu_[i].text, l, r);
+      width = std::max(width, drop_.TextWidth(l) + drop_.TextWidth(r) + 56);
+      y += menu_[i].text.empty() ? 8 : 20;
+    }
+    return y + 3;
+  }
+
+  void CloseMenu() {
+    open_ = hover_ = -1;
+    Draw();
+  }
+
+  void OpenMenu(int index) {
+    open_ = index;
+    hover_ = -1;
+    drop_.OpenFont();
+    if (HWND main = MainWindow()) SendMessage(main, WM_INITMENU, reinterpret_cast<WPARAM>(GetMenu(main)), 0);
+    Draw();
+  }
+
+  int TopAt(int x) const {
+    for (size_t i = 0; i < tops_.size(); ++i)
+      if (x >= tops_[i].x0 && x < tops_[i].x1) return static_cast<int>(i);
+    return -1;
+  }
+
+  // kind 0 move, 1 press, 2 release; true when the menu took the event.
+  bool MenuMouse(int x, int y, int kind) {
+    int bar = MenuHeight();
+    if (!bar) return false;
+    if (open_ < 0) {
+      if (y >= bar) return menuPress_ && kind == 2 ? (menuPress_ = false, true) : false;
+      if (kind == 1) {
+        int t = TopAt(x);
+        if (t >= 0) OpenMenu(t);
+        menuPress_ = true;
+      }
+      if (kind == 2) menuPress_ = false;
+      return true;
+    }
+    std::vector<std::pair<size_t, int>> rows;
+    int width = 0;
+    int height = DropLayout(rows, width);
+    int left = tops_[static_cast<size_t>(open_)].x0;
+    int item = -1;
+    if (x >= left && x < left + width && y >= bar && y < bar + height)
+      for (const auto& [i, top] : rows)
+        if (!menu_[i].text.empty() && y - bar >= top && y - bar < top + 20) item = static_cast<int>(i);
+    if (kind == 0) {
+      if (y < bar) {
+        int t = TopAt(x);
+        if (t >= 0 && t != open_) OpenMenu(t);
+      } else if (item != hover_) {
+        hover_ = item;
+        Draw();
+      }
+      return true;
+    }
+    if (kind == 1) {
+      menuPress_ = true;
+      if (y < bar) {
+        int t = TopAt(x);
+        if (t == open_ || t < 0) CloseMenu();
+        else OpenMenu(t);
+      } else if (item < 0) {
+        CloseMenu();
+      }
+      return true;
+    }
+    // Release over an item chooses it.
+    menuPress_ = false;
+    if (item >= 0) {
+      UINT id = menu_[static_cast<size_t>(item)].id;
+      CloseMenu();
+      if (HWND main = MainWindow()) PostMessage(main, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+    }
+    return true;
+  }
+
+  void Upload(detail::Canvas& cv, SDL_Texture*& tex, int& tw, int& th) {
+    if (!tex || tw != cv.Width() || th != cv.Height()) {
+      if (tex) SDL_DestroyTexture(tex);
+      tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, cv.Width(), cv.Height());
+      tw = cv.Width();
+      th = cv.Height();
+    }
+    if (tex) SDL_UpdateTexture(tex, nullptr, cv.Pixels().data(), cv.Width() * 4);
+  }
+
+  void DrawMenu() {
+    int bar = MenuHeight();
+    if (!bar || !renderer_) return;
+    int ow = clientW_, oh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    if (bar_.Width() != ow || bar_.Height() != bar) bar_.Resize(ow, bar);
+    bar_.Fill(0, 0, ow, bar, detail::kFace);
+    bar_.Fill(0, bar - 1, ow, bar, detail::kShadow);
+    for (size_t i = 0; i < tops_.size(); ++i) {
+      bool open = static_cast<int>(i) == open_;
+      if (open) bar_.Fill(tops_[i].x0, 1, tops_[i].x1, bar - 2, detail::kHighlight);
+      bar_.Text(tops_[i].x0 + 8, 14, tops_[i].text, open ? detail::kLight : detail::kText);
+    }
+    Upload(bar_, barTex_, barW_, barH_);
+    SDL_Rect br{0, 0, ow, bar};
+    if (barTex_) SDL_RenderCopy(renderer_, barTex_, nullptr, &br);
+    if (open_ < 0) return;
+    std::vector<std::pair<size_t, int>> rows;
+    int width = 0;
+    int height = DropLayout(rows, width);
+    if (drop_.Width() != width || drop_.Height() != height) drop_.Resize(width, height);
+    drop_.Fill(0, 0, width, height, detail::kFace);
+    drop_.Frame(0, 0, width, height, detail::kLight, detail::kShadow);
+    for (const auto& [i, top] : rows) {
+      if (menu_[i].text.empty()) {
+        drop_.Fill(4, top + 3, width - 4, top + 4, detail::kShadow);
+        continue;
+      }
+      bool hot = static_cast<int>(i) == hover_;
+      if (hot) drop_.Fill(2, top, width - 2, top + 20, detail::kHighlight);
+      std::string l, r;
+      SplitItem(menu_[i].text, l, r);
+      uint32_t c = hot ? detail::kLight : detail::kText;
+      drop_.Text(20, top + 14, l, c);
+      if (!r.empty()) drop_.Text(width - 12 - drop_.TextWidth(r), top + 14, r, c);
+    }
+    Upload(drop_, dropTex_, dropW_, dropH_);
+    SDL_Rect dr{tops_[static_cast<size_t>(open_)].x0, bar, width, height};
+    if (dropTex_) SDL_RenderCopy(renderer_, dropTex_, nullptr, &dr);
+  }
+
+  std::vector<MenuItem> menu_;
+  std::vector<TopMenu> tops_;
+  int open_ = -1;
+  int hover_ = -1;
+  bool menuPress_ = false;
+  detail::Canvas bar_{1, 1};
+  detail::Canvas drop_{1, 1};
+  SDL_Texture* barTex_ = nullptr;
+  SDL_Texture* dropTex_ = nullptr;
+  int barW_ = 0, barH_ = 0, dropW_ = 0, dropH_ = 0;
 
   bool started_ = false;
   HWND hwnd_ = nullptr;

@@ -3,9 +3,6 @@
 #include "platform/core/form.h"
 
 #include <SDL.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -13,103 +10,24 @@
 #include <vector>
 
 #include "platform/core/backend_impl.h"
+#include "platform/core/canvas.h"
 
 namespace qwin {
 namespace {
 
-const uint32_t kFace = 0xECE9D8, kText = 0x000000, kShadow = 0x808080, kLight = 0xFFFFFF, kBox = 0xFFFFFF;
+using detail::Canvas;
+using detail::kBox;
+using detail::kFace;
+using detail::kLight;
+using detail::kShadow;
+using detail::kText;
 
-const char* const kFontFiles[] = {
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-    "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
-    "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
-};
-
-class Canvas {
- public:
-  Canvas(int w, int h) : w_(w), h_(h), px_(static_cast<size_t>(w) * h, kFace) {}
-  ~Canvas() {
-    if (face_) FT_Done_Face(face_);
-    if (lib_) FT_Done_FreeType(lib_);
-  }
-  bool OpenFont() {
-    if (FT_Init_FreeType(&lib_) != 0) return false;
-    for (const char* f : kFontFiles)
-      if (FT_New_Face(lib_, f, 0, &face_) == 0) {
-        FT_Set_Pixel_Sizes(face_, 0, 13);
-        return true;
-      }
-    face_ = nullptr;
-    return false;
-  }
-  void Fill(int l, int t, int r, int b, uint32_t c) {
-    l = std::max(l, 0);
-    t = std::max(t, 0);
-    r = std::min(r, w_);
-    b = std::min(b, h_);
-    for (int y = t; y < b; ++y)
-      for (int x = l; x < r; ++x) px_[static_cast<size_t>(y) * w_ + x] = c;
-  }
-  void Frame(int l, int t, int r, int b, uint32_t tl, uint32_t br) {
-    Fill(l, t, r, t + 1, tl);
-    Fill(l, t, l + 1, b, tl);
-    Fill(l, b - 1, r, b, br);
-    Fill(r - 1, t, r, b, br);
-  }
-  int TextWidth(const std::string& s) {
-    if (!face_) return static_cast<int>(s.size()) * 7;
-    int w = 0;
-    for (unsigned char c : s)
-      if (FT_Load_Char(face_, c, FT_LOAD_DEFAULT) == 0) w += static_cast<int>(face_->glyph->advance.x >> 6);
-    return w;
-  }
-  // Draws at the baseline y.
-  void Text(int x, int y, const std::string& s, uint32_t color) {
-    if (!face_) return;
-    for (unsigned char c : s) {
-      if (FT_Load_Char(face_, c, FT_LOAD_RENDER) != 0) continue;
-      FT_GlyphSlot g = face_->glyph;
-      const FT_Bitmap& bm = g->bitmap;
-      for (unsigned row = 0; row < bm.rows; ++row)
-        for (unsigned col = 0; col < bm.width; ++col) {
-          int px = x + g->bitmap_left + static_cast<int>(col), py = y - g->bitmap_top + static_cast<int>(row);
-          if (px < 0 || py < 0 || px >= w_ || py >= h_) continue;
-          unsigned a = bm.buffer[row * bm.pitch + col];
-          uint32_t& d = px_[static_cast<size_t>(py) * w_ + px];
-          d = Blend(d, color, a);
-        }
-      x += static_cast<int>(g->advance.x >> 6);
-    }
-  }
-  const std::vector<uint32_t>& Pixels() const { return px_; }
-
- private:
-  static uint32_t Blend(uint32_t d, uint32_t s, unsigned a) {
-    uint32_t out = 0;
-    for (int sh = 0; sh <= 16; sh += 8) {
-      unsigned dc = (d >> sh) & 0xFF, sc = (s >> sh) & 0xFF;
-      out |= ((dc * (255 - a) + sc * a) / 255) << sh;
-    }
-    return out;
-  }
-  int w_, h_;
-  std::vector<uint32_t> px_;
-  FT_Library lib_ = nullptr;
-  FT_Face face_ = nullptr;
-};
-
-std::string Caption(const std::string& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i)
-    if (s[i] != '&' || (i + 1 < s.size() && s[i + 1] == '&')) out += s[i];
-  return out;
-}
 
 void Draw(Canvas& cv, const std::vector<FormControl>& controls, const FormCallbacks& cb, int pressed) {
   cv.Fill(0, 0, 1 << 20, 1 << 20, kFace);
   for (const FormControl& c : controls) {
     const RECT& r = c.rect;
-    std::string text = Caption(c.caption);
+    std::string text = detail::CaptionText(c.caption);
     int mid = (r.top + r.bottom) / 2;
     switch (c.kind) {
       case FormControl::Group: {

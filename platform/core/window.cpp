@@ -294,6 +294,9 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* windowName
     isMain = true;
     RECT cr = ClientRectOf(w);
     be.MainWindowCreated(h, w.title.c_str(), cr.right, cr.bottom, x, y);
+    const MenuItem* items = nullptr;
+    int count = 0;
+    if (menu && qwin::GetMenuItems(menu, &items, &count)) be.MainWindowMenu(items, count);
   }
   CREATESTRUCT cs{param, instance, menu, parent, height, width, y, x, static_cast<LONG>(style), windowName,
                   className, exStyle};
@@ -700,7 +703,10 @@ BOOL DestroyMenu(HMENU menu) {
   for (auto it = v.begin(); it != v.end(); ++it)
     if (reinterpret_cast<HMENU>(it->get()) == menu) {
       for (auto& [h, w] : S().windows)
-        if (w.menu == menu) w.menu = nullptr;
+        if (w.menu == menu) {
+          w.menu = nullptr;
+          if (h == reinterpret_cast<uintptr_t>(S().main)) qwin::detail::ActiveImpl().MainWindowMenu(nullptr, 0);
+        }
       v.erase(it);
       return TRUE;
     }
@@ -711,6 +717,14 @@ BOOL SetMenu(HWND hwnd, HMENU menu) {
   WindowRec* w = Find(hwnd);
   if (!w) return FALSE;
   w->menu = menu;
+  if (hwnd == S().main) {
+    const MenuItem* items = nullptr;
+    int count = 0;
+    if (!menu || !qwin::GetMenuItems(menu, &items, &count)) items = nullptr, count = 0;
+    qwin::detail::ActiveImpl().MainWindowMenu(items, count);
+    RECT cr = ClientRectOf(*w);
+    qwin::detail::ActiveImpl().MainWindowResized(cr.right, cr.bottom);
+  }
   return TRUE;
 }
 
