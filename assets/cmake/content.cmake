@@ -1,12 +1,11 @@
-# Pictures, sounds, music and animations made at build time from the readable
+# Pictures made at build time from the readable
 # sources under assets/src/<ARCHIVE>/. A source's folder is its folder in the
 # archive; what it becomes follows from its ending:
 #   NAME.svg      -> NAME.PNG   rasterised by rsvg-convert ({colour} names from PALETTE.md)
 #   NAME.jpg.svg  -> NAME.JPG   the same, stored as JPEG (screens)
 #   NAME.set      -> NAME/<item>.PNG, one per "frame" line (tools/imagegen/SetSpec.h)
-#   NAME.tone     -> NAME.OGG   a sound recipe rendered by oggtone (tools/oggtone/OggTone.h)
-#   NAME.anim     -> NAME.ANI   an animation text compiled by anic (tools/anic/AniCompiler.h)
 # Names in the archive are upper case. .md and .txt files are notes and are skipped.
+# Sounds and animations are made from assets/recipes/ (sounds_anis.cmake).
 find_program(TESS_RSVG_CONVERT rsvg-convert)
 if(NOT TESS_RSVG_CONVERT)
   message(FATAL_ERROR "rsvg-convert is missing: install librsvg2-bin")
@@ -85,21 +84,6 @@ foreach(a ${TESS_ARCHIVES})
         DEPENDS ${src} ${tess_palette} imagegen
         COMMENT "Drawing ${a}/${rel}" VERBATIM)
       tess_asset_generated(${a} ${outs})
-    elseif(name MATCHES "^(.+)\\.(tone|anim)$")
-      string(TOUPPER "${CMAKE_MATCH_1}" stem)
-      if(CMAKE_MATCH_2 STREQUAL "tone")
-        set(tool oggtone)
-        set(out ${outdir}/${stem}.OGG)
-      else()
-        set(tool anic)
-        set(out ${outdir}/${stem}.ANI)
-      endif()
-      add_custom_command(OUTPUT ${out}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir}
-        COMMAND $<TARGET_FILE:${tool}> ${src} ${out}
-        DEPENDS ${src} ${tool}
-        COMMENT "Making ${a}/${rel}" VERBATIM)
-      tess_asset_generated(${a} ${out})
     else()
       message(FATAL_ERROR "assets/src/${a}/${rel}: no build rule for this kind of file")
     endif()
