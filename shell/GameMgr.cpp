@@ -273,9 +273,9 @@ DWORD ComputeDisplayFlags(bool bFullScreen, bool bDisableSysMemToVid, bool bPreL
 CGameMgr::~CGameMgr() { Term(); }
 
 void CGameMgr::Reset() {
+  // The screen is measured again by Init.
   m_Options.bFullScreen = true;
-  m_nScreenWidth = GetSystemMetrics(SM_CXSCREEN);
-  m_nScreenHeight = GetSystemMetrics(SM_CYSCREEN);
+  m_nScreenWidth = m_nScreenHeight = 0;
   m_bPaletteDesktop = false;
   CGameMgrBase::Reset();
 }
@@ -309,6 +309,7 @@ bool CGameMgr::InitArchives(HINSTANCE hInstance) {
 
 void CGameMgr::LoadInfoFiles() {
   LogPrintf("Loading qxf files...\n");
+  g_MainInfo.RemoveAll();
   if (IsLogEnabled()) g_MainInfo.SetLog(&GetLogSystem());
   static const char* const kFiles[] = {"game.qxf",     "build.qxf",    "config.qxf",  "partner.qxf",
                                        "localize.qxf", "ingamead.qxf", "language.qxf"};

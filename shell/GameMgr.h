@@ -235,8 +235,8 @@ class CGameMgr : public CGameMgrBase {
   bool m_bToggling = false;
   bool m_bRestorationArmed = true;
   const char* m_sCantRunWindowedKey = "CANTRUNWINDOWED";
-  // The shut-down's saving part runs once per run; it saves only what was loaded.
-  bool m_bTermPending = true;
+  // The shut-down's releasing part runs once after each Init; it saves only what was loaded.
+  bool m_bTermPending = false;
   bool m_bOptionsLoaded = false;
   bool m_bUsersLoaded = false;
   bool m_bSurveyOpened = false;

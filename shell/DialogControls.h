@@ -1,0 +1,80 @@
+// The dialogs' button, check box and slider: the framework's image controls
+// drawn through the current dialog's compositor. Buttons and check boxes
+// keep a copy of the screen under them to erase their old picture.
+#pragma once
+
+#include "zuv32/libs/QorGui/QorGuiImage.h"
+
+class CDirSurf;
+class CDirectDrawMgr;
+class CImageSet;
+
+// The saved copy of the screen under a control.
+class CDialogBackground {
+ public:
+  ~CDialogBackground() { Release(); }
+  CDirSurf* Get() const { return m_pSurface; }
+  // Dropped when the dialog asks for a re-capture, when its depth is not the
+  // work page's any more or when it was lost.
+  void DropIfStale(CEngineLinks* pEngine);
+  // A w x h copy of the dialog copy (or the work page) at (x, y); none when
+  // the surface cannot be made.
+  CDirSurf* Capture(CEngineLinks* pEngine, int x, int y, int w, int h);
+  void Release();
+
+ private:
+  CDirSurf* m_pSurface = nullptr;
+  CDirectDrawMgr* m_pOwner = nullptr;
+};
+
+class CDialogButton : public CQorGuiImageButton {
+ public:
+  ~CDialogButton() override { m_Saved.Release(); }
+  void Term() override;
+  void Reset() override;
+  bool Draw() override;
+  bool InitImageByName(int nId, int x, int y, int nCommand, CEngineLinks* pEngine, const char* sSetName, int nSound,
+                       DWORD dwFlags) override;
+  bool InitImage(int nId, int x, int y, int nCommand, CEngineLinks* pEngine, CSpriteFrameSet* pSet, int nSound,
+                 DWORD dwFlags) override;
+  virtual void ReleaseBackground();
+  // 1 normal, 2 pressed, 3 disabled, 4 hovered or blink phase.
+  int GetDialogFrame();
+  CDirSurf* GetSavedBackground() const { return m_Saved.Get(); }
+
+ private:
+  CDialogBackground m_Saved;
+};
+
+class CDialogCheckBox : public CQorGuiImageToggleButton {
+ public:
+  ~CDialogCheckBox() override { m_Saved.Release(); }
+  void Term() override;
+  void Reset() override;
+  bool Draw() override;
+  bool InitImageByName(int nId, int x, int y, int nCommandOff, int nCommandOn, CEngineLinks* pEngine,
+                       const char* sSetName, int nSound, DWORD dwFlags) override;
+  bool InitImage(int nId, int x, int y, int nCommandOff, int nCommandOn, CEngineLinks* pEngine, CSpriteFrameSet* pSet,
+                 int nSound, DWORD dwFlags) override;
+  virtual void ReleaseBackground();
+  // 1 off, 2 on, 3 disabled, 4 blink phase; no hover frame.
+  int GetDialogFrame() const;
+
+ private:
+  CDialogBackground m_Saved;
+};
+
+class CDialogSlider : public CQorGuiImageSlider {
+ public:
+  void Term() override;
+  void Reset() override;
+  bool Draw() override;
+  bool InitImageByName(int nId, int nCmdBegin, int nCmdChange, int nCmdEnd, CEngineLinks* pEngine,
+                       const char* sSetName, int x0, int y0, int x1, int y1, int nMin, int nMax, int nValue,
+                       int nTrackX, int nTrackY, bool bDrawTrack, HWND hwndClip, int nSound, DWORD dwFlags) override;
+  bool InitImage(int nId, int nCmdBegin, int nCmdChange, int nCmdEnd, CEngineLinks* pEngine, CSpriteFrameSet* pSet,
+                 int x0, int y0, int x1, int y1, int nMin, int nMax, int nValue, int nTrackX, int nTrackY,
+                 bool bDrawTrack, HWND hwndClip, int nSound, DWORD dwFlags) override;
+  // The slider keeps no saved surface.
+  virtual void ReleaseBackground() {}
+};

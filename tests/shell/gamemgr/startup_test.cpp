@@ -1,0 +1,313 @@
+// Start-up and shut-down in process: the golden step log and its variants,
+// the missing main archive, the display fallbacks and a second Term.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "platform/core/backend.h"
+#include "platform/core/profile.h"
+#include "platform/core/resources.h"
+#include "platform/core/winapi.h"
+#include "platform/ddraw/ddraw.h"
+#include "shell/GameMgr.h"
+#include "shell/GameState.h"
+#include "shell/LogSystem.h"
+#include "shell/StateFactory.h"
+#include "tests/shell/gsupport/TempDir.h"
+#include "tests/zuv32/libs/Rez/rez_builder.h"
+#include "zuv32/libs/Rez/RezMgr.h"
+#include "zuv32/libs/Util/QorLog.h"
+#include "zuv32/libs/Zuv/Engine.h"
+
+namespace {
+
+class CCapture : public CQorLogSink {
+ public:
+  void Write(const char* s) override { text += s; }
+  std::string text;
+};
+
+std::string MainArchive() {
+  RezBuilder::Dir info{"INFO", {}, {}};
+  info.items = {
+      {"GAME", kTypeQXF, "[servers]\nhighscore=h.invalid\n"},
+      {"BUILD", kTypeQXF, "[BUILD]\nVERSION_SUFFIX=unl\nDO_LOGO_2=true\n"},
+      {"LANGUAGE", kTypeQXF, "[language]\ndefault=english\n"},
+      {"LANG-ENGLISH", kTypeQXF,
+       "[string]\nID=GAME_TITLE\nVAL=Tessarine Test\n[string]\nID=ERROR_CANTINITZUV\nVAL=No display here.\n"},
+  };
+  RezBuilder::Dir root;
+  root.dirs = {info};
+  return RezBuilder().Build(root);
+}
+
+std::string PartnerArchive() {
+  RezBuilder::Dir info{"INFO", {}, {}};
+  info.items = {{"PARTNER", kTypeQXF, "[PARTNER]\nSKIP_LOGO_1=true\nPARTNER_VERSION_SUFFIX=pt\n"}};
+  RezBuilder::Dir root;
+  root.dirs = {info};
+  return RezBuilder().Build(root);
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// Each expected line must follow the previous one; a trailing "*" matches a prefix.
+void ExpectInOrder(const std::vector<std::string>& log, const std::vector<std::string>& expected) {
+  size_t at = 0;
+  for (const std::string& e : expected) {
+    bool prefix = !e.empty() && e.back() == '*';
+    std::string want = prefix ? e.substr(0, e.size() - 1) : e;
+    size_t i = at;
+    while (i < log.size() && !(prefix ? log[i].rfind(want, 0) == 0 : log[i] == want)) ++i;
+    ASSERT_LT(i, log.size()) << "missing (in order): " << e;
+    at = i + 1;
+  }
+}
+
+void ExpectAbsent(const std::vector<std::string>& log, const std::string& line) {
+  for (const std::string& l : log) EXPECT_NE(l, line);
+}
+
+struct Variant {
+  bool partner = false;
+  bool fail32 = false;
+  bool failAll = false;
+};
+
+std::vector<std::string> Golden(const Variant& v) {
+  std::vector<std::string> g = {
+      "CGameMgr::Init() - Enter",
+      "Initializing RezMgr by opening the main rez file...",
+      "Added MAIN rez file",
+      "Attempting to add optional PARTNER rez file...",
+      v.partner ? "Added PARTNER rez file" : "PARTNER rez file not found",
+      "Attempting to add optional LOCALIZE rez file...",
+      "LOCALIZE rez file not found",
+      "Attempting to add optional EXTRA rez file...",
+      "EXTRA rez file not found",
+      "Initializing FreeType library...",
+      "Loading qxf files...",
+      "loaded info\\language.qxf",
+      "*",  // the language file line (checked by its own variant)
+      "Loading build parameter overrides...",
+      "Looking for a custom channel id...",
+      "Custom channel id not found",
+      "Loading build parameter overrides from the registry...",
+      v.partner ? "Version string is v1.3.pt.unl..." : "Version string is v1.3.unl...",
+      "Version string with time stamp is v1.3.*",
+      "Channel ID is emptyInitializing QorText...",
+      "translation table low = 0 high = 0 file = ",
+      "Performing version adjustments...",
+      "Initializing network communications...",
+      "Loading option settings...",
+      "Initializing and loading the user manager...",
+      "Checking for valid window mode settings...",
+      "Initializing ZUV with Flags value = 5248",
+      "StartFullScreen = true",
+  };
+  if (v.fail32 || v.failAll) g.push_back("Trying to initialize ZUV again but in full-screen 16-bit color this time...");
+  if (v.failAll) {
+    g.push_back("ERROR - Can't initialize ZUV32!");
+  } else {
+    for (const char* s : {"ZUV has been successfully initialized.", "Adding OggVorbis sound decoder...",
+                          "Adding Qxm decoder...", "Adding logics...", "Setting up house data...",
+                          "Initializing the State manager...", "Loading global images...", "Loading global sounds...",
+                          "Loading global animations...", "Initializing message box draw statics...",
+                          "WARNING - Unable to set the primary buffer format for the sounds!",
+                          "Initializing the music loader..."})
+      g.push_back(s);
+    g.push_back(v.partner ? "Setting starting state (3)..." : "Setting starting state (1)...");
+    g.push_back("CGameMgr::Init() - Exit");
+  }
+  for (const char* s : {"CGameMgr::Term() - Enter", "Terminating the state manager...", "Saving options...",
+                        "Saving users...", "Terminating the User manager...", "Terminating the HighScores manager...",
+                        "Terminating the music loader...", "Terminating ZUV...", "Closing RezMgr...",
+                        "Terminating QorText...", "Terminating the FreeType library..."})
+    g.push_back(s);
+  if (!v.failAll) g.push_back("Deleting the OggVorbis decoder...");
+  for (const char* s : {"Terminating the leaderboards...", "Terminating the network communications...",
+                        "Terminating the base class...", "Terminating the log system - END"})
+    g.push_back(s);
+  return g;
+}
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    oldCwd = std::filesystem::current_path();
+    std::filesystem::current_path(tmp.Folder());
+    std::filesystem::create_directories(DataFolder());
+    qwin::ClearResources();
+    qwin::DDrawClearFailures();
+    qwin::SetDesktopModeForTests({1280, 1024, 32});
+    main = MainArchive();
+    partner = PartnerArchive();
+    qwin::AddResource("MAIN", "REZFILE", main.data(), main.size());
+    WriteIni("[Internal]\nEnableLogging=1\n");
+  }
+  void TearDown() override {
+    qwin::DDrawClearFailures();
+    qwin::ClearResources();
+    QorSetDebugSink(nullptr);
+    std::filesystem::current_path(oldCwd);
+  }
+  std::string DataFolder() const { return tmp.Folder() + "Quorvane/Tessarine/"; }
+  std::string LogPath() const {
+    std::string exe = qwin::ExecutablePath();
+    return MakeGameLogPath(DataFolder(), exe);
+  }
+  void WriteIni(const std::string& text) { TempDir::Write(DataFolder() + "Tessarine.ini", text); }
+
+  // WinMain's part: the application's Init (which runs the game manager's),
+  // then the shut-down the main window's destruction runs.
+  bool RunStartAndStop() {
+    qwin::ResetWindowSystem();
+    RegisterGameMenuAndAccelerators();
+    CGameApp& app = GetGameApp();
+    bool ok = app.Init(GetModuleHandle(nullptr), "Tessarine", "TESSARINE", "", 0x115, 1030, 817);
+    if (ok) {
+      startType = GetGameStateMgr().GetCurrentType();
+      GetWindowText(GetGameMainWindow(), title, sizeof title);
+    }
+    app.Term();
+    return ok;
+  }
+  std::vector<std::string> Log() const { return SplitLines(TempDir::Read(LogPath())); }
+
+  TempDir tmp;
+  std::filesystem::path oldCwd;
+  std::string main, partner;
+  int startType = -1;
+  char title[128] = {};
+};
+
+TEST_F(StartupTest, GoldenLogWithoutPartner) {
+  ASSERT_TRUE(RunStartAndStop());
+  std::vector<std::string> log = Log();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[0], "Logging intitialized (with flushing)");
+  EXPECT_EQ(log[1], "Application " + qwin::ExecutablePath() + " started");
+  ExpectInOrder(log, Golden({}));
+  ExpectAbsent(log, "Trying to initialize ZUV again but in full-screen 16-bit color this time...");
+  EXPECT_EQ(startType, STATE_LOGO);
+  EXPECT_STREQ(title, "Tessarine Test");
+  EXPECT_TRUE(std::filesystem::exists(DataFolder() + "Tessarine.ini"));
+  EXPECT_NE(TempDir::Read(DataFolder() + "Tessarine.ini").find("NumRuns"), std::string::npos);
+}
+
+TEST_F(StartupTest, GoldenLogWithPartnerSkippingTheLogo) {
+  qwin::AddResource("PARTNER", "REZFILE", partner.data(), partner.size());
+  ASSERT_TRUE(RunStartAndStop());
+  ExpectInOrder(Log(), Golden({true}));
+  EXPECT_EQ(startType, STATE_TITLE);
+  EXPECT_EQ(GetGameMgr().GetBuildParams().bDoLogo2, false);
+}
+
+TEST_F(StartupTest, LanguageFileLookupOrder) {
+  // Only in the archive.
+  ASSERT_TRUE(RunStartAndStop());
+  ExpectInOrder(Log(), {"loaded info\\language.qxf", "loaded lang-english.qxf"});
+  // A loose copy in the working folder wins.
+  TempDir::Write(tmp.Folder() + "lang-english.qxf", "[string]\nID=GAME_TITLE\nVAL=Loose Title\n");
+  ASSERT_TRUE(RunStartAndStop());
+  ExpectInOrder(Log(), {"loaded lang-english.qxf from file in exe directory"});
+  EXPECT_STREQ(title, "Loose Title");
+  // A loose meta file with the part wins over both.
+  TempDir::Write(tmp.Folder() + "meta-english.qxf",
+                 "[[info\\\\lang-english.qxf]]\n[string]\nID=GAME_TITLE\nVAL=Meta Title\n");
+  ASSERT_TRUE(RunStartAndStop());
+  ExpectInOrder(Log(), {"loaded lang-english.qxf section from meta file meta-english.qxf in exe directory"});
+  EXPECT_STREQ(title, "Meta Title");
+}
+
+TEST_F(StartupTest, LooseGameFileReplacesTheArchiveCopy) {
+  TempDir::Write(tmp.Folder() + "game.qxf", "[servers]\nimagegrid=loose.invalid\n");
+  ASSERT_TRUE(RunStartAndStop());
+  EXPECT_EQ(GetGameMgr().GetImageGridServer(), "loose.invalid");
+  // The archive's game.qxf was not read, so its host is not seen.
+  EXPECT_EQ(GetGameMgr().GetHighScoreServer(), "scores.tessarine.invalid");
+}
+
+TEST_F(StartupTest, DisplayFallsBackToSixteenBits) {
+  qwin::DDrawInjectFailure(qwin::DDrawFail::DisplayMode, 32);
+  ASSERT_TRUE(RunStartAndStop());
+  ExpectInOrder(Log(), Golden({false, true}));
+}
+
+TEST_F(StartupTest, EveryDisplayAttemptFailing) {
+  qwin::DDrawInjectFailure(qwin::DDrawFail::Create);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(RunStartAndStop());
+  std::string err = testing::internal::GetCapturedStderr();
+  ExpectInOrder(Log(), Golden({false, false, true}));
+  // The message box shows the localised text of its key.
+  EXPECT_NE(err.find("No display here."), std::string::npos) << err;
+}
+
+TEST_F(StartupTest, WindowedStartNeedsNoFallbackAttempt) {
+  WriteIni("[Internal]\nEnableLogging=1\n[Display]\nFullScreen=0\n");
+  qwin::DDrawInjectFailure(qwin::DDrawFail::Create);
+  EXPECT_FALSE(RunStartAndStop());
+  std::vector<std::string> log = Log();
+  ExpectInOrder(log, {"Initializing ZUV with Flags value = 5760", "StartFullScreen = false",
+                      "ERROR - Can't initialize ZUV32!"});
+  ExpectAbsent(log, "Trying to initialize ZUV again but in full-screen 16-bit color this time...");
+}
+
+TEST_F(StartupTest, WindowedOnASmallScreenAsksAndNoCloses) {
+  qwin::SetDesktopModeForTests({1280, 960, 32});
+  WriteIni("[Internal]\nEnableLogging=1\n[Display]\nFullScreen=0\n");
+  qwin::SetScriptedAnswer(IDNO);
+  EXPECT_FALSE(RunStartAndStop());
+  ExpectAbsent(Log(), "Initializing ZUV with Flags value = 5760");
+  // Yes goes on in full screen.
+  qwin::SetScriptedAnswer(IDYES);
+  EXPECT_TRUE(RunStartAndStop());
+  ExpectInOrder(Log(), {"Initializing ZUV with Flags value = 5248", "StartFullScreen = true"});
+}
+
+TEST_F(StartupTest, MissingMainArchive) {
+  qwin::ClearResources();
+  CCapture debug;
+  QorSetDebugSink(&debug);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(RunStartAndStop());
+  std::string err = testing::internal::GetCapturedStderr();
+  QorSetDebugSink(nullptr);
+  EXPECT_NE(debug.text.find("ERROR - Can't open MAIN rez file: MAIN\n"), std::string::npos);
+  EXPECT_EQ(err.find("MessageBox"), std::string::npos) << err;
+  // Nothing was loaded, so nothing is saved over the settings.
+  EXPECT_EQ(TempDir::Read(DataFolder() + "Tessarine.ini"), "[Internal]\nEnableLogging=1\n");
+}
+
+TEST_F(StartupTest, LoggingOffWritesNoLog) {
+  WriteIni("[Internal]\nEnableLogging=0\n");
+  ASSERT_TRUE(RunStartAndStop());
+  EXPECT_FALSE(std::filesystem::exists(LogPath()));
+}
+
+TEST_F(StartupTest, SecondTermSavesNothing) {
+  ASSERT_TRUE(RunStartAndStop());
+  std::string ini = TempDir::Read(DataFolder() + "Tessarine.ini");
+  ASSERT_TRUE(StartGameLog(LogPath(), "again"));
+  GetGameMgr().Term();
+  std::vector<std::string> log = Log();
+  SetLogEnabled(false);
+  GetLogSystem().Term();
+  ExpectInOrder(log, {"CGameMgr::Term() - Enter", "Terminating the state manager...",
+                      "CGameMgr::Term() - Exit (one-shot early return)"});
+  ExpectAbsent(log, "Saving options...");
+  EXPECT_EQ(TempDir::Read(DataFolder() + "Tessarine.ini"), ini);
+}
+
+}  // namespace
