@@ -165,7 +165,13 @@ class SdlBackend : public detail::Backend {
 
   void Pump() override {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) Translate(e);
+    bool any = false;
+    while (SDL_PollEvent(&e)) {
+      Translate(e);
+      any = true;
+    }
+    // Without the focus no frames run: nap instead of spinning a core.
+    if (!any && window_ && !GetForegroundWindow()) SDL_Delay(1);
   }
 
   void Wait(DWORD ms) override {
