@@ -1,0 +1,125 @@
+// The generic sprite logics: small reusable behaviours (animate, fade, blink,
+// fly, pop-up hints) that many screens create by name. Each takes the sprite
+// and returns 1.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/core/wintypes.h"
+
+class CSprite;
+
+// Input flags of the running game's frame, as the logics read them.
+constexpr DWORD LOGIC_INPUT_LBUTTON = 0x1;        // left button went down
+constexpr DWORD LOGIC_INPUT_RBUTTON = 0x2;        // right button went down
+constexpr DWORD LOGIC_INPUT_KEY = 0x4;            // a key went down
+constexpr DWORD LOGIC_INPUT_CONTROL_CLICK = 0x8;  // a GUI control took the last left click
+
+// Fade state codes shared with other components.
+constexpr int32_t LOGIC_FADE_IN_BEGIN = 12041;
+constexpr int32_t LOGIC_FADE_IN = 12042;
+constexpr int32_t LOGIC_FADE_OUT_BEGIN = 12049;
+constexpr int32_t LOGIC_FADE_OUT = 12050;
+
+// Sprite ids shared by short-lived decorations such as trails.
+constexpr int32_t kDecorationSpriteId = 1701;
+// A flying object below this screen line is gone.
+constexpr int kFlyingObjectFloorY = 818;
+
+// What the logics read from the running game: the game clock, the play
+// state's sub-state and input flags, the cursor and the talking persons;
+// and where their commands go. The game manager installs its own; the
+// default answers from the plain values of CLogicValues below.
+class CLogicHost {
+ public:
+  virtual ~CLogicHost() = default;
+  // Milliseconds of the game clock.
+  virtual DWORD GetGameTime() const = 0;
+  // The play state's current sub-state (2 = the level runs); 0 without one.
+  virtual int GetPlaySubState() const = 0;
+  // LOGIC_INPUT_* bits of this frame.
+  virtual DWORD GetInputFlags() const = 0;
+  // Cursor position in client co-ordinates.
+  virtual POINT GetCursorPos() const = 0;
+  // nPerson 0: the first talking person, 1: the second.
+  virtual bool IsTalkingPersonActive(int nPerson) const = 0;
+  // Posts WM_COMMAND (id, arg) to the main window.
+  virtual void PostCommand(int32_t nId, int32_t nArg) = 0;
+};
+
+// The default host: values the game manager and the play state write each
+// frame; commands go to the main window of the program globals.
+class CLogicValues : public CLogicHost {
+ public:
+  DWORD GetGameTime() const override { return nGameTime; }
+  int GetPlaySubState() const override { return nPlaySubState; }
+  DWORD GetInputFlags() const override { return dwInputFlags; }
+  POINT GetCursorPos() const override { return ptCursor; }
+  bool IsTalkingPersonActive(int nPerson) const override {
+    return nPerson >= 0 && nPerson < 2 && abTalking[nPerson];
+  }
+  void PostCommand(int32_t nId, int32_t nArg) override;
+
+  DWORD nGameTime = 0;
+  int nPlaySubState = 0;
+  DWORD dwInputFlags = 0;
+  POINT ptCursor = {0, 0};
+  bool abTalking[2] = {false, false};
+};
+
+CLogicValues& GetLogicValues();
+// Null restores the default host.
+void SetLogicHost(CLogicHost* pHost);
+CLogicHost& GetLogicHost();
+
+// A position as a function of time, for GenericQorFuncBaseTXYLogic.
+class CQorFuncBaseTXY {
+ public:
+  virtual ~CQorFuncBaseTXY() = default;
+  virtual void GetXY(int32_t nTime, int& x, int& y) = 0;
+};
+
+// What the demolition cheat needs from the play data. Plots are handles
+// the play data chooses; -1 is none.
+class CDemolishCheatPlay {
+ public:
+  virtual ~CDemolishCheatPlay() = default;
+  // A plot picked at random among those of the state, owner and category.
+  virtual int PickRandomPlot(int nState, int nOwner, int nCategory) = 0;
+  virtual int GetDemolishWorkers(int nPlot) = 0;
+  virtual int GetWorkers() = 0;
+  virtual int GetFreeWorkers() = 0;
+  // Employs more workers at once, counted in the player's statistics.
+  virtual void AddWorkers(int nCount) = 0;
+  virtual bool StartDemolish(int nPlot) = 0;
+};
+void SetDemolishCheatPlay(CDemolishCheatPlay* pPlay);
+CDemolishCheatPlay* GetDemolishCheatPlay();
+// Workers a player may employ in all.
+constexpr int kMaxWorkers = 99;
+
+int DoNothing(CSprite* pSprite);
+int DoNothingRemove(CSprite* pSprite);
+int AniCycle(CSprite* pSprite);
+int AniCycleRemove(CSprite* pSprite);
+int AlphaCycle(CSprite* pSprite);
+// The unsaved word holds a CMotionPath* that the logic owns.
+int FlyingObjectLogic(CSprite* pSprite);
+int DirectFlyingObjectLogic(CSprite* pSprite);
+int PopupHintLogic(CSprite* pSprite);
+int PopupStaticHintLogic(CSprite* pSprite);
+int PopupCursorHintLogic(CSprite* pSprite);
+int PopupPartyHintLogic(CSprite* pSprite);
+int AniAlphaForwardLogic(CSprite* pSprite);
+int AniAlphaForwardCustomLogic(CSprite* pSprite);
+int FadeInOutSignLogic(CSprite* pSprite);
+int AttentionFlashLogic(CSprite* pSprite);
+int AttentionContinueFlashLogic(CSprite* pSprite);
+int FlashLogic(CSprite* pSprite);
+int TileFadeInLogic(CSprite* pSprite);
+// The unsaved word holds a CQorFuncBaseTXY*, owned when v[0] bit 0 is set.
+int GenericQorFuncBaseTXYLogic(CSprite* pSprite);
+int AlphaTrailLogic(CSprite* pSprite);
+// The unsaved word holds the CQorGuiControl* the sprite draws.
+int MenuButtonLogic(CSprite* pSprite);
+int DemolishCheatLogic(CSprite* pSprite);

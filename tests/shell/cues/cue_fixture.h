@@ -1,0 +1,125 @@
+// A headless sound device and manager over a small archive of sine tones:
+// GAME/SOUNDS effects, MUSIC tracks and AMBIENTS loops, with a settable
+// frame clock.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "platform/core/timeapi.h"
+#include "shell/SoundCues.h"
+#include "tests/zuv32/libs/Rez/rez_builder.h"
+#include "zuv32/libs/Rez/RezMgr.h"
+#include "zuv32/libs/SoundMgr/SoundMgr.h"
+
+// A RIFF WAVE of a 16-bit mono 22,050 Hz sine.
+inline std::string SineWav(double dSeconds, double dHz, double dAmp = 0.5) {
+  const uint32_t n = static_cast<uint32_t>(22050 * dSeconds);
+  std::string s = "RIFF";
+  RezBuilder::Append32(s, 36 + 2 * n);
+  s += "WAVEfmt ";
+  RezBuilder::Append32(s, 16);
+  const WAVEFORMATEX f = {WAVE_FORMAT_PCM, 1, 22050, 44100, 2, 16, 0};
+  s.append(reinterpret_cast<const char*>(&f), 16);
+  s += "data";
+  RezBuilder::Append32(s, 2 * n);
+  for (uint32_t i = 0; i < n; ++i) {
+    const auto v = static_cast<int16_t>(std::lrint(32767.0 * dAmp * std::sin(2 * M_PI * dHz * i / 22050)));
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>((v >> 8) & 0xFF);
+  }
+  return s;
+}
+
+struct CueHost : CSoundHost {
+  CSoundDevice* device = nullptr;
+  DWORD now = 1000;
+  CSoundDevice* GetSoundDevice() override { return device; }
+  DWORD GetFrameTime() override { return now; }
+};
+
+class CueFixture : public ::testing::Test {
+ protected:
+  // Tracks 1 and 2 are whole numbers of cycles a second, so their loops join cleanly.
+  static constexpr double kTrack1Hz = 400, kTrack2Hz = 600;
+
+  void SetUp() override {
+    qwin::UseVirtualClock(true);
+    qwin::SetVirtualClock(1000);
+    RezBuilder::Dir root;
+    RezBuilder::Dir game{"GAME", {}, {}};
+    RezBuilder::Dir sounds{"SOUNDS", {}, {}};
+    for (const char* n : {"BADCLICK", "BUBBLEAPPEAR", "MONEYADD", "GOALS", "CLICK1", "CLICK2"})
+      sounds.items.emplace_back(n, kRezTypeWav, SineWav(0.2, 500));
+    RezBuilder::Dir a{"A", {}, {}}, shortDir{"SHORT", {}, {}};
+    shortDir.items.emplace_back("SOUND", kRezTypeWav, SineWav(0.3, 500));
+    a.dirs.push_back(shortDir);
+    sounds.dirs.push_back(a);
+    game.dirs.push_back(sounds);
+    RezBuilder::Dir music{"MUSIC", {}, {}};
+    music.items.emplace_back("TITLE", kRezTypeWav, SineWav(1.0, 300));
+    music.items.emplace_back("GLOBE", kRezTypeWav, SineWav(1.0, 500));
+    music.items.emplace_back("PLAY1", kRezTypeWav, SineWav(1.0, kTrack1Hz));
+    music.items.emplace_back("PLAY2", kRezTypeWav, SineWav(1.0, kTrack2Hz));
+    RezBuilder::Dir ambients{"AMBIENTS", {}, {}};
+    ambients.items.emplace_back("BIRDSINPARK", kRezTypeWav, SineWav(1.0, 700));
+    ambients.items.emplace_back("RAIN", kRezTypeWav, SineWav(1.0, 800));
+    root.dirs = {game, music, ambients};
+    archive = RezBuilder().Build(root);
+    ASSERT_TRUE(rez.OpenMemory(archive.data(), archive.size()));
+    ASSERT_TRUE(device.Init(nullptr, DSSCL_PRIORITY, 0));
+    host.device = &device;
+    mgr.SetHost(&host);
+    ASSERT_TRUE(mgr.SetDevice(false));
+    ASSERT_EQ(mgr.AddSoundsFromDir(rez.GetDir("GAME_SOUNDS"), "GAME", "_"), 7);
+    // Archive names are short; this one is stored under its long name.
+    ASSERT_NE(mgr.AddSound("GAME_GOALSCOMPLETED", rez.GetItem("GAME_SOUNDS_GOALS", kRezTypeWav)), nullptr);
+    SetCueSoundMgr(&mgr);
+    SetCueRezMgr(&rez);
+    SetMusicVolume(100);
+    g_bSoundOn = true;
+  }
+  void TearDown() override {
+    GetAmbientPlayer().Term();
+    StopMusic(0);
+    GetSoundUnloadList().Clear();
+    SetCueSoundMgr(nullptr);
+    SetCueRezMgr(nullptr);
+    mgr.Clear();
+    qwin::UseVirtualClock(false);
+    g_bSoundOn = true;
+    g_nSoundVolume = 100;
+  }
+  // One game frame of nMs: the unload list first, the sound effects last.
+  void Frame(DWORD nMs = 10) {
+    qwin::AdvanceVirtualClock(nMs);
+    host.now += nMs;
+    GetSoundUnloadList().Update();
+    GetAmbientPlayer().Update();
+    device.UpdateEffects();
+  }
+  void Frames(DWORD nTotalMs) {
+    for (DWORD t = 0; t < nTotalMs; t += 10) Frame(10);
+  }
+  static int PlayingVoices(CSoundItem* pItem) {
+    int n = 0;
+    if (pItem && pItem->GetSound())
+      for (CDSndVoice* v : pItem->GetSound()->GetVoices()) n += v->IsPlaying() ? 1 : 0;
+    return n;
+  }
+  int Playing(const char* sName) const { return PlayingVoices(mgr.FindSound(sName)); }
+  // A volume in percent as a buffer reads it back (through decibels).
+  static int Pct(int nPercent) { return DbToPercent(CDSndMgr::VolumeTable(nPercent)); }
+  int VolumeOf(const char* sName) const {
+    CSoundItem* item = mgr.FindSound(sName);
+    return item && item->GetSound() ? item->GetSound()->GetVolume() : -1;
+  }
+
+  std::string archive;
+  CRezMgr rez;
+  CSoundDevice device;
+  CueHost host;
+  CSoundMgr mgr;
+};
