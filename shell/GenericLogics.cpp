@@ -219,6 +219,17 @@ int RunAttention(CSprite* p, int32_t nHiddenMs, int32_t nShownMs, bool bStartSho
   return 1;
 }
 
+// State 5 waits for v[66]; state 15 shows the sprite and fades it from a to
+// b until v[67]. True when the fade has ended.
+bool RunDelayedFade(CSprite* p, int a, int b) {
+  const int32_t now = Now();
+  if (State(p) == ST_STEP && now >= V(p, V_START)) State(p) = ST_RUN;
+  if (State(p) != ST_RUN) return false;
+  Show(p);
+  FadeBetween(p, V(p, V_START), V(p, V_END), a, b);
+  return now >= V(p, V_END);
+}
+
 // ---- Animation with a fade to invisible ----
 
 int RunAniAlphaForward(CSprite* p, bool bCustomWindow) {
@@ -455,20 +466,13 @@ int TileFadeInLogic(CSprite* p) {
       }
       State(p) = ST_STEP;
       break;
-    case ST_STEP:
-      if (now >= V(p, V_START)) State(p) = ST_RUN;
-      break;
-    case ST_RUN:
-      Show(p);
-      FadeBetween(p, V(p, V_START), V(p, V_END), 255, 0);
-      if (now >= V(p, V_END)) {
+    default:
+      if (RunDelayedFade(p, 255, 0)) {
         CEngineLinks* e = p->GetEngine();
         CDrawListMgr* list = e ? e->GetDrawListMgr() : nullptr;
         if (list && p->m_pFrame) list->AddImage(p->m_nX, p->m_nY, p->m_pFrame, 0);
         Delete(p);
       }
-      break;
-    default:
       break;
   }
   return 1;
@@ -508,15 +512,8 @@ int AlphaTrailLogic(CSprite* p) {
       if (!V(p, V_END)) V(p, V_END) = now + 250;
       State(p) = ST_STEP;
       break;
-    case ST_STEP:
-      if (now >= V(p, V_START)) State(p) = ST_RUN;
-      break;
-    case ST_RUN:
-      Show(p);
-      FadeBetween(p, V(p, V_START), V(p, V_END), 0, 255);
-      if (now >= V(p, V_END)) Delete(p);
-      break;
     default:
+      if (RunDelayedFade(p, 0, 255)) Delete(p);
       break;
   }
   return 1;
