@@ -51,6 +51,11 @@ class CSpriteMgr : public CEngineObject {
   // Frame time step shared by all engines (ms).
   static int GetTimeStep() { return s_nTimeStep; }
   static void SetTimeStep(int nMs) { s_nTimeStep = nMs; }
+  // The frame clock: ms of the last stepped Update; false before the first.
+  static bool GetLastStepTime(DWORD* pMs) {
+    if (pMs) *pMs = s_dwLastStep;
+    return s_bHaveLastStep;
+  }
 
  private:
   void InsertSorted(CSprite* pSprite, bool bWithMaps);

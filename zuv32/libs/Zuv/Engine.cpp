@@ -78,6 +78,18 @@ void CZuvEngine::SetPartFactory(EnginePart part, const CEnginePartFactory& facto
   if (part >= 0 && part < ENGINE_PART_COUNT) g_factories[part] = factory;
 }
 
+void* CZuvEngine::FindSoundObject(const std::string& sName) const {
+  CEngineObject* part = m_pParts[ENGINE_PART_SOUNDMGR];
+  const CEnginePartFactory& f = g_factories[ENGINE_PART_SOUNDMGR];
+  return part && f.pFindObject ? f.pFindObject(part, sName) : nullptr;
+}
+
+CSpriteAniPlayer* CZuvEngine::CreateAniPlayer(CSprite* pSprite) const {
+  CEngineObject* part = m_pParts[ENGINE_PART_ANIMS];
+  const CEnginePartFactory& f = g_factories[ENGINE_PART_ANIMS];
+  return part && f.pCreateAniPlayer ? f.pCreateAniPlayer(part, pSprite) : nullptr;
+}
+
 CZuvEngine::CZuvEngine() {
   CSpriteMgr::SetTimeStep(0);
   m_windowState.Reset();

@@ -44,6 +44,10 @@ struct CEnginePartFactory {
   bool (*pInit)(CEngineObject* pPart, CZuvEngine* pEngine, int nWidth, int nHeight) = nullptr;
   // The sound manager: binds to the device (null = none) with its force switch on.
   bool (*pBindSound)(CEngineObject* pPart, CSoundDevice* pDevice) = nullptr;
+  // The sound manager: its object of that name (what sprites attach), or null.
+  void* (*pFindObject)(CEngineObject* pPart, const std::string& sName) = nullptr;
+  // The animation manager: a player bound to the sprite, or null.
+  CSpriteAniPlayer* (*pCreateAniPlayer)(CEngineObject* pPart, CSprite* pSprite) = nullptr;
 };
 
 typedef void (*EngineProgressFn)(CZuvEngine* pEngine);
@@ -91,6 +95,8 @@ class CZuvEngine : public CEngineLinks {
 
   // CEngineLinks
   DWORD GetEngineFlags() const override { return m_nFlags; }
+  void* FindSoundObject(const std::string& sName) const override;
+  CSpriteAniPlayer* CreateAniPlayer(CSprite* pSprite) const override;
 
   CDisplay* GetDisplay() const { return m_pDisplay; }
   CDirectDrawMgr* GetDirectDrawMgr() const { return m_pDDrawMgr; }

@@ -64,13 +64,24 @@ bool CPaletteItem::CreateFromPcxData(const void* pData, DWORD nSize, DWORD nFlag
   return mgr && Finish(mgr->CreatePaletteFromMemory(pData, nSize, kPaletteCaps), nFlags);
 }
 
+namespace {
+void (*g_pfnApplied)(const PALETTEENTRY*) = nullptr;
+}  // namespace
+
+void CPaletteItem::SetAppliedHook(void (*pfn)(const PALETTEENTRY*)) { g_pfnApplied = pfn; }
+
 bool CPaletteItem::Apply() {
   CDisplay* display = m_pOwner ? m_pOwner->GetDisplay() : nullptr;
   CFrontSurface* front = display ? display->GetFront() : nullptr;
   CDirSurf* surf = front ? front->GetSurface() : nullptr;
-  if (!surf || surf->GetBitsPerPixel() != 8) return true;
+  if (!surf || surf->GetBitsPerPixel() != 8) {
+    if (g_pfnApplied) g_pfnApplied(nullptr);
+    return true;
+  }
   if (!m_pPalette) return false;
-  return SUCCEEDED(surf->SetPalette(m_pPalette->GetPalette()));
+  if (FAILED(surf->SetPalette(m_pPalette->GetPalette()))) return false;
+  if (g_pfnApplied) g_pfnApplied(m_pPalette->GetEntries());
+  return true;
 }
 
 void CPaletteMgr::Term() {

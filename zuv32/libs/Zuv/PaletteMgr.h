@@ -31,6 +31,9 @@ class CPaletteItem : public CEngineObject {
   virtual bool CreateFromPcxData(const void* pData, DWORD nSize, DWORD nFlags);
   // Sets the palette on an 8-bit front surface; other depths: true, nothing done.
   virtual bool Apply();
+  // Told the entries each time a palette goes onto an 8-bit display, and null
+  // when Apply finds another depth (image loads convert through it).
+  static void SetAppliedHook(void (*pfn)(const PALETTEENTRY* pEntries));
 
   CDirPal* GetPalette() const { return m_pPalette; }
   DWORD GetFlags() const { return m_nFlags; }
