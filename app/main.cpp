@@ -1,8 +1,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/MinimalGameMgr.h"
 #include "platform/core/winapi.h"
+#include "shell/GameMgr.h"
 #include "shell/WinMain.h"
 
 // Provided by the assets library when it is linked in.
@@ -21,8 +21,8 @@ int main(int argc, char** argv) {
     if (i > 1) commandLine += ' ';
     commandLine += argv[i];
   }
-  static CMinimalApp app;
-  SetWinMainApp(&app);
+  RegisterGameMenuAndAccelerators();
+  SetWinMainApp(&GetGameApp());
   int result = WinMain(GetModuleHandle(nullptr), nullptr, commandLine.c_str(), SW_SHOWNORMAL);
   SetWinMainApp(nullptr);
   qwin::StopBackend();

@@ -201,7 +201,7 @@ void CGameState::DrawFps(const char* sSuffix) {
   } passes[2] = {{21, client.bottom - 21, RGB(0, 0, 0)}, {20, client.bottom - 22, RGB(255, 255, 255)}};
   for (const Pass& p : passes) {
     int l = p.left, t = p.top, r = client.right - 20, b = client.bottom - 2;
-    QorGetText().DrawText(nullptr, nullptr, surf, text, &l, &t, &r, &b, "Arial", 14, 14, p.colour, 255, 0, 0, 0, 0,
+    QorGetText().DrawText(nullptr, nullptr, surf, text, &l, &t, &r, &b, "Arial", 14 * 64, 14 * 64, p.colour, 255, 0, 0, 0, 0,
                           0, flags, 0);
   }
 }

@@ -73,10 +73,10 @@ bool CPlaceholderState::Redraw(bool) {
   char title[128];
   GetLocalString("GAME_TITLE", title, sizeof title, "Tessarine");
   RECT rcTitle = {0, 300, 1024, 380};
-  DrawTextToScreenBuffers(title, rcTitle, "Title", 48, 48, RGB(255, 255, 255), 255, 2, 2, RGB(0, 0, 0), 255, 0, 0,
+  DrawTextToScreenBuffers(title, rcTitle, "Title", 48 * 64, 48 * 64, RGB(255, 255, 255), 255, 2, 2, RGB(0, 0, 0), 255, 0, 0,
                           0);
   RECT rcVersion = {0, 400, 1024, 430};
-  DrawTextToScreenBuffers(GetGameMgr().GetVersionString(), rcVersion, "Arial", 18, 18, RGB(200, 200, 200), 255, 0,
+  DrawTextToScreenBuffers(GetGameMgr().GetVersionString(), rcVersion, "Arial", 18 * 64, 18 * 64, RGB(200, 200, 200), 255, 0,
                           0, 0, 0, 0, 0, 0);
   return true;
 }
