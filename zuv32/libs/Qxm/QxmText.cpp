@@ -101,6 +101,9 @@ struct FitSettings {
   }
 };
 
+// Bounds the measuring of a font that starts far too big for a tiny increment.
+constexpr int kMaxFitSteps = 4096;
+
 int Shrunk(int size, const FitSettings& fit) {
   if (size <= 0 || size <= fit.minimum) return size;
   return std::max(size - fit.increment, fit.minimum);
@@ -165,7 +168,7 @@ bool Runner::DrawTextCommand(Args& a, bool bRaw, bool bWholeImage) {
   if (fit.enabled) {
     const long innerL = rc.left + fit.left / 64, innerT = rc.top + fit.top / 64;
     const long innerR = rc.right - fit.right / 64, innerB = rc.bottom - fit.bottom / 64;
-    for (;;) {
+    for (int step = 0; step < kMaxFitSteps; ++step) {
       int l = (int)rc.left, t = (int)rc.top, r = (int)rc.right, b = (int)rc.bottom;
       if (!draw(nullptr, flags | QORTEXT_MEASURE, &l, &t, &r, &b)) break;
       if (l >= innerL && t >= innerT && r <= innerR && b <= innerB) break;
