@@ -34,9 +34,10 @@
 #include "zuv32/libs/Util/QorRand.h"
 #include "zuv32/libs/Util/QorTranslationTable.h"
 #include "zuv32/libs/Util/QorUtil.h"
-#include "zuv32/libs/World/TileWorld.h"
+#include "zuv32/libs/Parts/EngineParts.h"
 #include "zuv32/libs/Zuv/Display.h"
 #include "zuv32/libs/Zuv/Engine.h"
+#include "zuv32/libs/Util/Audit.h"
 
 // ---- The static objects -------------------------------------------------------
 // Constructed in this order and destroyed in the reverse one: the application
@@ -88,50 +89,6 @@ CGameState* CoveredGameState() { return dynamic_cast<CGameState*>(g_StateMgr.Get
 
 void SetArrowCursor() { SetCursor(LoadCursor(nullptr, IDC_ARROW)); }
 void SetWaitCursor() { SetCursor(LoadCursor(nullptr, IDC_WAIT)); }
-
-// ---- Engine parts ----
-
-class CGameSoundHost : public CSoundHost {
- public:
-  CSoundDevice* GetSoundDevice() override { return g_Engine.GetSoundDevice(); }
-};
-CGameSoundHost g_SoundHost;
-
-CSpriteFrameSet* FindImageSet(const std::string& sName, void*) {
-  CImageMgr* images = GetGameImageMgr();
-  return images ? images->FindSet(sName.c_str()) : nullptr;
-}
-
-void InstallEngineParts() {
-  CEnginePartFactory images;
-  images.pCreate = [](CZuvEngine*) -> CEngineObject* { return new (std::nothrow) CImageMgr; };
-  CZuvEngine::SetPartFactory(ENGINE_PART_IMAGES, images);
-
-  CEnginePartFactory sounds;
-  sounds.pCreate = [](CZuvEngine*) -> CEngineObject* { return new (std::nothrow) CSoundMgr; };
-  sounds.pBindSound = [](CEngineObject* p, CSoundDevice*) {
-    auto* mgr = static_cast<CSoundMgr*>(p);
-    mgr->SetHost(&g_SoundHost);
-    return mgr->SetDevice(true);
-  };
-  CZuvEngine::SetPartFactory(ENGINE_PART_SOUNDMGR, sounds);
-
-  CEnginePartFactory anis;
-  anis.pCreate = [](CZuvEngine* e) -> CEngineObject* {
-    auto* mgr = new (std::nothrow) CAniMgr;
-    if (mgr) mgr->SetSoundMgr(dynamic_cast<CSoundMgr*>(e->GetPart(ENGINE_PART_SOUNDMGR)));
-    return mgr;
-  };
-  CZuvEngine::SetPartFactory(ENGINE_PART_ANIMS, anis);
-
-  CEnginePartFactory world;
-  world.pCreate = [](CZuvEngine* e) -> CEngineObject* { return CreateTileWorldFor(e); };
-  world.pInit = [](CEngineObject* p, CZuvEngine* e, int w, int h) { return InitTileWorldFor(p, e, w, h); };
-  CZuvEngine::SetPartFactory(ENGINE_PART_WORLD, world);
-
-  g_Engine.m_pfnFindFrameSet = FindImageSet;
-  g_Engine.m_pFindFrameSetCtx = nullptr;
-}
 
 }  // namespace
 
@@ -317,6 +274,7 @@ void CGameMgr::LoadInfoFiles() {
     std::string inRez = std::string("info\\") + name;
     bool bLoose = g_MainInfo.Load(name);
     bool bRez = !bLoose && g_MainInfo.Load(inRez.c_str(), &g_RezFileSource);
+    if (!bLoose && !bRez) QorAuditMissing("info", inRez.c_str());
     if (std::strcmp(name, "language.qxf") != 0) continue;
     if (bLoose)
       LogPrintf("loaded info\\language.qxf from file in exe directory\n");
@@ -346,10 +304,12 @@ void CGameMgr::LoadLanguageFile() {
       LogPrintf("loaded %s section from meta file %s\n", F.c_str(), meta.c_str());
     } else {
       meta.clear();
-      if (g_MainInfo.Load(inInfo.c_str(), &g_RezFileSource))
+      if (g_MainInfo.Load(inInfo.c_str(), &g_RezFileSource)) {
         LogPrintf("loaded %s\n", F.c_str());
-      else
+      } else {
         LogPrintf("failed to load %s\n", F.c_str());
+        QorAuditMissing("info", inInfo.c_str());
+      }
     }
   }
   SetLocalMetaFile(meta.c_str(), bMetaActive);
@@ -462,7 +422,7 @@ bool CGameMgr::InitDisplay() {
   LogPrintf("Initializing ZUV with Flags value = %i\n", int(flags));
   LogPrintf("StartFullScreen = %s\n", m_Options.bFullScreen ? "true" : "false");
   HWND w = GetGameMainWindow();
-  InstallEngineParts();
+  InstallEngineParts(g_Engine);
   bool ok = g_Engine.Init(w, 1024, 768, depth, flags);
   if (!ok && !(flags & ENGINE_FLAG_WINDOWED) && depth != 16) {
     LogPrintf("Trying to initialize ZUV again but in full-screen 16-bit color this time...\n");
@@ -475,7 +435,6 @@ bool CGameMgr::InitDisplay() {
     return false;
   }
   SetGameEngine(&g_Engine);
-  CSpriteNum::SetMainEngine(&g_Engine);
   const LocalNumberFormat& nf = GetLocalNumberFormat();
   CSpriteNum::SetCurrency({nf.currencyMultiplier, nf.currencyDivisor, nf.symbolAtEnd});
   if (IsLogEnabled()) {
@@ -753,8 +712,8 @@ void CGameMgr::Term() {
   }
   LogPrintf("Terminating ZUV...\n");
   SetGameEngine(nullptr);
-  CSpriteNum::SetMainEngine(nullptr);
   g_Engine.Term();
+  RemoveEngineParts(g_Engine);
   LogPrintf("Closing RezMgr...\n");
   if (g_RezMgr.IsOpen()) g_RezMgr.Close();
   LogPrintf("Terminating QorText...\n");

@@ -10,6 +10,7 @@
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/QorText/QorText.h"
+#include "zuv32/libs/Parts/EngineParts.h"
 #include "zuv32/libs/Rez/RezMgr.h"
 #include "zuv32/libs/SoundMgr/SoundMgr.h"
 #include "zuv32/libs/Sprites/DrawList.h"
@@ -34,31 +35,6 @@ constexpr StateName kStateNames[] = {
 };
 
 bool g_bScreenChangeRunning = false;
-
-// A display page as the sprite system and the image frames see it.
-class CDisplayPage : public CImagePage {
- public:
-  explicit CDisplayPage(CDirSurf* pSurf) : m_pSurf(pSurf) {}
-  CDirSurf* GetPageSurface() const override { return m_pSurf; }
-  bool HasSurface() const override { return m_pSurf != nullptr; }
-  void PutColourByte(int x, int y, BYTE nColour) override {
-    if (!m_pSurf || x < 0 || y < 0 || x >= m_pSurf->GetWidth() || y >= m_pSurf->GetHeight()) return;
-    LONG pitch = 0;
-    BYTE* p = m_pSurf->Lock(&pitch);
-    if (!p) return;
-    p[size_t(y) * size_t(pitch) + size_t(x) * size_t(m_pSurf->GetBytesPerPixel())] = nColour;
-    m_pSurf->Unlock();
-  }
-  bool CopyRect(CSpritePage* pSrc, const RECT& rc) override {
-    auto* src = dynamic_cast<CImagePage*>(pSrc);
-    if (!m_pSurf || !src || !src->GetPageSurface()) return false;
-    RECT r = {rc.left, rc.top, rc.right + 1, rc.bottom + 1};
-    return SUCCEEDED(m_pSurf->Blt(&r, src->GetPageSurface(), &r, 0, nullptr));
-  }
-
- private:
-  CDirSurf* m_pSurf;
-};
 
 CZuvEngine* DrawableEngine() {
   CZuvEngine& e = GetZuvEngine();
@@ -163,8 +139,8 @@ bool DrawSpritesAndFlip(bool bUpdate) {
   CZuvEngine* engine = DrawableEngine();
   if (!engine) return false;
   CDisplay* display = engine->GetDisplay();
-  CDisplayPage back(display->GetBack() ? display->GetBack()->GetSurface() : nullptr);
-  CDisplayPage work(display->GetWork() ? display->GetWork()->GetSurface() : nullptr);
+  CEnginePage back(display->GetBack());
+  CEnginePage work(display->GetWork());
   CSpriteMgr* sprites = engine->GetSpriteMgr();
   if (bUpdate) {
     if (sprites) sprites->Update(true);
