@@ -181,6 +181,7 @@ uint64_t MeasurePhysicalMemory() {
 void LoadOptions(const std::string& sPathStr, const OptionsBuildParams& build, GameOptions& o,
                  const OptionsHooks& hooks) {
   const char* p = sPathStr.c_str();
+  qwin::ProfileWriteBatch cache(sPathStr);  // one read of the file for all the keys
   char key[32];
   for (int i = 0; i < 2; ++i) {
     std::snprintf(key, sizeof key, "LastLevel%i", i);
@@ -250,6 +251,7 @@ void SaveOptions(const std::string& sPathStr, const OptionsBuildParams& build, c
                  const OptionsLiveState& live, const OptionsHooks& hooks) {
   const char* p = sPathStr.c_str();
   const char* reg = build.sRegistryFolder.c_str();
+  qwin::ProfileWriteBatch batch(sPathStr);
   int nMajor = 0, nMinor = 0;
   ParseMinSecText(build.sVersion.c_str(), &nMajor, &nMinor);
   RegWriteUserString("Version", reg, build.sVersion.c_str());
@@ -291,4 +293,5 @@ void SaveOptions(const std::string& sPathStr, const OptionsBuildParams& build, c
   WriteIniText("Misc", "AppGuid", o.sAppGuid.substr(0, 63), p);
   WriteIniInt64("Misc", "LastGetContentTime", o.nLastGetContentTime, p);
   WriteIniText("Misc", "VersionSuffix", build.sVersionSuffix.substr(0, 29), p);
+  if (!batch.Commit()) LogPrintf("WARNING - Unable to write the settings file %s\n", p);
 }

@@ -287,6 +287,7 @@ bool CUserList::AddUser(const char* sName, bool bMakeCurrent) {
 
 int CUserList::Save(const char* sPath, const char* sDefaultGuid) {
   if (!sPath) return m_nCount;
+  qwin::ProfileWriteBatch batch(sPath);
   WriteIniInt("Misc", "NumUsers", m_nCount, sPath);
   WriteIniText("Misc", "DefaultUserGuid", sDefaultGuid ? sDefaultGuid : "None", sPath);
   char section[16];
@@ -305,6 +306,7 @@ int CUserList::Load(const char* sPath) {
   Reset();
   m_CurrentUser.Clear();
   if (!sPath) return 0;
+  qwin::ProfileWriteBatch cache(sPath);  // one read of the file for all the keys
   int n = ReadIniInt("Misc", "NumUsers", 0, sPath);
   // A hand-edited count never reaches past the five slots.
   n = n < 0 ? 0 : (n > kMaxUsers ? kMaxUsers : n);

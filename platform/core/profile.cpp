@@ -141,11 +141,40 @@ void ParseIni(const std::string& data, Ini& ini) {
   }
 }
 
+// An open write batch keeps one file's text in memory until it is committed.
+struct Batch {
+  int depth = 0;
+  std::string file;
+  Ini ini;
+  bool present = false;  // the file exists (on disk or by a write in the batch)
+  bool readable = true;
+  bool dirty = false;
+};
+Batch g_batch;
+
+bool InBatch(const char* file) { return g_batch.depth > 0 && file && g_batch.file == file; }
+
 bool LoadIni(const char* file, Ini& ini) {
   std::string data;
   if (!file || !qwin::ReadWholeFile(file, data)) return false;
   ParseIni(data, ini);
   return true;
+}
+
+// The file's lines: the batch's copy while one is open for it, else read into storage.
+const Ini& ReadIni(const char* file, Ini& storage, bool& loaded) {
+  if (InBatch(file)) {
+    loaded = g_batch.present;
+    return g_batch.ini;
+  }
+  loaded = LoadIni(file, storage);
+  return storage;
+}
+
+std::string Serialize(const Ini& ini) {
+  std::string data;
+  for (const auto& l : ini.lines) data += l.text + l.eol;
+  return data;
 }
 
 // "[name]" -> name (trimmed); false for other lines.
@@ -237,8 +266,9 @@ std::string Unquote(const std::string& v) {
 
 DWORD GetPrivateProfileString(const char* section, const char* key, const char* def, char* out, DWORD outSize,
                               const char* file) {
-  Ini ini;
-  bool loaded = LoadIni(file, ini);
+  Ini storage;
+  bool loaded = false;
+  const Ini& ini = ReadIni(file, storage, loaded);
   if (!section) {
     std::vector<std::string> names;
     std::string name;
@@ -264,9 +294,12 @@ DWORD GetPrivateProfileString(const char* section, const char* key, const char* 
 }
 
 UINT GetPrivateProfileInt(const char* section, const char* key, int def, const char* file) {
-  Ini ini;
+  Ini storage;
+  bool loaded = false;
   std::string value;
-  if (!section || !key || !LoadIni(file, ini) || !LookupValue(ini, section, key, value)) return static_cast<UINT>(def);
+  if (!section || !key) return static_cast<UINT>(def);
+  const Ini& ini = ReadIni(file, storage, loaded);
+  if (!loaded || !LookupValue(ini, section, key, value)) return static_cast<UINT>(def);
   const char* p = value.c_str();
   while (IsBlank(*p)) ++p;
   bool neg = false;
@@ -278,9 +311,12 @@ UINT GetPrivateProfileInt(const char* section, const char* key, int def, const c
 
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file) {
   if (!section || !*section || !file || !*file) return FALSE;
-  Ini ini;
-  bool existed = LoadIni(file, ini);
-  if (!existed && qwin::FileExists(file)) return FALSE;  // unreadable: leave it alone
+  Ini local;
+  const bool batched = InBatch(file);
+  Ini& ini = batched ? g_batch.ini : local;
+  bool existed = batched ? g_batch.present : LoadIni(file, local);
+  if (batched ? !g_batch.readable : (!existed && qwin::FileExists(file)))
+    return FALSE;  // unreadable: leave it alone
   // New lines follow the file's own line ends.
   std::string eol = "\r\n";
   for (const auto& l : ini.lines)
@@ -324,7 +360,45 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
       }
     }
   }
-  std::string data;
-  for (const auto& l : ini.lines) data += l.text + l.eol;
+  if (batched) {
+    g_batch.present = true;
+    g_batch.dirty = true;
+    return TRUE;
+  }
+  std::string data = Serialize(ini);
   return qwin::WriteFileAtomic(file, data.data(), data.size()) ? TRUE : FALSE;
 }
+
+namespace qwin {
+
+ProfileWriteBatch::ProfileWriteBatch(const std::string& file) {
+  if (g_batch.depth > 0) {
+    // Nested scopes for the same file share the outer batch; another file writes directly.
+    m_bActive = g_batch.file == file;
+    if (m_bActive) ++g_batch.depth;
+    return;
+  }
+  m_bActive = true;
+  g_batch = Batch{};
+  g_batch.depth = 1;
+  g_batch.file = file;
+  g_batch.present = LoadIni(file.c_str(), g_batch.ini);
+  g_batch.readable = g_batch.present || !FileExists(file);
+  if (!g_batch.present) g_batch.ini = Ini{};
+}
+
+bool ProfileWriteBatch::Commit() {
+  if (!m_bActive || g_batch.depth != 1 || !g_batch.dirty) return !m_bFailed;
+  g_batch.dirty = false;
+  std::string data = Serialize(g_batch.ini);
+  if (!WriteFileAtomic(g_batch.file, data.data(), data.size())) m_bFailed = true;
+  return !m_bFailed;
+}
+
+ProfileWriteBatch::~ProfileWriteBatch() {
+  if (!m_bActive) return;
+  Commit();
+  if (--g_batch.depth == 0) g_batch = Batch{};
+}
+
+}  // namespace qwin

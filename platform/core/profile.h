@@ -47,4 +47,21 @@ bool CreateFolder(const std::string& path);  // with its parents
 // file stays as it was and false is returned.
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size);
 bool ReadWholeFile(const std::string& path, std::string& out);
+
+// While one is alive, WritePrivateProfileString calls for its file change a
+// copy in memory (reads see it too) and the file is replaced once, when the
+// batch is committed or ends. Nested batches for the same file join the outer one.
+class ProfileWriteBatch {
+ public:
+  explicit ProfileWriteBatch(const std::string& file);
+  ~ProfileWriteBatch();
+  ProfileWriteBatch(const ProfileWriteBatch&) = delete;
+  ProfileWriteBatch& operator=(const ProfileWriteBatch&) = delete;
+  // Writes pending changes now; false when the file could not be replaced.
+  bool Commit();
+
+ private:
+  bool m_bActive = false;
+  bool m_bFailed = false;
+};
 }  // namespace qwin
