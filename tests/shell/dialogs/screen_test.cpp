@@ -1,0 +1,415 @@
+// The message box on a headless screen: the fade over a test pattern (with
+// pictures at its midpoint and end), the lifecycle and the keyboard answers,
+// and the shared copy surfaces.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/core/backend.h"
+#include "platform/core/timeapi.h"
+#include "platform/core/winapi.h"
+#include "shell/AppGlobals.h"
+#include "shell/GameMgr.h"
+#include "shell/GameUtilText.h"
+#include "shell/MessageBoxDraw.h"
+#include "shell/MessageBoxState.h"
+#include "shell/MessageBoxes.h"
+#include "shell/StateFactory.h"
+#include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
+#include "zuv32/libs/DDrawMgr/Dirsurf.h"
+#include "zuv32/libs/ImageMgr/ImageMgr.h"
+#include "zuv32/libs/QorText/QorText.h"
+#include "zuv32/libs/Zuv/Display.h"
+#include "zuv32/libs/Zuv/Engine.h"
+
+namespace {
+
+constexpr DWORD kWindowed = 0x1080 | ENGINE_FLAG_SHADOWS | ENGINE_FLAG_WINDOWED | ENGINE_FLAG_NO_SOUND;
+constexpr DWORD kFull = 0x1080 | ENGINE_FLAG_SHADOWS | ENGINE_FLAG_NO_SOUND;
+constexpr DWORD kPattern = 0xC86428;  // (200, 100, 40)
+constexpr DWORD kDialog = 0x283C8C;
+constexpr DWORD kHeader = 0xE6C828;
+constexpr DWORD kOkNormal = 0x20C020;
+constexpr int kDialogW = 500, kDialogH = 300;
+
+LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
+
+DWORD PixelOf(CDirSurf* s, int x, int y) {
+  LONG pitch = 0;
+  BYTE* b = s->Lock(&pitch);
+  DWORD v = 0;
+  if (b) std::memcpy(&v, b + size_t(y) * size_t(pitch) + size_t(x) * 4, 4);
+  s->Unlock();
+  return v & 0xFFFFFF;
+}
+
+int Channel(DWORD c, int n) { return int((c >> (8 * n)) & 0xFF); }
+
+void ExpectNear(DWORD got, DWORD want, int tolerance, const char* what) {
+  for (int n = 0; n < 3; ++n)
+    EXPECT_NEAR(Channel(got, n), Channel(want, n), tolerance) << what << " channel " << n;
+}
+
+DWORD Scaled(DWORD c, int nTranslucency) {
+  DWORD out = 0;
+  for (int n = 0; n < 3; ++n) out |= DWORD(Channel(c, n) * (255 - nTranslucency) / 255) << (8 * n);
+  return out;
+}
+
+CDirSurf* Work() { return GetZuvEngine().GetDisplay()->GetWork()->GetSurface(); }
+CDirSurf* Back() { return GetZuvEngine().GetDisplay()->GetBack()->GetSurface(); }
+
+// A covered screen of one known colour.
+class CPatternState : public CGameState {
+ public:
+  bool Init(int nType, int a, int b, int c) override {
+    CGameState::Init(nType, a, b, c);
+    return Redraw(false);
+  }
+  bool Redraw(bool) override {
+    Back()->Fill(kPattern);
+    Work()->Fill(kPattern);
+    return true;
+  }
+};
+
+CSpriteFrameSet* FindSet(const std::string& s, void*) {
+  CImageMgr* m = GetGameImageMgr();
+  return m ? m->FindSet(s.c_str()) : nullptr;
+}
+
+struct Pass {
+  bool in;
+  int dialog, dim;
+  DWORD corner, inside;
+};
+
+class DialogScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qwin::UseVirtualClock(true);
+    qwin::SetVirtualClock(1000);
+    qwin::SetDesktopModeForTests({1024, 768, 32});
+    WNDCLASS wc = {};
+    wc.lpfnWndProc = Proc;
+    wc.lpszClassName = "DialogScreenTest";
+    RegisterClass(&wc);
+    hwnd = CreateWindowEx(0, "DialogScreenTest", "Dialogs", WS_OVERLAPPEDWINDOW, 0, 0, 1024, 768, nullptr, nullptr,
+                          nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    ShowWindow(hwnd, SW_SHOW);
+    g_AppGlobals.mainWindow = hwnd;
+    CEnginePartFactory images;
+    images.pCreate = [](CZuvEngine*) -> CEngineObject* { return new CImageMgr; };
+    CZuvEngine::SetPartFactory(ENGINE_PART_IMAGES, images);
+    GetZuvEngine().m_pfnFindFrameSet = FindSet;
+    ASSERT_TRUE(StartEngine(32, kWindowed));
+
+    ASSERT_TRUE(text.Init(nullptr, nullptr, nullptr, false));
+    ASSERT_NE(text.LoadFont("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", "Primary", false, 0,
+                            true, 0, 1700),
+              nullptr);
+    ASSERT_NE(text.LoadFont("/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf", "Title", false, 0, true,
+                            0, 1700),
+              nullptr);
+    SetGameText(&text);
+
+    GetGameStateMgr().Init(nullptr);
+    InstallDialogs();
+    RegisterStateMaker(STATE_TITLE, []() -> CGameState* { return new CPatternState; });
+    ASSERT_TRUE(GetGameStateMgr().SetState(STATE_TITLE, 0, 0, GAMESTATE_NO_LOAD));
+    Drain();
+  }
+  void TearDown() override {
+    SetDialogFadeObserver(nullptr, nullptr);
+    GetGameStateMgr().Term();
+    ResetStateMakers();
+    MessageBoxParams = CMessageBoxParams();
+    CMessageBoxDraw::SetCopySurfaceMaker(nullptr);
+    CMessageBoxDraw::TermStatics();
+    GetZuvEngine().Term();
+    SetGameText(nullptr);
+    g_AppGlobals.mainWindow = nullptr;
+    DestroyWindow(hwnd);
+    qwin::UseVirtualClock(false);
+  }
+  bool StartEngine(int nDepth, DWORD nFlags) {
+    if (!GetZuvEngine().Init(hwnd, 1024, 768, nDepth, nFlags)) return false;
+    CImageMgr* images = GetGameImageMgr();
+    if (!images || !images->SetTransparentColor(255, 0, 255)) return false;
+    MakeSet("GAME_MESSAGEBOXES", 1, kDialogW, kDialogH, kDialog);
+    MakeSet("GAME_MESSAGEBOXHEADERS_DEFAULT", 1, 240, 40, kHeader);
+    const char* buttons[] = {"GAME_BUTTONS_OK", "GAME_BUTTONS_CANCEL", "GAME_BUTTONS_YES", "GAME_BUTTONS_NO"};
+    for (const char* b : buttons)
+      for (int f = 1; f <= 4; ++f) MakeSet(b, f, 100, 36, f == 1 ? kOkNormal : 0x101010 * DWORD(f));
+    return true;
+  }
+  void MakeSet(const char* sName, int nFrame, int w, int h, DWORD colour) {
+    CImageFrame* f = GetGameImageMgr()->AddFrameOfSize(w, h, sName, nFrame, true);
+    ASSERT_NE(f, nullptr);
+    f->GetSurface()->Fill(colour);
+    ASSERT_TRUE(f->GetSurface()->CreateAlphaMask(255));
+  }
+  void Drain() {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+    }
+  }
+  // The WM_COMMAND messages waiting for the window, as (command, lParam).
+  std::vector<std::pair<int, LPARAM>> Commands() {
+    std::vector<std::pair<int, LPARAM>> out;
+    MSG m;
+    while (PeekMessage(&m, hwnd, WM_COMMAND, WM_COMMAND, PM_REMOVE)) out.emplace_back(int(m.wParam), m.lParam);
+    return out;
+  }
+  CState* Current() { return GetGameStateMgr().GetCurrentState(); }
+  bool Close(int nCommand) { return Current()->OnCommand(0, nCommand, 0); }
+
+  HWND hwnd = nullptr;
+  CQorText text;
+};
+
+std::string ShotPath(const char* sName) {
+  std::filesystem::path dir = std::filesystem::path(TESS_BINARY_DIR) / "shots";
+  std::filesystem::create_directories(dir);
+  return (dir / sName).string();
+}
+
+TEST_F(DialogScreen, FadeOverTheDimmedScreen) {
+  std::vector<Pass> passes;
+  SetDialogFadeObserver(
+      [](bool bIn, int nDialog, int nDim, void* p) {
+        auto* v = static_cast<std::vector<Pass>*>(p);
+        v->push_back({bIn, nDialog, nDim, PixelOf(Work(), 10, 10), PixelOf(Work(), 512 - 245, 384)});
+        const bool firstPastMiddle = bIn && nDialog <= 128 && (v->size() < 2 || (*v)[v->size() - 2].dialog > 128);
+        if (firstPastMiddle) EXPECT_TRUE(qwin::SaveLastFrameAsPng(ShotPath("dialog_fade_mid.png").c_str()));
+        if (bIn && nDialog == 0) EXPECT_TRUE(qwin::SaveLastFrameAsPng(ShotPath("dialog_fade_end.png").c_str()));
+      },
+      &passes);
+  const DWORD start = timeGetTime();
+  ASSERT_TRUE(ShowMessageBoxText(42064, "GAME_MESSAGEBOXHEADERS_DEFAULT", "Hello from the dialog", 42032, 0, 0, 0,
+                                 true, 16, true));
+  EXPECT_GE(timeGetTime() - start, 250u);
+  ASSERT_GE(passes.size(), 3u);
+
+  // From invisible over the bright screen to opaque over the dimmed one.
+  EXPECT_EQ(passes.front().dialog, 255);
+  EXPECT_EQ(passes.front().dim, 0);
+  ExpectNear(passes.front().corner, kPattern, 2, "start");
+  const Pass* mid = nullptr;
+  for (const Pass& p : passes)
+    if (!mid && p.dialog <= 128) mid = &p;
+  ASSERT_NE(mid, nullptr);
+  EXPECT_NEAR(mid->dim, 64, 8);
+  ExpectNear(mid->corner, Scaled(kPattern, mid->dim), 3, "middle");
+  EXPECT_NE(mid->inside, kDialog);  // still a mix of the dialog and the screen
+  const Pass& end = passes.back();
+  EXPECT_EQ(end.dialog, 0);
+  EXPECT_EQ(end.dim, 128);
+  ExpectNear(end.corner, Scaled(kPattern, 128), 3, "end");
+  ExpectNear(end.corner, 0x643214, 3, "about half");
+  EXPECT_EQ(end.inside, kDialog);
+
+  // The finished picture: header, body text and OK centred on the screen.
+  CDirSurf* work = Work();
+  EXPECT_EQ(PixelOf(work, 512 - 118, 384 - 150 + 48), kHeader);
+  EXPECT_EQ(PixelOf(work, 512 - 45, 384 + 150 - 38), kOkNormal);
+  EXPECT_EQ(PixelOf(work, 512 + 45, 384 + 150 - 38), kOkNormal);
+  int lit = 0;
+  for (int y = 384 - 40; y < 384 + 40; ++y)
+    for (int x = 300; x < 724; ++x) lit += PixelOf(work, x, y) == 0xFFFFFF;
+  EXPECT_GT(lit, 50) << "body text";
+  EXPECT_TRUE(std::filesystem::file_size(ShotPath("dialog_fade_end.png")) > 0);
+
+  // Closing fades out again, back to the bright screen.
+  passes.clear();
+  ASSERT_TRUE(Close(42032));
+  ASSERT_FALSE(passes.empty());
+  EXPECT_FALSE(passes.back().in);
+  EXPECT_EQ(passes.back().dim, 0);
+}
+
+TEST_F(DialogScreen, LifecycleRestoresParamsAndGameTime) {
+  SetGameTime(5000);
+  ASSERT_TRUE(ShowMessageBoxText(777, "A title", "Body one", 42036, 42037, 0, 0, false, 18, true));
+  EXPECT_TRUE(IsDialogPushed());
+  EXPECT_EQ(GetGameStateMgr().GetCurrentType(), STATE_MESSAGEBOX);
+  EXPECT_STREQ(MessageBoxParams.sHeader, "A TITLE");  // English text headers are upper case
+  // A second box while one is open does nothing, not even store its texts.
+  EXPECT_FALSE(ShowMessageBoxText(888, "Other", "Body two", 42032, 0, 0, 0, false, 16, true));
+  EXPECT_FALSE(ShowOkMessageText("x", true, 1));
+  EXPECT_EQ(MessageBoxParams.nResultId, 777);
+  EXPECT_STREQ(MessageBoxParams.sBody, "Body one");
+
+  SetGameTime(9000);
+  EXPECT_FALSE(Current()->OnCommand(0, 40001, 0));  // not a dialog button
+  Drain();
+  ASSERT_TRUE(Close(42037));
+  EXPECT_FALSE(IsDialogPushed());
+  EXPECT_EQ(GetGameStateMgr().GetCurrentType(), STATE_TITLE);
+  EXPECT_EQ(GetGameTime(), 5000u);
+  EXPECT_EQ(Commands(), (std::vector<std::pair<int, LPARAM>>{{kCmdMessageBoxClosed, 777}}));
+
+  CMessageBoxParams defaults;
+  defaults.nClickedCommand = 42037;
+  EXPECT_EQ(std::memcmp(MessageBoxParams.sHeader, defaults.sHeader, sizeof defaults.sHeader), 0);
+  EXPECT_EQ(std::memcmp(MessageBoxParams.sBody, defaults.sBody, sizeof defaults.sBody), 0);
+  EXPECT_EQ(std::memcmp(MessageBoxParams.nButton, defaults.nButton, sizeof defaults.nButton), 0);
+  EXPECT_EQ(MessageBoxParams.bHeaderIsImage, defaults.bHeaderIsImage);
+  EXPECT_EQ(MessageBoxParams.nResultId, 0);
+  EXPECT_EQ(MessageBoxParams.nClickedCommand, 42037);
+  EXPECT_EQ(MessageBoxParams.nBodyFontSize, 16);
+  EXPECT_EQ(MessageBoxParams.nTitleFontSize, 20);
+  EXPECT_TRUE(MessageBoxParams.bDim);
+  EXPECT_EQ(MessageBoxParams.nDialogFrame, 1);
+  EXPECT_EQ(MessageBoxParams.nDialogOffsetX, 0);
+  EXPECT_EQ(MessageBoxParams.nDialogOffsetY, 0);
+  EXPECT_EQ(MessageBoxParams.nBodyOffsetY, 0);
+  EXPECT_EQ(MessageBoxParams.nFadeDimLevel, 128);
+  EXPECT_FALSE(MessageBoxParams.bSnapshotTaken);
+  EXPECT_FALSE(MessageBoxParams.bRecapture);
+  EXPECT_EQ(MessageBoxParams.pCurrentDraw, nullptr);
+  EXPECT_EQ(GetGameHooks().getClickedCommand(), 42037);
+
+  // The next box opens normally.
+  ASSERT_TRUE(ShowOkMessageText("Again", false, 5));
+  EXPECT_TRUE(Close(42032));
+}
+
+TEST_F(DialogScreen, KeyTable) {
+  struct Set {
+    int b1, b2;
+    int enter, space, esc, y, n;  // 0: nothing posted
+  } sets[] = {
+      {42032, 0, 42032, 42032, 42032, 0, 0},
+      {42032, 42033, 42032, 42032, 42033, 0, 0},
+      {42036, 42037, 42036, 42036, 42037, 42036, 42037},
+  };
+  for (const Set& s : sets) {
+    ASSERT_TRUE(ShowMessageBoxText(4242, "K", "Keys", s.b1, s.b2, 0, 0, false, 16, true));
+    Drain();
+    const std::pair<int, int> keys[] = {{VK_RETURN, s.enter}, {VK_SPACE, s.space}, {VK_ESCAPE, s.esc},
+                                        {'Y', s.y},           {'N', s.n}};
+    for (auto [key, want] : keys) {
+      const bool handled = Current()->OnKeyDown(static_cast<WPARAM>(key), 0);
+      const auto got = Commands();
+      if (want) {
+        EXPECT_TRUE(handled);
+        EXPECT_EQ(got, (std::vector<std::pair<int, LPARAM>>{{want, 4242}})) << "key " << key << " set " << s.b1;
+      } else {
+        EXPECT_TRUE(got.empty()) << "key " << key << " set " << s.b1;
+      }
+    }
+    EXPECT_FALSE(Current()->OnKeyDown('Q', 0));
+    ASSERT_TRUE(Close(s.b1));
+    Drain();
+  }
+}
+
+TEST_F(DialogScreen, ButtonsLaidOutAndClickedThroughTheMouse) {
+  ASSERT_TRUE(ShowMessageBoxText(9, "T", "Two buttons", 42032, 42033, 0, 0, false, 16, true));
+  auto* box = dynamic_cast<CMessageBoxState*>(Current());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetGui().GetCount(), 2);
+  const int y = 384 + 150 - 38;
+  CQorGuiControl* ok = box->GetGui().GetFirst();
+  CQorGuiControl* cancel = box->GetGui().GetNext();
+  ASSERT_TRUE(ok && cancel);
+  EXPECT_EQ(ok->GetCenterX(), 512 - 60);
+  EXPECT_EQ(cancel->GetCenterX(), 512 + 60);
+  EXPECT_EQ(ok->GetCenterY(), y);
+  Drain();
+  EXPECT_TRUE(Current()->OnLButtonDown(MK_LBUTTON, 512 + 60, y));
+  Current()->OnLButtonUp(0, 512 + 60, y);
+  const auto got = Commands();
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.front().first, 42033);
+  EXPECT_TRUE(Close(got.front().first));
+}
+
+// ---- The shared copies ----
+
+int g_nMade = 0;
+int g_nFailAt = 0;
+int g_nDepth = 0;
+CDirSurf* CountingMaker(CDirectDrawMgr* pMgr, int w, int h, int nDepth, LONG nKey) {
+  if (++g_nMade == g_nFailAt) return nullptr;
+  return pMgr->CreateSurface(w, h, g_nDepth ? g_nDepth : nDepth, 0, nKey);
+}
+
+TEST_F(DialogScreen, CopiesFollowTheDepthAndFailTogether) {
+  CZuvEngine& engine = GetZuvEngine();
+  CDirectDrawMgr* mgr = engine.GetDirectDrawMgr();
+  CMessageBoxDraw::TermStatics();
+  const size_t surfaces = mgr->GetSurfaceCount();
+
+  // Made at another depth: the next Begin makes all three again.
+  g_nMade = 0, g_nFailAt = 0, g_nDepth = 16;
+  CMessageBoxDraw::SetCopySurfaceMaker(CountingMaker);
+  ASSERT_TRUE(CMessageBoxDraw::InitStatics(&engine));
+  EXPECT_EQ(CMessageBoxDraw::GetCopy(0)->GetBitsPerPixel(), 16);
+  g_nDepth = 0;
+  CMessageBoxDraw draw;
+  ASSERT_TRUE(draw.Begin(&engine, true, true, false));
+  for (int i = 0; i < CMessageBoxDraw::COPY_COUNT; ++i) EXPECT_EQ(CMessageBoxDraw::GetCopy(i)->GetBitsPerPixel(), 32);
+  EXPECT_EQ(mgr->GetSurfaceCount(), surfaces + 3);
+  draw.End();
+
+  // A failure on the second leaves none.
+  CMessageBoxDraw::TermStatics();
+  EXPECT_EQ(mgr->GetSurfaceCount(), surfaces);
+  g_nMade = 0, g_nFailAt = 2;
+  EXPECT_FALSE(CMessageBoxDraw::InitStatics(&engine));
+  for (int i = 0; i < CMessageBoxDraw::COPY_COUNT; ++i) EXPECT_EQ(CMessageBoxDraw::GetCopy(i), nullptr);
+  EXPECT_EQ(mgr->GetSurfaceCount(), surfaces);
+  g_nMade = 0;
+  EXPECT_FALSE(draw.Begin(&engine, true, true, false));
+  EXPECT_FALSE(draw.DrawSurface(0, 0, Back(), false));
+  CMessageBoxDraw::SetCopySurfaceMaker(nullptr);
+
+  // After a display-mode change the old copies are forgotten and made anew.
+  ASSERT_TRUE(CMessageBoxDraw::InitStatics(&engine));
+  GetGameStateMgr().Term();
+  engine.Term();
+  ASSERT_TRUE(StartEngine(16, kFull));
+  ASSERT_TRUE(CMessageBoxDraw::ResetStatics(&engine));
+  for (int i = 0; i < CMessageBoxDraw::COPY_COUNT; ++i) EXPECT_EQ(CMessageBoxDraw::GetCopy(i)->GetBitsPerPixel(), 16);
+}
+
+TEST_F(DialogScreen, CompositorRules) {
+  CMessageBoxDraw draw;
+  EXPECT_FALSE(draw.Present(true));
+  EXPECT_FALSE(draw.DrawText(nullptr, "x", 0, 0, 10, 10, 10, 0, 0, nullptr, &text, 255, 0));
+  EXPECT_FALSE(draw.Begin(nullptr, true, false, false));
+  ASSERT_TRUE(draw.Begin(&GetZuvEngine(), false, false, false));
+  EXPECT_EQ(draw.GetTarget(), Work());
+  struct Rect {
+    bool flip;
+    int l, t, r, b;
+    bool dirty;
+  } rects[] = {{false, 1, 1, 10, 10, true}, {false, 0, 1, 10, 10, false}, {false, 5, 5, 10, -1, false},
+               {true, 1, 1, 10, 10, false}};
+  for (const Rect& r : rects) {
+    draw.SetPresentRect(r.flip, r.l, r.t, r.r, r.b);
+    EXPECT_EQ(draw.HasDirtyRect(), r.dirty);
+  }
+  CImageSet* set = GetGameImageMgr()->FindSet("GAME_BUTTONS_OK");
+  EXPECT_FALSE(draw.DrawFrame(0, 0, set, 9));
+  EXPECT_FALSE(draw.DrawFrame(0, 0, nullptr, 1));
+  Work()->Fill(0);
+  ASSERT_TRUE(draw.DrawFrameCentered(200, 100, set, 1));
+  EXPECT_EQ(PixelOf(Work(), 150, 82), kOkNormal);
+  EXPECT_EQ(PixelOf(Work(), 149, 82), 0u);
+  EXPECT_TRUE(draw.HasDrawn());
+  EXPECT_TRUE(draw.Present(false));
+  EXPECT_FALSE(draw.HasDrawn());
+  EXPECT_EQ(PixelOf(Back(), 150, 82), kOkNormal);
+  draw.End();
+  EXPECT_FALSE(draw.DrawFrame(0, 0, set, 1));
+}
+
+}  // namespace
