@@ -176,12 +176,18 @@ class PartsTest : public ::testing::Test {
 
   // Installs the parts, starts the engine and loads the archive's GAME folder.
   void Start(int nDepth, DWORD nFlags) {
+    Open(nDepth, nFlags);
+    if (!HasFatalFailure()) Load();
+  }
+  void Open(int nDepth, DWORD nFlags) {
     InstallEngineParts(engine);
     ASSERT_TRUE(engine.Init(hwnd, 1024, 768, nDepth, nFlags)) << engine.GetErrorCode();
     images = GetEngineImageMgr(engine);
     sounds = GetEngineSoundMgr(engine);
     anis = GetEngineAniMgr(engine);
     ASSERT_TRUE(images && sounds && anis && GetEngineTileWorld(engine));
+  }
+  void Load() {
     ASSERT_TRUE(images->SetTransparentColor(255, 0, 255));
     sounds->RegisterDecoder(&ogg);
     engine.SetProgressCallback([](CZuvEngine*) { ++g_nProgress; });
@@ -222,6 +228,21 @@ class PartsTest : public ::testing::Test {
     for (size_t i = 0; i < digits.size(); ++i)
       EXPECT_TRUE(Near(FrontPixel(kNumX + int(i) * (kDigitW + kDigitSpacing), kNumY), DigitColour(digits[i] - '0')))
           << "digit " << i;
+  }
+
+  // What losing video memory does to the pictures of a set.
+  void WipeFrames(const char* sSet) {
+    CImageSet* set = images->FindSet(sSet);
+    ASSERT_NE(set, nullptr);
+    for (int i = set->GetFirst(); i <= set->GetLast(); ++i) {
+      CImageFrame* f = set->GetFrame(i);
+      if (!f || !f->GetSurface()) continue;
+      for (IDirectDrawSurface* p : {f->GetSurface()->GetSurface(), f->GetSurface()->GetShadow()}) {
+        if (!p) continue;
+        const qwin::DDrawSurfaceData* d = p->Data();
+        std::memset(d->bits, 0, size_t(d->pitch) * size_t(d->height));
+      }
+    }
   }
 
   void SaveFrame(const std::string& name) {
@@ -307,3 +328,172 @@ TEST_P(PartsDepthTest, SpritesAnimationsNumbersAndSoundsReachTheFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, PartsDepthTest, ::testing::Values(32, 16));
+
+namespace {
+
+CZuvEngine* g_pRestoreEngine = nullptr;
+CRezMgr* g_pRestoreRez = nullptr;
+
+// As the game's handler: pages first, then the image sets, then the background.
+int RestoreAll() {
+  ++g_nRestores;
+  CDisplay* display = g_pRestoreEngine->GetDisplay();
+  if (!display->CheckSurfaces()) return 0;
+  GetEngineImageMgr(*g_pRestoreEngine)->RestoreImageSets(g_pRestoreRez->GetDir("GAME_IMAGES"), "GAME", "_");
+  display->GetWork()->GetSurface()->Fill(0);
+  return 1;
+}
+
+}  // namespace
+
+TEST_F(PartsTest, ModeSwitchAndSurfaceLossKeepThePicture) {
+  Start(32, kWindowed);
+  ASSERT_NE(MakeBox(), nullptr);
+  ASSERT_NE(CSpriteNum::Create(5, 1234567, "GAME_DIGITS", kNumX, kNumY, 20, 0, kDigitSpacing, 0), nullptr);
+  RunFrames(12);
+  const Rgba shown = kBox[2];
+  EXPECT_TRUE(Near(FrontPixel(kBoxX, kBoxY), shown));
+  ExpectDigits("1234567");
+
+  // Full screen: every surface was made again, so the sets load again.
+  ASSERT_TRUE(engine.SwitchToFullScreen());
+  EXPECT_FALSE(engine.IsWindowed());
+  EXPECT_EQ(images->ReloadImageSets(rez.GetDir("GAME_IMAGES"), "GAME", "_"), 2);
+  ASSERT_TRUE(engine.GetDisplay()->GetWork()->GetSurface()->Fill(0));
+  RunFrames(3);
+  EXPECT_TRUE(Near(FrontPixel(kBoxX, kBoxY), shown));
+  ExpectDigits("1234567");
+
+  // Lost surfaces: the first draw that meets one runs the restore handler.
+  g_pRestoreEngine = &engine;
+  g_pRestoreRez = &rez;
+  engine.SetRestoreHandler(RestoreAll);
+  qwin::DDrawLoseAllSurfaces();
+  WipeFrames("GAME_BOX");
+  WipeFrames("GAME_DIGITS");
+  RunFrames(3);
+  EXPECT_GE(g_nRestores, 1);
+  EXPECT_TRUE(Near(FrontPixel(kBoxX, kBoxY), shown));
+  ExpectDigits("1234567");
+  SaveFrame("parts_frame_restored.png");
+
+  ASSERT_TRUE(engine.SwitchToWindowed());
+  EXPECT_EQ(images->ReloadImageSets(rez.GetDir("GAME_IMAGES"), "GAME", "_"), 2);
+  ASSERT_TRUE(engine.GetDisplay()->GetWork()->GetSurface()->Fill(0));
+  RunFrames(2);
+  EXPECT_TRUE(Near(FrontPixel(kBoxX, kBoxY), shown));
+  ExpectDigits("1234567");
+}
+
+TEST_F(PartsTest, InstallingTwiceChangesNothing) {
+  InstallEngineParts(engine);
+  Start(32, kWindowed);
+  EXPECT_EQ(GetMainPartsEngine(), &engine);
+  CSprite* box = MakeBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_NE(box->m_pAniPlayer, nullptr);
+  EXPECT_EQ(engine.GetTileWorld(), GetEngineTileWorld(engine));
+  EXPECT_EQ(engine.GetWorldLink(), GetEngineTileWorld(engine));
+  // A second start of the same engine after Term gets fresh parts that work the same.
+  engine.Term();
+  EXPECT_EQ(GetEngineImageMgr(engine), nullptr);
+  EXPECT_EQ(engine.GetTileWorld(), nullptr);
+  Start(32, kWindowed);
+  ASSERT_NE(MakeBox(), nullptr);
+  RunFrames(2);
+  EXPECT_TRUE(Near(FrontPixel(kBoxX, kBoxY), kBox[0]));
+}
+
+TEST_F(PartsTest, SpritesAttachSoundsAndFollowTheFrameClock) {
+  Start(32, kWindowed);
+  // No animation: its sound frame would play the click too.
+  CSprite* box = engine.GetSpriteMgr()->CreateSpriteByLogicName(77, kBoxX, kBoxY, 10, "TestAniLogic", 0);
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->AttachObject("GAME_CLICK"));
+  EXPECT_EQ(box->m_pAttached, static_cast<void*>(sounds->FindSound("GAME_CLICK")));
+  EXPECT_FALSE(box->AttachObject("GAME_NONE"));
+  EXPECT_FALSE(box->SetAni("GAME_NONE", false));
+
+  // GUI sounds go to the main engine's manager and honour its minimum interval
+  // on the frame clock (the sprite manager's last step).
+  RunFrame();
+  sounds->FindSound("GAME_CLICK")->SetMinInterval(100);
+  DWORD step = 0;
+  ASSERT_TRUE(CSpriteMgr::GetLastStepTime(&step));
+  EXPECT_EQ(QorGuiFrameClock(), step);
+  ASSERT_NE(QorGuiGetSoundPlayer(), nullptr);
+  EXPECT_TRUE(QorGuiGetSoundPlayer()->PlayByName("GAME_CLICK"));
+  qwin::AdvanceVirtualClock(500);  // the clock moves, the frame clock does not
+  EXPECT_FALSE(QorGuiGetSoundPlayer()->PlayByName("GAME_CLICK"));
+  RunFrame();
+  EXPECT_TRUE(QorGuiGetSoundPlayer()->PlayByName("GAME_CLICK"));
+
+  // After the engine is gone nothing reaches it.
+  engine.Term();
+  RemoveEngineParts(engine);
+  EXPECT_EQ(GetMainPartsEngine(), nullptr);
+  EXPECT_EQ(QorGuiGetSoundPlayer(), nullptr);
+  EXPECT_EQ(CSpriteNum::Create(5, 1, "GAME_DIGITS", 0, 0, 0, 0, 0, 0), nullptr);
+}
+
+TEST_F(PartsTest, ChildEngineSharesImagesAndAnimations) {
+  Start(32, kWindowed);
+  CZuvEngine child;
+  ASSERT_TRUE(child.InitChild(&engine));
+  EXPECT_EQ(GetEngineImageMgr(child), images);
+  EXPECT_EQ(GetEngineAniMgr(child), anis);
+  ASSERT_NE(GetEngineTileWorld(child), nullptr);
+  EXPECT_NE(GetEngineTileWorld(child), GetEngineTileWorld(engine));
+  EXPECT_EQ(child.GetTileWorld(), GetEngineTileWorld(child));
+  EXPECT_NE(child.FindFrameSet("GAME_BOX"), nullptr);
+  EXPECT_NE(child.FindSoundObject("GAME_CLICK"), nullptr);
+  CSprite* s = child.GetSpriteMgr()->CreateSpriteByLogicName(9, 50, 50, 0, "TestAniLogic", 0);
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(s->SetAni("GAME_BLINK", true));
+  EXPECT_EQ(s->m_pImageSet, images->FindSet("GAME_BOX"));
+  child.Term();
+  EXPECT_EQ(GetEngineImageMgr(child), nullptr);
+  EXPECT_EQ(GetEngineImageMgr(engine), images);  // the parent keeps its parts
+}
+
+TEST_F(PartsTest, WithoutSoundEverythingElseRuns) {
+  Start(32, kWindowed | ENGINE_FLAG_NO_SOUND);
+  EXPECT_EQ(engine.GetSoundDevice(), nullptr);
+  EXPECT_TRUE(sounds->IsDisabled());
+  EXPECT_FALSE(sounds->PlayByName("GAME_CLICK"));
+  EXPECT_FALSE(QorGuiGetSoundPlayer()->PlayByName("GAME_CLICK"));
+  ASSERT_NE(MakeBox(), nullptr);
+  RunFrames(12);  // the animation's sound frame finds no sound
+  EXPECT_TRUE(Near(FrontPixel(kBoxX, kBoxY), kBox[2]));
+}
+
+TEST_F(PartsTest, ImageLoadsFollowThePaletteOfAnEightBitDisplay) {
+  Open(8, kFull);
+  ASSERT_EQ(engine.GetDisplay()->GetFront()->GetDepth(), 8);
+  SetImageLoaderPalette(nullptr);
+  EXPECT_EQ(images->AddImageSetsFromDir(rez.GetDir("GAME_IMAGES"), "GAME", "_"), 0) << "no palette yet";
+  BYTE rgb[768] = {};
+  for (int i = 0; i < 256; ++i) rgb[i * 3] = rgb[i * 3 + 1] = rgb[i * 3 + 2] = BYTE(i);
+  CPaletteItem* grey = engine.GetPaletteMgr()->AddPaletteFromRGB(rgb, "GREY", 0);
+  ASSERT_NE(grey, nullptr);
+  SetImageLoaderPalette(nullptr);
+  ASSERT_TRUE(grey->Apply());
+  const PALETTEENTRY* pal = GetImageLoaderPalette();
+  ASSERT_NE(pal, nullptr);
+  EXPECT_EQ(pal[200].peRed, 200);
+  // Pictures loaded now are mapped through it.
+  EXPECT_EQ(images->AddImageSetsFromDir(rez.GetDir("GAME_IMAGES"), "GAME", "_"), 2);
+  CImageFrame* f = images->FindSet("GAME_DIGITS")->GetFrame(1);
+  ASSERT_NE(f, nullptr);
+  BYTE* bits = f->GetSurface()->Lock();
+  ASSERT_NE(bits, nullptr);
+  const Rgba want = DigitColour(1);
+  EXPECT_EQ(bits[0], (want.r + want.g + want.b) / 3) << "the nearest grey";
+  f->GetSurface()->Unlock();
+
+  // On a true-colour display the loaders have no display palette.
+  engine.Term();
+  Start(32, kFull);
+  ASSERT_TRUE(engine.GetPaletteMgr()->AddPaletteFromRGB(rgb, "GREY", 0)->Apply());
+  EXPECT_EQ(GetImageLoaderPalette(), nullptr);
+}
