@@ -351,18 +351,23 @@ TEST_F(PartsTest, ModeSwitchAndSurfaceLossKeepThePicture) {
   ASSERT_NE(MakeBox(), nullptr);
   ASSERT_NE(CSpriteNum::Create(5, 1234567, "GAME_DIGITS", kNumX, kNumY, 20, 0, kDigitSpacing, 0), nullptr);
   RunFrames(12);
-  const Rgba shown = kBox[2];
-  EXPECT_TRUE(Near(FrontPixel(kBoxX, kBoxY), shown));
-  ExpectDigits("1234567");
+  auto expectPicture = [&](const char* sWhen) {
+    SCOPED_TRACE(sWhen);
+    EXPECT_TRUE(Near(FrontPixel(kBoxX, kBoxY), kBox[2]));
+    ExpectDigits("1234567");
+  };
+  expectPicture("first");
 
-  // Full screen: every surface was made again, so the sets load again.
-  ASSERT_TRUE(engine.SwitchToFullScreen());
-  EXPECT_FALSE(engine.IsWindowed());
-  EXPECT_EQ(images->ReloadImageSets(rez.GetDir("GAME_IMAGES"), "GAME", "_"), 2);
-  ASSERT_TRUE(engine.GetDisplay()->GetWork()->GetSurface()->Fill(0));
-  RunFrames(3);
-  EXPECT_TRUE(Near(FrontPixel(kBoxX, kBoxY), shown));
-  ExpectDigits("1234567");
+  // Every surface is made again by a switch, so the sets load again.
+  auto switchTo = [&](bool bWindowed) {
+    ASSERT_TRUE(bWindowed ? engine.SwitchToWindowed() : engine.SwitchToFullScreen());
+    EXPECT_EQ(engine.IsWindowed(), bWindowed);
+    EXPECT_EQ(images->ReloadImageSets(rez.GetDir("GAME_IMAGES"), "GAME", "_"), 2);
+    ASSERT_TRUE(engine.GetDisplay()->GetWork()->GetSurface()->Fill(0));
+    RunFrames(3);
+  };
+  switchTo(false);
+  expectPicture("full screen");
 
   // Lost surfaces: the first draw that meets one runs the restore handler.
   g_pRestoreEngine = &engine;
@@ -373,16 +378,11 @@ TEST_F(PartsTest, ModeSwitchAndSurfaceLossKeepThePicture) {
   WipeFrames("GAME_DIGITS");
   RunFrames(3);
   EXPECT_GE(g_nRestores, 1);
-  EXPECT_TRUE(Near(FrontPixel(kBoxX, kBoxY), shown));
-  ExpectDigits("1234567");
+  expectPicture("restored");
   SaveFrame("parts_frame_restored.png");
 
-  ASSERT_TRUE(engine.SwitchToWindowed());
-  EXPECT_EQ(images->ReloadImageSets(rez.GetDir("GAME_IMAGES"), "GAME", "_"), 2);
-  ASSERT_TRUE(engine.GetDisplay()->GetWork()->GetSurface()->Fill(0));
-  RunFrames(2);
-  EXPECT_TRUE(Near(FrontPixel(kBoxX, kBoxY), shown));
-  ExpectDigits("1234567");
+  switchTo(true);
+  expectPicture("windowed again");
 }
 
 TEST_F(PartsTest, InstallingTwiceChangesNothing) {
