@@ -15,6 +15,9 @@
 #include "shell/GameUtilSprites.h"
 #include "shell/GameUtilText.h"
 #include "shell/LocalText.h"
+#include "shell/Logics.h"
+#include "shell/MessageBoxes.h"
+#include "shell/SoundCues.h"
 #include "shell/LogSystem.h"
 #include "shell/SaveGame.h"
 #include "shell/StateFactory.h"
@@ -124,6 +127,18 @@ void SetGoToGlobeFlag(bool b) { g_bGoToGlobe = b; }
 GameHooks& GetGameHooks() {
   static GameHooks hooks;
   return hooks;
+}
+
+void InstallShellHooks() {
+  InstallDialogs();
+  GameHooks& h = GetGameHooks();
+  h.addLogics = [] { AddLogics(&g_Engine); };
+  h.clearMusicUnloadList = [] { GetSoundUnloadList().Clear(); };
+  h.updateMusicUnloadList = [] { GetSoundUnloadList().Update(); };
+  h.setAmbientVolume = [](int n) {
+    SetMusicVolume(n);
+    GetAmbientPlayer().SetVolume(n);
+  };
 }
 
 // ---- Build parameters -----------------------------------------------------------
@@ -448,6 +463,9 @@ void CGameMgr::InitAudio() {
   g_Engine.SetRestoreHandler(RestorationHandler);
   if (CImageMgr* images = GetGameImageMgr()) images->SetTransparentColor(255, 0, 255);
   g_nSoundVolume = m_Options.nEffectsVolume;
+  SetCueSoundMgr(GetGameSoundMgr());
+  SetCueRezMgr(&g_RezMgr);
+  SetMusicVolume(m_nMusicVolume);
   if (m_Options.bDisableAllAudio) {
     LogPrintf("All audio is disabled.\n");
     g_bSoundOn = false;
@@ -712,6 +730,7 @@ void CGameMgr::Term() {
   }
   LogPrintf("Terminating ZUV...\n");
   SetGameEngine(nullptr);
+  SetCueSoundMgr(nullptr);
   g_Engine.Term();
   RemoveEngineParts(g_Engine);
   LogPrintf("Closing RezMgr...\n");

@@ -9,6 +9,7 @@
 #include "zuv32/libs/QorInfo/QorInfo.h"
 #include "zuv32/libs/Rez/RezFileSource.h"
 #include "zuv32/libs/Util/QorLog.h"
+#include "zuv32/libs/Util/Audit.h"
 
 namespace {
 
@@ -38,7 +39,9 @@ void CopyCut(char* sOut, size_t nSize, const char* sText) {
 
 const char* LookUp(const char* sKey) {
   CQorInfo* pInfo = State().pInfo;
-  return pInfo && sKey ? pInfo->GetString("string", "id", sKey, "val", nullptr, true) : nullptr;
+  const char* sText = pInfo && sKey ? pInfo->GetString("string", "id", sKey, "val", nullptr, true) : nullptr;
+  if (!sText) QorAuditMissing("text", sKey);
+  return sText;
 }
 
 bool FitsCopy(char* sOut, size_t nSize, const std::string& s) {

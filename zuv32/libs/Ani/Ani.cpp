@@ -8,6 +8,7 @@
 #include "zuv32/libs/SoundMgr/SoundMgr.h"
 #include "zuv32/libs/Sprites/LogicStream.h"
 #include "zuv32/libs/Sprites/Sprite.h"
+#include "zuv32/libs/Util/Audit.h"
 
 namespace {
 uint32_t U32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
@@ -54,6 +55,7 @@ void CAniFrame::ResolveSounds(CSoundMgr* pSounds, const std::string& sList) {
     if (name.empty()) return;
     m_soundNames.push_back(name);
     m_sounds.push_back(pSounds ? pSounds->FindSound(name.c_str()) : nullptr);
+    if (!m_sounds.back()) QorAuditMissing("sound", name.c_str());
     name.clear();
   };
   for (char c : sList) {
@@ -158,6 +160,7 @@ int CAniMgr::RemoveAnisByPrefix(const char* sPrefix, const char* sSeparator) {
 
 CAni* CAniMgr::FindAni(const std::string& sName) const {
   auto it = m_anis.find(sName);
+  if (it == m_anis.end()) QorAuditMissing("animation", sName.c_str());
   return it == m_anis.end() ? nullptr : it->second.get();
 }
 

@@ -10,6 +10,7 @@
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/DDrawMgr/PixelLayout.h"
 #include "zuv32/libs/Rez/RezMgr.h"
+#include "zuv32/libs/Util/Audit.h"
 #include "zuv32/libs/Util/QorLog.h"
 
 namespace {
@@ -375,13 +376,13 @@ CImageFrame* CImageSet::LoadFrame(int nFrame, CRezMgr* pArchive, const char* sDi
   if (CImageFrame* f = GetFrame(nFrame)) return f;
   if (!pArchive || !sDirPath) return nullptr;
   CRezDir* dir = pArchive->GetDir(sDirPath);
-  if (!dir) return nullptr;
   CImageFrame* result = nullptr;
-  ForEachImageItem(dir, [&](CRezItem* it) {
+  if (dir) ForEachImageItem(dir, [&](CRezItem* it) {
     if (FrameNumberFromName(it->GetName()) != nFrame) return true;
     result = AddFrameFromItem(it, nFrame, !NameHas(it->GetName(), {"-nt", "_nt"}));
     return false;
   });
+  if (!result) QorAuditMissingFrame(m_sName.c_str(), nFrame);
   return result;
 }
 
@@ -436,6 +437,7 @@ void CImageMgr::Term() {
 CImageSet* CImageMgr::FindSet(const char* sSetName) const {
   if (!sSetName) return nullptr;
   auto it = m_sets.find(sSetName);
+  if (it == m_sets.end()) QorAuditMissing("image", sSetName);
   return it == m_sets.end() ? nullptr : it->second.get();
 }
 
@@ -447,7 +449,7 @@ std::vector<std::string> CImageMgr::GetSetNames() const {
 
 CImageSet* CImageMgr::FindOrMakeSet(const char* sSetName) {
   if (!sSetName) return nullptr;
-  if (CImageSet* s = FindSet(sSetName)) return s;
+  if (auto it = m_sets.find(sSetName); it != m_sets.end()) return it->second.get();
   auto set = std::make_unique<CImageSet>();
   set->SetId((int32_t)m_sets.size());
   set->SetEngine(GetEngine());
@@ -525,7 +527,8 @@ int CImageMgr::WalkSets(CRezDir* pDir, const char* sPrefix, const char* sSeparat
     sum += n;
   }
   if (sPrefix && *sPrefix) {
-    if (CImageSet* set = FindSet(sPrefix)) {
+    if (auto found = m_sets.find(sPrefix); found != m_sets.end()) {
+      CImageSet* set = found->second.get();
       if (set->GetFrameCount() > 0) {
         const int n = bReload ? set->ReloadFrames(pDir) : set->RestoreFrames(pDir);
         if (n < 0) return -1;
@@ -558,7 +561,9 @@ void CImageMgr::DeleteImageSet(CImageSet* pSet) {
     }
 }
 
-void CImageMgr::DeleteImageSetByName(const char* sSetName) { DeleteImageSet(FindSet(sSetName)); }
+void CImageMgr::DeleteImageSetByName(const char* sSetName) {
+  if (auto it = sSetName ? m_sets.find(sSetName) : m_sets.end(); it != m_sets.end()) DeleteImageSet(it->second.get());
+}
 void CImageMgr::RemoveAll() { m_sets.clear(); }
 
 int CImageMgr::RemoveImageSetsByPrefix(const char* sPrefix, const char* sSeparator) {

@@ -4,6 +4,7 @@
 
 #include "zuv32/libs/Rez/RezFileSource.h"
 #include "zuv32/libs/Util/QorLog.h"
+#include "zuv32/libs/Util/Audit.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ CQorTextFont* CQorText::FindFont(const char* sName) const {
   if (!sName) return nullptr;
   for (const auto& f : m_fonts)
     if (EqualNoCase(f->m_sName.c_str(), sName)) return f.get();
+  QorAuditMissing("font", sName);
   return nullptr;
 }
 

@@ -2,6 +2,7 @@
 #include "zuv32/libs/QorInfo/QorInfo.h"
 #include "zuv32/libs/QorText/QorText.h"
 #include "zuv32/libs/Util/QorLog.h"
+#include "zuv32/libs/Util/Audit.h"
 
 bool CQorText::LoadFontsFromInfoFile(bool bDefault) {
   if (m_pLog) m_pLog->Printf("CQorText::LoadFontsFromInfoFile bLoadDefaultFonts = %i\n", bDefault ? 1 : 0);
@@ -42,7 +43,9 @@ bool CQorText::LoadFontsFromInfoFile(bool bDefault) {
 
 const char* CQorText::FindTextById(const char* sId) const {
   if (!m_pInfo || !sId) return nullptr;
-  return m_pInfo->GetString("text", "id", sId, "val", nullptr, true);
+  const char* sText = m_pInfo->GetString("text", "id", sId, "val", nullptr, true);
+  if (!sText) QorAuditMissing("text", sId);
+  return sText;
 }
 
 bool CQorText::DrawTextById(CDirSurf* pSurface, const char* sId, int* pLeft, int* pTop, int* pRight, int* pBottom,

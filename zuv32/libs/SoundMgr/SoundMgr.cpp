@@ -8,6 +8,7 @@
 #include "platform/core/timeapi.h"
 #include "zuv32/libs/Rez/RezMgr.h"
 #include "zuv32/libs/SoundMgr/OggVorbis.h"
+#include "zuv32/libs/Util/Audit.h"
 
 bool g_bSoundOn = true;
 int g_nSoundVolume = 100;
@@ -292,5 +293,6 @@ bool CSoundMgr::RegisterDecoder(CSoundDecoder* pDecoder) {
 bool CSoundMgr::PlayByName(const char* sName) {
   if (m_bDisabled) return false;
   CSoundItem* item = FindSound(sName);
+  if (!item) QorAuditMissing("sound", sName);
   return item && item->PlayLimited();
 }
