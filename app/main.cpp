@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
     commandLine += argv[i];
   }
   RegisterGameMenuAndAccelerators();
+  InstallShellHooks();
   SetWinMainApp(&GetGameApp());
   int result = WinMain(GetModuleHandle(nullptr), nullptr, commandLine.c_str(), SW_SHOWNORMAL);
   SetWinMainApp(nullptr);

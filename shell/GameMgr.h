@@ -116,6 +116,9 @@ struct GameHooks {
   std::function<bool()> loadGame;  // continue the saved game; empty: the save file's own load
 };
 GameHooks& GetGameHooks();
+// Fills the hooks with the shell's own dialogs, logics, music and ambient
+// parts; the hooks still empty are the parts not built yet.
+void InstallShellHooks();
 
 // Message-box buttons and answers of the in-game dialogs.
 constexpr int kCmdYes = 42036;
