@@ -26,8 +26,10 @@ CMessageBoxParams MessageBoxParams;
 
 void CMessageBoxParams::Reset() {
   const int clicked = nClickedCommand;
+  const bool snapshot = bSnapshotTaken;
   *this = CMessageBoxParams();
   nClickedCommand = clicked;
+  bSnapshotTaken = snapshot;
 }
 
 const DialogButtonRow DialogButtonTable[kDialogButtonCount] = {
@@ -479,10 +481,8 @@ void CMessageBoxState::Fade(bool bIn) {
   CDisplay* display = engine.IsValid() ? engine.GetDisplay() : nullptr;
   CDirSurf* work = display && display->HasWorkPage() ? PageSurface(display->GetWork()) : nullptr;
   if (!work || !m_Draw.IsBegun()) return;
-  if (!bIn && p.bSnapshotTaken) {
-    p.bSnapshotTaken = false;
-    return;
-  }
+  // A dialog closing into another one leaves its picture for the next fade-in.
+  if (!bIn && p.bSnapshotTaken) return;
   CDirSurf* covered = CMessageBoxDraw::GetCopy(CMessageBoxDraw::COPY_COVERED);
   CDirSurf* dialog = CMessageBoxDraw::GetCopy(CMessageBoxDraw::COPY_DIALOG);
   CDirSurf* snapshot = CMessageBoxDraw::GetCopy(CMessageBoxDraw::COPY_SNAPSHOT);

@@ -38,7 +38,8 @@ struct CMessageBoxParams {
   bool bRecapture = false;  // controls drop their saved backgrounds
 
   // Every field to its default but the clicked command, which the game
-  // manager reads after the dialog has gone.
+  // manager reads after the dialog has gone, and the snapshot flag, which
+  // the next dialog's fade-in uses.
   void Reset();
 };
 extern CMessageBoxParams MessageBoxParams;

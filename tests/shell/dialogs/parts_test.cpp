@@ -200,7 +200,7 @@ TEST(DialogButtons, LayoutForOneToFour) {
   EXPECT_FALSE(LayoutDialogButtons(5, 0, 500, 1, 1, xs));
 }
 
-TEST(DialogParams, ResetKeepsOnlyTheClickedCommand) {
+TEST(DialogParams, ResetKeepsOnlyTheClickedCommandAndSnapshot) {
   CMessageBoxParams p;
   std::snprintf(p.sHeader, sizeof p.sHeader, "X");
   p.nButton[1] = 4;

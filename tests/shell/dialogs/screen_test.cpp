@@ -331,6 +331,29 @@ TEST_F(DialogScreen, ButtonsLaidOutAndClickedThroughTheMouse) {
   EXPECT_TRUE(Close(got.front().first));
 }
 
+TEST_F(DialogScreen, ClosingIntoAnotherDialogCrossFades) {
+  std::vector<Pass> passes;
+  SetDialogFadeObserver(
+      [](bool bIn, int nDialog, int nDim, void* p) {
+        static_cast<std::vector<Pass>*>(p)->push_back({bIn, nDialog, nDim, PixelOf(Work(), 10, 10), 0});
+      },
+      &passes);
+  ASSERT_TRUE(ShowOkMessageText("First", true, 1));
+  auto* box = dynamic_cast<CMessageBoxState*>(Current());
+  ASSERT_NE(box, nullptr);
+  box->CaptureScreen();
+  EXPECT_TRUE(MessageBoxParams.bSnapshotTaken);
+  passes.clear();
+  ASSERT_TRUE(Close(42032));
+  EXPECT_TRUE(passes.empty()) << "no fade-out";
+  ASSERT_TRUE(ShowOkMessageText("Second", true, 2));
+  ASSERT_FALSE(passes.empty());
+  for (const Pass& p : passes) EXPECT_EQ(p.dim, 128);
+  ExpectNear(passes.front().corner, Scaled(kPattern, 128), 3, "held dim");
+  EXPECT_FALSE(MessageBoxParams.bSnapshotTaken);
+  EXPECT_TRUE(Close(42032));
+}
+
 // ---- The shared copies ----
 
 int g_nMade = 0;
