@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/winapi.h"
-#include "shell/AppGlobals.h"
+#include "shell/GameMgr.h"
 #include "shell/GameUtil.h"
 #include "shell/GameUtilSprites.h"
 #include "zuv32/libs/Ani/Ani.h"
@@ -260,8 +260,10 @@ int RunAniAlphaForward(CSprite* p, bool bCustomWindow) {
 
 }  // namespace
 
+DWORD CLogicValues::GetGameTime() const { return ::GetGameTime(); }
+POINT CLogicValues::GetCursorPos() const { return GetGameMgr().GetCursorPosition(); }
 void CLogicValues::PostCommand(int32_t nId, int32_t nArg) {
-  PostMessage(g_AppGlobals.mainWindow, WM_COMMAND, static_cast<WPARAM>(nId), static_cast<LPARAM>(nArg));
+  PostMessage(GetGameMainWindow(), WM_COMMAND, static_cast<WPARAM>(nId), static_cast<LPARAM>(nArg));
 }
 
 CLogicValues& GetLogicValues() { return g_LogicValues; }

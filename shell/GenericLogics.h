@@ -47,23 +47,21 @@ class CLogicHost {
   virtual void PostCommand(int32_t nId, int32_t nArg) = 0;
 };
 
-// The default host: values the game manager and the play state write each
-// frame; commands go to the main window of the program globals.
+// The default host: the game manager's clock, cursor and main window, and
+// the play values the play state writes each frame.
 class CLogicValues : public CLogicHost {
  public:
-  DWORD GetGameTime() const override { return nGameTime; }
+  DWORD GetGameTime() const override;
   int GetPlaySubState() const override { return nPlaySubState; }
   DWORD GetInputFlags() const override { return dwInputFlags; }
-  POINT GetCursorPos() const override { return ptCursor; }
+  POINT GetCursorPos() const override;
   bool IsTalkingPersonActive(int nPerson) const override {
     return nPerson >= 0 && nPerson < 2 && abTalking[nPerson];
   }
   void PostCommand(int32_t nId, int32_t nArg) override;
 
-  DWORD nGameTime = 0;
   int nPlaySubState = 0;
   DWORD dwInputFlags = 0;
-  POINT ptCursor = {0, 0};
   bool abTalking[2] = {false, false};
 };
 

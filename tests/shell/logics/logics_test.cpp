@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/GameMgr.h"
 #include "shell/GameUtil.h"
 #include "shell/GenericLogics.h"
 #include "shell/Logics.h"
@@ -413,4 +414,19 @@ TEST_F(LogicsFixture, DemolishCheatHiresOnlyTheMissingWorkersUpTo99) {
   FrameAt(1200);
   EXPECT_FALSE(Alive(p));
   SetDemolishCheatPlay(nullptr);
+}
+
+TEST(LogicHost, DefaultReadsTheGameClockAndThePlayValues) {
+  SetLogicHost(nullptr);
+  SetGameTime(123456);
+  GetLogicValues().nPlaySubState = 2;
+  GetLogicValues().abTalking[1] = true;
+  CLogicHost& host = GetLogicHost();
+  EXPECT_EQ(host.GetGameTime(), 123456u);
+  EXPECT_EQ(host.GetPlaySubState(), 2);
+  EXPECT_FALSE(host.IsTalkingPersonActive(0));
+  EXPECT_TRUE(host.IsTalkingPersonActive(1));
+  EXPECT_FALSE(host.IsTalkingPersonActive(2));
+  GetLogicValues() = CLogicValues();
+  SetGameTime(0);
 }
