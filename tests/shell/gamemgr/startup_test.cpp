@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -170,7 +171,7 @@ class StartupTest : public ::testing::Test {
 
   // WinMain's part: the application's Init (which runs the game manager's),
   // then the shut-down the main window's destruction runs.
-  bool RunStartAndStop() {
+  bool RunStartAndStop(const std::function<void()>& during = {}) {
     qwin::ResetWindowSystem();
     RegisterGameMenuAndAccelerators();
     CGameApp& app = GetGameApp();
@@ -178,6 +179,7 @@ class StartupTest : public ::testing::Test {
     if (ok) {
       startType = GetGameStateMgr().GetCurrentType();
       GetWindowText(GetGameMainWindow(), title, sizeof title);
+      if (during) during();
     }
     app.Term();
     return ok;
@@ -294,6 +296,30 @@ TEST_F(StartupTest, LoggingOffWritesNoLog) {
   WriteIni("[Internal]\nEnableLogging=0\n");
   ASSERT_TRUE(RunStartAndStop());
   EXPECT_FALSE(std::filesystem::exists(LogPath()));
+}
+
+TEST_F(StartupTest, ScreenToggleGoesToAWindowAndBack) {
+  CZuvEngine& engine = GetZuvEngine();
+  ASSERT_TRUE(RunStartAndStop([&] {
+    EXPECT_FALSE(GetGameMgr().ToggleScreen());  // not in the logo
+    ASSERT_TRUE(GetGameStateMgr().SetState(STATE_TITLE, 0, 0, 0));
+    EXPECT_FALSE(engine.IsWindowed());
+    EXPECT_TRUE(GetGameMgr().ToggleScreen());
+    EXPECT_TRUE(engine.IsWindowed());
+    EXPECT_TRUE(engine.IsValid());
+    EXPECT_FALSE(engine.IsBusy());
+    EXPECT_TRUE(GetGameMgr().ToggleScreen());
+    EXPECT_FALSE(engine.IsWindowed());
+    EXPECT_TRUE(engine.IsValid());
+    // A desktop too small for the window refuses with its message key.
+    GetGameMgr().SetScreenMetrics(1280, 960, false);
+    EXPECT_FALSE(GetGameMgr().ToggleScreen());
+    EXPECT_STREQ(GetGameMgr().GetCantRunWindowedKey(), "CANTRUNWINDOWED");
+    GetGameMgr().SetScreenMetrics(1280, 1024, true);
+    EXPECT_FALSE(GetGameMgr().ToggleScreen());
+    EXPECT_STREQ(GetGameMgr().GetCantRunWindowedKey(), "CANTRUNWINDOWED256");
+    EXPECT_FALSE(engine.IsWindowed());
+  }));
 }
 
 TEST_F(StartupTest, SecondTermSavesNothing) {
