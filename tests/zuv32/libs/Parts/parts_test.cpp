@@ -497,3 +497,17 @@ TEST_F(PartsTest, ImageLoadsFollowThePaletteOfAnEightBitDisplay) {
   ASSERT_TRUE(engine.GetPaletteMgr()->AddPaletteFromRGB(rgb, "GREY", 0)->Apply());
   EXPECT_EQ(GetImageLoaderPalette(), nullptr);
 }
+
+TEST_F(PartsTest, PannedSoundsMeasureTheDisplay) {
+  InstallEngineParts(engine);
+  ASSERT_TRUE(engine.Init(hwnd, 800, 600, 32, kFull));
+  sounds = GetEngineSoundMgr(engine);
+  sounds->RegisterDecoder(&ogg);
+  ASSERT_EQ(sounds->AddSoundsFromDir(rez.GetDir("GAME_SOUNDS"), "GAME", "_"), 1);
+  CSoundItem* click = sounds->FindSound("GAME_CLICK");
+  // No world view: the centre is half of 800, the range a third of it.
+  ASSERT_TRUE(click->PlayPanned(600));
+  LONG pan = 0;
+  click->GetSound()->GetVoices().back()->GetBuffer()->GetPan(&pan);
+  EXPECT_EQ(pan, -CDSndMgr::VolumeTable(100 - 200 * 100 / 266));
+}
