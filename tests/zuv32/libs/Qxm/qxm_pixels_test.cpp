@@ -286,3 +286,47 @@ TEST_F(QxmTest, RotateByAnAngle) {
 }
 
 }  // namespace
+
+namespace {
+
+bool SamePixels(const CQorImage& a, const CQorImage& b) {
+  if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight()) return false;
+  for (long y = 0; y < a.GetHeight(); ++y)
+    for (long x = 0; x < a.GetWidth(); ++x) {
+      const QorRGBA p = a.GetPixelColor(x, y, true), q = b.GetPixelColor(x, y, true);
+      if (Rgb(p) != Rgb(q) || p.alpha != q.alpha) return false;
+    }
+  return true;
+}
+
+TEST_F(QxmTest, KeywordsNameTheKitsMethods) {
+  const char* interpolations[] = {"NEAREST_NEIGHBOUR", "BILINEAR", "BSPLINE",  "BICUBIC",  "BICUBIC2", "LANCZOS",
+                                  "BOX",               "HERMITE",  "HAMMING",  "SINC",     "BLACKMAN", "BESSEL",
+                                  "GAUSSIAN",          "QUADRATIC", "MITCHELL", "catrom"};
+  RunOk("startimage IMG/GRID10.PNG\n", 1);
+  const CQorImage source = m_img;
+  for (int i = 0; i < 16; ++i) {
+    RunOk(std::string("startimage IMG/GRID10.PNG\nresample 17 13 ") + interpolations[i] + " WRAP\n", 2);
+    CQorImage want = source;
+    ASSERT_TRUE(want.Resample2(17, 13, i + 1, QORIMG_OM_WRAP, nullptr, true));
+    EXPECT_TRUE(SamePixels(m_img, want)) << interpolations[i];
+  }
+  const char* overflows[] = {"COLOR", "BACKGROUND", "TRANSPARENT", "WRAP", "REPEAT", "mirror"};
+  for (int i = 0; i < 6; ++i) {
+    RunOk(std::string("startimage IMG/GRID10.PNG\ncreatemask\nrotate 30000 BICUBIC ") + overflows[i] + " 9 8 7\n", 3);
+    CQorImage want = source;
+    want.AlphaCreate();
+    const QorRGBA repl = QorMakeRGBA(9, 8, 7, 0);
+    ASSERT_TRUE(want.Rotate2(30.0, nullptr, QORIMG_IM_BICUBIC, i + 1, &repl, true, true));
+    EXPECT_TRUE(SamePixels(m_img, want)) << overflows[i];
+  }
+  // An unknown keyword keeps the defaults (bilinear, transparent).
+  RunOk("startimage IMG/GRID10.PNG\ncreatemask\nrotate 30000 FANCY FANCY\n", 3);
+  CQorImage want = source;
+  want.AlphaCreate();
+  const QorRGBA black = QorMakeRGBA(0, 0, 0, 0);
+  ASSERT_TRUE(want.Rotate2(30.0, nullptr, QORIMG_IM_BILINEAR, QORIMG_OM_TRANSPARENT, &black, true, true));
+  EXPECT_TRUE(SamePixels(m_img, want));
+}
+
+}  // namespace
