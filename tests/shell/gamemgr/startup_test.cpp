@@ -2,6 +2,7 @@
 // the missing main archive, the display fallbacks and a second Term.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -320,6 +321,41 @@ TEST_F(StartupTest, ScreenToggleGoesToAWindowAndBack) {
     EXPECT_STREQ(GetGameMgr().GetCantRunWindowedKey(), "CANTRUNWINDOWED256");
     EXPECT_FALSE(engine.IsWindowed());
   }));
+}
+
+class CNoRestoreState : public CGameState {
+ public:
+  bool OnRestore() override { return false; }
+};
+CGameState* MakeNoRestore() { return new CNoRestoreState; }
+
+TEST_F(StartupTest, RestorationAfterLostSurfaces) {
+  int first = -1, second = -1, third = -1;
+  bool armed = true;
+  ASSERT_TRUE(RunStartAndStop([&] {
+    qwin::DDrawLoseAllSurfaces();
+    first = RestorationHandler();
+    RegisterStateMaker(STATE_TITLE, MakeNoRestore);
+    GetGameStateMgr().SetState(STATE_TITLE, 0, 0, GAMESTATE_NO_LOAD);
+    second = RestorationHandler();
+    armed = GetGameMgr().IsRestorationArmed();
+    third = RestorationHandler();
+  }));
+  ResetStateMakers();
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 0);
+  EXPECT_FALSE(armed);
+  EXPECT_EQ(third, 0);
+  std::vector<std::string> log = Log();
+  ExpectInOrder(log, {"RestorationHandler() - ENTER", "RestorationHandler() - BEGIN",
+                      "RestorationHandler() - Restore the pages...", "RestorationHandler() - Restore global images",
+                      "RestorationHandler() - Restore message box draw statics",
+                      "RestorationHandler() - Restore current game state", "RestorationHandler() - SUCCESS",
+                      "RestorationHandler() - ENTER", "RestorationHandler() - BEGIN",
+                      "RestorationHandler() - pState->OnRestore() failed! (TITLE)",
+                      // Disarmed: the third loss logs only its ENTER line.
+                      "RestorationHandler() - ENTER", "CGameMgr::Term() - Enter"});
+  EXPECT_EQ(std::count(log.begin(), log.end(), "RestorationHandler() - BEGIN"), 2);
 }
 
 TEST_F(StartupTest, SecondTermSavesNothing) {
