@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/wintypes.h"
 #include "platform/imagekit/QorImage.h"
 
 class CQorText;
