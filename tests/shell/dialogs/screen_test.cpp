@@ -354,6 +354,28 @@ TEST_F(DialogScreen, ClosingIntoAnotherDialogCrossFades) {
   EXPECT_TRUE(Close(42032));
 }
 
+TEST_F(DialogScreen, MissingPicturesFallBack) {
+  // No header pictures at all: the game title is written in the header's place.
+  GetGameImageMgr()->DeleteImageSetByName("GAME_MESSAGEBOXHEADERS_DEFAULT");
+  ASSERT_TRUE(ShowMessageBoxText(3, "GAME_MESSAGEBOXHEADERS_NONE", "Body", 42032, 0, 0, 0, true, 16, true));
+  int lit = 0;
+  for (int y = 384 - 150 + 25; y < 384 - 150 + 60; ++y)
+    for (int x = 300; x < 724; ++x) lit += PixelOf(Work(), x, y) == 0xFFFFFF;
+  EXPECT_GT(lit, 30) << "title text";
+  ASSERT_TRUE(Close(42032));
+
+  // No board: the box opens without buttons and still answers the keyboard.
+  GetGameImageMgr()->DeleteImageSetByName("GAME_MESSAGEBOXES");
+  ASSERT_TRUE(ShowMessageBoxText(4, "T", "Body", 42032, 0, 0, 0, false, 16, true));
+  auto* box = dynamic_cast<CMessageBoxState*>(Current());
+  ASSERT_NE(box, nullptr);
+  EXPECT_FALSE(box->AreButtonsCreated());
+  Drain();
+  EXPECT_TRUE(box->OnKeyDown(VK_RETURN, 0));
+  EXPECT_EQ(Commands(), (std::vector<std::pair<int, LPARAM>>{{42032, 4}}));
+  EXPECT_TRUE(Close(42032));
+}
+
 // ---- The shared copies ----
 
 int g_nMade = 0;
