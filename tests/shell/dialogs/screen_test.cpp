@@ -13,6 +13,7 @@
 #include "platform/core/timeapi.h"
 #include "platform/core/winapi.h"
 #include "shell/AppGlobals.h"
+#include "shell/DialogControls.h"
 #include "shell/GameMgr.h"
 #include "shell/GameUtilText.h"
 #include "shell/MessageBoxDraw.h"
@@ -374,6 +375,66 @@ TEST_F(DialogScreen, MissingPicturesFallBack) {
   EXPECT_TRUE(box->OnKeyDown(VK_RETURN, 0));
   EXPECT_EQ(Commands(), (std::vector<std::pair<int, LPARAM>>{{42032, 4}}));
   EXPECT_TRUE(Close(42032));
+}
+
+TEST_F(DialogScreen, ControlsDrawTheirFramesThroughTheDialog) {
+  MakeSet("GAME_CHECKBOXES", 1, 20, 20, 0x000001);
+  MakeSet("GAME_CHECKBOXES", 2, 20, 20, 0x000002);
+  MakeSet("GAME_CHECKBOXES", 3, 20, 20, 0x000003);
+  MakeSet("GAME_CHECKBOXES", 4, 20, 20, 0x000004);
+  MakeSet("GAME_SLIDERS", 1, 10, 10, 0x0000A1);
+  MakeSet("GAME_SLIDERS", 2, 200, 4, 0x0000A2);
+  CZuvEngine& engine = GetZuvEngine();
+  CMessageBoxDraw draw;
+  ASSERT_TRUE(draw.Begin(&engine, true, true, false));
+  MessageBoxParams.pCurrentDraw = &draw;
+  CDirectDrawMgr* mgr = engine.GetDirectDrawMgr();
+  Work()->Fill(0x111111);
+  CMessageBoxDraw::GetCopy(CMessageBoxDraw::COPY_DIALOG)->Fill(0x111111);
+
+  CDialogButton button;
+  ASSERT_TRUE(button.InitImageByName(1, 200, 100, 42032, &engine, "GAME_BUTTONS_OK", -1, 0x280));
+  EXPECT_EQ(button.GetSavedBackground(), nullptr);
+  const size_t before = mgr->GetSurfaceCount();
+  ASSERT_TRUE(button.Draw());
+  EXPECT_EQ(PixelOf(Work(), 200, 100), kOkNormal);
+  ASSERT_NE(button.GetSavedBackground(), nullptr);
+  EXPECT_EQ(mgr->GetSurfaceCount(), before + 1);
+  button.AddFlags(QORGUI_HOVERED);
+  ASSERT_TRUE(button.Draw());
+  EXPECT_EQ(PixelOf(Work(), 200, 100), 0x404040u);
+  button.AddFlags(QORGUI_DISABLED);
+  ASSERT_TRUE(button.Draw());
+  EXPECT_EQ(PixelOf(Work(), 200, 100), 0x303030u);
+  MessageBoxParams.bRecapture = true;  // the screen behind changed
+  ASSERT_TRUE(button.Draw());
+  MessageBoxParams.bRecapture = false;
+  EXPECT_EQ(mgr->GetSurfaceCount(), before + 1);
+  button.Reset();
+  EXPECT_EQ(button.GetSavedBackground(), nullptr);
+  EXPECT_EQ(mgr->GetSurfaceCount(), before);
+
+  CDialogCheckBox box;
+  ASSERT_TRUE(box.InitImageByName(2, 300, 100, 1, 2, &engine, "GAME_CHECKBOXES", -1, 0x80));
+  box.AddFlags(QORGUI_HOVERED);
+  ASSERT_TRUE(box.Draw());
+  EXPECT_EQ(PixelOf(Work(), 300, 100), 0x000001u) << "no hover frame";
+  ASSERT_TRUE(box.SetState(1));
+  ASSERT_TRUE(box.Draw());
+  EXPECT_EQ(PixelOf(Work(), 300, 100), 0x000002u);
+  box.AddFlags(QORGUI_DISABLED);
+  ASSERT_TRUE(box.Draw());
+  EXPECT_EQ(PixelOf(Work(), 300, 100), 0x000003u);
+
+  CDialogSlider slider;
+  ASSERT_TRUE(slider.InitImageByName(3, -1, -1, -1, &engine, "GAME_SLIDERS", 400, 200, 600, 200, 0, 100, 50, 500, 200,
+                                     true, nullptr, -1, 0));
+  ASSERT_TRUE(slider.Draw());
+  EXPECT_EQ(PixelOf(Work(), 420, 200), 0x0000A2u);
+  EXPECT_EQ(PixelOf(Work(), slider.GetKnobX(), 200), 0x0000A1u);
+  MessageBoxParams.pCurrentDraw = nullptr;
+  EXPECT_FALSE(slider.Draw());
+  draw.End();
 }
 
 // ---- The shared copies ----
