@@ -28,6 +28,7 @@
 #include "zuv32/libs/ImageMgr/ImageLoaders.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
+#include "zuv32/libs/Qxm/Qxm.h"
 #include "zuv32/libs/QorText/QorFontFace.h"
 #include "zuv32/libs/QorText/QorText.h"
 #include "zuv32/libs/Rez/RezFileSource.h"
@@ -133,6 +134,7 @@ void InstallShellHooks() {
   InstallDialogs();
   GameHooks& h = GetGameHooks();
   h.addLogics = [] { AddLogics(&g_Engine); };
+  h.makeImageDecoder = []() -> CImageDecoder* { return new (std::nothrow) CQxmDecoder(&g_RezFileSource); };
   h.clearMusicUnloadList = [] { GetSoundUnloadList().Clear(); };
   h.updateMusicUnloadList = [] { GetSoundUnloadList().Update(); };
   h.setAmbientVolume = [](int n) {
@@ -540,6 +542,7 @@ bool CGameMgr::Init(CAppWnd* pWnd, const char* sCommandLine) {
   GameHooks& hooks = GetGameHooks();
   // 1.
   SetLogEnabled(false);
+  QxmAlphaEnabled = true;
   PngAlphaEnabled = true;
   const int nWindowsVersion = GetWindowsVersionCode();
   // 2.
