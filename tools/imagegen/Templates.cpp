@@ -129,6 +129,41 @@ std::string Button(const Ctx& c) {
   return s + "</svg>\n";
 }
 
+// Small square window buttons (minimise, close) in the same four looks.
+std::string IconButton(const Ctx& c) {
+  const int n = c.Int("size", 16);
+  const std::string& v = c.Variant();
+  Rgb face = c.Colour("colour", "blue"), ink = c.Named("ink"), mark = c.Named("white");
+  double dy = 0;
+  if (v == "normal") {
+  } else if (v == "hover") {
+    face = face.Lighter(0.3);
+  } else if (v == "pressed") {
+    face = face.Darker(0.2), dy = 1;
+  } else if (v == "disabled") {
+    face = c.Named("grey"), ink = c.Named("greydark"), mark = c.Named("mist");
+  } else {
+    c.BadVariant();
+  }
+  const double k = n / 16.0;
+  std::string s = Open(n, n);
+  s += F("<rect x=\"1\" y=\"%.1f\" width=\"%d\" height=\"%d\" rx=\"%.1f\" fill=\"%s\" stroke=\"%s\" "
+         "stroke-width=\"1.5\"/>\n",
+         1 + dy, n - 2, n - 2, 3 * k, face.Hex().c_str(), ink.Hex().c_str());
+  const std::string glyph = c.Str("glyph", "close");
+  std::string d;
+  if (glyph == "close")
+    d = F("M %.1f %.1f L %.1f %.1f M %.1f %.1f L %.1f %.1f", 5 * k, 5 * k + dy, 11 * k, 11 * k + dy, 11 * k, 5 * k + dy,
+          5 * k, 11 * k + dy);
+  else if (glyph == "minimise")
+    d = F("M %.1f %.1f L %.1f %.1f", 5 * k, 11 * k + dy, 11 * k, 11 * k + dy);
+  else
+    throw BadSetting("unknown glyph " + glyph);
+  s += F("<path d=\"%s\" stroke=\"%s\" stroke-width=\"%.1f\" stroke-linecap=\"round\"/>\n", d.c_str(),
+         mark.Hex().c_str(), 2 * k);
+  return s + "</svg>\n";
+}
+
 // Check boxes: 1 off, 2 on, 3 disabled, 4 blink phase.
 std::string CheckBox(const Ctx& c) {
   const int n = c.Int("size", 30);
@@ -332,7 +367,7 @@ std::string Card(const Ctx& c) {
 using Maker = std::function<std::string(const Ctx&)>;
 const std::map<std::string, Maker>& Makers() {
   static const std::map<std::string, Maker> m = {
-      {"button", Button}, {"checkbox", CheckBox}, {"slider", Slider}, {"digit", Digit}, {"panel", Panel},
+      {"button", Button}, {"iconbutton", IconButton}, {"checkbox", CheckBox}, {"slider", Slider}, {"digit", Digit}, {"panel", Panel},
       {"banner", Banner}, {"cursor", Cursor},     {"icon", Icon},     {"arrow", Arrow}, {"card", Card}};
   return m;
 }
