@@ -98,5 +98,9 @@ bool CPlaceholderState::MoveOn() {
   return true;
 }
 
-bool CPlaceholderState::OnKeyDown(WPARAM, LPARAM) { return MoveOn(); }
+bool CPlaceholderState::OnKeyDown(WPARAM nKey, LPARAM) {
+  // Modifiers alone belong to a shortcut that is still being typed.
+  if (nKey == VK_CONTROL || nKey == VK_SHIFT || nKey == VK_MENU) return false;
+  return MoveOn();
+}
 bool CPlaceholderState::OnLButtonUp(WPARAM, int, int) { return MoveOn(); }
