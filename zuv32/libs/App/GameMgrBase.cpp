@@ -80,10 +80,12 @@ bool CGameMgrBase::Frame() {
   ++m_nFrameCount;
   m_dwPacingPoint = now;
   m_bHasPacingPoint = true;
+  // The frame that closes a second opens the next one: the rate counts the
+  // frames that started within the second (62.5 a second reads 63, not 64).
   if (m_dwLastFrameStart - m_dwSecondStart >= 1000) {
-    m_nFps = m_nFrameCount;
-    m_nFrameCount = 0;
-    m_dwSecondStart = timeGetTime();
+    m_nFps = m_nFrameCount - 1;
+    m_nFrameCount = 1;
+    m_dwSecondStart = m_dwLastFrameStart;
   }
   timeEndPeriod(1);
   return true;

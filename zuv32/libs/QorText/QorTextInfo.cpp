@@ -20,7 +20,7 @@ bool CQorText::LoadFontsFromInfoFile(bool bDefault) {
     const bool bIsDefault = pBlock->GetBool("default", false);
     if (bIsDefault != bDefault) continue;
     const int nIndex = pBlock->GetInt("index", 0);
-    const DWORD nFlags = pBlock->GetBool("wrap_on_chars", false) ? QORTEXTFONT_WRAP_ON_CHARS : 0;
+    const DWORD nFlags = pBlock->GetBool("wrap_on_chars", false) ? (DWORD)QORTEXTFONT_WRAP_ON_CHARS : 0u;
     CQorTextFont* pFont = LoadFont(sFile, sName, pBlock->GetBool("system", false), nIndex, false, nFlags,
                                    pBlock->GetInt("gamma", 3000));
     if (pFont) {
@@ -32,11 +32,12 @@ bool CQorText::LoadFontsFromInfoFile(bool bDefault) {
     if (bDefault || !sAltFile || !*sAltFile) continue;
     CQorTextFont* pAlt = LoadFont(sAltFile, pBlock->GetString("altname", sName), pBlock->GetBool("altsystem", false),
                                   nIndex, false, nFlags, 3000);
-    if (!pAlt) {
-      if (m_pLog) m_pLog->Printf("failed to alternate font %s\n", sFile);
-    } else if (!m_pDefaultFont) {
+    // A fallback becomes the default only when there is none; otherwise it
+    // just stays in the list, and that (like a fallback that failed) is logged.
+    if (pAlt && !m_pDefaultFont)
       m_pDefaultFont = pAlt;
-    }
+    else if (m_pLog)
+      m_pLog->Printf("failed to alternate font %s\n", sFile);
   }
   return true;
 }

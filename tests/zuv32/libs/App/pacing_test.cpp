@@ -83,16 +83,33 @@ TEST_F(PacingTest, NoTargetNeverWaitsButCountsFrames) {
     EXPECT_EQ(timeGetTime(), before);
     qwin::AdvanceVirtualClock(10);
   }
-  // Frames start every 10 ms: the second closes at the frame starting 1000 ms later.
-  EXPECT_EQ(mgr_.GetFps(), 101);
+  // Frames start every 10 ms: the frame starting 1000 ms later closes a second of 100.
+  EXPECT_EQ(mgr_.GetFps(), 100);
   mgr_.ResetFpsCounter(true);
   EXPECT_EQ(mgr_.GetFps(), 0);
 }
 
-TEST_F(PacingTest, SixtyTargetMeasuresSixtyFourOnTheExactClock) {
+TEST_F(PacingTest, SixtyTargetMeasuresSixtyThreeOnTheExactClock) {
   mgr_.SetTargetFps(60);
-  for (int i = 0; i < 200; ++i) mgr_.Frame();
+  // The first second: frame 64 starts 1008 ms after Init and closes it; the
+  // first frame does not wait, so frames 0 and 1 both start at Init.
+  for (int i = 0; i < 64; ++i) mgr_.Frame();
+  EXPECT_EQ(mgr_.GetFps(), 0);
+  mgr_.Frame();
   EXPECT_EQ(mgr_.GetFps(), 64);
+  // Every later second: frames 16 ms apart, 62.5 a second, measured as 63.
+  for (int second = 0; second < 5; ++second) {
+    for (int i = 0; i < 63; ++i) mgr_.Frame();
+    EXPECT_EQ(mgr_.GetFps(), 63) << "second " << second;
+  }
+  // The same with 9 ms of work in every frame, once the change has passed.
+  for (int second = 0; second < 4; ++second) {
+    for (int i = 0; i < 63; ++i) {
+      qwin::AdvanceVirtualClock(9);
+      mgr_.Frame();
+    }
+    if (second > 0) EXPECT_EQ(mgr_.GetFps(), 63) << "busy second " << second;
+  }
 }
 
 TEST_F(PacingTest, WaitsAcrossTheClockWrap) {

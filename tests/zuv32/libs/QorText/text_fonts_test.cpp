@@ -84,7 +84,24 @@ TEST_F(MainArchive, DefaultAndFallbackRules) {
   EXPECT_EQ(unnamed->m_dwFlags, (DWORD)QORTEXTFONT_WRAP_ON_CHARS);
   EXPECT_EQ(text.GetFontCount(), 5u);
   EXPECT_NE(log.all.find("failed to load font FONTS/NOPE.TTF\n"), std::string::npos);
-  EXPECT_NE(log.all.find("failed to alternate font FONTS/NOPE.TTF\n"), std::string::npos);
+  // Logged twice: for "Broken", whose fallback loaded but did not become the
+  // default, and for "Lost", whose fallback failed too.
+  size_t nAlt = 0;
+  for (size_t at = log.all.find("failed to alternate font FONTS/NOPE.TTF\n"); at != std::string::npos;
+       at = log.all.find("failed to alternate font FONTS/NOPE.TTF\n", at + 1))
+    ++nAlt;
+  EXPECT_EQ(nAlt, 2u);
+  // With no default yet, a loaded fallback becomes it, silently.
+  CQorInfo onlyAlt;
+  const char kOnlyAlt[] = "[font]\nname=Only\nfile=FONTS/NOPE.TTF\naltfile=FONTS/DEJAVU.TTF\n";
+  ASSERT_TRUE(onlyAlt.LoadFromBuffer(kOnlyAlt, (int)sizeof(kOnlyAlt) - 1));
+  CQorText fallbackText;
+  LogLines fallbackLog;
+  fallbackText.SetLog(&fallbackLog);
+  ASSERT_TRUE(fallbackText.Init(&onlyAlt, &m_files, nullptr, true));
+  ASSERT_NE(fallbackText.GetDefaultFont(), nullptr);
+  EXPECT_EQ(fallbackText.GetDefaultFont()->m_sName, "Only");
+  EXPECT_EQ(fallbackLog.all.find("failed to alternate font"), std::string::npos);
   // Load order: the default pass first.
   EXPECT_EQ(text.FindFont("First"), text.FindFont("first"));
 
