@@ -463,6 +463,7 @@ bool CGameMgr::InitDisplay() {
 
 void CGameMgr::InitAudio() {
   g_Engine.SetRestoreHandler(RestorationHandler);
+  m_bRestorationArmed = true;
   if (CImageMgr* images = GetGameImageMgr()) images->SetTransparentColor(255, 0, 255);
   g_nSoundVolume = m_Options.nEffectsVolume;
   SetCueSoundMgr(GetGameSoundMgr());
@@ -586,6 +587,8 @@ bool CGameMgr::Init(CAppWnd* pWnd, const char* sCommandLine) {
       g_MainInfo.ReplaceCharacters(type, "val", 'X', " ");
   // 13.
   LogPrintf("Loading build parameter overrides...\n");
+  // Each start reads the parameters afresh from their defaults.
+  m_Build = BuildParams();
   ReadBuildParams(g_MainInfo, m_bIsEnglish, m_Build);
   ReadLocalNumberFormats();
   // 14.

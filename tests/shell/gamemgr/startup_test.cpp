@@ -20,6 +20,7 @@
 #include "shell/GameState.h"
 #include "shell/LogSystem.h"
 #include "shell/StateFactory.h"
+#include "tests/shell/gamemgr/startup_fixture.h"
 #include "tests/shell/gsupport/TempDir.h"
 #include "tests/zuv32/libs/Rez/rez_builder.h"
 #include "zuv32/libs/Rez/RezMgr.h"
@@ -27,58 +28,6 @@
 #include "zuv32/libs/Zuv/Engine.h"
 
 namespace {
-
-class CCapture : public CQorLogSink {
- public:
-  void Write(const char* s) override { text += s; }
-  std::string text;
-};
-
-std::string MainArchive() {
-  RezBuilder::Dir info{"INFO", {}, {}};
-  info.items = {
-      {"GAME", kTypeQXF, "[servers]\nhighscore=h.invalid\n"},
-      {"BUILD", kTypeQXF, "[BUILD]\nVERSION_SUFFIX=unl\nDO_LOGO_2=true\n"},
-      {"LANGUAGE", kTypeQXF, "[language]\ndefault=english\n"},
-      {"LANG-ENGLISH", kTypeQXF,
-       "[string]\nID=GAME_TITLE\nVAL=Tessarine Test\n[string]\nID=ERROR_CANTINITZUV\nVAL=No display here.\n"},
-  };
-  RezBuilder::Dir root;
-  root.dirs = {info};
-  return RezBuilder().Build(root);
-}
-
-std::string PartnerArchive() {
-  RezBuilder::Dir info{"INFO", {}, {}};
-  info.items = {{"PARTNER", kTypeQXF, "[PARTNER]\nSKIP_LOGO_1=true\nPARTNER_VERSION_SUFFIX=pt\n"}};
-  RezBuilder::Dir root;
-  root.dirs = {info};
-  return RezBuilder().Build(root);
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
-// Each expected line must follow the previous one; a trailing "*" matches a prefix.
-void ExpectInOrder(const std::vector<std::string>& log, const std::vector<std::string>& expected) {
-  size_t at = 0;
-  for (const std::string& e : expected) {
-    bool prefix = !e.empty() && e.back() == '*';
-    std::string want = prefix ? e.substr(0, e.size() - 1) : e;
-    size_t i = at;
-    while (i < log.size() && !(prefix ? log[i].rfind(want, 0) == 0 : log[i] == want)) ++i;
-    ASSERT_LT(i, log.size()) << "missing (in order): " << e;
-    at = i + 1;
-  }
-}
-
-void ExpectAbsent(const std::vector<std::string>& log, const std::string& line) {
-  for (const std::string& l : log) EXPECT_NE(l, line);
-}
 
 struct Variant {
   bool partner = false;
@@ -143,56 +92,8 @@ std::vector<std::string> Golden(const Variant& v) {
   return g;
 }
 
-class StartupTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    oldCwd = std::filesystem::current_path();
-    std::filesystem::current_path(tmp.Folder());
-    std::filesystem::create_directories(DataFolder());
-    qwin::ClearResources();
-    qwin::DDrawClearFailures();
-    qwin::SetDesktopModeForTests({1280, 1024, 32});
-    main = MainArchive();
-    partner = PartnerArchive();
-    qwin::AddResource("MAIN", "REZFILE", main.data(), main.size());
-    WriteIni("[Internal]\nEnableLogging=1\n");
-  }
-  void TearDown() override {
-    qwin::DDrawClearFailures();
-    qwin::ClearResources();
-    QorSetDebugSink(nullptr);
-    std::filesystem::current_path(oldCwd);
-  }
-  std::string DataFolder() const { return tmp.Folder() + "Quorvane/Tessarine/"; }
-  std::string LogPath() const {
-    std::string exe = qwin::ExecutablePath();
-    return MakeGameLogPath(DataFolder(), exe);
-  }
-  void WriteIni(const std::string& text) { TempDir::Write(DataFolder() + "Tessarine.ini", text); }
 
-  // WinMain's part: the application's Init (which runs the game manager's),
-  // then the shut-down the main window's destruction runs.
-  bool RunStartAndStop(const std::function<void()>& during = {}) {
-    qwin::ResetWindowSystem();
-    RegisterGameMenuAndAccelerators();
-    CGameApp& app = GetGameApp();
-    bool ok = app.Init(GetModuleHandle(nullptr), "Tessarine", "TESSARINE", "", 0x115, 1030, 817);
-    if (ok) {
-      startType = GetGameStateMgr().GetCurrentType();
-      GetWindowText(GetGameMainWindow(), title, sizeof title);
-      if (during) during();
-    }
-    app.Term();
-    return ok;
-  }
-  std::vector<std::string> Log() const { return SplitLines(TempDir::Read(LogPath())); }
-
-  TempDir tmp;
-  std::filesystem::path oldCwd;
-  std::string main, partner;
-  int startType = -1;
-  char title[128] = {};
-};
+using StartupTest = StartupFixture;
 
 TEST_F(StartupTest, GoldenLogWithoutPartner) {
   ASSERT_TRUE(RunStartAndStop());
