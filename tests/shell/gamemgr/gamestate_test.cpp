@@ -1,0 +1,269 @@
+// The game-state base over a started game: the state's archive folder loaded
+// under "NAME_" and removed by prefix, the flag word, the debugger lines of
+// missing folders, the screen picture lookup and the screen-change guard.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "shell/GameState.h"
+#include "shell/StateFactory.h"
+#include "tests/platform/imagekit/fixtures/ImageFixtures.h"
+#include "tests/shell/gamemgr/startup_fixture.h"
+#include "tests/zuv32/libs/ImageMgr/PidWriter.h"
+#include "tools/anic/AniCompiler.h"
+#include "zuv32/libs/Ani/Ani.h"
+#include "zuv32/libs/ImageMgr/ImageMgr.h"
+#include "zuv32/libs/SoundMgr/SoundMgr.h"
+
+namespace {
+
+uint32_t Type(const char* sExt) {
+  uint32_t t = 0;
+  CRezMgr::ExtensionToType(sExt, std::strlen(sExt), &t);
+  return t;
+}
+
+template <class V>
+std::string Bytes(const V& v) {
+  return std::string(v.begin(), v.end());
+}
+
+// A short silent RIFF WAVE, 16-bit mono.
+std::string SilentWav() {
+  const uint32_t n = 64;
+  std::string s = "RIFF";
+  RezBuilder::Append32(s, 36 + 2 * n);
+  s += "WAVEfmt ";
+  RezBuilder::Append32(s, 16);
+  const WAVEFORMATEX f = {WAVE_FORMAT_PCM, 1, 22050, 44100, 2, 16, 0};
+  s.append(reinterpret_cast<const char*>(&f), 16);
+  s += "data";
+  RezBuilder::Append32(s, 2 * n);
+  s.append(2 * n, '\0');
+  return s;
+}
+
+std::string SpinAni() {
+  std::vector<uint8_t> out;
+  std::string error;
+  EXPECT_TRUE(anic::CompileAni("frame image=1 loop=0 dur=100\n", &out, &error)) << error;
+  return Bytes(out);
+}
+
+// Screen pictures fill the 1024 x 768 page.
+imgfix::Picture Screen() {
+  imgfix::Picture p;
+  p.w = 1024;
+  p.h = 768;
+  p.px.assign(size_t(p.w) * p.h, imgfix::Rgba{40, 90, 160, 255});
+  return p;
+}
+std::string Png() { return Bytes(imgfix::EncodePng(Screen(), imgfix::PngKind::Rgb)); }
+
+// TITLE: every sub-folder and the screen pictures; GLOBE: pictures only.
+std::vector<RezBuilder::Dir> MakeStateFolders() {
+  RezBuilder::Dir button{"BUTTON", {{"1", Type("BMP"), Bytes(testpid::EncodeBmp(imgfix::Asym3x2(), 24))}}, {}};
+  RezBuilder::Dir images{"IMAGES", {}, {button}};
+  RezBuilder::Dir sounds{"SOUNDS", {{"CHIME", Type("WAV"), SilentWav()}}, {}};
+  RezBuilder::Dir anis{"ANIS", {{"SPIN", kRezTypeAni, SpinAni()}}, {}};
+  const std::string broken = "not a picture";
+  RezBuilder::Dir screens{"SCREENS",
+                          {{"ONLYPNG", Type("PNG"), Png()},
+                           {"BOTH", Type("JPG"), broken},
+                           {"BOTH", Type("PNG"), Png()},
+                           {"FIRST", Type("PCX"), Bytes(imgfix::EncodePcx(Screen(), false))},
+                           {"FIRST", Type("PNG"), broken},
+                           {"PLAIN", Type("BMP"), Bytes(testpid::EncodeBmp(Screen(), 24))}},
+                          {}};
+  RezBuilder::Dir title{"TITLE", {}, {images, sounds, anis, screens}};
+  RezBuilder::Dir globeSet{"CITY", {{"1", Type("BMP"), Bytes(testpid::EncodeBmp(imgfix::Asym3x2(), 24))}}, {}};
+  RezBuilder::Dir globe{"GLOBE", {}, {RezBuilder::Dir{"IMAGES", {}, {globeSet}}}};
+  return {title, globe};
+}
+
+// Made once: the screen pictures take a while to encode.
+const std::vector<RezBuilder::Dir>& StateFolders() {
+  static const std::vector<RezBuilder::Dir> s_folders = MakeStateFolders();
+  return s_folders;
+}
+
+class CPlainState : public CGameState {};
+CGameState* MakePlain() { return new CPlainState; }
+
+bool HasImages(const char* s) { return GetGameImageMgr()->FindSet(s) != nullptr; }
+bool HasSound(const char* s) { return GetGameSoundMgr()->FindSound(s) != nullptr; }
+bool HasAni(const char* s) { return GetGameAniMgr()->FindAni(s) != nullptr; }
+
+class GameStateTest : public StartupFixture {
+ protected:
+  void SetUp() override {
+    StartupFixture::SetUp();
+    SetMainArchive(StateFolders());
+    for (int t : {int(STATE_TITLE), int(STATE_GLOBE), int(STATE_SCORES), int(STATE_MENU)})
+      RegisterStateMaker(t, MakePlain);
+    QorSetDebugSink(&debug);
+  }
+  void TearDown() override {
+    QorSetDebugSink(nullptr);
+    ResetStateMakers();
+    StartupFixture::TearDown();
+  }
+  bool Set(int nType, int c) { return GetGameStateMgr().SetState(nType, 0, 0, c); }
+  CGameState* Current() { return dynamic_cast<CGameState*>(GetGameStateMgr().GetCurrentState()); }
+  size_t Count(const std::string& line) const {
+    size_t n = 0;
+    for (size_t at = debug.text.find(line); at != std::string::npos; at = debug.text.find(line, at + 1)) ++n;
+    return n;
+  }
+
+  CCapture debug;
+};
+
+TEST_F(GameStateTest, FolderResourcesLiveUnderTheStatePrefix) {
+  ASSERT_TRUE(RunStartAndStop([&] {
+    ASSERT_TRUE(Set(STATE_TITLE, 0));
+    EXPECT_STREQ(Current()->GetStateName(), "TITLE");
+    EXPECT_NE(Current()->GetRezDir(), nullptr);
+    EXPECT_TRUE(HasImages("TITLE_BUTTON"));
+    EXPECT_TRUE(HasSound("TITLE_CHIME"));
+    EXPECT_TRUE(HasAni("TITLE_SPIN"));
+    // A dialog on top leaves the covered state's resources loaded.
+    ASSERT_TRUE(GetGameStateMgr().PushState(STATE_MENU, 0, 0, 0));
+    EXPECT_TRUE(HasImages("TITLE_BUTTON"));
+    ASSERT_TRUE(GetGameStateMgr().PopState());
+    // Leaving removes everything of the prefix.
+    ASSERT_TRUE(Set(STATE_SCORES, 0));
+    EXPECT_FALSE(HasImages("TITLE_BUTTON"));
+    EXPECT_FALSE(HasSound("TITLE_CHIME"));
+    EXPECT_FALSE(HasAni("TITLE_SPIN"));
+  }));
+}
+
+TEST_F(GameStateTest, FlagWordSkipsTheLoadOrTheRemoval) {
+  ASSERT_TRUE(RunStartAndStop([&] {
+    ASSERT_TRUE(Set(STATE_TITLE, GAMESTATE_NO_LOAD));
+    EXPECT_NE(Current()->GetRezDir(), nullptr);
+    EXPECT_FALSE(HasImages("TITLE_BUTTON"));
+    EXPECT_FALSE(HasSound("TITLE_CHIME"));
+    ASSERT_TRUE(Set(STATE_TITLE, GAMESTATE_NO_REMOVE));
+    ASSERT_TRUE(Set(STATE_SCORES, 0));
+    EXPECT_TRUE(HasImages("TITLE_BUTTON"));
+    EXPECT_TRUE(HasSound("TITLE_CHIME"));
+    EXPECT_TRUE(HasAni("TITLE_SPIN"));
+  }));
+}
+
+TEST_F(GameStateTest, MissingFoldersAreOnlyDebuggerLines) {
+  ASSERT_TRUE(RunStartAndStop([&] {
+    debug.text.clear();
+    ASSERT_TRUE(Set(STATE_SCORES, 0));
+    EXPECT_EQ(Current()->GetRezDir(), nullptr);
+    EXPECT_EQ(Current()->AddImageSets(), 0);
+    ASSERT_TRUE(Set(STATE_GLOBE, 0));
+    EXPECT_TRUE(HasImages("GLOBE_CITY"));
+  }));
+  EXPECT_EQ(Count("WARNING - Can't get rez dir for SCORES state!\n"), 1u);
+  EXPECT_EQ(Count("Sounds sub-folder not found for GLOBE state. 0 sounds added\n"), 1u);
+  EXPECT_EQ(Count("Anis sub-folder not found for GLOBE state. 0 anis added\n"), 1u);
+  EXPECT_EQ(Count("Images sub-folder not found for GLOBE state"), 0u);
+  EXPECT_EQ(Count("sub-folder not found for SCORES state"), 0u);  // no folder at all: no sub-folder lines
+}
+
+TEST_F(GameStateTest, ScreenPictureLookupOrder) {
+  ASSERT_TRUE(RunStartAndStop([&] {
+    ASSERT_TRUE(Set(STATE_TITLE, 0));
+    CGameState* s = Current();
+    struct Case {
+      const char* name;
+      bool loads;
+    } cases[] = {
+        {"ONLYPNG", true},  // found after the PCX and JPG lookups fail
+        {"FIRST", true},    // the PCX wins over the broken PNG
+        {"BOTH", false},    // the broken JPG wins over the PNG
+        {"PLAIN", false},   // BMP is not a screen picture type
+        {"NOTHERE", false}, {"", false},
+    };
+    for (const Case& c : cases) {
+      EXPECT_EQ(s->LoadScreen(c.name, 2, false), c.loads) << c.name;
+      if (c.loads) {
+        EXPECT_STREQ(s->GetScreenName(), c.name);
+      }
+    }
+    EXPECT_TRUE(s->LoadScreen("ONLYPNG", 1, true));
+    EXPECT_FALSE(s->LoadScreen(nullptr, 1, false));
+    ASSERT_TRUE(Set(STATE_SCORES, 0));
+    EXPECT_FALSE(Current()->LoadScreen("ONLYPNG", 1, false));  // no folder
+  }));
+}
+
+// Calls the other state's OnScreenChange while the first one's still runs.
+class CNestingSink : public CQorLogSink {
+ public:
+  void Write(const char* s) override {
+    text += s;
+    if (pOther && std::string(s).find("TITLE image sets recreated") != std::string::npos) {
+      CGameState* other = pOther;
+      pOther = nullptr;
+      bNested = other->OnScreenChange();
+      bRunningInside = CGameState::IsScreenChangeRunning();
+    }
+  }
+  std::string text;
+  CGameState* pOther = nullptr;
+  bool bNested = false;
+  bool bRunningInside = false;
+};
+
+TEST_F(GameStateTest, ScreenChangeGuardAndBothStatesOfASwitch) {
+  ASSERT_TRUE(RunStartAndStop([&] {
+    ASSERT_TRUE(Set(STATE_TITLE, 0));
+    ASSERT_TRUE(GetGameStateMgr().PushState(STATE_GLOBE, 0, 0, 0));
+    auto* title = dynamic_cast<CGameState*>(GetGameStateMgr().GetCoveredState());
+    CGameState* globe = Current();
+    // The switch re-creates the covered state's images, then the current one's.
+    debug.text.clear();
+    ASSERT_TRUE(GetGameMgr().ToggleScreen());
+    const size_t t = debug.text.find("1 TITLE image sets recreated due to screen change\n");
+    const size_t g = debug.text.find("1 GLOBE image sets recreated due to screen change\n");
+    EXPECT_NE(t, std::string::npos) << debug.text;
+    EXPECT_NE(g, std::string::npos) << debug.text;
+    EXPECT_LT(t, g);
+    // A call made while another runs returns true and re-creates nothing.
+    CNestingSink nesting;
+    nesting.pOther = globe;
+    QorSetDebugSink(&nesting);
+    EXPECT_TRUE(title->OnScreenChange());
+    QorSetDebugSink(&debug);
+    EXPECT_TRUE(nesting.bNested);
+    EXPECT_TRUE(nesting.bRunningInside);
+    EXPECT_EQ(nesting.text.find("GLOBE image sets"), std::string::npos) << nesting.text;
+    EXPECT_FALSE(CGameState::IsScreenChangeRunning());
+    // The guard is down again afterwards.
+    debug.text.clear();
+    EXPECT_TRUE(globe->OnScreenChange());
+    EXPECT_EQ(Count("1 GLOBE image sets recreated due to screen change\n"), 1u);
+    // Without its images loaded a state has nothing to re-create.
+    ASSERT_TRUE(GetGameStateMgr().PopState());
+    ASSERT_TRUE(Set(STATE_GLOBE, GAMESTATE_NO_LOAD));
+    debug.text.clear();
+    EXPECT_TRUE(Current()->OnScreenChange());
+    EXPECT_EQ(Count("GLOBE image sets recreated"), 0u);
+    EXPECT_TRUE(Current()->OnRestore());
+  }));
+}
+
+TEST(GameState, TermResetsTheState) {
+  CPlainState s;
+  ASSERT_TRUE(s.Init(STATE_TITLE, 1, 2, GAMESTATE_NO_LOAD));
+  EXPECT_EQ(s.GetType(), int(STATE_TITLE));
+  s.Term();
+  EXPECT_EQ(s.GetType(), -1);
+  EXPECT_EQ(s.GetRezDir(), nullptr);
+  EXPECT_STREQ(s.GetScreenName(), "");
+  EXPECT_STREQ(s.GetStateName(), "Unknown");
+  EXPECT_TRUE(s.Redraw(false));
+}
+
+}  // namespace
