@@ -261,7 +261,7 @@ bool CImageFrame::DrawTo(CDrawObject* o, CDirSurf* pPage) {
   bool ok = true;
   if (m_pRle) {
     if (o->m_anDrawWords[0] > 0) {
-      m_pRle->SetMode(o->m_anDrawWords[0], nullptr);
+      m_pRle->SetMode(o->m_anDrawWords[0], o->m_pDrawTable);
       m_pRle->SetParameter(o->m_anDrawWords[2]);
     }
     ok = m_pRle->Draw(dst, pPage, src, mx, my);

@@ -25,6 +25,7 @@ struct SpriteDrawState {
 };
 
 struct CColorEffect;  // colour-effect chain of the software blits
+struct CRleModeTable;  // colour table of the run-length draw modes
 struct DDBLTFX;
 
 class CDrawObject : public CEngineObject {
@@ -47,6 +48,8 @@ class CDrawObject : public CEngineObject {
   int32_t m_nBlinkPeriod = 0;
   // Run-length draw mode and table, and the draw parameter the frames read.
   int32_t m_anDrawWords[3] = {0, 0, 100};
+  // The table those modes index (pointer-sized, never saved; not owned).
+  const CRleModeTable* m_pDrawTable = nullptr;
   uint8_t m_nTranslucency = 128;  // 0 opaque .. 255 invisible, with DRAW_FLAG_TRANSLUCENT
   CColorEffect* m_pColorEffects = nullptr;  // not owned here
   DWORD m_dwBltFlags = 0;

@@ -11,6 +11,7 @@
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/DDrawMgr/PixelLayout.h"
+#include "tests/zuv32/libs/ImageMgr/TestPage.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/Rez/RezMgr.h"
 
@@ -32,17 +33,7 @@ std::string Png(const Picture& p) {
 
 Picture Solid(int w, int h, Rgba c) { return Picture{w, h, std::vector<Rgba>((size_t)w * h, c)}; }
 
-class PageAdapter : public CImagePage {
- public:
-  explicit PageAdapter(CDirSurf* s) : m_s(s) {}
-  CDirSurf* GetPageSurface() const override { return m_s; }
-  bool HasSurface() const override { return true; }
-  void PutColourByte(int, int, BYTE) override {}
-  bool CopyRect(CSpritePage*, const RECT&) override { return false; }
-
- private:
-  CDirSurf* m_s;
-};
+using PageAdapter = testpage::SurfacePage;
 
 DWORD Pixel32(CDirSurf* s, int x, int y) {
   LONG pitch = 0;
