@@ -1,0 +1,23 @@
+#include "gameplay/PlayHooks.h"
+
+#include "platform/core/winapi.h"
+#include "shell/GameMgr.h"
+#include "shell/GenericLogics.h"
+#include "shell/SoundCues.h"
+
+int CPlayHooks::GetPlaySubState() const { return GetLogicValues().nPlaySubState; }
+
+bool CPlayHooks::IsDebugSpeedUp() const { return GetDebugSwitch() && (GetAsyncKeyState(VK_SPACE) & 0x8000) != 0; }
+
+bool CPlayHooks::IsEnglish() const { return GetGameMgr().IsEnglish(); }
+
+void CPlayHooks::PlaySound(const char* sName) { PlayNamedSound(sName); }
+
+namespace {
+CPlayHooks g_defaultHooks;
+CPlayHooks* g_pHooks = &g_defaultHooks;
+}  // namespace
+
+CPlayHooks& GetPlayHooks() { return *g_pHooks; }
+
+void SetPlayHooks(CPlayHooks* pHooks) { g_pHooks = pHooks ? pHooks : &g_defaultHooks; }
