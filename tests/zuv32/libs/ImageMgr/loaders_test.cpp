@@ -7,6 +7,7 @@
 #include "tests/platform/imagekit/fixtures/ImageFixtures.h"
 #include "tests/zuv32/libs/ImageMgr/PidWriter.h"
 #include "platform/core/backend.h"
+#include "platform/core/resources.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/DDrawMgr/PixelLayout.h"
@@ -236,4 +237,39 @@ TEST(ImageLoaders, RunLengthRows) {
   ASSERT_TRUE(DecodeRleRows(odd, sizeof(odd), 3, 2, 1, o3));
   const uint8_t wantOdd[6] = {1, 2, 3, 4, 5, 6};
   EXPECT_EQ(std::memcmp(o3, wantOdd, 6), 0);
+}
+
+TEST(ImageLoaders, BitmapResource) {
+  RegisterImageLoaders();
+  Display disp(32);
+  ASSERT_TRUE(disp.ok);
+  // 3 x 2, 8 bits: header, 1024-byte palette, bottom-up rows of 4 bytes.
+  std::vector<uint8_t> res(40 + 1024 + 8, 0);
+  testpid::Put32(res, 0, 40);
+  testpid::Put32(res, 4, 3);
+  testpid::Put32(res, 8, 2);
+  res[12] = 1;
+  res[14] = 8;
+  const uint8_t bgr[3][3] = {{0, 0, 200}, {0, 150, 0}, {100, 0, 0}};  // red, green, blue
+  for (int i = 0; i < 3; ++i) std::memcpy(&res[40 + i * 4], bgr[i], 3);
+  const uint8_t rows[8] = {2, 1, 0, 0, 0, 1, 2, 0};  // bottom row first
+  std::memcpy(&res[40 + 1024], rows, 8);
+  qwin::AddResource("TESTBMP", "BITMAP", res.data(), res.size());
+  COffscreenSurf s;
+  ASSERT_TRUE(CreateSurfaceFromBitmapResource(&s, &disp.mgr, "TESTBMP", 0));
+  EXPECT_EQ(s.GetWidth(), 3);
+  EXPECT_EQ(ReadPixel(s, 0, 0, nullptr), (Rgba{200, 0, 0, 255}));
+  EXPECT_EQ(ReadPixel(s, 2, 0, nullptr), (Rgba{0, 0, 100, 255}));
+  EXPECT_EQ(ReadPixel(s, 0, 1, nullptr), (Rgba{0, 0, 100, 255}));
+  s.Release();
+  // Refused: a missing name, 24 bits, rows cut short.
+  EXPECT_FALSE(CreateSurfaceFromBitmapResource(&s, &disp.mgr, "NOSUCH", 0));
+  std::vector<uint8_t> deep = res;
+  deep[14] = 24;
+  qwin::AddResource("TESTBMP24", "BITMAP", deep.data(), deep.size());
+  EXPECT_FALSE(CreateSurfaceFromBitmapResource(&s, &disp.mgr, "TESTBMP24", 0));
+  qwin::AddResource("TESTBMPCUT", "BITMAP", res.data(), res.size() - 1);
+  EXPECT_FALSE(CreateSurfaceFromBitmapResource(&s, &disp.mgr, "TESTBMPCUT", 0));
+  EXPECT_FALSE(s.IsValid());
+  qwin::ClearResources();
 }
