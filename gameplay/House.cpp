@@ -125,21 +125,22 @@ bool CompoundLevel(int32_t& nLevel, int nMax, int nMs) {
 
 }  // namespace
 
-bool CHouse::CompoundDamage(int nMsInState) {
-  if (!CompoundLevel(m_nDamageCompound, kMaxDamageCompound, nMsInState)) return false;
+void CHouse::OnCompounded(const char* sSound) const {
   CPlayHooks& h = GetPlayHooks();
-  h.PlaySound("GAME_HOUSE_DAMAGECOMPOUND");
+  h.PlaySound(sSound);
   h.ShowCompound(m_nPlot);
   if (h.IsPlotSelected(m_nPlot)) h.FlagBarRedraw();
+}
+
+bool CHouse::CompoundDamage(int nMsInState) {
+  if (!CompoundLevel(m_nDamageCompound, kMaxDamageCompound, nMsInState)) return false;
+  OnCompounded("GAME_HOUSE_DAMAGECOMPOUND");
   return true;
 }
 
 bool CHouse::CompoundTaxes(int nMsInState) {
   if (!CompoundLevel(m_nTaxCompound, kMaxTaxCompound, nMsInState)) return false;
-  CPlayHooks& h = GetPlayHooks();
-  h.PlaySound("GAME_HOUSE_TAXESCOMPOUND");
-  h.ShowCompound(m_nPlot);
-  if (h.IsPlotSelected(m_nPlot)) h.FlagBarRedraw();
+  OnCompounded("GAME_HOUSE_TAXESCOMPOUND");
   return true;
 }
 

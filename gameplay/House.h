@@ -79,6 +79,8 @@ class CHouse {
   int ValueAtLevel(int nLevel) const;
   int RentAtLevel(int nLevel) const;
   bool IsPrime() const;
+  // Sound, plot animation and bar redraw of a compound step.
+  void OnCompounded(const char* sSound) const;
 };
 
 // The fourth upgrade exists from career level 22 and casual town 5.
