@@ -19,30 +19,9 @@
 
 namespace {
 
-uint32_t Type(const char* sExt) {
-  uint32_t t = 0;
-  CRezMgr::ExtensionToType(sExt, std::strlen(sExt), &t);
-  return t;
-}
-
 template <class V>
 std::string Bytes(const V& v) {
   return std::string(v.begin(), v.end());
-}
-
-// A short silent RIFF WAVE, 16-bit mono.
-std::string SilentWav() {
-  const uint32_t n = 64;
-  std::string s = "RIFF";
-  RezBuilder::Append32(s, 36 + 2 * n);
-  s += "WAVEfmt ";
-  RezBuilder::Append32(s, 16);
-  const WAVEFORMATEX f = {WAVE_FORMAT_PCM, 1, 22050, 44100, 2, 16, 0};
-  s.append(reinterpret_cast<const char*>(&f), 16);
-  s += "data";
-  RezBuilder::Append32(s, 2 * n);
-  s.append(2 * n, '\0');
-  return s;
 }
 
 std::string SpinAni() {
@@ -64,21 +43,21 @@ std::string Png() { return Bytes(imgfix::EncodePng(Screen(), imgfix::PngKind::Rg
 
 // TITLE: every sub-folder and the screen pictures; GLOBE: pictures only.
 std::vector<RezBuilder::Dir> MakeStateFolders() {
-  RezBuilder::Dir button{"BUTTON", {{"1", Type("BMP"), Bytes(testpid::EncodeBmp(imgfix::Asym3x2(), 24))}}, {}};
+  RezBuilder::Dir button{"BUTTON", {{"1", RezType("BMP"), Bytes(testpid::EncodeBmp(imgfix::Asym3x2(), 24))}}, {}};
   RezBuilder::Dir images{"IMAGES", {}, {button}};
-  RezBuilder::Dir sounds{"SOUNDS", {{"CHIME", Type("WAV"), SilentWav()}}, {}};
+  RezBuilder::Dir sounds{"SOUNDS", {{"CHIME", RezType("WAV"), SilentWav()}}, {}};
   RezBuilder::Dir anis{"ANIS", {{"SPIN", kRezTypeAni, SpinAni()}}, {}};
   const std::string broken = "not a picture";
   RezBuilder::Dir screens{"SCREENS",
-                          {{"ONLYPNG", Type("PNG"), Png()},
-                           {"BOTH", Type("JPG"), broken},
-                           {"BOTH", Type("PNG"), Png()},
-                           {"FIRST", Type("PCX"), Bytes(imgfix::EncodePcx(Screen(), false))},
-                           {"FIRST", Type("PNG"), broken},
-                           {"PLAIN", Type("BMP"), Bytes(testpid::EncodeBmp(Screen(), 24))}},
+                          {{"ONLYPNG", RezType("PNG"), Png()},
+                           {"BOTH", RezType("JPG"), broken},
+                           {"BOTH", RezType("PNG"), Png()},
+                           {"FIRST", RezType("PCX"), Bytes(imgfix::EncodePcx(Screen(), false))},
+                           {"FIRST", RezType("PNG"), broken},
+                           {"PLAIN", RezType("BMP"), Bytes(testpid::EncodeBmp(Screen(), 24))}},
                           {}};
   RezBuilder::Dir title{"TITLE", {}, {images, sounds, anis, screens}};
-  RezBuilder::Dir globeSet{"CITY", {{"1", Type("BMP"), Bytes(testpid::EncodeBmp(imgfix::Asym3x2(), 24))}}, {}};
+  RezBuilder::Dir globeSet{"CITY", {{"1", RezType("BMP"), Bytes(testpid::EncodeBmp(imgfix::Asym3x2(), 24))}}, {}};
   RezBuilder::Dir globe{"GLOBE", {}, {RezBuilder::Dir{"IMAGES", {}, {globeSet}}}};
   return {title, globe};
 }

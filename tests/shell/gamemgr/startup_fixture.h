@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "platform/core/resources.h"
 #include "platform/core/winapi.h"
 #include "platform/ddraw/ddraw.h"
+#include "platform/dsound/dsound.h"
 #include "shell/GameMgr.h"
 #include "shell/LogSystem.h"
 #include "tests/shell/gsupport/TempDir.h"
@@ -27,6 +29,28 @@ class CCapture : public CQorLogSink {
   void Write(const char* s) override { text += s; }
   std::string text;
 };
+
+// An archive item type from its extension ("WAV").
+inline uint32_t RezType(const char* sExt) {
+  uint32_t t = 0;
+  CRezMgr::ExtensionToType(sExt, std::strlen(sExt), &t);
+  return t;
+}
+
+// A short silent RIFF WAVE, 16-bit mono.
+inline std::string SilentWav() {
+  const uint32_t n = 256;
+  std::string s = "RIFF";
+  RezBuilder::Append32(s, 36 + 2 * n);
+  s += "WAVEfmt ";
+  RezBuilder::Append32(s, 16);
+  const WAVEFORMATEX f = {WAVE_FORMAT_PCM, 1, 22050, 44100, 2, 16, 0};
+  s.append(reinterpret_cast<const char*>(&f), 16);
+  s += "data";
+  RezBuilder::Append32(s, 2 * n);
+  s.append(2 * n, '\0');
+  return s;
+}
 
 // The info files the start-up reads, and any further folders.
 inline std::string MainArchive(const std::vector<RezBuilder::Dir>& extra = {}) {
