@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/core/openurl.h"
 #include "platform/core/profile.h"
 #include "platform/core/resources.h"
 #include "platform/core/winapi.h"
@@ -118,6 +119,7 @@ TEST_F(EntryTest, PlayWritesTheNineKeysInOrder) {
   dlg.Click(IDC_ADV_ENABLESLEEP);
   EXPECT_FALSE(dlg.IsChecked(IDC_ADV_FULLSCREEN));
   EXPECT_EQ(dlg.OnCommand(IDC_ADV_FOLDER), 0);  // keeps the dialog open
+  EXPECT_EQ(qwin::LastOpenedUrl(), dir_.string());  // and opens the data folder
   EXPECT_EQ(dlg.OnCommand(IDC_ADV_PLAY), 1);
   EXPECT_EQ(ReadFile("Tessarine.ini"),
             "[Audio]\r\nDisableAllAudio=0\r\nDisableLowMemDS=0\r\nDisableFreqControl=0\r\nForceAudioDS=0\r\n"
