@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-constexpr int32_t kMaxMoney = 99999999;
-constexpr int32_t kMaxWorkers = 99;
-constexpr int32_t kMaxMaterials = 999999;
-constexpr int64_t kMaxCareerEarnings = 999999999999LL;
+constexpr int32_t kMoneyCap = 99999999;
+constexpr int32_t kWorkersCap = 99;
+constexpr int32_t kMaterialsCap = 999999;
+constexpr int64_t kCareerEarningsCap = 999999999999LL;
 
 // Adds a non-negative amount up to the cap and returns what was added (0
 // for a negative amount or a value already at or above the cap).

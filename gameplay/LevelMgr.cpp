@@ -106,9 +106,9 @@ const FileKey kFileKeys[] = {
     {"TaxesFirstTimeSecs", &LevelInfo::TaxesFirstTimeSecs, kMaxFileSecs},
     {"TaxesHouseIntervalSecs", &LevelInfo::TaxesHouseIntervalSecs, kMaxFileSecs},
     {"TaxesCompoundIntervalSecs", &LevelInfo::TaxesCompoundIntervalSecs, kMaxFileSecs},
-    {"PlayerStartMoney", &LevelInfo::PlayerStartMoney, kMaxMoney},
-    {"PlayerStartWorkers", &LevelInfo::PlayerStartWorkers, kMaxWorkers},
-    {"PlayerStartMaterials", &LevelInfo::PlayerStartMaterials, kMaxMaterials},
+    {"PlayerStartMoney", &LevelInfo::PlayerStartMoney, kMoneyCap},
+    {"PlayerStartWorkers", &LevelInfo::PlayerStartWorkers, kWorkersCap},
+    {"PlayerStartMaterials", &LevelInfo::PlayerStartMaterials, kMaterialsCap},
 };
 
 void CopyName(char (&sOut)[128], const char* sIn) { std::snprintf(sOut, sizeof(sOut), "%s", sIn); }

@@ -1,9 +1,11 @@
 #include "gameplay/PlayHooks.h"
 
+#include "gameplay/Amounts.h"
 #include "platform/core/winapi.h"
 #include "shell/GameMgr.h"
 #include "shell/GenericLogics.h"
 #include "shell/SoundCues.h"
+#include "shell/UserList.h"
 
 int CPlayHooks::GetPlaySubState() const { return GetLogicValues().nPlaySubState; }
 
@@ -12,6 +14,11 @@ bool CPlayHooks::IsDebugSpeedUp() const { return GetDebugSwitch() && (GetAsyncKe
 bool CPlayHooks::IsEnglish() const { return GetGameMgr().IsEnglish(); }
 
 void CPlayHooks::PlaySound(const char* sName) { PlayNamedSound(sName); }
+
+long long CPlayHooks::AddCareerEarnings(long long nAmount) {
+  int64_t& n = GetUserList().GetCurrentUser().m_nCareerEarnings;
+  return AddCapped64(n, nAmount, kCareerEarningsCap);
+}
 
 namespace {
 CPlayHooks g_defaultHooks;

@@ -36,6 +36,8 @@ class CPlayHooks {
   virtual void FlagBarRedraw() {}
 
   virtual void PlaySound(const char* sName);
+  // The current user's career earnings, capped; returns what was added.
+  virtual long long AddCareerEarnings(long long nAmount);
 };
 
 CPlayHooks& GetPlayHooks();

@@ -44,9 +44,9 @@ TEST_F(PlayStatsTest, RestartCountsThenLevelResetClearsOnlyTheLevel) {
 }
 
 TEST_F(PlayStatsTest, CountsOnlyTheMoneyActuallyAdded) {
-  int32_t nMoney = kMaxMoney - 100;
-  AddPlayStat(PLAYSTAT_MONEY_RECEIVED, AddCapped(nMoney, 5000, kMaxMoney));
-  EXPECT_EQ(nMoney, kMaxMoney);
+  int32_t nMoney = kMoneyCap - 100;
+  AddPlayStat(PLAYSTAT_MONEY_RECEIVED, AddCapped(nMoney, 5000, kMoneyCap));
+  EXPECT_EQ(nMoney, kMoneyCap);
   EXPECT_EQ(GetLevelStats().Get(PLAYSTAT_MONEY_RECEIVED), 100);
 }
 
