@@ -7,9 +7,11 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "platform/core/timeapi.h"
 #include "shell/SoundCues.h"
+#include "tests/shell/gsupport/WavFile.h"
 #include "tests/zuv32/libs/Rez/rez_builder.h"
 #include "zuv32/libs/Rez/RezMgr.h"
 #include "zuv32/libs/SoundMgr/SoundMgr.h"
@@ -17,20 +19,10 @@
 // A RIFF WAVE of a 16-bit mono 22,050 Hz sine.
 inline std::string SineWav(double dSeconds, double dHz, double dAmp = 0.5) {
   const uint32_t n = static_cast<uint32_t>(22050 * dSeconds);
-  std::string s = "RIFF";
-  RezBuilder::Append32(s, 36 + 2 * n);
-  s += "WAVEfmt ";
-  RezBuilder::Append32(s, 16);
-  const WAVEFORMATEX f = {WAVE_FORMAT_PCM, 1, 22050, 44100, 2, 16, 0};
-  s.append(reinterpret_cast<const char*>(&f), 16);
-  s += "data";
-  RezBuilder::Append32(s, 2 * n);
-  for (uint32_t i = 0; i < n; ++i) {
-    const auto v = static_cast<int16_t>(std::lrint(32767.0 * dAmp * std::sin(2 * M_PI * dHz * i / 22050)));
-    s += static_cast<char>(v & 0xFF);
-    s += static_cast<char>((v >> 8) & 0xFF);
-  }
-  return s;
+  std::vector<int16_t> samples(n);
+  for (uint32_t i = 0; i < n; ++i)
+    samples[i] = static_cast<int16_t>(std::lrint(32767.0 * dAmp * std::sin(2 * M_PI * dHz * i / 22050)));
+  return PcmWav16Mono(samples);
 }
 
 struct CueHost : CSoundHost {

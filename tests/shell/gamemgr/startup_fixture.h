@@ -16,10 +16,10 @@
 #include "platform/core/resources.h"
 #include "platform/core/winapi.h"
 #include "platform/ddraw/ddraw.h"
-#include "platform/dsound/dsound.h"
 #include "shell/GameMgr.h"
 #include "shell/LogSystem.h"
 #include "tests/shell/gsupport/TempDir.h"
+#include "tests/shell/gsupport/WavFile.h"
 #include "tests/zuv32/libs/Rez/rez_builder.h"
 #include "zuv32/libs/Rez/RezMgr.h"
 #include "zuv32/libs/Util/QorLog.h"
@@ -37,20 +37,8 @@ inline uint32_t RezType(const char* sExt) {
   return t;
 }
 
-// A short silent RIFF WAVE, 16-bit mono.
-inline std::string SilentWav() {
-  const uint32_t n = 256;
-  std::string s = "RIFF";
-  RezBuilder::Append32(s, 36 + 2 * n);
-  s += "WAVEfmt ";
-  RezBuilder::Append32(s, 16);
-  const WAVEFORMATEX f = {WAVE_FORMAT_PCM, 1, 22050, 44100, 2, 16, 0};
-  s.append(reinterpret_cast<const char*>(&f), 16);
-  s += "data";
-  RezBuilder::Append32(s, 2 * n);
-  s.append(2 * n, '\0');
-  return s;
-}
+// A short silent sound.
+inline std::string SilentWav() { return PcmWav16Mono(std::vector<int16_t>(256)); }
 
 // The info files the start-up reads, and any further folders.
 inline std::string MainArchive(const std::vector<RezBuilder::Dir>& extra = {}) {
