@@ -129,15 +129,16 @@ void CSpriteNum::SetTranslucency(bool bOn, uint8_t nAlpha) {
   }
 }
 
+// As the shell's FormatThousands: values below 1000, negative ones included,
+// stay plain; larger ones are grouped in threes.
 std::string SpriteNumFormatThousands(int64_t v, const char* sSeparator) {
-  const bool bNeg = v < 0;
-  uint64_t u = bNeg ? uint64_t(0) - uint64_t(v) : uint64_t(v);
-  std::string digits = std::to_string(u), out;
+  std::string digits = std::to_string(v), out;
+  if (v < 1000) return digits;
   for (size_t i = 0; i < digits.size(); ++i) {
     if (i && (digits.size() - i) % 3 == 0) out += sSeparator;
     out += digits[i];
   }
-  return bNeg ? "-" + out : out;
+  return out;
 }
 
 std::string CSpriteNum::FormatInteger(int64_t v, DWORD dwFlags, int nFieldWidth) {

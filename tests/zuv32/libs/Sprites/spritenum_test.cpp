@@ -42,7 +42,7 @@ TEST_F(SpriteNumFixture, TextTable) {
     int width;
     const char* text;
   } cases[] = {
-      {1234567, 0x20, 0, "1,234,567"}, {7, 0x10, 3, "  7"}, {0, 0, 0, "0"}, {-1234, 0x20, 0, "-1,234"},
+      {1234567, 0x20, 0, "1,234,567"}, {7, 0x10, 3, "  7"}, {0, 0, 0, "0"}, {-1234, 0x20, 0, "-1234"}, {999, 0x20, 0, "999"}, {1000, 0x20, 0, "1,000"},
       {42, 0x40, 0, "42S"},            {42, 0x80, 0, "P42"}, {5, 0, 4, "5"},
   };
   for (const Case& c : cases) {
@@ -114,10 +114,14 @@ TEST_F(SpriteNumFixture, TimeAnd64BitKinds) {
   EXPECT_EQ(Shown(big, 11), (std::vector<int>{5, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1}));
   big->m_dwDisplayFlags |= 0x20;
   EXPECT_EQ(big->MakeText(), "5,000,000,000");
+  // Negative values are never grouped, as FormatThousands64 writes them.
+  CSpriteNum* neg = CSpriteNum::Create(1, -2000000000, "DIGITS", 0, 0, 0, 0, 0, 0x20 | 0x40 | 0x80);
+  EXPECT_EQ(neg->MakeText(), "P-2000000000S");
   // Longer than the children: cut at the last child.
-  CSpriteNum* longer = CSpriteNum::Create(1, -2000000000, "DIGITS", 0, 0, 0, 0, 0, 0x20 | 0x40 | 0x80);
-  EXPECT_EQ(longer->MakeText(), "P-2,000,000,000S");
-  EXPECT_EQ(longer->GetChildren()[15]->m_nFrameIndex, 10);
+  CSpriteNum64* longer = CSpriteNum64::Create(1, 0, int32_t(0x80000000u), "DIGITS", 0, 0, 0, 0, 0, 0x20 | 0x40 | 0x80);
+  ASSERT_NE(longer, nullptr);
+  EXPECT_EQ(longer->MakeText(), "P-9223372036854775808S");
+  EXPECT_EQ(longer->GetChildren()[17]->m_nFrameIndex, 5);
 }
 
 TEST_F(SpriteNumFixture, FailuresAndTargetEngine) {
