@@ -115,6 +115,7 @@ bool RegWriteUserString(const char* sValueName, const char* sKeyPath, const char
   LONG r = RegSetValueEx(key, sValueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(sText),
                          static_cast<DWORD>(std::strlen(sText)));
   RegCloseKey(key);
+  if (r != ERROR_SUCCESS) LogPrintf("WARNING - Unable to write the registry value %s\n", sValueName);
   return r == ERROR_SUCCESS;
 }
 
@@ -247,7 +248,7 @@ void LoadOptions(const std::string& sPathStr, const OptionsBuildParams& build, G
   o.sVersionSuffix = ReadIniText("Misc", "VersionSuffix", "", 30, p);
 }
 
-void SaveOptions(const std::string& sPathStr, const OptionsBuildParams& build, const GameOptions& o,
+bool SaveOptions(const std::string& sPathStr, const OptionsBuildParams& build, const GameOptions& o,
                  const OptionsLiveState& live, const OptionsHooks& hooks) {
   const char* p = sPathStr.c_str();
   const char* reg = build.sRegistryFolder.c_str();
@@ -293,5 +294,9 @@ void SaveOptions(const std::string& sPathStr, const OptionsBuildParams& build, c
   WriteIniText("Misc", "AppGuid", o.sAppGuid.substr(0, 63), p);
   WriteIniInt64("Misc", "LastGetContentTime", o.nLastGetContentTime, p);
   WriteIniText("Misc", "VersionSuffix", build.sVersionSuffix.substr(0, 29), p);
-  if (!batch.Commit()) LogPrintf("WARNING - Unable to write the settings file %s\n", p);
+  if (!batch.Commit()) {
+    LogPrintf("WARNING - Unable to write the settings file %s\n", p);
+    return false;
+  }
+  return true;
 }

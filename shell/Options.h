@@ -100,5 +100,7 @@ uint64_t MeasurePhysicalMemory();
 
 void LoadOptions(const std::string& sPath, const OptionsBuildParams& build, GameOptions& opt,
                  const OptionsHooks& hooks = {});
-void SaveOptions(const std::string& sPath, const OptionsBuildParams& build, const GameOptions& opt,
+// False (and a log line) when the settings file could not be replaced; the
+// old file then stays as it was.
+bool SaveOptions(const std::string& sPath, const OptionsBuildParams& build, const GameOptions& opt,
                  const OptionsLiveState& live, const OptionsHooks& hooks = {});

@@ -6,6 +6,7 @@
 
 #include "platform/core/profile.h"
 #include "shell/GameUtil.h"
+#include "shell/LogSystem.h"
 #include "shell/Options.h"
 
 namespace {
@@ -285,7 +286,8 @@ bool CUserList::AddUser(const char* sName, bool bMakeCurrent) {
   return true;
 }
 
-int CUserList::Save(const char* sPath, const char* sDefaultGuid) {
+int CUserList::Save(const char* sPath, const char* sDefaultGuid, bool* pbWritten) {
+  if (pbWritten) *pbWritten = false;
   if (!sPath) return m_nCount;
   qwin::ProfileWriteBatch batch(sPath);
   WriteIniInt("Misc", "NumUsers", m_nCount, sPath);
@@ -299,6 +301,9 @@ int CUserList::Save(const char* sPath, const char* sDefaultGuid) {
       CUser().Save(section, sPath);
     }
   }
+  const bool bWritten = batch.Commit();
+  if (!bWritten) LogPrintf("WARNING - Unable to write the settings file %s\n", sPath);
+  if (pbWritten) *pbWritten = bWritten;
   return m_nCount;
 }
 

@@ -82,7 +82,8 @@ class CUserList {
   CUser* FindByGuid(const char* sGuid);
   bool DeleteByGuid(const char* sGuid);
   bool AddUser(const char* sName, bool bMakeCurrent);
-  int Save(const char* sPath, const char* sDefaultGuid);
+  // The count; *pbWritten (when given) tells whether the file was replaced.
+  int Save(const char* sPath, const char* sDefaultGuid, bool* pbWritten = nullptr);
   int Load(const char* sPath);
   void EnsureCurrentUser();
   // Copies the current user back into the slot with its GUID.
