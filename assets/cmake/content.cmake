@@ -4,6 +4,10 @@
 #   NAME.svg      -> NAME.PNG   rasterised by rsvg-convert ({colour} names from PALETTE.md)
 #   NAME.jpg.svg  -> NAME.JPG   the same, stored as JPEG (screens)
 #   NAME.set      -> NAME/<item>.PNG, one per "frame" line (tools/imagegen/SetSpec.h)
+#                    With a "caption <text id>" line the caption is the language file's
+#                    [text] of that id: each frame becomes NAME/<item>.QXM, a script
+#                    that draws the caption over BASES/<folder>/NAME/<item>.PNG, the
+#                    same picture without it.
 # Names in the archive are upper case. .md and .txt files are notes and are skipped.
 # Sounds and animations are made from assets/recipes/ (sounds_anis.cmake).
 find_program(TESS_RSVG_CONVERT rsvg-convert)
@@ -58,9 +62,19 @@ foreach(a ${TESS_ARCHIVES})
       set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${src})
       file(STRINGS ${src} frame_lines REGEX "^[ \t]*frame[ \t]+[^ \t]+")
       file(STRINGS ${src} hard_lines REGEX "^[ \t]*edges[ \t]+hard")
+      file(STRINGS ${src} caption_lines REGEX "^[ \t]*caption[ \t]+[^ \t]")
       set(edge "")
       if(hard_lines)
         set(edge hard)
+      endif()
+      set(dirs ${workdir}/${stem} ${outdir}/${stem})
+      if(udir)
+        set(base_rel BASES/${udir}/${stem})
+      else()
+        set(base_rel BASES/${stem})
+      endif()
+      if(caption_lines)
+        list(APPEND dirs ${TESS_STAGE_${a}}/${base_rel})
       endif()
       set(cmds "")
       set(outs "")
@@ -68,18 +82,26 @@ foreach(a ${TESS_ARCHIVES})
         string(REGEX REPLACE "^[ \t]*frame[ \t]+([^ \t]+).*$" "\\1" item "${line}")
         string(TOUPPER "${item}" uitem)
         set(w ${workdir}/${stem}/${uitem})
-        set(out ${outdir}/${stem}/${uitem}.PNG)
-        list(APPEND outs ${out})
+        if(caption_lines)
+          set(picture ${TESS_STAGE_${a}}/${base_rel}/${uitem}.PNG)
+          set(script ${outdir}/${stem}/${uitem}.QXM)
+          list(APPEND outs ${picture} ${script})
+          list(APPEND cmds
+            COMMAND $<TARGET_FILE:imagegen> qxm ${tess_palette} ${src} ${item} ${base_rel}/${uitem}.PNG ${script})
+        else()
+          set(picture ${outdir}/${stem}/${uitem}.PNG)
+          list(APPEND outs ${picture})
+        endif()
         list(APPEND cmds
           COMMAND $<TARGET_FILE:imagegen> frame ${tess_palette} ${src} ${item} ${w}.svg
           COMMAND ${TESS_RSVG_CONVERT} -o ${w}.png ${w}.svg
-          COMMAND $<TARGET_FILE:imagegen> png ${w}.png ${out} ${edge})
+          COMMAND $<TARGET_FILE:imagegen> png ${w}.png ${picture} ${edge})
       endforeach()
       if(NOT outs)
         message(FATAL_ERROR "${src} has no frame lines")
       endif()
       add_custom_command(OUTPUT ${outs}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${workdir}/${stem} ${outdir}/${stem}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${dirs}
         ${cmds}
         DEPENDS ${src} ${tess_palette} imagegen
         COMMENT "Drawing ${a}/${rel}" VERBATIM)

@@ -27,6 +27,7 @@
 #include "zuv32/libs/QorInfo/QorInfo.h"
 #include "zuv32/libs/QorText/QorFontFace.h"
 #include "zuv32/libs/QorText/QorText.h"
+#include "zuv32/libs/Qxm/Qxm.h"
 #include "zuv32/libs/Rez/RezFileSource.h"
 #include "zuv32/libs/Rez/RezMgr.h"
 #include "zuv32/libs/SoundMgr/SoundMgr.h"
@@ -150,6 +151,13 @@ class GlobalContent : public ::testing::Test {
     ASSERT_TRUE(sounds.RegisterDecoder(&ogg));
     anis.SetSoundMgr(&sounds);
     g_bSoundOn = true;
+    // Captioned pictures are QXM scripts, built as they load.
+    saveAlpha = QxmAlphaEnabled;
+    QxmAlphaEnabled = true;
+    files.SetMgr(&rez);
+    qxm.SetFileSource(&files);
+    qxm.SetText(&text);
+    ASSERT_TRUE(images.RegisterDecoder(&qxm));
   }
   void TearDown() override {
     text.Term();
@@ -157,6 +165,8 @@ class GlobalContent : public ::testing::Test {
     sounds.Clear();
     images.Term();
     ddm.Term(true);
+    if (GetImageLoaderDecoder() == &qxm) SetImageLoaderDecoder(nullptr);
+    QxmAlphaEnabled = saveAlpha;
     QorSetDebugSink(nullptr);
     unsetenv("TESSARINE_AUDIT");
     qwin::ClearResources();
@@ -171,8 +181,18 @@ class GlobalContent : public ::testing::Test {
     return rez.OpenMemory(bytes.data(), bytes.size());
   }
 
+  // The text system with the config file's fonts and the language file's
+  // texts (sLanguage: the language file's path in the archive, or empty).
+  void InitText(const char* sLanguage = "INFO/LANG-ENGLISH.QXF") {
+    ASSERT_TRUE(info.Load("INFO/CONFIG.QXF", &files));
+    if (*sLanguage) ASSERT_TRUE(info.Load(sLanguage, &files));
+    ASSERT_TRUE(QorTextInitFreeType());
+    ASSERT_TRUE(text.Init(&info, &files, "/usr/share/fonts/", true));
+  }
+
   // Start-up loading and every lookup of the global content.
   void LoadAndLookUp() {
+    InitText();
     EXPECT_GT(images.AddImageSetsFromDir(rez.GetDir("GAME_IMAGES"), "GAME", "_"), 0);
     EXPECT_GT(sounds.AddSoundsFromDir(rez.GetDir("GAME_SOUNDS"), "GAME", "_"), 0);
     EXPECT_GT(anis.AddAnisFromDir(rez.GetDir("GAME_ANIS"), "GAME", "_"), 0);
@@ -193,10 +213,6 @@ class GlobalContent : public ::testing::Test {
     if (!rez.GetItem("LOADING_SCREENS_LOADING", Type("JPG"))) QorAuditMissing("image", "LOADING_SCREENS_LOADING");
     if (!rez.GetItem("ICON_TESSARINE", Type("PNG"))) QorAuditMissing("image", "ICON_TESSARINE");
     // Fonts as the text system maps them from the config file.
-    CRezFileSource source(&rez);
-    ASSERT_TRUE(info.Load("INFO/CONFIG.QXF", &source));
-    ASSERT_TRUE(QorTextInitFreeType());
-    ASSERT_TRUE(text.Init(&info, &source, "/usr/share/fonts/", true));
     for (const char* f : kFonts) text.FindFont(f);
   }
 
@@ -219,6 +235,9 @@ class GlobalContent : public ::testing::Test {
   CQorText text;
   std::string bytes;
   CRezMgr rez;
+  CRezFileSource files;
+  CQxmDecoder qxm;
+  bool saveAlpha = false;
 };
 
 TEST_F(GlobalContent, NothingIsMissing) {
@@ -240,6 +259,17 @@ TEST_F(GlobalContent, RemovedItemsAreReported) {
             "MISSING sound GAME_BUTTONCLICK\n"
             "MISSING sound MUSIC_GLOBE\n"
             "MISSING animation GAME_NULL\n");
+}
+
+// A caption text left out of the language file: its pictures still load,
+// without the caption, and the audit names the text.
+TEST_F(GlobalContent, MissingCaptionTextIsReported) {
+  ASSERT_TRUE(OpenEmbedded());
+  InitText("");
+  CRezItem* item = rez.GetItem("GAME_IMAGES_BUTTONS_OK_1", Type("QXM"));
+  ASSERT_NE(item, nullptr);
+  EXPECT_NE(images.AddFrameFromItem(item, "GAME_BUTTONS_OK", 1, true), nullptr);
+  EXPECT_EQ(Missing(), "MISSING text QXS_BUTTON_OK\n");
 }
 
 TEST_F(GlobalContent, StagedFolderMatchesTheArchive) {

@@ -69,9 +69,20 @@ TEST_F(Reproducible, ImageSetsDrawTheSameBytes) {
     ASSERT_TRUE(imagegen::ParseSetSpec(ReadAll(e.path()), &spec, &error)) << e.path() << ": " << error;
     const fs::path rel = fs::relative(e.path(), src);
     const bool hard = spec.params.count("edges") && spec.params.at("edges") == "hard";
+    const bool captioned = spec.params.count("caption") > 0;
+    const std::string set = Upper((rel.parent_path() / rel.stem()).string());
     for (const imagegen::FrameSpec& f : spec.frames) {
-      const fs::path staged = Staged(Upper((rel.parent_path() / rel.stem()).string()) + "/" + Upper(f.sItem) + ".PNG");
-      EXPECT_EQ(DrawFrame(e.path(), f.sItem, hard), ReadAll(staged)) << staged;
+      // A captioned frame: its picture without the caption under BASES, and its script.
+      const std::string item = Upper(f.sItem), base = "BASES/" + set + "/" + item + ".PNG";
+      const fs::path staged = Staged(captioned ? base : set + "/" + item + ".PNG");
+      EXPECT_TRUE(DrawFrame(e.path(), f.sItem, hard) == ReadAll(staged)) << staged;
+      if (captioned) {
+        const fs::path script = work / "f.QXM";
+        ASSERT_TRUE(Run(Q(Tool("imagegen")) + " qxm " + Q(palette) + " " + Q(e.path()) + " " + f.sItem + " " + base +
+                        " " + Q(script)));
+        EXPECT_EQ(ReadAll(script), ReadAll(Staged(set + "/" + item + ".QXM")));
+        EXPECT_FALSE(fs::exists(Staged(set + "/" + item + ".PNG"))) << "a captioned frame is a script only";
+      }
       ++frames;
     }
   }
@@ -91,7 +102,7 @@ TEST_F(Reproducible, PicturesSoundsAndAnimationsMakeTheSameBytes) {
     ASSERT_TRUE(Run(std::string(TESS_RSVG_CONVERT) + " -o " + Q(png) + " " + Q(svg)));
     ASSERT_TRUE(Run(Q(Tool("imagegen")) + (jpg ? " jpg " : " png ") + Q(png) + " " + Q(out)));
     const fs::path staged = Staged(Upper(rel.parent_path().string()) + "/" + stem + (jpg ? ".JPG" : ".PNG"));
-    EXPECT_EQ(ReadAll(out), ReadAll(staged)) << staged;
+    EXPECT_TRUE(ReadAll(out) == ReadAll(staged)) << staged;
     ++made;
   }
   for (const auto& e : fs::recursive_directory_iterator(recipes)) {
@@ -104,7 +115,7 @@ TEST_F(Reproducible, PicturesSoundsAndAnimationsMakeTheSameBytes) {
     const fs::path out = work / "s.out";
     ASSERT_TRUE(Run(Q(Tool(tone ? "oggtone" : "anic")) + " " + Q(e.path()) + " " + Q(out)));
     const fs::path staged = Staged(rel.parent_path() / (stem + (tone ? ".OGG" : ".ANI")));
-    EXPECT_EQ(ReadAll(out), ReadAll(staged)) << staged;
+    EXPECT_TRUE(ReadAll(out) == ReadAll(staged)) << staged;
     ++made;
   }
   EXPECT_GT(made, 55);

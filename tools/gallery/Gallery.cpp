@@ -88,7 +88,7 @@ std::string Base64(const std::vector<uint8_t>& data) {
   return o;
 }
 
-std::vector<ImageSet> CollectImageSets(const std::string& sStage) {
+std::vector<ImageSet> CollectImageSets(const std::string& sStage, const std::string& sRendered) {
   std::map<std::string, ImageSet> sets;
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(sStage, ec); !ec && it != fs::recursive_directory_iterator();
@@ -97,6 +97,7 @@ std::vector<ImageSet> CollectImageSets(const std::string& sStage) {
     const fs::path rel = fs::relative(it->path(), sStage);
     const std::string ext = Upper(rel.extension().string());
     if (ext.size() < 2 || !IsPictureType(ext.substr(1))) continue;
+    if (Upper(rel.begin()->string()) == "BASES") continue;
     std::string name;
     int depth = 0;
     for (const fs::path& part : rel.parent_path()) {
@@ -109,7 +110,12 @@ std::vector<ImageSet> CollectImageSets(const std::string& sStage) {
     f.sPath = it->path().string();
     f.sType = ext.substr(1);
     f.nNumber = FrameNumber(rel.stem().string());
-    if (f.sType != "QXM" && !PictureSize(ReadAll(f.sPath), &f.nWidth, &f.nHeight)) f.nWidth = f.nHeight = 0;
+    if (f.sType == "QXM" && !sRendered.empty()) {
+      const fs::path built = fs::path(sRendered) / (rel.string() + ".png");
+      if (fs::exists(built, ec)) f.sPath = built.string(), f.bRendered = true;
+    }
+    if ((f.sType != "QXM" || f.bRendered) && !PictureSize(ReadAll(f.sPath), &f.nWidth, &f.nHeight))
+      f.nWidth = f.nHeight = 0;
     ImageSet& s = sets[name];
     s.sName = name.empty() ? "(root)" : name;
     s.frames.push_back(f);
@@ -173,9 +179,9 @@ std::vector<std::string> MakeSheets(const std::vector<ImageSet>& sets, int nPage
       std::snprintf(buf, sizeof buf, "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"url(#chk)\"/>\n", c.x,
                     top, c.w, c.h);
       body += buf;
-      if (c.f->sType == "PNG" || c.f->sType == "JPG") {
+      if (c.f->sType == "PNG" || c.f->sType == "JPG" || c.f->bRendered) {
         std::snprintf(buf, sizeof buf, "<image x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" xlink:href=\"data:image/%s;base64,",
-                      c.x, top, c.w, c.h, c.f->sType == "PNG" ? "png" : "jpeg");
+                      c.x, top, c.w, c.h, c.f->sType == "JPG" ? "jpeg" : "png");
         body += buf + Base64(ReadAll(c.f->sPath)) + "\"/>\n";
       } else {
         std::snprintf(buf, sizeof buf,

@@ -13,6 +13,7 @@ struct Frame {
   std::string sItem;      // file name in the archive
   std::string sPath;      // file on disk
   std::string sType;      // "PNG", "JPG", ...
+  bool bRendered = false;  // a QXM frame with its built picture at sPath
   int nWidth = 0, nHeight = 0;
 };
 
@@ -23,8 +24,11 @@ struct ImageSet {
 
 // Every folder of the staging tree that holds pictures, as the image set the
 // game makes of it: the folder path joined with "_", without the IMAGES
-// component of a state's folder. Sets in name order, frames by number.
-std::vector<ImageSet> CollectImageSets(const std::string& sStage);
+// component of a state's folder. Sets in name order, frames by number. The
+// BASES folder (pictures that QXM scripts draw on) is left out. A QXM frame
+// shows the picture sRendered/<its path>.png when that exists (type "QXM"
+// kept, sPath that picture).
+std::vector<ImageSet> CollectImageSets(const std::string& sStage, const std::string& sRendered = "");
 
 // The first decimal number in an item name, 0 when there is none.
 long FrameNumber(const std::string& sItem);

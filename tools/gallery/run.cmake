@@ -1,7 +1,9 @@
-# Run by the gallery target: -DGALLERY=<tool> -DRSVG=<rsvg-convert> -DSTAGE=<staging folder> -DOUT=<folder>
-file(REMOVE_RECURSE ${OUT}/sheets)
-file(MAKE_DIRECTORY ${OUT}/sheets)
-execute_process(COMMAND ${GALLERY} sheets ${STAGE} ${OUT}/sheets COMMAND_ERROR_IS_FATAL ANY)
+# Run by the gallery target: -DGALLERY=<tool> -DRSVG=<rsvg-convert> -DSTAGE=<staging folder>
+# -DREZ=<the packed archive of that folder> -DOUT=<folder>
+file(REMOVE_RECURSE ${OUT}/sheets ${OUT}/qxm)
+file(MAKE_DIRECTORY ${OUT}/sheets ${OUT}/qxm)
+execute_process(COMMAND ${GALLERY} qxm ${REZ} ${OUT}/qxm COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND ${GALLERY} sheets ${STAGE} ${OUT}/sheets ${OUT}/qxm COMMAND_ERROR_IS_FATAL ANY)
 file(GLOB svgs ${OUT}/sheets/*.svg)
 foreach(svg ${svgs})
   string(REGEX REPLACE "\\.svg$" ".png" png ${svg})
@@ -9,4 +11,4 @@ foreach(svg ${svgs})
   file(REMOVE ${svg})
 endforeach()
 execute_process(COMMAND ${GALLERY} reel ${STAGE} ${OUT}/sounds.wav COMMAND_ERROR_IS_FATAL ANY)
-message(STATUS "Contact sheets: ${OUT}/sheets/sheet-*.png; sounds: ${OUT}/sounds.wav (index ${OUT}/sounds.txt)")
+message(STATUS "Contact sheets: ${OUT}/sheets/sheet-*.png (QXM pictures built in ${OUT}/qxm); sounds: ${OUT}/sounds.wav (index ${OUT}/sounds.txt)")

@@ -90,42 +90,78 @@ std::string OutlinedText(double x, double y, const std::string& text, const std:
   return s;
 }
 
+// A caption drawn on a picture: where, in which face and colours. A frame
+// with a "caption" setting leaves it out of its SVG; the QXM script of the
+// frame draws the language file's text for that id there instead.
+struct Caption {
+  int left = 0, top = 0, right = 0, bottom = 0;  // inclusive pixels
+  std::string svgFamily;                         // SVG font family
+  std::string qxmFace;                           // the game's face name (config.qxf)
+  int size = 20;                                 // pixels
+  Rgb fill, outline;
+  double outlineWidth = 4;
+};
+
+std::string CaptionSvg(const Ctx& c, const Caption& cap, const std::string& sDefault) {
+  if (!c.Str("caption").empty()) return "";
+  const double cx = (cap.left + cap.right + 1) / 2.0, cy = (cap.top + cap.bottom + 1) / 2.0;
+  return OutlinedText(cx, cy + cap.size * 0.36, c.Str("label", sDefault), cap.svgFamily, cap.size, cap.fill,
+                      cap.outline, cap.outlineWidth);
+}
+
 // Dialog buttons: a rounded face with a darker lip below it. Pressed sinks
 // onto the lip, hover glows gold, disabled turns grey.
-std::string Button(const Ctx& c) {
-  const int w = c.Int("width", 150), h = c.Int("height", 46), fs = c.Int("fontsize", 20);
-  const std::string& v = c.Variant();
-  Rgb base = c.Colour("colour", "blue"), ink = c.Named("ink"), text = c.Named("white");
-  const int m = 4, lip = 4, r = 12;
-  int dy = 0;
-  Rgb top = base.Lighter(0.3), bottom = base;
+struct ButtonLook {
+  int w = 0, h = 0, fw = 0, fh = 0, dy = 0;
+  static constexpr int m = 4, lip = 4, r = 12;
+  Rgb base, ink, top, bottom;
   bool gloss = true, glow = false;
+  Caption caption;
+};
+
+ButtonLook LookOfButton(const Ctx& c) {
+  ButtonLook b;
+  b.w = c.Int("width", 150), b.h = c.Int("height", 46);
+  const std::string& v = c.Variant();
+  b.base = c.Colour("colour", "blue"), b.ink = c.Named("ink");
+  Rgb text = c.Named("white");
+  b.top = b.base.Lighter(0.3), b.bottom = b.base;
   if (v == "normal" || v.empty()) {
   } else if (v == "hover") {
-    top = base.Lighter(0.5), bottom = base.Lighter(0.15), glow = true;
+    b.top = b.base.Lighter(0.5), b.bottom = b.base.Lighter(0.15), b.glow = true;
   } else if (v == "pressed") {
-    top = base.Darker(0.15), bottom = base.Lighter(0.1), dy = lip - 1, gloss = false;
+    b.top = b.base.Darker(0.15), b.bottom = b.base.Lighter(0.1), b.dy = b.lip - 1, b.gloss = false;
   } else if (v == "disabled") {
-    base = c.Named("grey"), top = base.Lighter(0.2), bottom = base, text = c.Named("mist"), ink = c.Named("greydark");
-    gloss = false;
+    b.base = c.Named("grey"), b.top = b.base.Lighter(0.2), b.bottom = b.base, text = c.Named("mist");
+    b.ink = c.Named("greydark");
+    b.gloss = false;
   } else {
     c.BadVariant();
   }
-  const int fw = w - 2 * m, fh = h - 2 * m - lip;
-  std::string s = Open(w, h) + Gradient("face", top, bottom);
-  if (glow)
+  b.fw = b.w - 2 * b.m, b.fh = b.h - 2 * b.m - b.lip;
+  Caption& cap = b.caption;
+  cap.left = b.m + 6, cap.right = b.m + b.fw - 7, cap.top = b.m + b.dy, cap.bottom = b.m + b.dy + b.fh - 1;
+  cap.svgFamily = "Liberation Sans", cap.qxmFace = "Title";
+  cap.size = c.Int("fontsize", 20), cap.fill = text, cap.outline = b.ink, cap.outlineWidth = 4;
+  return b;
+}
+
+std::string Button(const Ctx& c) {
+  const ButtonLook b = LookOfButton(c);
+  const int m = b.m, lip = b.lip, r = b.r, w = b.w, h = b.h, fw = b.fw, fh = b.fh, dy = b.dy;
+  std::string s = Open(w, h) + Gradient("face", b.top, b.bottom);
+  if (b.glow)
     s += F("<rect x=\"0.5\" y=\"0.5\" width=\"%d\" height=\"%d\" rx=\"%d\" fill=\"%s\"/>\n", w - 1, h - 1, r + 3,
            c.Named("gold").Hex().c_str());
   s += F("<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" rx=\"%d\" fill=\"%s\" stroke=\"%s\" stroke-width=\"3\"/>\n",
-         m, m + lip, fw, fh, r, base.Darker(0.35).Hex().c_str(), ink.Hex().c_str());
+         m, m + lip, fw, fh, r, b.base.Darker(0.35).Hex().c_str(), b.ink.Hex().c_str());
   s += F("<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" rx=\"%d\" fill=\"url(#face)\" stroke=\"%s\" "
          "stroke-width=\"3\"/>\n",
-         m, m + dy, fw, fh, r, ink.Hex().c_str());
-  if (gloss)
+         m, m + dy, fw, fh, r, b.ink.Hex().c_str());
+  if (b.gloss)
     s += F("<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" rx=\"%d\" fill=\"#FFFFFF\" opacity=\"0.3\"/>\n", m + 8,
            m + dy + 4, fw - 16, fh / 3, r / 2);
-  s += OutlinedText(w / 2.0, m + dy + fh / 2.0 + fs * 0.36, c.Str("label", "OK"), "Liberation Sans", fs, text, ink,
-                    4);
+  s += CaptionSvg(c, b.caption, "OK");
   return s + "</svg>\n";
 }
 
@@ -265,8 +301,17 @@ std::string Panel(const Ctx& c) {
 }
 
 // Header pictures: a ribbon with its caption, for the top edge of a dialog.
+Caption CaptionOfBanner(const Ctx& c) {
+  const int w = c.Int("width", 380), h = c.Int("height", 58), tail = 22, band = h - 12;
+  Caption cap;
+  cap.left = tail + 8, cap.right = w - tail - 9, cap.top = 2, cap.bottom = 2 + band - 1;
+  cap.svgFamily = "Comic Neue", cap.qxmFace = "Cartoon";
+  cap.size = c.Int("fontsize", 28), cap.fill = c.Named("white"), cap.outline = c.Named("ink"), cap.outlineWidth = 5;
+  return cap;
+}
+
 std::string Banner(const Ctx& c) {
-  const int w = c.Int("width", 380), h = c.Int("height", 58), fs = c.Int("fontsize", 28);
+  const int w = c.Int("width", 380), h = c.Int("height", 58);
   const Rgb ink = c.Named("ink"), base = c.Colour("colour", "roof");
   const int tail = 22, band = h - 12;
   std::string s = Open(w, h) + Gradient("rib", base.Lighter(0.2), base.Darker(0.1));
@@ -281,8 +326,7 @@ std::string Banner(const Ctx& c) {
   s += F("<rect x=\"%d\" y=\"2\" width=\"%d\" height=\"%d\" rx=\"6\" fill=\"url(#rib)\" stroke=\"%s\" "
          "stroke-width=\"3\"/>\n",
          tail, w - 2 * tail, band, ink.Hex().c_str());
-  s += OutlinedText(w / 2.0, 2 + band / 2.0 + fs * 0.36, c.Str("label", "TESSARINE"), "Comic Neue", fs,
-                    c.Named("white"), ink, 5);
+  s += CaptionSvg(c, CaptionOfBanner(c), "TESSARINE");
   return s + "</svg>\n";
 }
 
@@ -372,6 +416,24 @@ const std::map<std::string, Maker>& Makers() {
   return m;
 }
 
+// The caption of a frame of a template that has one.
+using CaptionOf = std::function<Caption(const Ctx&)>;
+const std::map<std::string, CaptionOf>& CaptionMakers() {
+  static const std::map<std::string, CaptionOf> m = {
+      {"button", [](const Ctx& c) { return LookOfButton(c).caption; }}, {"banner", CaptionOfBanner}};
+  return m;
+}
+
+// A QXM script token: blanks, quotes, "#" and backslashes each kept by a backslash before it.
+std::string QxmToken(const std::string& s) {
+  std::string o;
+  for (char ch : s) {
+    if (ch == '\\' || ch == '#' || ch == '"' || ch == ' ' || ch == '\t') o += '\\';
+    o += ch;
+  }
+  return o;
+}
+
 }  // namespace
 
 std::string XmlEscape(const std::string& s) {
@@ -402,6 +464,37 @@ bool MakeSvg(const std::string& sTemplate, const Params& params, const Palette& 
     *pError = sTemplate + ": " + e.what();
     return false;
   }
+  return true;
+}
+
+bool MakeCaptionQxm(const std::string& sTemplate, const Params& params, const Palette& palette,
+                    const std::string& sBasePath, std::string* pScript, std::string* pError) {
+  const auto it = CaptionMakers().find(sTemplate);
+  if (it == CaptionMakers().end()) {
+    *pError = "template " + sTemplate + " draws no caption";
+    return false;
+  }
+  const auto id = params.find("caption");
+  if (id == params.end() || id->second.empty()) {
+    *pError = "no caption id";
+    return false;
+  }
+  Caption cap;
+  try {
+    cap = it->second(Ctx(params, palette));
+  } catch (const BadSetting& e) {
+    *pError = sTemplate + ": " + e.what();
+    return false;
+  }
+  // The outline of the drawn form becomes a solid shadow to the lower right.
+  const int shadow = cap.outlineWidth >= 5 ? 3 : 2;
+  *pScript = F("QXM 1.0\n"
+               "# The caption %s from the language file over the picture drawn without it.\n"
+               "startimage %s\n"
+               "text %s %d %d %d %d %s %d %d %d %d %d 255 %d %d %d %d %d 255 0 CENTER CENTER FALSE\n",
+               QxmToken(id->second).c_str(), QxmToken(sBasePath).c_str(), QxmToken(id->second).c_str(), cap.left,
+               cap.top, cap.right, cap.bottom, QxmToken(cap.qxmFace).c_str(), cap.size * 64, cap.size * 64,
+               cap.fill.r, cap.fill.g, cap.fill.b, shadow, shadow, cap.outline.r, cap.outline.g, cap.outline.b);
   return true;
 }
 

@@ -5,6 +5,9 @@
 //   imagegen png IN.png OUT.PNG [hard]                RGBA PNG without extra chunks; fully transparent
 //                                                     pixels magenta; "hard": no half-transparent edges
 //   imagegen jpg IN.png OUT.JPG [QUALITY]             baseline JPEG (default quality 90)
+//   imagegen qxm PALETTE.md SPEC.set ITEM BASE OUT.QXM
+//                                                     script of a captioned frame: the archive's picture
+//                                                     BASE (the frame without its caption), then the caption
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -52,9 +55,10 @@ bool LoadPalette(const char* sPath, imagegen::Palette* pOut) {
   return true;
 }
 
-int Frame(const char* sPalette, const char* sSpec, const char* sItem, const char* sOut) {
+// One frame of a set description, in the picture (sBase null) or the caption script form.
+int Frame(const char* sPalette, const char* sSpec, const char* sItem, const char* sBase, const char* sOut) {
   imagegen::Palette palette;
-  std::string text, error, svg;
+  std::string text, error, out;
   imagegen::SetSpec spec;
   if (!LoadPalette(sPalette, &palette) || !ReadText(sSpec, &text)) return 1;
   if (!imagegen::ParseSetSpec(text, &spec, &error)) {
@@ -66,11 +70,13 @@ int Frame(const char* sPalette, const char* sSpec, const char* sItem, const char
     std::fprintf(stderr, "imagegen: %s has no frame %s\n", sSpec, sItem);
     return 1;
   }
-  if (!imagegen::MakeSvg(spec.sTemplate, spec.ParamsFor(*f), palette, &svg, &error)) {
+  const bool ok = sBase ? imagegen::MakeCaptionQxm(spec.sTemplate, spec.ParamsFor(*f), palette, sBase, &out, &error)
+                        : imagegen::MakeSvg(spec.sTemplate, spec.ParamsFor(*f), palette, &out, &error);
+  if (!ok) {
     std::fprintf(stderr, "imagegen: %s frame %s: %s\n", sSpec, sItem, error.c_str());
     return 1;
   }
-  return WriteText(sOut, svg) ? 0 : 1;
+  return WriteText(sOut, out) ? 0 : 1;
 }
 
 int Subst(const char* sPalette, const char* sIn, const char* sOut) {
@@ -118,7 +124,8 @@ int Usage() {
                "usage: imagegen frame PALETTE.md SPEC.set ITEM OUT.svg\n"
                "       imagegen subst PALETTE.md IN.svg OUT.svg\n"
                "       imagegen png IN.png OUT.PNG [hard]\n"
-               "       imagegen jpg IN.png OUT.JPG [QUALITY]\n");
+               "       imagegen jpg IN.png OUT.JPG [QUALITY]\n"
+               "       imagegen qxm PALETTE.md SPEC.set ITEM BASE OUT.QXM\n");
   return 2;
 }
 
@@ -127,7 +134,8 @@ int Usage() {
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string cmd = argv[1];
-  if (cmd == "frame" && argc == 6) return Frame(argv[2], argv[3], argv[4], argv[5]);
+  if (cmd == "frame" && argc == 6) return Frame(argv[2], argv[3], argv[4], nullptr, argv[5]);
+  if (cmd == "qxm" && argc == 7) return Frame(argv[2], argv[3], argv[4], argv[5], argv[6]);
   if (cmd == "subst" && argc == 5) return Subst(argv[2], argv[3], argv[4]);
   if (cmd == "png" && (argc == 4 || (argc == 5 && std::strcmp(argv[4], "hard") == 0)))
     return Png(argv[2], argv[3], argc == 5);

@@ -85,6 +85,37 @@ TEST(Templates, EveryButtonLookAndBadSettings) {
   EXPECT_FALSE(imagegen::MakeSvg("teapot", {}, p, &svg, &error));
 }
 
+// A captioned frame: the SVG leaves the caption out and the script draws the
+// language file's text where the SVG would have drawn it.
+TEST(Templates, CaptionScripts) {
+  const imagegen::Palette p = TestPalette();
+  std::string svg, script, error;
+  imagegen::Params button = {{"variant", "pressed"}, {"label", "Go"}, {"width", "120"}, {"colour", "green"}};
+  ASSERT_TRUE(imagegen::MakeSvg("button", button, p, &svg, &error)) << error;
+  EXPECT_NE(svg.find(">Go</text>"), std::string::npos);
+  button["caption"] = "QXS_BUTTON_GO";
+  ASSERT_TRUE(imagegen::MakeSvg("button", button, p, &svg, &error)) << error;
+  EXPECT_EQ(svg.find("<text"), std::string::npos);
+  ASSERT_TRUE(imagegen::MakeCaptionQxm("button", button, p, "BASES/GO/2.PNG", &script, &error)) << error;
+  // Pressed: the face and its caption 3 pixels lower; white text with an ink shadow.
+  EXPECT_EQ(script,
+            "QXM 1.0\n"
+            "# The caption QXS_BUTTON_GO from the language file over the picture drawn without it.\n"
+            "startimage BASES/GO/2.PNG\n"
+            "text QXS_BUTTON_GO 10 7 109 40 Title 1280 1280 255 255 255 255 2 2 43 47 74 255 0 CENTER CENTER FALSE\n");
+  button["variant"] = "disabled";
+  ASSERT_TRUE(imagegen::MakeCaptionQxm("button", button, p, "A B#C.PNG", &script, &error)) << error;
+  EXPECT_NE(script.find("startimage A\\ B\\#C.PNG\n"), std::string::npos);
+  EXPECT_NE(script.find(" 10 4 109 37 Title 1280 1280 228 231 236 255 2 2 110 116 124 "), std::string::npos);
+  // Ribbons use the cartoon face; other templates, a missing id or a bad setting fail.
+  ASSERT_TRUE(imagegen::MakeCaptionQxm("banner", {{"caption", "QXS_HEADER_X"}}, p, "B.PNG", &script, &error));
+  EXPECT_NE(script.find("text QXS_HEADER_X 30 2 349 47 Cartoon 1792 1792 "), std::string::npos);
+  EXPECT_FALSE(imagegen::MakeCaptionQxm("checkbox", {{"caption", "X"}, {"variant", "on"}}, p, "B.PNG", &script, &error));
+  EXPECT_FALSE(imagegen::MakeCaptionQxm("button", {{"variant", "normal"}}, p, "B.PNG", &script, &error));
+  EXPECT_FALSE(
+      imagegen::MakeCaptionQxm("button", {{"caption", "X"}, {"variant", "bent"}}, p, "B.PNG", &script, &error));
+}
+
 class Files : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -155,10 +186,27 @@ TEST_F(Files, GalleryNamesSetsAsTheGameDoes) {
   ASSERT_TRUE(imagegen::WritePng((dir / "GAME/IMAGES/BUTTONS/OK/1-IL.PNG").string(), px, &error));
   ASSERT_TRUE(imagegen::WritePng((dir / "TITLE/IMAGES/SKY.PNG").string(), px, &error));
   std::ofstream(dir / "GAME/SOUNDS/CLICK.OGG") << "x";
-  const auto sets = gallery::CollectImageSets(dir.string());
+  // A script frame shows its built picture; the pictures scripts start from are no set.
+  std::ofstream(dir / "GAME/IMAGES/BUTTONS/OK/3.QXM") << "QXM 1.0\n";
+  fs::create_directories(dir / "BASES/GAME/IMAGES/BUTTONS/OK");
+  ASSERT_TRUE(imagegen::WritePng((dir / "BASES/GAME/IMAGES/BUTTONS/OK/3.PNG").string(), px, &error));
+  fs::create_directories(dir / "built/GAME/IMAGES/BUTTONS/OK");
+  const imagegen::Image wide{5, 1, std::vector<uint8_t>(5 * 4, 255)};
+  ASSERT_TRUE(imagegen::WritePng((dir / "built/GAME/IMAGES/BUTTONS/OK/3.QXM.png").string(), wide, &error));
+  const std::string staged = (dir / "staged").string();
+  fs::create_directories(staged);
+  for (const char* d : {"GAME", "TITLE", "BASES"}) fs::rename(dir / d, dir / "staged" / d);
+  const auto unbuilt = gallery::CollectImageSets(staged);
+  ASSERT_EQ(unbuilt.size(), 2u);
+  EXPECT_FALSE(unbuilt[0].frames.back().bRendered);
+  EXPECT_EQ(unbuilt[0].frames.back().nWidth, 0);
+  const auto sets = gallery::CollectImageSets(staged, (dir / "built").string());
   ASSERT_EQ(sets.size(), 2u);
   EXPECT_EQ(sets[0].sName, "GAME_BUTTONS_OK");
-  ASSERT_EQ(sets[0].frames.size(), 2u);
+  ASSERT_EQ(sets[0].frames.size(), 3u);
+  EXPECT_TRUE(sets[0].frames[2].bRendered);
+  EXPECT_EQ(sets[0].frames[2].sType, "QXM");
+  EXPECT_EQ(sets[0].frames[2].nWidth, 5);
   EXPECT_EQ(sets[0].frames[0].nNumber, 1);
   EXPECT_EQ(sets[0].frames[0].sItem, "1-IL.PNG");
   EXPECT_EQ(sets[0].frames[1].nWidth, 2);
