@@ -88,7 +88,8 @@ bool CRezFileSource::Load(const char* sPath, void** ppData, int* pnSize, char** 
   uint32_t nCount = nItemSize;
   if (pnSize && *pnSize >= 0 && uint32_t(*pnSize) < nCount) nCount = uint32_t(*pnSize);
   if (!*ppData && !pnSize) nCount = nItemSize;
-  if (*ppData && !pnSize) return fail();
+  // A caller buffer is only filled up to the size it names.
+  if (*ppData && (!pnSize || *pnSize < 0)) return fail();
   if (nCount == 0) {
     *pnSize = 0;
     return true;

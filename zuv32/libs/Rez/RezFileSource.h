@@ -19,7 +19,8 @@ class CRezFileSource {
   //    item size, or of *pnSize when that is 0 or more and smaller; it is
   //    filled from the item's start and zero-terminated one byte past the
   //    data. *pnSize receives the count.
-  //  - *ppData a caller buffer of *pnSize bytes: that many at most are read.
+  //  - *ppData a caller buffer of *pnSize bytes: that many at most are read
+  //    (false without a size or with a negative one).
   //  - *pnSize 0 on entry reads nothing and returns true.
   //  - psFoundName receives the path (for a pattern the directory part, "/"
   //    and the matched NAME.EXT): allocated when *psFoundName is null (its

@@ -141,6 +141,9 @@ TEST_F(RezTest, FileSourceLoadForms) {
   char sBuf[64] = {};
   pData = sBuf;
   EXPECT_FALSE(files.Load(sPath, &pData, nullptr));
+  nSize = -1;  // a buffer of unknown size is not filled with the whole item
+  EXPECT_FALSE(files.Load(sPath, &pData, &nSize));
+  EXPECT_EQ(sBuf[0], 0);
   nSize = sizeof(sBuf);
   ASSERT_TRUE(files.Load(sPath, &pData, &nSize));
   EXPECT_EQ(nSize, 19);
