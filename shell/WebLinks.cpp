@@ -1,5 +1,7 @@
 #include "shell/WebLinks.h"
 
+#include <cstdlib>
+
 #include "platform/core/openurl.h"
 #include "platform/core/timeapi.h"
 #include "shell/GameMgr.h"
@@ -90,7 +92,61 @@ void LaunchWebLink(int nAnswer) {
   LaunchRemembered();
 }
 
-// The browser is the desktop's opener here; it gets the URL as one argument.
-bool OpenUrlInDefaultBrowser(const char* sUrl) { return Spawn(sUrl); }
+bool CutBrowserCommand(const std::string& sCommand, std::string& sOut) {
+  sOut.clear();
+  if (sCommand.size() < 3 || sCommand.size() > kMaxBrowserCommandLength) return false;
+  // Options start with "-"; a "/" begins a path here, never an option.
+  size_t option = std::string::npos;
+  for (size_t i = 0; i < sCommand.size() && option == std::string::npos; ++i)
+    if (sCommand[i] == '-' && (i == 0 || sCommand[i - 1] == ' ' || sCommand[i - 1] == '\t')) option = i;
+  if (option == std::string::npos) {
+    sOut = sCommand;
+    return true;
+  }
+  if (option < 2) return false;
+  sOut = sCommand.substr(0, option - 1);
+  return true;
+}
 
-bool OpenUrl(const char* sUrl) { return OpenUrlInDefaultBrowser(sUrl); }
+std::vector<std::string> SplitCommandWords(const std::string& sCommand) {
+  std::vector<std::string> words;
+  std::string word;
+  bool inWord = false, quoted = false;
+  for (char c : sCommand) {
+    if (c == '"') {
+      quoted = !quoted;
+      inWord = true;
+    } else if (!quoted && (c == ' ' || c == '\t')) {
+      if (inWord && word != "%s") words.push_back(word);
+      word.clear();
+      inWord = false;
+    } else {
+      word += c;
+      inWord = true;
+    }
+  }
+  if (inWord && word != "%s") words.push_back(word);
+  return words;
+}
+
+bool OpenUrlInDefaultBrowser(const char* sUrl) {
+  // Only a link reaches the browser: nothing it could read as an option.
+  if (!sUrl || !*sUrl || !qwin::IsOpenableUrl(sUrl)) return false;
+  WebLinkHooks& h = GetWebLinkHooks();
+  std::string command;
+  if (h.browserCommand) {
+    command = h.browserCommand();
+  } else if (const char* env = std::getenv("BROWSER")) {
+    command = env;
+  }
+  std::string cut;
+  if (!CutBrowserCommand(command, cut)) return false;
+  std::vector<std::string> argv = SplitCommandWords(cut);
+  if (argv.empty()) return false;
+  argv.emplace_back(sUrl);
+  return h.spawnProgram ? h.spawnProgram(argv) : qwin::SpawnProgram(argv);
+}
+
+// The browser, then the desktop's opener in the place of the system's
+// "start" command.
+bool OpenUrl(const char* sUrl) { return OpenUrlInDefaultBrowser(sUrl) || Spawn(sUrl); }

@@ -16,8 +16,23 @@ namespace qwin {
 namespace {
 std::mutex g_lock;
 std::string g_last;
+std::vector<std::string> g_lastProgram;
 
 bool HasPrefix(const std::string& s, const char* p) { return strncasecmp(s.c_str(), p, std::strlen(p)) == 0; }
+
+bool SpawnDetached(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  // Reaped in the background so that no zombie is left behind.
+  std::thread([pid] {
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }).detach();
+  return true;
+}
 }  // namespace
 
 bool IsOpenableUrl(const std::string& sUrl) {
@@ -36,17 +51,24 @@ bool OpenUrl(const std::string& sUrl) {
     g_last = sUrl;
   }
   if (IsHeadless()) return true;
-  std::string prog = "xdg-open";
-  std::string arg = sUrl;
-  char* argv[] = {prog.data(), arg.data(), nullptr};
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
-  // Reaped in the background so that no zombie is left behind.
-  std::thread([pid] {
-    int status = 0;
-    waitpid(pid, &status, 0);
-  }).detach();
-  return true;
+  return SpawnDetached({"xdg-open", sUrl});
+}
+
+bool SpawnProgram(const std::vector<std::string>& argv) {
+  if (argv.empty() || argv[0].empty()) return false;
+  for (const std::string& a : argv)
+    if (a.find('\0') != std::string::npos) return false;
+  {
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_lastProgram = argv;
+  }
+  if (IsHeadless()) return true;
+  return SpawnDetached(argv);
+}
+
+std::vector<std::string> LastSpawnedProgram() {
+  std::lock_guard<std::mutex> guard(g_lock);
+  return g_lastProgram;
 }
 
 std::string LastOpenedUrl() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace qwin {
 
@@ -15,5 +16,12 @@ bool OpenUrl(const std::string& sUrl);
 
 // The last URL accepted by OpenUrl (tests).
 std::string LastOpenedUrl();
+
+// Starts argv[0] (searched on PATH) with the rest as its arguments, each
+// passed as it is (no shell), and does not wait for it. The headless
+// back-end only records the call.
+bool SpawnProgram(const std::vector<std::string>& argv);
+// The arguments of the last SpawnProgram accepted (tests).
+std::vector<std::string> LastSpawnedProgram();
 
 }  // namespace qwin

@@ -15,6 +15,7 @@
 #include "shell/MessageBoxState.h"
 #include "shell/MessageBoxes.h"
 #include "shell/SaveGame.h"
+#include "shell/StateFactory.h"
 #include "shell/StringTable.h"
 #include "shell/TextDrawer.h"
 #include "shell/TextField.h"
@@ -377,6 +378,22 @@ TEST(StringTable, LoadsById) {
 
 // ---- Web links ----
 
+// Stands in for the message box: notes what it was opened with and stays shut.
+class CRecordingDialog : public CGameState {
+ public:
+  bool Init(int nType, int, int, int) override {
+    ++opened;
+    type = nType;
+    resultId = MessageBoxParams.nResultId;
+    dim = MessageBoxParams.bDim;
+    return false;
+  }
+  static inline int opened = 0;
+  static inline int type = 0;
+  static inline int resultId = 0;
+  static inline bool dim = true;
+};
+
 class WebLinks : public VirtualClock {
  protected:
   void SetUp() override {
@@ -396,6 +413,11 @@ class WebLinks : public VirtualClock {
       dialogs.push_back(bDim ? "nonet dim" : "nonet");
       return true;
     };
+    h.browserCommand = [this] { return browser; };
+    h.spawnProgram = [this](const std::vector<std::string>& argv) {
+      programs.push_back(argv);
+      return programOk;
+    };
   }
   void TearDown() override {
     GetWebLinkHooks() = WebLinkHooks();
@@ -403,8 +425,11 @@ class WebLinks : public VirtualClock {
     VirtualClock::TearDown();
   }
   std::vector<std::string> spawned, dialogs;
+  std::vector<std::vector<std::string>> programs;
   bool spawnOk = true;
   bool always = false;
+  std::string browser;
+  bool programOk = true;
 };
 
 TEST_F(WebLinks, UrlReachesTheSpawnerAsOneArgument) {
@@ -461,6 +486,125 @@ TEST_F(WebLinks, LongUrlsAreCutAndTheDefaultOpenerGetsThem) {
   OpenWebLink(url.c_str());
   EXPECT_EQ(GetRememberedWebLink().size(), kMaxWebLinkLength);
   EXPECT_EQ(qwin::LastOpenedUrl(), url.substr(0, kMaxWebLinkLength));
+}
+
+TEST(BrowserCommand, CutBeforeTheFirstOption) {
+  struct Case {
+    std::string command;
+    bool ok;
+    std::string cut;
+  } cases[] = {
+      {"firefox", true, "firefox"},
+      {"firefox --new-window %s", true, "firefox"},
+      {"/usr/bin/firefox -new-tab", true, "/usr/bin/firefox"},
+      {"google-chrome", true, "google-chrome"},  // a "-" inside a word is no option
+      {"ab -x", true, "ab"},
+      {"\"/opt/my browser/run\" -u", true, "\"/opt/my browser/run\""},
+      {"-x firefox", false, ""},  // the option at the first character
+      {" -x firefox", false, ""},  // or at the second
+      {"ab", false, ""},
+      {"", false, ""},
+      {std::string(kMaxBrowserCommandLength, 'b'), true, std::string(kMaxBrowserCommandLength, 'b')},
+      {std::string(kMaxBrowserCommandLength + 1, 'b'), false, ""},
+  };
+  for (const Case& c : cases) {
+    std::string out = "junk";
+    EXPECT_EQ(CutBrowserCommand(c.command, out), c.ok) << c.command;
+    EXPECT_EQ(out, c.cut) << c.command;
+  }
+  EXPECT_EQ(SplitCommandWords("  \"/opt/my browser/run\"  x %s "),
+            (std::vector<std::string>{"/opt/my browser/run", "x"}));
+  EXPECT_EQ(SplitCommandWords("\"\""), std::vector<std::string>{""});
+  EXPECT_TRUE(SplitCommandWords("   ").empty());
+}
+
+// Every way a link opens: the desktop's opener, then the browser, then the
+// opener again in the place of "start", then the error message. The URL is
+// always one argument of its own, and nothing else is started.
+TEST_F(WebLinks, LaunchTable) {
+  const std::string url = "http://example.com/a;b & c|d$(rm -rf x)`id` 'q'";
+  using Argv = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    bool openerOk;
+    std::string browser;
+    bool browserOk;
+    size_t opened;  // calls of the desktop's opener
+    std::vector<Argv> programs;
+    bool message;
+  } cases[] = {
+      {"opener", true, "firefox", true, 1, {}, false},
+      {"browser", false, "firefox --new-window %s", true, 1, {{"firefox", url}}, false},
+      {"quoted browser", false, "\"/opt/my browser/run\" -x", true, 1, {{"/opt/my browser/run", url}}, false},
+      {"browser with words", false, "flatpak run org.example.Browser", true, 1,
+       {{"flatpak", "run", "org.example.Browser", url}}, false},
+      {"browser fails", false, "firefox", false, 2, {{"firefox", url}}, true},
+      {"option first", false, "-x firefox", true, 2, {}, true},
+      {"no browser", false, "", true, 2, {}, true},
+  };
+  int messages = 0;
+  RegisterStateMaker(STATE_MESSAGEBOX, [] () -> CGameState* { return new CRecordingDialog; });
+  for (const Case& c : cases) {
+    spawned.clear();
+    programs.clear();
+    spawnOk = c.openerOk;
+    browser = c.browser;
+    programOk = c.browserOk;
+    always = true;
+    CRecordingDialog::opened = 0;
+    OpenWebLink(url.c_str());
+    EXPECT_EQ(spawned, std::vector<std::string>(c.opened, url)) << c.name;
+    EXPECT_EQ(programs, c.programs) << c.name;
+    EXPECT_EQ(CRecordingDialog::opened, c.message ? 1 : 0) << c.name;
+    if (c.message) {
+      EXPECT_EQ(CRecordingDialog::resultId, kReplyNone) << c.name;
+      EXPECT_FALSE(CRecordingDialog::dim) << c.name;
+    }
+    messages += CRecordingDialog::opened;
+    MessageBoxParams = CMessageBoxParams();
+  }
+  ResetStateMakers();
+  EXPECT_TRUE(dialogs.empty());
+  EXPECT_EQ(messages, 3);
+}
+
+TEST_F(WebLinks, ConnectionDialogsArePushedAsStates) {
+  GetWebLinkHooks().showNetCheck = nullptr;
+  GetWebLinkHooks().showNoNet = nullptr;
+  auto maker = []() -> CGameState* { return new CRecordingDialog; };
+  RegisterStateMaker(STATE_NETCHECK, maker);
+  RegisterStateMaker(STATE_NONET, maker);
+  CRecordingDialog::opened = 0;
+  OpenWebLink("https://example.com/");
+  EXPECT_EQ(CRecordingDialog::opened, 1);
+  EXPECT_EQ(CRecordingDialog::type, STATE_NETCHECK);
+  EXPECT_TRUE(CRecordingDialog::dim);
+  LaunchWebLinkAfterNetCheck(42033);
+  EXPECT_EQ(CRecordingDialog::opened, 2);
+  EXPECT_EQ(CRecordingDialog::type, STATE_NONET);
+  EXPECT_FALSE(CRecordingDialog::dim);
+  EXPECT_TRUE(spawned.empty());
+  // With AlwaysConnected the no-net answer is never asked.
+  always = true;
+  ShowNoNetForWebLink();
+  EXPECT_EQ(CRecordingDialog::opened, 2);
+  ResetStateMakers();
+  MessageBoxParams = CMessageBoxParams();
+}
+
+TEST_F(WebLinks, OnlyLinksReachTheBrowser) {
+  browser = "firefox";
+  for (const char* bad : {"-remote x", "--help", "javascript:x", "http://a\nb", ""}) {
+    EXPECT_FALSE(OpenUrlInDefaultBrowser(bad)) << bad;
+  }
+  EXPECT_TRUE(programs.empty());
+  EXPECT_TRUE(OpenUrlInDefaultBrowser("https://example.com/"));
+  // Without a hook the platform starts it (the headless back-end records it).
+  GetWebLinkHooks().spawnProgram = nullptr;
+  EXPECT_TRUE(OpenUrlInDefaultBrowser("https://example.com/p q"));
+  EXPECT_EQ(qwin::LastSpawnedProgram(), (std::vector<std::string>{"firefox", "https://example.com/p q"}));
+  EXPECT_FALSE(qwin::SpawnProgram({}));
+  EXPECT_FALSE(qwin::SpawnProgram({"", "x"}));
 }
 
 // ---- E-mail post ----
