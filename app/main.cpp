@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/core/winapi.h"
+#include "screens/Screens.h"
 #include "shell/GameMgr.h"
 #include "shell/WinMain.h"
 
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   }
   RegisterGameMenuAndAccelerators();
   InstallShellHooks();
+  InstallScreens();
   SetWinMainApp(&GetGameApp());
   int result = WinMain(GetModuleHandle(nullptr), nullptr, commandLine.c_str(), SW_SHOWNORMAL);
   SetWinMainApp(nullptr);

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "shell/GenericLogics.h"
+#include "shell/LogoLogics.h"
 #include "zuv32/libs/Sprites/EngineObject.h"
 
 namespace {
@@ -11,9 +12,6 @@ namespace {
 // their names run DoNothing; when a logic lands, its line goes from here and
 // the table below names the real function.
 namespace pending {
-constexpr SpriteLogicFn LogoBallLogic = DoNothing;
-constexpr SpriteLogicFn LogoStarLogic = DoNothing;
-constexpr SpriteLogicFn LogoUrlLogic = DoNothing;
 constexpr SpriteLogicFn LevelEndSignLogic = DoNothing;
 constexpr SpriteLogicFn LevelEndBonusSignLogic = DoNothing;
 constexpr SpriteLogicFn LevelEndRatingLogic = DoNothing;

@@ -1,0 +1,27 @@
+#include "screens/Screens.h"
+
+#include "screens/LoadingState.h"
+#include "screens/LogoState.h"
+#include "screens/OptionsDialog.h"
+#include "screens/UserDialogs.h"
+#include "shell/GameMgr.h"
+#include "shell/StateFactory.h"
+
+namespace {
+
+template <class T>
+CGameState* Make() {
+  return new T();
+}
+
+}  // namespace
+
+void InstallScreens() {
+  RegisterStateMaker(STATE_LOADING, Make<CLoadingState>);
+  RegisterStateMaker(STATE_LOGO, Make<CLogoState>);
+  RegisterStateMaker(STATE_LOGO2, Make<CLogo2State>);
+  RegisterStateMaker(STATE_OPTIONS, Make<COptionsState>);
+  RegisterStateMaker(STATE_USERLIST, Make<CUserListState>);
+  RegisterStateMaker(STATE_USERNAME, Make<CUserNameState>);
+  GetGameHooks().showOptionsDialog = [](bool bDim) { ShowOptionsDialog(bDim); };
+}
