@@ -33,12 +33,7 @@ class ShippedSounds : public ::testing::Test {
     g_bSoundOn = true;
   }
   void TearDown() override {
-    GetAmbientPlayer().Term();
-    StopMusic(0);
-    GetSoundUnloadList().Clear();
-    SetCueSoundMgr(nullptr);
-    SetCueRezMgr(nullptr);
-    mgr.Clear();
+    ReleaseCueSounds(mgr);
     rez.Close();
     qwin::ClearResources();
   }

@@ -25,6 +25,16 @@ inline std::string SineWav(double dSeconds, double dHz, double dAmp = 0.5) {
   return PcmWav16Mono(samples);
 }
 
+// Stops the music and the ambient loop and lets go of the sound manager.
+inline void ReleaseCueSounds(CSoundMgr& mgr) {
+  GetAmbientPlayer().Term();
+  StopMusic(0);
+  GetSoundUnloadList().Clear();
+  SetCueSoundMgr(nullptr);
+  SetCueRezMgr(nullptr);
+  mgr.Clear();
+}
+
 struct CueHost : CSoundHost {
   CSoundDevice* device = nullptr;
   DWORD now = 1000;
@@ -74,12 +84,7 @@ class CueFixture : public ::testing::Test {
     g_bSoundOn = true;
   }
   void TearDown() override {
-    GetAmbientPlayer().Term();
-    StopMusic(0);
-    GetSoundUnloadList().Clear();
-    SetCueSoundMgr(nullptr);
-    SetCueRezMgr(nullptr);
-    mgr.Clear();
+    ReleaseCueSounds(mgr);
     qwin::UseVirtualClock(false);
     g_bSoundOn = true;
     g_nSoundVolume = 100;
