@@ -6,6 +6,7 @@
 #include <fstream>
 #include <limits>
 
+#include "platform/core/clipboard.h"
 #include "platform/core/openurl.h"
 #include "platform/core/profile.h"
 #include "platform/core/timeapi.h"
@@ -148,6 +149,15 @@ bool MakeGuidString(char* sOut, size_t nSize, bool bNoBraces) {
 bool IsValidEmailAddress(const char* sText) {
   if (!sText || std::strlen(sText) <= 5) return false;
   return std::strchr(sText, '@') && std::strchr(sText, '.') && !std::strchr(sText, ',') && !std::strchr(sText, ' ');
+}
+
+bool GetClipboardText(char* sOut, int nSize) {
+  if (!sOut || nSize <= 0) return false;
+  sOut[0] = 0;
+  std::string text;
+  if (!qwin::GetClipboardText(text)) return false;
+  std::snprintf(sOut, static_cast<size_t>(nSize), "%s", text.c_str());
+  return true;
 }
 
 bool FileExists(const char* sPath) { return sPath && *sPath && qwin::FileExists(sPath); }

@@ -58,6 +58,10 @@ bool MakeGuidString(char* sOut, size_t nSize, bool bNoBraces);
 // Longer than 5 characters, holds "@" and ".", no comma and no blank.
 bool IsValidEmailAddress(const char* sText);
 
+// The clipboard's text, at most nSize - 1 characters and the terminator;
+// false without buffer, with nSize <= 0, or when the clipboard holds no text.
+bool GetClipboardText(char* sOut, int nSize);
+
 // ---- Files and folders ----
 
 bool FileExists(const char* sPath);

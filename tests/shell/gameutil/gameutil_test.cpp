@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "platform/core/clipboard.h"
 #include "platform/core/openurl.h"
 #include "shell/GameUtil.h"
 #include "tests/shell/gsupport/TempDir.h"
@@ -89,6 +90,21 @@ TEST(GameUtil, EmailCheckTable) {
       {nullptr, false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsValidEmailAddress(c.text), c.ok) << (c.text ? c.text : "(null)");
+}
+
+TEST(GameUtil, ClipboardTextIsCutToTheBuffer) {
+  char buf[8] = "old";
+  ASSERT_TRUE(qwin::SetClipboardText(""));
+  EXPECT_FALSE(GetClipboardText(buf, sizeof buf));  // no text
+  EXPECT_STREQ(buf, "");
+  ASSERT_TRUE(qwin::SetClipboardText("maria@example.org"));
+  EXPECT_FALSE(GetClipboardText(nullptr, 8));
+  EXPECT_FALSE(GetClipboardText(buf, 0));
+  ASSERT_TRUE(GetClipboardText(buf, sizeof buf));
+  EXPECT_STREQ(buf, "maria@e");
+  char whole[64];
+  ASSERT_TRUE(GetClipboardText(whole, sizeof whole));
+  EXPECT_STREQ(whole, "maria@example.org");
 }
 
 TEST(GameUtil, GuidStringsHaveTheGameFormatAndDiffer) {
