@@ -1,6 +1,8 @@
 // The presentation side of the active back-end (SDL2 window or headless).
 #pragma once
 
+#include <vector>
+
 #include "platform/core/wintypes.h"
 
 namespace qwin {
@@ -43,5 +45,14 @@ struct DesktopMode {
 DesktopMode GetDesktopMode();
 // Tests set the desktop the display checks see.
 void SetDesktopModeForTests(const DesktopMode& mode);
+
+// The picture of an icon that LoadIcon found as a PNG resource of type
+// "ICON" under its name; null for any other icon handle.
+struct IconImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgba;  // rows top-down
+};
+const IconImage* GetIconImage(HICON icon);
 
 }  // namespace qwin

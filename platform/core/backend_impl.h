@@ -25,6 +25,8 @@ class Backend {
   virtual void MainWindowDestroyed(HWND) {}
   virtual void MainWindowShown(bool /*show*/) {}
   virtual void MainWindowTitle(const char*) {}
+  // The main window's class icon, when it has a picture.
+  virtual void MainWindowIcon(const IconImage&) {}
   virtual void MainWindowResized(int /*clientW*/, int /*clientH*/) {}
   // The main window's menu bar (items null: none).
   virtual void MainWindowMenu(const MenuItem* /*items*/, int /*count*/) {}

@@ -139,6 +139,15 @@ class SdlBackend : public detail::Backend {
     if (window_) SDL_SetWindowTitle(window_, title);
   }
 
+  void MainWindowIcon(const IconImage& icon) override {
+    if (!window_ || icon.rgba.empty()) return;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon.rgba.data()), icon.width,
+                                                        icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return;
+    SDL_SetWindowIcon(window_, s);
+    SDL_FreeSurface(s);
+  }
+
   void MainWindowResized(int w, int h) override {
     clientW_ = std::max(1, w);
     clientH_ = std::max(1, h);

@@ -294,6 +294,7 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* windowName
     isMain = true;
     RECT cr = ClientRectOf(w);
     be.MainWindowCreated(h, w.title.c_str(), cr.right, cr.bottom, x, y);
+    if (const qwin::IconImage* icon = qwin::GetIconImage(c->wc.hIcon)) be.MainWindowIcon(*icon);
     const MenuItem* items = nullptr;
     int count = 0;
     if (menu && qwin::GetMenuItems(menu, &items, &count)) be.MainWindowMenu(items, count);
@@ -753,11 +754,6 @@ BOOL GetKeyboardState(BYTE* out) {
   if (!out) return FALSE;
   std::memcpy(out, S().msgKeys, 256);
   return TRUE;
-}
-
-HICON LoadIcon(HINSTANCE, const char* name) {
-  static int icon;
-  return name ? reinterpret_cast<HICON>(&icon) : nullptr;
 }
 
 HCURSOR LoadCursor(HINSTANCE, const char* name) {

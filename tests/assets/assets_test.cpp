@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "assets/EmbeddedResources.h"
+#include "platform/core/backend.h"
 #include "platform/core/resources.h"
+#include "platform/core/winapi.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
 #include "zuv32/libs/Rez/RezMgr.h"
 
@@ -24,6 +26,16 @@ TEST(EmbeddedResources, MainArchiveAndStartupInfoOpen) {
   ASSERT_TRUE(startup.LoadFromResource("STARTUP", "QXFFILE", Instance()));
   EXPECT_NE(startup.FindBlock("STARTUP"), nullptr);
   EXPECT_FALSE(startup.GetBool("STARTUP", "nowindowmenu", true));
+  qwin::ClearResources();
+}
+
+// The window icon the application loads by its base name.
+TEST(EmbeddedResources, WindowIconLoadsByTheBaseName) {
+  TessInstallEmbeddedResources();
+  const qwin::IconImage* icon = qwin::GetIconImage(LoadIcon(Instance(), "TESSARINE"));
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->width, 64);
+  EXPECT_EQ(icon->height, 64);
   qwin::ClearResources();
 }
 

@@ -185,7 +185,9 @@ class GlobalContent : public ::testing::Test {
   // texts (sLanguage: the language file's path in the archive, or empty).
   void InitText(const char* sLanguage = "INFO/LANG-ENGLISH.QXF") {
     ASSERT_TRUE(info.Load("INFO/CONFIG.QXF", &files));
-    if (*sLanguage) ASSERT_TRUE(info.Load(sLanguage, &files));
+    if (*sLanguage) {
+      ASSERT_TRUE(info.Load(sLanguage, &files));
+    }
     ASSERT_TRUE(QorTextInitFreeType());
     ASSERT_TRUE(text.Init(&info, &files, "/usr/share/fonts/", true));
   }
@@ -250,7 +252,7 @@ TEST_F(GlobalContent, NothingIsMissing) {
 TEST_F(GlobalContent, RemovedItemsAreReported) {
   ASSERT_TRUE(OpenStagedWithout({"GAME/IMAGES/BUTTONS/OK", "GAME/IMAGES/CHECKBOXES/4.PNG",
                                  "GAME/SOUNDS/BUTTONCLICK.OGG", "MUSIC/GLOBE.OGG", "GAME/ANIS/NULL.ANI",
-                                 "GAME/IMAGES/MESSAGEBOXES/1-IL.PNG"}));
+                                 "GAME/IMAGES/MESSAGEBOXES"}));
   LoadAndLookUp();
   EXPECT_EQ(Missing(),
             "MISSING image GAME_BUTTONS_OK\n"
