@@ -12,6 +12,7 @@
 #include "shell/GenericLogics.h"
 #include "shell/Logics.h"
 #include "tests/zuv32/libs/Sprites/SpriteTestKit.h"
+#include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/QorGui/QorGui.h"
 #include "zuv32/libs/Sprites/DrawList.h"
 #include "zuv32/libs/Sprites/MotionPath.h"
@@ -429,4 +430,118 @@ TEST(LogicHost, DefaultReadsTheGameClockAndThePlayValues) {
   EXPECT_FALSE(host.IsTalkingPersonActive(2));
   GetLogicValues() = CLogicValues();
   SetGameTime(0);
+}
+
+TEST_F(LogicsFixture, StaticHintStaysWhileTheCursorIsOnItThenLingers) {
+  CRecordingSet set("HINT", 1, 1, 40, 20);
+  CSprite* p = Make("PopupStaticHintLogic", 100, 100);
+  p->SetImageFromSet(&set, 1);
+  host.cursor = {110, 100 - 32};  // the hit test looks 32 pixels lower
+  FrameAt(1000);
+  FrameAt(1125);
+  EXPECT_EQ(p->m_nTranslucency, 128);  // 250 ms fade-in
+  FrameAt(1250);
+  EXPECT_EQ(p->m_Logic.m_nState, 15);
+  FrameAt(5000);
+  EXPECT_EQ(p->m_Logic.m_nState, 15);
+  host.cursor = {400, 400};  // off the sprite and its 16-pixel margins
+  FrameAt(5016);
+  EXPECT_EQ(p->m_Logic.m_nState, 20002);
+  FrameAt(5266);
+  EXPECT_TRUE(Alive(p));
+  EXPECT_EQ(p->m_Logic.m_nState, 11);
+  EXPECT_EQ(p->m_Logic.m_nTimer, 6000u);
+  Run(p, 11266);
+  EXPECT_TRUE(p->HasObjectFlags(OBJ_FLAG_DELETE));
+}
+
+TEST_F(LogicsFixture, CursorHintFollowsTheCursorAtFortyEightAndLeavesOnInput) {
+  CSprite* p = Make("PopupCursorHintLogic");
+  host.cursor = {300, 200};
+  FrameAt(1000);
+  EXPECT_EQ(p->m_nX, 300);
+  EXPECT_EQ(p->m_nY, 168);
+  FrameAt(1750);
+  EXPECT_EQ(p->m_nTranslucency, 48);
+  EXPECT_TRUE(p->m_dwDrawFlags & DRAW_FLAG_TRANSLUCENT);
+  EXPECT_EQ(p->m_Logic.m_nState, 15);
+  host.cursor = {10, 50};
+  FrameAt(2000);
+  EXPECT_EQ(p->m_nY, 18);
+  EXPECT_EQ(p->m_Logic.m_nState, 15);
+  host.input = LOGIC_INPUT_RBUTTON;  // any input, even in the first second
+  FrameAt(2016);
+  host.input = 0;
+  FrameAt(2141);
+  EXPECT_EQ(p->m_nTranslucency, 151);  // halfway from 48 to 255
+  FrameAt(2266);
+  EXPECT_FALSE(Alive(p));
+}
+
+TEST_F(LogicsFixture, PartyHintStaysInTheRunAndItsSideStates) {
+  struct Case {
+    int sub;
+    DWORD input;
+    bool stays;
+  } cases[] = {{2, 0, true},  {9, 0, true},  {10, 0, true}, {11, 0, true}, {3, 0, false},
+               {2, LOGIC_INPUT_KEY, true}, {9, LOGIC_INPUT_LBUTTON, false}, {2, LOGIC_INPUT_CONTROL_CLICK, false}};
+  for (const Case& c : cases) {
+    host.sub = c.sub;
+    host.input = 0;
+    CSprite* p = Make("PopupPartyHintLogic");
+    FrameAt(1000);
+    FrameAt(1225);  // 225 ms fade-in
+    ASSERT_EQ(p->m_Logic.m_nState, 15);
+    host.input = c.input;
+    FrameAt(1300);
+    EXPECT_EQ(p->m_Logic.m_nState == 15, c.stays) << c.sub << " " << c.input;
+    if (!c.stays) {
+      FrameAt(1525);
+      EXPECT_EQ(p->m_Logic.m_nState, 11);
+      EXPECT_EQ(p->m_Logic.m_nTimer, 500u);
+    }
+    mgr.Clear();
+  }
+}
+
+TEST_F(LogicsFixture, ContinueFlashStartsShownAndFlashSetsItsBlink) {
+  CSprite* p = Make("AttentionContinueFlashLogic");
+  FrameAt(1000, 50);
+  std::string seen;
+  for (int i = 0; i < 32; ++i) {
+    FrameAt(1000 + 50 * (i + 1), 50);
+    seen += p->IsHidden() ? 'h' : 's';
+  }
+  // 25 frames shown (1250 ms), 5 hidden (250 ms).
+  EXPECT_EQ(seen, std::string(24, 's') + "hhhhh" + "sss");
+  CSprite* f = Make("FlashLogic");
+  f->SetHidden(true);
+  FrameAt(3000);
+  EXPECT_FALSE(f->IsHidden());
+  EXPECT_EQ(f->m_dwDrawFlags & (DRAW_FLAG_BLINK | DRAW_FLAG_BLINK_HALF_HIDDEN),
+            DWORD(DRAW_FLAG_BLINK | DRAW_FLAG_BLINK_HALF_HIDDEN));
+  EXPECT_TRUE(f->HasObjectFlags(OBJ_FLAG_NO_COLLISIONS));
+}
+
+TEST_F(LogicsFixture, RemovingLogicsGoAtTheirTime) {
+  CSprite* d = Make("DoNothingRemove");
+  d->m_Logic.m_anVars[66] = 1500;
+  CSprite* a = Make("AniCycleRemove");
+  a->m_Logic.m_anVars[66] = 1800;
+  CSprite* t = Make("AlphaTrailLogic");  // its window defaults to now .. now + 250
+  FrameAt(1000);
+  EXPECT_TRUE(d->HasObjectFlags(OBJ_FLAG_NO_COLLISIONS));
+  FrameAt(1125);
+  EXPECT_EQ(t->m_nTranslucency, 127);
+  FrameAt(1250);
+  EXPECT_FALSE(Alive(t));
+  FrameAt(1499);
+  EXPECT_TRUE(Alive(d));
+  EXPECT_FALSE(a->HasObjectFlags(OBJ_FLAG_NO_COLLISIONS));
+  FrameAt(1500);
+  EXPECT_FALSE(Alive(d));
+  FrameAt(1799);
+  EXPECT_TRUE(Alive(a));
+  FrameAt(1800);
+  EXPECT_FALSE(Alive(a));
 }
