@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/core/backend.h"
+#include "platform/core/resources.h"
+#include "platform/imagekit/QorImage.h"
 #include "platform/core/timeapi.h"
 #include "platform/core/winapi.h"
 #include "shell/AppGlobals.h"
@@ -180,6 +182,23 @@ std::string ShotPath(const char* sName) {
   return (dir / sName).string();
 }
 
+// A written shot, read back; pixels as 0xRRGGBB with y counted from the top.
+struct Shot {
+  CQorImage image;
+  bool Load(const std::string& sPath) {
+    std::FILE* f = std::fopen(sPath.c_str(), "rb");
+    if (!f) return false;
+    std::vector<uint8_t> data(std::filesystem::file_size(sPath));
+    const bool read = std::fread(data.data(), 1, data.size(), f) == data.size();
+    std::fclose(f);
+    return read && image.DecodePng(data.data(), data.size());
+  }
+  DWORD At(int x, int y) const {
+    const QorRGBA c = image.GetPixelColor(x, image.GetHeight() - 1 - y, false);
+    return DWORD(c.red) << 16 | DWORD(c.green) << 8 | c.blue;
+  }
+};
+
 TEST_F(DialogScreen, FadeOverTheDimmedScreen) {
   std::vector<Pass> passes;
   SetDialogFadeObserver(
@@ -224,7 +243,24 @@ TEST_F(DialogScreen, FadeOverTheDimmedScreen) {
   for (int y = 384 - 40; y < 384 + 40; ++y)
     for (int x = 300; x < 724; ++x) lit += PixelOf(work, x, y) == 0xFFFFFF;
   EXPECT_GT(lit, 50) << "body text";
-  EXPECT_TRUE(std::filesystem::file_size(ShotPath("dialog_fade_end.png")) > 0);
+
+  // What the shots show: the same, as presented.
+  Shot shotEnd, shotMid;
+  ASSERT_TRUE(shotEnd.Load(ShotPath("dialog_fade_end.png")));
+  ASSERT_TRUE(shotMid.Load(ShotPath("dialog_fade_mid.png")));
+  ASSERT_EQ(shotEnd.image.GetWidth(), 1024);
+  ASSERT_EQ(shotEnd.image.GetHeight(), 768);
+  ExpectNear(shotEnd.At(10, 10), 0x643214, 3, "shot: covered screen at about half");
+  ExpectNear(shotEnd.At(1013, 757), 0x643214, 3, "shot: far corner");
+  EXPECT_EQ(shotEnd.At(512 - 245, 384), kDialog);
+  EXPECT_EQ(shotEnd.At(512 - 118, 384 - 150 + 48), kHeader);
+  EXPECT_EQ(shotEnd.At(512, 384 + 150 - 38), kOkNormal);
+  int shotLit = 0;
+  for (int y = 384 - 40; y < 384 + 40; ++y)
+    for (int x = 300; x < 724; ++x) shotLit += shotEnd.At(x, y) == 0xFFFFFF;
+  EXPECT_GT(shotLit, 50) << "shot: body text";
+  ExpectNear(shotMid.At(10, 10), Scaled(kPattern, mid->dim), 3, "shot: middle");
+  EXPECT_NE(shotMid.At(512 - 245, 384), kDialog);
 
   // Closing fades out again, back to the bright screen.
   passes.clear();
@@ -278,6 +314,35 @@ TEST_F(DialogScreen, LifecycleRestoresParamsAndGameTime) {
 
   // The next box opens normally.
   ASSERT_TRUE(ShowOkMessageText("Again", false, 5));
+  EXPECT_TRUE(Close(42032));
+}
+
+CDirSurf* NoSurface(CDirectDrawMgr*, int, int, int, LONG) { return nullptr; }
+
+TEST_F(DialogScreen, FailedOpeningLeavesNothingBehind) {
+  CDirectDrawMgr* mgr = GetZuvEngine().GetDirectDrawMgr();
+  CMessageBoxDraw::TermStatics();
+  const size_t surfaces = mgr->GetSurfaceCount();
+  CMessageBoxDraw::SetCopySurfaceMaker(NoSurface);
+  SetGameTime(4321);
+  EXPECT_FALSE(ShowMessageBoxText(55, "Header", "Body", 42036, 42037, 0, 0, false, 30, false));
+  EXPECT_FALSE(IsDialogPushed());
+  EXPECT_EQ(GetGameStateMgr().GetCurrentType(), STATE_TITLE);
+  EXPECT_EQ(GetGameTime(), 4321u);
+  EXPECT_EQ(mgr->GetSurfaceCount(), surfaces);
+  EXPECT_EQ(MessageBoxParams.sHeader[0], 0);
+  EXPECT_EQ(MessageBoxParams.sBody[0], 0);
+  EXPECT_EQ(MessageBoxParams.nButton[1], 0);
+  EXPECT_EQ(MessageBoxParams.nResultId, 0);
+  EXPECT_EQ(MessageBoxParams.nBodyFontSize, 16);
+  EXPECT_TRUE(MessageBoxParams.bDim);
+  EXPECT_EQ(MessageBoxParams.pCurrentDraw, nullptr);
+  EXPECT_TRUE(Commands().empty());
+
+  // Once the copies can be made, the next box opens.
+  CMessageBoxDraw::SetCopySurfaceMaker(nullptr);
+  ASSERT_TRUE(ShowOkMessageText("Now", true, 6));
+  EXPECT_TRUE(IsDialogPushed());
   EXPECT_TRUE(Close(42032));
 }
 
@@ -435,6 +500,88 @@ TEST_F(DialogScreen, ControlsDrawTheirFramesThroughTheDialog) {
   MessageBoxParams.pCurrentDraw = nullptr;
   EXPECT_FALSE(slider.Draw());
   draw.End();
+}
+
+TEST_F(DialogScreen, ButtonAndCheckBoxFramesWhilePressedAndBlinking) {
+  CZuvEngine& engine = GetZuvEngine();
+  MakeSet("GAME_CHECKBOXES", 1, 20, 20, 0x000001);
+  MakeSet("GAME_CHECKBOXES", 2, 20, 20, 0x000002);
+  MakeSet("GAME_CHECKBOXES", 3, 20, 20, 0x000003);
+  MakeSet("GAME_CHECKBOXES", 4, 20, 20, 0x000004);
+  CDialogButton button;
+  ASSERT_TRUE(button.InitImageByName(1, 200, 100, 42032, &engine, "GAME_BUTTONS_OK", -1, 0x280));
+  CDialogCheckBox box;
+  ASSERT_TRUE(box.InitImageByName(2, 300, 100, 1, 2, &engine, "GAME_CHECKBOXES", -1, 0x80));
+  EXPECT_EQ(button.GetDialogFrame(), 1);
+  EXPECT_EQ(box.GetDialogFrame(), 1);
+
+  // The blink phase alternates 4 and 1 while its time runs.
+  button.StartBlink(1000, 100);
+  box.StartBlink(1000, 100);
+  std::vector<int> buttonFrames, boxFrames;
+  for (int i = 0; i < 4; ++i) {
+    qwin::AdvanceVirtualClock(100);
+    button.Update();
+    box.Update();
+    buttonFrames.push_back(button.GetDialogFrame());
+    boxFrames.push_back(box.GetDialogFrame());
+  }
+  EXPECT_EQ(buttonFrames, (std::vector<int>{4, 1, 4, 1}));
+  EXPECT_EQ(boxFrames, (std::vector<int>{4, 1, 4, 1}));
+  qwin::AdvanceVirtualClock(100);
+  button.Update();
+  ASSERT_NE(button.GetBlinkTime(), 0);
+
+  // A press shows frame 2 and stops the blink; release goes back to 1.
+  button.OnLButtonDown(MK_LBUTTON, 0, 0);
+  EXPECT_EQ(button.GetDialogFrame(), 2);
+  EXPECT_EQ(button.GetBlinkTime(), 0);
+  button.OnCapture(false);
+  EXPECT_EQ(button.GetDialogFrame(), 1);
+  // Disabled wins over everything.
+  button.OnLButtonDown(MK_LBUTTON, 0, 0);
+  button.AddFlags(QORGUI_DISABLED);
+  EXPECT_EQ(button.GetDialogFrame(), 3);
+  box.AddFlags(QORGUI_DISABLED);
+  EXPECT_EQ(box.GetDialogFrame(), 3);
+}
+
+TEST_F(DialogScreen, FullScreenPresentShowsTheDirtyRectangleOnly) {
+  GetGameStateMgr().Term();
+  CMessageBoxDraw::TermStatics();
+  GetZuvEngine().Term();
+  ASSERT_TRUE(StartEngine(32, kFull));
+  CDisplay* display = GetZuvEngine().GetDisplay();
+  CDirSurf* front = display->GetFront()->GetSurface();
+  ASSERT_NE(front, nullptr);
+  CMessageBoxDraw draw;
+  ASSERT_TRUE(draw.Begin(&GetZuvEngine(), false, false, false));
+  front->Fill(0x0000FF);
+  Work()->Fill(0x00FF00);
+  draw.SetPresentRect(false, 100, 100, 200, 200);
+  ASSERT_TRUE(draw.Present(true));
+  EXPECT_EQ(PixelOf(front, 150, 150), 0x00FF00u);
+  EXPECT_EQ(PixelOf(front, 50, 50), 0x0000FFu);
+  EXPECT_EQ(PixelOf(front, 250, 150), 0x0000FFu);
+  // A rectangle with a value below 1 means the whole page.
+  draw.SetPresentRect(false, 0, 100, 200, 200);
+  ASSERT_TRUE(draw.Present(true));
+  EXPECT_EQ(PixelOf(front, 50, 50), 0x00FF00u);
+  EXPECT_EQ(PixelOf(front, 1000, 700), 0x00FF00u);
+  draw.End();
+}
+
+TEST_F(DialogScreen, StringTableBody) {
+  static const char table[] = "42=Saved game is damaged\n";
+  qwin::AddResource("STRINGS", "STRTABLE", table, sizeof table - 1);
+  ASSERT_TRUE(ShowMessageBoxStringId(8, "GAME_MESSAGEBOXHEADERS_DEFAULT", 42, 42032, 0, 0, 0, true, 16, true));
+  EXPECT_STREQ(MessageBoxParams.sBody, "Saved game is damaged");
+  EXPECT_TRUE(MessageBoxParams.bHeaderIsImage);
+  EXPECT_STREQ(MessageBoxParams.sHeader, "GAME_MESSAGEBOXHEADERS_DEFAULT");  // picture keys keep their case
+  ASSERT_TRUE(Close(42032));
+  ASSERT_TRUE(ShowMessageBoxStringId(9, "GAME_MESSAGEBOXHEADERS_DEFAULT", 43, 42032, 0, 0, 0, true, 16, true));
+  EXPECT_STREQ(MessageBoxParams.sBody, "");
+  ASSERT_TRUE(Close(42032));
 }
 
 // ---- The shared copies ----
