@@ -1,0 +1,104 @@
+// The game started in process over the embedded archives, on the virtual
+// clock, with its data folder in a fresh temporary folder; frames run with
+// the window's messages dispatched between them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "assets/EmbeddedResources.h"
+#include "platform/core/backend.h"
+#include "platform/core/resources.h"
+#include "platform/core/timeapi.h"
+#include "platform/core/winapi.h"
+#include "screens/Screens.h"
+#include "shell/GameMgr.h"
+#include "shell/StateFactory.h"
+#include "tests/shell/gsupport/TempDir.h"
+#include "zuv32/libs/DDrawMgr/Dirsurf.h"
+#include "zuv32/libs/Sprites/SpriteMgr.h"
+#include "zuv32/libs/Zuv/Display.h"
+#include "zuv32/libs/Zuv/Engine.h"
+
+class GameFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    oldCwd = std::filesystem::current_path();
+    std::filesystem::current_path(tmp.Folder());
+    qwin::UseVirtualClock(true);
+    qwin::SetVirtualClock(100000);
+    qwin::SetDesktopModeForTests({1280, 1024, 32});
+    qwin::ClearResources();
+    TessInstallEmbeddedResources();
+    std::filesystem::create_directories(tmp.Folder() + "Quorvane/Tessarine");
+    qwin::ResetWindowSystem();
+    RegisterGameMenuAndAccelerators();
+    InstallShellHooks();
+    InstallScreens();
+  }
+  void TearDown() override {
+    if (started) GetGameApp().Term();
+    ResetStateMakers();
+    qwin::ClearResources();
+    qwin::UseVirtualClock(false);
+    std::filesystem::current_path(oldCwd);
+  }
+  // A loose build file in the working folder overrides the archive's.
+  void WriteBuild(const std::string& sLines) { TempDir::Write(tmp.File("build.qxf"), "[BUILD]\n" + sLines); }
+  bool Start() {
+    started = GetGameApp().Init(GetModuleHandle(nullptr), "Tessarine", "TESSARINE", "", 0x115, 1030, 817);
+    GetGameMgr().ResetFrameTiming();
+    return started;
+  }
+  HWND Wnd() const { return GetGameMainWindow(); }
+  int Current() { return GetGameStateMgr().GetCurrentType(); }
+  template <class T>
+  T* CurrentAs() {
+    return dynamic_cast<T*>(GetGameStateMgr().GetCurrentState());
+  }
+  // Frames of 16 ms for about nMs of virtual time, messages in between.
+  void Run(int nMs) {
+    for (int t = 0; t < nMs; t += 16) {
+      Dispatch();
+      qwin::AdvanceVirtualClock(16);
+      GetGameMgr().Frame();
+    }
+    Dispatch();
+  }
+  void Dispatch() {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+  }
+  // The WM_COMMAND messages waiting for the main window, as (command, lParam), taken off the queue.
+  std::vector<std::pair<int, LPARAM>> Commands() {
+    std::vector<std::pair<int, LPARAM>> out;
+    MSG m;
+    while (PeekMessage(&m, Wnd(), WM_COMMAND, WM_COMMAND, PM_REMOVE)) out.emplace_back(int(LOWORD(m.wParam)), m.lParam);
+    return out;
+  }
+  static CDirSurf* Front() { return GetZuvEngine().GetDisplay()->GetFront()->GetSurface(); }
+  static DWORD Pixel(CDirSurf* s, int x, int y) {
+    LONG pitch = 0;
+    BYTE* b = s->Lock(&pitch);
+    DWORD v = 0;
+    if (b) std::memcpy(&v, b + size_t(y) * size_t(pitch) + size_t(x) * 4, 4);
+    s->Unlock();
+    return v & 0xFFFFFF;
+  }
+  static bool SpriteExists(int nId) { return GetZuvEngine().GetSpriteMgr()->FindSprite(nId) != nullptr; }
+  // Writes the last presented frame to shots/<name> in the build folder.
+  static void Shot(const char* sName) {
+    const std::filesystem::path dir = std::filesystem::path(TESS_BINARY_DIR) / "shots" / "screens";
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(qwin::SaveLastFrameAsPng((dir / sName).string().c_str())) << sName;
+  }
+
+  TempDir tmp;
+  std::filesystem::path oldCwd;
+  bool started = false;
+};
