@@ -69,6 +69,16 @@ struct LogicsFixture : ::testing::Test {
     host.now = t;
     p->RunLogic();
   }
+  // 's' or 'h' for each of n frames of 50 ms after a first one at 1000.
+  std::string Blinks(CSprite* p, int n) {
+    FrameAt(1000, 50);
+    std::string seen;
+    for (int i = 0; i < n; ++i) {
+      FrameAt(1000 + 50 * (i + 1), 50);
+      seen += p->IsHidden() ? 'h' : 's';
+    }
+    return seen;
+  }
   bool Alive(const CSprite* p) const {
     for (const CSprite* q : mgr.GetList())
       if (q == p) return true;
@@ -261,14 +271,8 @@ TEST_F(LogicsFixture, PopupHintInTheRunIgnoresClicksForASecond) {
 
 TEST_F(LogicsFixture, AttentionFlashBlinksByFrameDeltas) {
   CSprite* p = Make("AttentionFlashLogic");
-  FrameAt(1000, 50);
-  std::string seen;
-  for (int i = 0; i < 40; ++i) {
-    FrameAt(1000 + 50 * (i + 1), 50);
-    seen += p->IsHidden() ? 'h' : 's';
-  }
   // 15 frames hidden (750 ms), 5 shown (250 ms).
-  EXPECT_EQ(seen, "hhhhhhhhhhhhhhsssssh" "hhhhhhhhhhhhhhsssssh");
+  EXPECT_EQ(Blinks(p, 40), "hhhhhhhhhhhhhhsssssh" "hhhhhhhhhhhhhhsssssh");
 }
 
 TEST_F(LogicsFixture, TileFadeInQueuesItsFrameAndGoes) {
@@ -506,14 +510,8 @@ TEST_F(LogicsFixture, PartyHintStaysInTheRunAndItsSideStates) {
 
 TEST_F(LogicsFixture, ContinueFlashStartsShownAndFlashSetsItsBlink) {
   CSprite* p = Make("AttentionContinueFlashLogic");
-  FrameAt(1000, 50);
-  std::string seen;
-  for (int i = 0; i < 32; ++i) {
-    FrameAt(1000 + 50 * (i + 1), 50);
-    seen += p->IsHidden() ? 'h' : 's';
-  }
   // 25 frames shown (1250 ms), 5 hidden (250 ms).
-  EXPECT_EQ(seen, std::string(24, 's') + "hhhhh" + "sss");
+  EXPECT_EQ(Blinks(p, 32), std::string(24, 's') + "hhhhh" + "sss");
   CSprite* f = Make("FlashLogic");
   f->SetHidden(true);
   FrameAt(3000);
