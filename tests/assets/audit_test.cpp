@@ -274,6 +274,23 @@ TEST_F(GlobalContent, MissingCaptionTextIsReported) {
   EXPECT_EQ(Missing(), "MISSING text QXS_BUTTON_OK\n");
 }
 
+// A face whose file is missing falls back to its alternative without a word,
+// so every file the [font] blocks name must be packed.
+TEST_F(GlobalContent, EveryFontFileIsPacked) {
+  ASSERT_TRUE(OpenEmbedded());
+  ASSERT_TRUE(info.Load("INFO/CONFIG.QXF", &files));
+  const CQorInfoType* fonts = info.FindType("font");
+  ASSERT_NE(fonts, nullptr);
+  for (size_t i = 0; i < fonts->GetBlockCount(); ++i)
+    for (const char* key : {"file", "altfile"}) {
+      const char* path = fonts->GetBlock(i)->GetString(key, nullptr);
+      if (!path) continue;
+      int size = -1;
+      EXPECT_TRUE(files.Load(path, nullptr, &size)) << path;
+      EXPECT_GT(size, 10000) << path;
+    }
+}
+
 TEST_F(GlobalContent, StagedFolderMatchesTheArchive) {
   ASSERT_TRUE(OpenStagedWithout({}));
   LoadAndLookUp();

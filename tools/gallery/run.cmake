@@ -11,4 +11,9 @@ foreach(svg ${svgs})
   file(REMOVE ${svg})
 endforeach()
 execute_process(COMMAND ${GALLERY} reel ${STAGE} ${OUT}/sounds.wav COMMAND_ERROR_IS_FATAL ANY)
-message(STATUS "Contact sheets: ${OUT}/sheets/sheet-*.png (QXM pictures built in ${OUT}/qxm); sounds: ${OUT}/sounds.wav (index ${OUT}/sounds.txt)")
+message(STATUS "Gallery written.\n"
+  "  ${OUT}/sheets/sheet-*.png: every image set of the archive under its name, each frame on a\n"
+  "    checkerboard (transparent parts show it) with its frame number, item name and size below;\n"
+  "    QXM frames built as the game builds them, English captions included (also in ${OUT}/qxm).\n"
+  "  ${OUT}/sounds.wav: every sound and music track one after another, with a short gap;\n"
+  "    ${OUT}/sounds.txt gives each one's start time, length and name.")
