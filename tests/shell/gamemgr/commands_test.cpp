@@ -323,3 +323,67 @@ TEST(StateFactory, SetStateOfATypeWithoutAClassChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The commands that hand over to a dialog or a link, with what they pass.
+TEST_F(CommandsTest, DialogAndLinkCommandsPassTheirArguments) {
+  Start(STATE_TITLE);
+  std::vector<std::string> calls;
+  GameHooks& h = GetGameHooks();
+  h.showAboutBox = [&] { calls.push_back("about"); };
+  h.showOptionsDialog = [&](bool dim) { calls.push_back(std::string("options ") + (dim ? "dim" : "plain")); };
+  h.showMessageBoxStringId = [&](int r, const char* hdr, int id, int b) {
+    calls.push_back("stringbox " + std::to_string(r) + " " + hdr + " " + std::to_string(id) + " " + std::to_string(b));
+  };
+  h.postCapturedEmail = [&](LPARAM l) { calls.push_back("post " + std::to_string(l)); };
+  h.openEmailCapture = [&] { calls.push_back("capture"); };
+  h.openWebLink = [&](const char* url) { calls.push_back(std::string("web ") + url); };
+  h.launchWebLink = [&](LPARAM l) { calls.push_back("launch " + std::to_string(l)); };
+  h.launchWebLinkAfterNetCheck = [&](LPARAM l) { calls.push_back("netlaunch " + std::to_string(l)); };
+  GetGameMgr().GetBuildParams().sMoreGamesUrl = "https://more.invalid/";
+  struct Case {
+    int id;
+    LPARAM l;
+    const char* call;
+  } cases[] = {
+      {40007, 0, "about"},
+      {40014, 0, "options dim"},
+      {42063, 1234, "stringbox 42064 GAME_MESSAGEBOXHEADERS_DEFAULT 1234 42032"},
+      {42210, 77, "stringbox 42064 GAME_MESSAGEBOXHEADERS_DEFAULT 77 42032"},
+      {42085, 5, "post 5"},
+      {42086, 0, "capture"},
+      {42094, 0, "web https://more.invalid/"},
+      {42097, 9, "netlaunch 9"},
+      {42098, 8, "launch 8"},
+  };
+  for (const Case& c : cases) {
+    calls.clear();
+    g_events.clear();
+    EXPECT_TRUE(Command(c.id, c.l)) << c.id;
+    EXPECT_EQ(calls, std::vector<std::string>{c.call}) << c.id;
+    // Only the link to more games shows the click's result first.
+    EXPECT_EQ(g_events.size(), c.id == 42094 ? 2u : 0u) << c.id;
+  }
+  GetGameMgr().GetBuildParams().sMoreGamesUrl.clear();
+  EXPECT_TRUE(Command(43090));
+  EXPECT_EQ(boxes, std::vector<std::string>{"ok ERROR_LOADGAME 42064"});
+  // The reset-records question only for its own argument.
+  boxes.clear();
+  EXPECT_TRUE(Command(42054, 42161));
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(Command(42054, 42162));
+  EXPECT_EQ(boxes, std::vector<std::string>{"42165 GAME_MESSAGEBOXHEADERS_HIGHSCORES MSG_RESETHOMERECORDSCONFIRMATON 42036 42037"});
+  // The can't-run-windowed message carries the key the switch stored.
+  boxes.clear();
+  EXPECT_TRUE(Command(42077));
+  EXPECT_EQ(boxes, std::vector<std::string>{std::string("42064 GAME_MESSAGEBOXHEADERS_BRELLINGHAUS ") +
+                                            GetGameMgr().GetCantRunWindowedKey() + " 42032 0"});
+  // The in-game menu is pushed without frames first.
+  g_events.clear();
+  EXPECT_TRUE(Command(42047));
+  EXPECT_EQ(g_events, std::vector<std::string>{"init 6"});
+  EXPECT_EQ(GetGameStateMgr().GetCoveredState()->GetType(), int(STATE_TITLE));
+}
+
+}  // namespace
