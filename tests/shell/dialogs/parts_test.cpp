@@ -660,4 +660,30 @@ TEST(EmailPost, FormAndConditions) {
   o = savedOptions;
 }
 
+TEST(EmailCapture, OnlyWithTheBuildSwitch) {
+  CGameMgr& mgr = GetGameMgr();
+  BuildParams& b = mgr.GetBuildParams();
+  GameOptions& o = mgr.GetOptions();
+  const BuildParams savedBuild = b;
+  const GameOptions savedOptions = o;
+  RegisterStateMaker(STATE_EMAILCAPTURE, []() -> CGameState* { return new CRecordingDialog; });
+  CRecordingDialog::opened = 0;
+  b.bDoEmailCapture = false;
+  o.bDidEmailDlg = false;
+  MessageBoxParams.bDim = false;
+  OpenEmailCapture();
+  EXPECT_EQ(CRecordingDialog::opened, 0);
+  EXPECT_FALSE(o.bDidEmailDlg);
+  b.bDoEmailCapture = true;
+  OpenEmailCapture();
+  EXPECT_EQ(CRecordingDialog::opened, 1);
+  EXPECT_EQ(CRecordingDialog::type, STATE_EMAILCAPTURE);
+  EXPECT_TRUE(CRecordingDialog::dim);
+  EXPECT_TRUE(o.bDidEmailDlg);
+  ResetStateMakers();
+  MessageBoxParams = CMessageBoxParams();
+  b = savedBuild;
+  o = savedOptions;
+}
+
 }  // namespace

@@ -397,6 +397,35 @@ TEST_F(DialogScreen, ButtonsLaidOutAndClickedThroughTheMouse) {
   EXPECT_TRUE(Close(got.front().first));
 }
 
+TEST_F(DialogScreen, ButtonRowsOfOneToFour) {
+  // "No" is wider than the rest: two buttons still sit by the first one's width.
+  GetGameImageMgr()->DeleteImageSetByName("GAME_BUTTONS_NO");
+  for (int f = 1; f <= 4; ++f) MakeSet("GAME_BUTTONS_NO", f, 140, 36, 0x303030);
+  struct Row {
+    int commands[4];
+    std::vector<int> centres;
+  } rows[] = {
+      {{42032, 0, 0, 0}, {512}},
+      {{42032, 42037, 0, 0}, {452, 572}},
+      {{42032, 0, 42037, 0}, {452, 572}},  // gaps close up
+      {{42032, 42033, 42037, 0}, {342, 512, 662}},
+      {{42032, 42033, 42036, 42037}, {278, 434, 590, 746}},
+  };
+  for (const Row& r : rows) {
+    const int* c = r.commands;
+    ASSERT_TRUE(ShowMessageBoxText(1, "T", "Row", c[0], c[1], c[2], c[3], false, 16, true));
+    auto* box = dynamic_cast<CMessageBoxState*>(Current());
+    ASSERT_NE(box, nullptr);
+    std::vector<int> xs;
+    for (CQorGuiControl* b = box->GetGui().GetFirst(); b; b = box->GetGui().GetNext()) {
+      xs.push_back(b->GetCenterX());
+      EXPECT_EQ(b->GetCenterY(), 384 + 150 - 38);
+    }
+    EXPECT_EQ(xs, r.centres) << r.centres.size() << " buttons";
+    ASSERT_TRUE(Close(c[0]));
+  }
+}
+
 TEST_F(DialogScreen, ClosingIntoAnotherDialogCrossFades) {
   std::vector<Pass> passes;
   SetDialogFadeObserver(
