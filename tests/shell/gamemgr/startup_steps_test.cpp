@@ -135,8 +135,9 @@ TEST_F(StartupSteps, WindowedDisplayTakesMaximiseAndDesktopChanges) {
     ASSERT_EQ(q.size(), 1u);
     EXPECT_EQ(LOWORD(q[0].wParam), 40009);
     EXPECT_TRUE(wnd.OnMessage(WM_NCLBUTTONDBLCLK, 0, 0));
+    EXPECT_FALSE(wnd.OnMessage(WM_SYSCOMMAND, SC_KEYMENU, 0));  // the window's menu key stays
     // Once started, erasing the background paints the picture instead.
-    EXPECT_TRUE(wnd.OnMessage(WM_ERASEBKGND, 0, 0));  // the window's menu key stays
+    EXPECT_TRUE(wnd.OnMessage(WM_ERASEBKGND, 0, 0));
     EXPECT_TRUE(engine.IsWindowed());
     // A desktop that still fits: the window is built again.
     EXPECT_TRUE(wnd.OnMessage(WM_DISPLAYCHANGE, 32, MAKELPARAM(1280, 1024)));
