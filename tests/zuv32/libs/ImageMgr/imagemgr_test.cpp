@@ -14,6 +14,7 @@
 #include "tests/zuv32/libs/ImageMgr/TestPage.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/Rez/RezMgr.h"
+#include "zuv32/libs/Util/QorLog.h"
 
 using imgfix::Picture;
 using imgfix::Rgba;
@@ -120,9 +121,25 @@ TEST_F(ImageMgrTest, RootItemsOnlyUnderAPrefixAndBadFrameNumbers) {
   EXPECT_EQ(FrameNumberFromName("A_01"), 1);
   EXPECT_EQ(FrameNumberFromName("NODIGITS"), 0);
   EXPECT_EQ(FrameNumberFromName("X_123456789012"), -1);
+  struct Lines : CQorLogSink {
+    void Write(const char* s) override { text += s; }
+    std::string text;
+  } lines;
+  QorSetDebugSink(&lines);
   mgr.AddImageSetsFromDir(archive.GetRootDir(), "", "_");
+  QorSetDebugSink(nullptr);
   EXPECT_EQ(mgr.FindSet(""), nullptr);
   EXPECT_EQ(mgr.FindSet("TITLE")->GetFrame(99999), nullptr);  // refused, far above the cap
+  EXPECT_EQ(lines.text, "ImageSet: frame number of item G_99999 out of range\n");
+  // With a log of the manager's own the line goes there instead.
+  Lines own;
+  mgr.RemoveAll();
+  mgr.SetLog(&own);
+  QorSetDebugSink(&lines);
+  mgr.AddImageSetsFromDir(archive.GetRootDir(), "", "_");
+  QorSetDebugSink(nullptr);
+  EXPECT_EQ(own.text, "ImageSet: frame number of item G_99999 out of range\n");
+  EXPECT_EQ(lines.text, "ImageSet: frame number of item G_99999 out of range\n");
   EXPECT_EQ(mgr.AddImageSetsFromPath(&archive, "NOSUCH"), 0);
 }
 
