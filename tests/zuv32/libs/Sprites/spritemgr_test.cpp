@@ -51,6 +51,13 @@ int Mark(CSprite* p) {
   p->m_anFurtherFields[1] = p->GetExtraOther(EXTRA_LOGIC_COLLISION) ? p->GetExtraOther(0)->GetId() : 0;
   return 0;
 }
+// A collision logic that deletes the other sprite and itself through the manager.
+int KillBoth(CSprite* p) {
+  Record(p);
+  if (CLogicObject* other = p->GetExtraOther(EXTRA_LOGIC_COLLISION)) g_pMgr->DeleteSprite(static_cast<CSprite*>(other));
+  g_pMgr->DeleteSprite(p);
+  return 0;
+}
 int MarkTarget(CSprite* p) {
   p->m_anFurtherFields[2]++;
   return 0;
@@ -70,6 +77,7 @@ struct SpriteMgrFixture : ::testing::Test {
     logics.RegisterLogic(Resorter, "Resorter", 0);
     logics.RegisterLogic(Mark, "Mark", 0);
     logics.RegisterLogic(MarkTarget, "MarkTarget", 0);
+    logics.RegisterLogic(KillBoth, "KillBoth", 0);
     g_pCalls = &calls;
     g_pMgr = &mgr;
     CSpriteMgr::SetTimeStep(16);
@@ -231,6 +239,23 @@ INSTANTIATE_TEST_SUITE_P(
                       CollisionCase{"CannotBeHit", 1, 1, 0, 0x80, 1, 1, 0, 0, 1, 0, 0, 0},
                       CollisionCase{"LeftOut", 1, 1, 0, 0x1, 1, 1, 0, 0, 0, 0, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SpriteMgrFixture, DeletionsFromACollisionLogicWaitForThePass) {
+  CSprite* a = Make(1, 0, "Record", OBJ_FLAG_CALL_ON_DELETE);
+  CSprite* b = Make(2, 1);
+  CSprite* c = Make(3, 2);
+  for (CSprite* p : {a, b, c}) {
+    p->m_BoxA = p->m_BoxB = {-5, -5, 5, 5};
+    p->m_dwMaskA = 1;
+    p->m_dwCategory = 1;
+  }
+  a->SetExtraLogicByName(EXTRA_LOGIC_COLLISION, "KillBoth");
+  mgr.CheckCollisions();
+  // a hit b and deleted both; neither took part in any later pair, c is untouched.
+  EXPECT_EQ(Order(), (std::vector<int>{3}));
+  EXPECT_EQ(CalledIds(), (std::vector<int>{1, 1}));  // the collision, then state 29
+  EXPECT_EQ(calls.back().second, 29);
+}
 
 TEST_F(SpriteMgrFixture, CountdownModeReachesStateTwentyEightOnSecondHit) {
   CSprite* a = Make(1, 0, "Record", OBJ_FLAG_COLLISION_COUNTDOWN);
