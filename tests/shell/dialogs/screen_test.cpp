@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "shell/DialogControls.h"
 #include "shell/GameMgr.h"
 #include "shell/GameUtilText.h"
+#include "shell/LocalText.h"
 #include "shell/MessageBoxDraw.h"
 #include "shell/MessageBoxState.h"
 #include "shell/MessageBoxes.h"
@@ -25,6 +27,7 @@
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
+#include "zuv32/libs/QorInfo/QorInfo.h"
 #include "zuv32/libs/QorText/QorText.h"
 #include "zuv32/libs/Zuv/Display.h"
 #include "zuv32/libs/Zuv/Engine.h"
@@ -424,6 +427,65 @@ TEST_F(DialogScreen, ButtonRowsOfOneToFour) {
     EXPECT_EQ(xs, r.centres) << r.centres.size() << " buttons";
     ASSERT_TRUE(Close(c[0]));
   }
+}
+
+TEST_F(DialogScreen, MessageBoxWrappers) {
+  CQorInfo info;
+  const std::string lang =
+      "[string]\nid=QXS_T\nval=Careful\n[string]\nid=QXS_B\nval=Sell the house?\n"
+      "[string]\nid=MSG_ABOUT\nval=Tessarine %s, 100%%\n";
+  ASSERT_TRUE(info.LoadFromBuffer(lang.data(), int(lang.size())));
+  SetLocalTextSources(&info, nullptr);
+  const std::string about = std::string("Tessarine ") + GetGameMgr().GetVersionString() + ", 100%";
+  struct Row {
+    const char* name;
+    std::function<bool()> open;
+    const char* header;
+    bool headerIsImage;
+    std::string body;
+    int button1, button2, reply;
+    bool dim;
+  } rows[] = {
+      {"ok", [] { return ShowOkMessage("QXS_B", false, 11); }, "GAME_MESSAGEBOXHEADERS_DEFAULT", true,
+       "Sell the house?", 1, 0, 11, false},
+      {"ok titled", [] { return ShowOkMessageTitled("QXS_T", "QXS_B", true, 12); }, "CAREFUL", false,
+       "Sell the house?", 1, 0, 12, true},
+      {"ok text", [] { return ShowOkMessageText("Plain words", true, 13); }, "GAME_MESSAGEBOXHEADERS_DEFAULT", true,
+       "Plain words", 1, 0, 13, true},
+      {"yes no text", [] { return ShowYesNoMessageText("Sure", "Really?", false, 14); }, "SURE", false, "Really?", 3,
+       4, 14, false},
+      {"yes no", [] { return ShowYesNoMessage("QXS_T", "QXS_B", true, 15); }, "CAREFUL", false, "Sell the house?",
+       3, 4, 15, true},
+      {"about", [] { return ShowAboutBox(); }, "GAME_MESSAGEBOXHEADERS_DEFAULT", true, about, 1, 0, kReplyNone,
+       true},
+  };
+  for (const Row& r : rows) {
+    ASSERT_TRUE(r.open()) << r.name;
+    const CMessageBoxParams& p = MessageBoxParams;
+    EXPECT_STREQ(p.sHeader, r.header) << r.name;
+    EXPECT_EQ(p.bHeaderIsImage, r.headerIsImage) << r.name;
+    EXPECT_EQ(std::string(p.sBody), r.body) << r.name;
+    EXPECT_EQ(p.nButton[0], r.button1) << r.name;
+    EXPECT_EQ(p.nButton[1], r.button2) << r.name;
+    EXPECT_EQ(p.nResultId, r.reply) << r.name;
+    EXPECT_EQ(p.bDim, r.dim) << r.name;
+    EXPECT_EQ(p.nBodyFontSize, 16) << r.name;
+    Drain();
+    ASSERT_TRUE(Close(GetDialogButtonCommand(r.button1)));
+    EXPECT_EQ(Commands(), (std::vector<std::pair<int, LPARAM>>{{kCmdMessageBoxClosed, r.reply}})) << r.name;
+  }
+  EXPECT_FALSE(ShowOkMessageText(nullptr, true, 1));
+  EXPECT_FALSE(IsDialogPushed());
+
+  // An About text with other conversions is shown as written, never expanded.
+  const std::string bad = "[string]\nid=MSG_ABOUT\nval=Tessarine %s %n %x\n";
+  CQorInfo badInfo;
+  ASSERT_TRUE(badInfo.LoadFromBuffer(bad.data(), int(bad.size())));
+  SetLocalTextSources(&badInfo, nullptr);
+  ASSERT_TRUE(ShowAboutBox());
+  EXPECT_STREQ(MessageBoxParams.sBody, "Tessarine %s %n %x");
+  ASSERT_TRUE(Close(42032));
+  SetLocalTextSources(nullptr, nullptr);
 }
 
 TEST_F(DialogScreen, ClosingIntoAnotherDialogCrossFades) {
