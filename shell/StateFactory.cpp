@@ -1,5 +1,7 @@
 #include "shell/StateFactory.h"
 
+#include <cstring>
+
 #include "shell/GameMgr.h"
 #include "shell/GameUtilScreen.h"
 #include "shell/LocalText.h"
@@ -36,7 +38,7 @@ GameStateMakerFn* Makers() {
 bool StateTypeHasClass(int nType) {
   if (nType < 1 || nType > kMaxStateType) return false;
   if (nType == STATE_SELECT || nType == STATE_DOWNLOAD || nType == STATE_JOIN) return false;
-  return GetStateTypeName(nType)[0] != 'U';  // "Unknown"
+  return std::strcmp(GetStateTypeName(nType), "Unknown") != 0;
 }
 
 bool RegisterStateMaker(int nType, GameStateMakerFn pfnMaker) {

@@ -96,3 +96,24 @@ TEST_F(ContentTest, TextsOfHouseTypesAndCities) {
 }
 
 }  // namespace
+
+#include "gameplay/GameplayInstall.h"
+#include "shell/GameMgr.h"
+
+namespace {
+
+TEST(GameplayInstall, FillsTheHouseDataStepOnlyWhenEmpty) {
+  GameHooks& h = GetGameHooks();
+  auto saved = h.initHouseData;
+  int nCalls = 0;
+  h.initHouseData = [&nCalls] { ++nCalls; };
+  InstallGameplayHooks();
+  h.initHouseData();
+  EXPECT_EQ(nCalls, 1);
+  h.initHouseData = nullptr;
+  InstallGameplayHooks();
+  EXPECT_TRUE(static_cast<bool>(h.initHouseData));
+  h.initHouseData = saved;
+}
+
+}  // namespace

@@ -74,6 +74,11 @@ class GameFixture : public ::testing::Test {
     MSG m;
     while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
   }
+  // The first waiting message only.
+  void DispatchOne() {
+    MSG m;
+    if (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+  }
   // The WM_COMMAND messages waiting for the main window, as (command, lParam), taken off the queue.
   std::vector<std::pair<int, LPARAM>> Commands() {
     std::vector<std::pair<int, LPARAM>> out;
