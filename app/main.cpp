@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "online/OnlineHooks.h"
 #include "platform/core/winapi.h"
 #include "screens/Screens.h"
 #include "shell/GameMgr.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   RegisterGameMenuAndAccelerators();
   InstallShellHooks();
   InstallScreens();
+  InstallOnlineHooks();
   SetWinMainApp(&GetGameApp());
   int result = WinMain(GetModuleHandle(nullptr), nullptr, commandLine.c_str(), SW_SHOWNORMAL);
   SetWinMainApp(nullptr);

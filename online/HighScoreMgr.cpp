@@ -1,0 +1,514 @@
+#include "online/HighScoreMgr.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "online/OnlineText.h"
+#include "zuv32/libs/Util/QorLog.h"
+#include "zuv32/libs/Util/QorUtil.h"
+
+namespace {
+
+constexpr const char* kReservedName = "Quorvane";
+constexpr int kMaxPosts = 3;
+
+void CopyCut(char* dst, size_t size, const char* src) {
+  size_t n = strnlen(src ? src : "", size - 1);
+  if (n) std::memcpy(dst, src, n);
+  dst[n] = 0;
+}
+
+int g_nNoRuns = 0;
+int g_nNoSubmits = 0;
+int& NumRuns() {
+  int* p = GetLeaderBoardSettings().pNumRuns;
+  return p ? *p : g_nNoRuns;
+}
+int& NumScoreSubmits() {
+  int* p = GetLeaderBoardSettings().pNumScoreSubmits;
+  return p ? *p : g_nNoSubmits;
+}
+
+int64_t Now() { return static_cast<int64_t>(GetUtcFileTime()); }
+
+bool IsReserved(const char* sName) { return EqualsNoCase(sName, kReservedName); }
+
+}  // namespace
+
+// ---- Entry ----
+
+bool CHighScoreEntry::IsEqual(const CHighScoreEntry& o) const {
+  return kind == o.kind && completiontime == o.completiontime && workersemployed == o.workersemployed &&
+         materialsused == o.materialsused && std::strcmp(name, o.name) == 0;
+}
+
+bool CHighScoreEntry::Set(const char* sName, int nCompletionTime, int nWorkersEmployed, int nMaterialsUsed,
+                          const char* sGameGuid, const char* sInstallGuid, int64_t nProgStart, int64_t nGameStart,
+                          int64_t nGameEnd, bool bDemo, int nPostsDaily, int nPostsAlltime) {
+  if (!sName || !*sName || nCompletionTime < 0) return false;
+  CopyCut(name, sizeof name, sName);
+  completiontime = nCompletionTime;
+  workersemployed = nWorkersEmployed;
+  materialsused = nMaterialsUsed;
+  CopyCut(gameguid, sizeof gameguid, sGameGuid);
+  CopyCut(installguid, sizeof installguid, sInstallGuid);
+  progstart = nProgStart;
+  gamestart = nGameStart;
+  gameend = nGameEnd;
+  demo = bDemo ? 1 : 0;
+  successfulpostsdaily = nPostsDaily;
+  successfulpostsalltime = nPostsAlltime;
+  return true;
+}
+
+bool CHighScoreEntry::CopyFrom(const CHighScoreEntry* p) {
+  if (!p) return false;
+  int k = kind;
+  *this = *p;
+  kind = k;
+  return true;
+}
+
+void CHighScoreEntry::Clear() {
+  gameguid[0] = installguid[0] = name[0] = 0;
+  progstart = gamestart = gameend = 0;
+  demo = 1;
+  successfulpostsdaily = successfulpostsalltime = 0;
+  completiontime = workersemployed = materialsused = 0;
+}
+
+bool CHighScoreEntry::ComesBefore(const CHighScoreEntry& o) const {
+  if (completiontime != o.completiontime) return completiontime < o.completiontime;
+  if (workersemployed != o.workersemployed) return workersemployed < o.workersemployed;
+  return materialsused < o.materialsused;
+}
+
+// ---- Settings ----
+
+LeaderBoardSettings& GetLeaderBoardSettings() {
+  static LeaderBoardSettings s;
+  return s;
+}
+
+void SetLeaderBoardSettings(const LeaderBoardSettings& settings) { GetLeaderBoardSettings() = settings; }
+
+// ---- Manager ----
+
+void CHighScoreMgr::Log(const char* sFormat, ...) {
+  CQorLogSink* log = GetLeaderBoardSettings().pLog;
+  if (!log) return;
+  va_list args;
+  va_start(args, sFormat);
+  log->VPrintf(sFormat, args);
+  va_end(args);
+}
+
+void CHighScoreMgr::Reset() {
+  for (auto& e : m_Entries) e.Clear();
+  m_nCapacity = kMaxEntries;
+  m_nCount = 0;
+  m_nIterator = 0;
+  m_pDailyClient.reset();
+  m_pAlltimeClient.reset();
+  m_bPutting = m_bGetting = false;
+  m_sBoard[0] = 0;
+  m_nDailyResult = m_nAlltimeResult = 0;
+}
+
+bool CHighScoreMgr::Init(const char* sBoard, int, int nMaxEntries) {
+  if (!sBoard) return false;
+  Term();
+  const LeaderBoardSettings& s = GetLeaderBoardSettings();
+  std::unique_ptr<CLeaderBoardClient> clients[2];
+  for (auto& c : clients) {
+    c.reset(new (std::nothrow) CLeaderBoardClient);
+    if (!c || !c->Init(s.pServerPost, s.sHost.c_str(), s.sServletPath.c_str(), s.sGameId.c_str(),
+                       s.sVersion.c_str(), s.sLanguage.c_str(), s.sRegion.c_str(), s.nFlags, s.sPartnerId.c_str(),
+                       s.sChannelId.c_str()))
+      return false;
+  }
+  m_pDailyClient = std::move(clients[0]);
+  m_pAlltimeClient = std::move(clients[1]);
+  m_nCount = 0;
+  m_nCapacity = nMaxEntries < kMaxEntries ? (nMaxEntries < 0 ? 0 : nMaxEntries) : kMaxEntries;
+  CopyCut(m_sBoard, sizeof m_sBoard, sBoard);
+  return true;
+}
+
+void CHighScoreMgr::Term() {
+  for (auto& e : m_Entries) e.Clear();
+  m_nCount = 0;
+  m_pDailyClient.reset();
+  m_pAlltimeClient.reset();
+  m_bPutting = m_bGetting = false;
+}
+
+bool CHighScoreMgr::AddEntry(const char* sName, int nCompletionTime, int nWorkersEmployed, int nMaterialsUsed,
+                             const char* sGameGuid, const char* sInstallGuid, int64_t nProgStart, int64_t nGameStart,
+                             int64_t nGameEnd, bool bDemo, int nPostsDaily, int nPostsAlltime) {
+  if (!sName || !*sName || m_nCount >= m_nCapacity) return false;
+  if (!m_Entries[m_nCount].Set(sName, nCompletionTime, nWorkersEmployed, nMaterialsUsed, sGameGuid, sInstallGuid,
+                               nProgStart, nGameStart, nGameEnd, bDemo, nPostsDaily, nPostsAlltime))
+    return false;
+  ++m_nCount;
+  Sort();
+  return true;
+}
+
+bool CHighScoreMgr::AddEntryCopy(const CHighScoreEntry* pEntry) {
+  if (!pEntry || m_nCount >= m_nCapacity || pEntry->kind != 1) return false;
+  m_Entries[m_nCount].CopyFrom(pEntry);
+  ++m_nCount;
+  Sort();
+  return true;
+}
+
+void CHighScoreMgr::Clear() {
+  for (int i = 0; i < m_nCapacity; ++i) m_Entries[i].Clear();
+  m_nCount = 0;
+}
+
+bool CHighScoreMgr::SwapEntries(int a, int b) {
+  if (a == b) return true;
+  if (a < 0 || b < 0 || a >= m_nCount || b >= m_nCount) return false;
+  CHighScoreEntry t = m_Entries[a];
+  m_Entries[a] = m_Entries[b];
+  m_Entries[b] = t;
+  return true;
+}
+
+void CHighScoreMgr::Sort() {
+  for (int i = 0; i + 1 < m_nCount; ++i)
+    for (int j = i + 1; j < m_nCount; ++j)
+      if (m_Entries[j].ComesBefore(m_Entries[i])) SwapEntries(i, j);
+}
+
+CHighScoreEntry* CHighScoreMgr::GetEntry(int i) { return (i >= 0 && i < m_nCount) ? &m_Entries[i] : nullptr; }
+
+CHighScoreEntry* CHighScoreMgr::GetFirstEntry() {
+  if (m_nCount == 0) return nullptr;
+  m_nIterator = 0;
+  return &m_Entries[0];
+}
+
+CHighScoreEntry* CHighScoreMgr::GetNextEntry() {
+  ++m_nIterator;
+  return m_nIterator < m_nCount ? &m_Entries[m_nIterator] : nullptr;
+}
+
+void CHighScoreMgr::MakeRoom() {
+  if (m_nCapacity < kKeptOnTop) return;
+  int best = -1, bestValue = 0;
+  for (int i = kKeptOnTop; i < m_nCount; ++i) {
+    int v = (m_Entries[i].successfulpostsdaily + m_Entries[i].successfulpostsalltime) / 6;
+    if (v > bestValue) {
+      bestValue = v;
+      best = i;
+    }
+  }
+  if (best < 0) return;
+  SwapEntries(best, m_nCount - 1);
+  m_Entries[m_nCount - 1].Clear();
+  --m_nCount;
+}
+
+void CHighScoreMgr::AddPostFields(CLeaderBoardClient& c, const CHighScoreEntry& e, int k, int nSubmits) {
+  c.AddField(k, "name", e.name);
+  c.AddFieldInt(k, "completiontime", e.completiontime);
+  c.AddFieldInt(k, "workersemployed", e.workersemployed);
+  c.AddFieldInt(k, "materialsused", e.materialsused);
+  c.AddField(k, "gameguid", e.gameguid);
+  c.AddField(k, "installguid", e.installguid);
+  c.AddFieldInt64(k, "progstart", e.progstart);
+  c.AddFieldInt64(k, "gamestart", e.gamestart);
+  c.AddFieldInt64(k, "gameend", e.gameend);
+  c.AddFieldBool(k, "demo", e.demo != 0);
+  c.AddFieldInt(k, "numruns", NumRuns());
+  c.AddFieldInt(k, "numscoresubmits", nSubmits);
+}
+
+bool CHighScoreMgr::BeginPutEntriesToServer() {
+  if (m_bPutting || m_bGetting || !m_pDailyClient || !m_pAlltimeClient) return false;
+  Log("CHighScoreMgr::BeginPutEntriesToServer : m_sBoard = %s\n", m_sBoard);
+  HighScoreRanks& ranks = GetHighScoreRanks();
+  const CHighScoreEntry* ranked = ranks.pRankedEntry;
+  m_pDailyClient->ClearRequest();
+  const int64_t now = Now();
+  int s = NumScoreSubmits();
+  int k = 1, rankIndex = 0;
+  for (int i = 0; i < m_nCount; ++i) {
+    CHighScoreEntry& e = m_Entries[i];
+    if (now > e.gameend + kOneDay) {
+      ++e.successfulpostsdaily;  // too old for the daily board
+      continue;
+    }
+    if (e.successfulpostsdaily >= kMaxPosts || IsReserved(e.name)) continue;
+    if (ranked && e.successfulpostsdaily == 0 && std::strcmp(e.gameguid, ranked->gameguid) == 0) rankIndex = k;
+    AddPostFields(*m_pDailyClient, e, k++, s++);
+  }
+  char board[128];
+  std::snprintf(board, sizeof board, m_sBoard[0] ? "%s_daily" : "daily", m_sBoard);
+  m_nDailyResult = m_nAlltimeResult = LBC_NOTHING_PENDING;
+  if (k > 1) {
+    if (m_pDailyClient->SubmitScores(board, rankIndex, &ranks.nDailyRank, 0, nullptr) != LBC_RUNNING) {
+      m_bPutting = false;
+      return false;
+    }
+    m_bPutting = true;
+    m_nDailyResult = LBC_RUNNING;
+  }
+  m_pAlltimeClient->ClearRequest();
+  int j = 1;
+  rankIndex = 0;
+  for (int i = 0; i < m_nCount; ++i) {
+    const CHighScoreEntry& e = m_Entries[i];
+    if (e.successfulpostsalltime >= kMaxPosts || e.completiontime <= 0 || IsReserved(e.name)) continue;
+    if (ranked && e.successfulpostsalltime == 0 && std::strcmp(e.gameguid, ranked->gameguid) == 0) rankIndex = j;
+    AddPostFields(*m_pAlltimeClient, e, j++, s++);
+  }
+  std::snprintf(board, sizeof board, m_sBoard[0] ? "%s_alltime" : "alltime", m_sBoard);
+  if (j > 1) {
+    if (m_pAlltimeClient->SubmitScores(board, rankIndex, &ranks.nAlltimeRank, 0, nullptr) != LBC_RUNNING) {
+      m_pDailyClient->Cancel();
+      m_bPutting = false;
+      return false;
+    }
+    m_bPutting = true;
+    m_nAlltimeResult = LBC_RUNNING;
+  }
+  return true;
+}
+
+void CHighScoreMgr::EndPutEntriesToServer() {
+  Log("CHighScoreMgr::EndPutEntriesToServer : m_sBoard = %s\n", m_sBoard);
+  const int64_t now = Now();
+  for (int i = 0; i < m_nCount; ++i) {
+    CHighScoreEntry& e = m_Entries[i];
+    if (!IsReserved(e.name) && now <= e.gameend + kOneDay && e.successfulpostsdaily < kMaxPosts) {
+      ++e.successfulpostsdaily;
+      ++NumScoreSubmits();
+    }
+  }
+  for (int i = 0; i < m_nCount; ++i) {
+    CHighScoreEntry& e = m_Entries[i];
+    if (!IsReserved(e.name) && e.completiontime > 0 && e.successfulpostsalltime < kMaxPosts) {
+      ++e.successfulpostsalltime;
+      ++NumScoreSubmits();
+    }
+  }
+  m_bPutting = false;
+}
+
+bool CHighScoreMgr::BeginGetEntriesFromServer() {
+  if (m_bGetting || m_bPutting || !m_pDailyClient) return false;
+  Log("CHighScoreMgr::BeginGetEntriesFromServer : m_sBoard = %s\n", m_sBoard);
+  if (m_pDailyClient->GetScores(m_sBoard, 1, 20) == LBC_RUNNING) {
+    m_bGetting = true;
+    return true;
+  }
+  Log("CHighScoreMgr::BeginGetEntriesFromServer : BeginGetFromServer failed!\n");
+  return false;
+}
+
+void CHighScoreMgr::ReadEntries(CLeaderBoardClient& c, bool bWithCounters) {
+  for (int i = 1; i <= m_nCapacity; ++i) {
+    char name[32], gameguid[64], installguid[64];
+    // A name is read with all the 31 characters an entry holds.
+    if (!c.GetReplyString(i, "name", name, sizeof name)) name[0] = 0;
+    if (!c.GetReplyString(i, "gameguid", gameguid, sizeof gameguid)) gameguid[0] = 0;
+    if (!c.GetReplyString(i, "installguid", installguid, sizeof installguid)) installguid[0] = 0;
+    int completion = c.GetReplyInt(i, "completiontime", 0);
+    if (completion < 0) continue;
+    AddEntry(name, completion, c.GetReplyInt(i, "workersemployed", 0), c.GetReplyInt(i, "materialsused", 0),
+             gameguid, installguid, c.GetReplyInt64(i, "progstart", 0), c.GetReplyInt64(i, "gamestart", 0),
+             c.GetReplyInt64(i, "gameend", 0), c.GetReplyBool(i, "demo", true),
+             bWithCounters ? c.GetReplyInt(i, "successfulpostsdaily", 0) : 0,
+             bWithCounters ? c.GetReplyInt(i, "successfulpostsalltime", 0) : 0);
+  }
+}
+
+void CHighScoreMgr::EndGetEntriesFromServer() {
+  Log("CHighScoreMgr::EndGetEntriesFromServer : m_sBoard = %s\n", m_sBoard);
+  Clear();
+  ReadEntries(*m_pDailyClient, false);
+  m_bGetting = false;
+}
+
+int CHighScoreMgr::PollServer() {
+  if (m_bPutting) {
+    if (m_nDailyResult == LBC_RUNNING) m_nDailyResult = m_pDailyClient->Poll();
+    if (m_nAlltimeResult == LBC_RUNNING) m_nAlltimeResult = m_pAlltimeClient->Poll();
+    if (m_nDailyResult == LBC_RUNNING || m_nAlltimeResult == LBC_RUNNING) return 1;
+    EndPutEntriesToServer();
+    auto ok = [](int r) { return r == LBC_DONE || r == LBC_NOTHING_PENDING; };
+    return ok(m_nDailyResult) && ok(m_nAlltimeResult) ? 2 : 3;
+  }
+  if (m_bGetting) {
+    int r = m_pDailyClient->Poll();
+    if (r == LBC_RUNNING) return 1;
+    EndGetEntriesFromServer();
+    return (r == LBC_DONE || r == LBC_NOTHING_PENDING) ? 2 : 3;
+  }
+  return 0;
+}
+
+int CHighScoreMgr::CancelServer() {
+  if (m_bPutting) {
+    m_pDailyClient->Cancel();
+    int r = m_pAlltimeClient->Cancel();
+    m_bPutting = false;
+    return r;
+  }
+  if (m_bGetting) {
+    int r = m_pDailyClient->Cancel();
+    m_bGetting = false;
+    return r;
+  }
+  return 0;
+}
+
+int CHighScoreMgr::Save(const char* sIniPath) {
+  if (!m_pDailyClient || !sIniPath) return 0;
+  CLeaderBoardClient& c = *m_pDailyClient;
+  c.ClearRequest();
+  for (int i = 0; i < m_nCount; ++i) {
+    const CHighScoreEntry& e = m_Entries[i];
+    if (e.completiontime <= 0) continue;
+    int k = i + 1;
+    c.AddField(k, "name", e.name);
+    c.AddFieldInt(k, "completiontime", e.completiontime);
+    c.AddFieldInt(k, "workersemployed", e.workersemployed);
+    c.AddFieldInt(k, "materialsused", e.materialsused);
+    c.AddField(k, "gameguid", e.gameguid);
+    c.AddField(k, "installguid", e.installguid);
+    c.AddFieldInt64(k, "progstart", e.progstart);
+    c.AddFieldInt64(k, "gamestart", e.gamestart);
+    c.AddFieldInt64(k, "gameend", e.gameend);
+    c.AddFieldBool(k, "demo", e.demo != 0);
+    c.AddFieldInt(k, "successfulpostsdaily", e.successfulpostsdaily);
+    c.AddFieldInt(k, "successfulpostsalltime", e.successfulpostsalltime);
+  }
+  bool ok = c.SaveToProfile(m_sBoard[0] ? m_sBoard : "scores", sIniPath, "Scores");
+  c.ClearRequest();
+  return ok ? m_nCount : 0;
+}
+
+int CHighScoreMgr::Load(const char* sIniPath) {
+  Clear();
+  if (!m_pDailyClient || !sIniPath) return 0;
+  if (!m_pDailyClient->LoadFromProfile(m_sBoard[0] ? m_sBoard : "scores", sIniPath, "Scores")) return 0;
+  ReadEntries(*m_pDailyClient, true);
+  return m_nCount;
+}
+
+// ---- The game's tables ----
+
+namespace {
+
+CHighScoreMgr g_LocalTables[kLocalScoreTables];
+CHighScoreMgr g_ServerTables[kLocalScoreTables][2];
+bool g_bLocalLoaded = false;
+std::function<bool(FinishedGameFacts&)> g_FinishedGameSource;
+std::function<std::string()> g_InstallGuid;
+std::function<int64_t()> g_ProgramStart;
+
+}  // namespace
+
+HighScoreRanks& GetHighScoreRanks() {
+  static HighScoreRanks r;
+  return r;
+}
+
+void SetFinishedGameSource(std::function<bool(FinishedGameFacts&)> source) {
+  g_FinishedGameSource = std::move(source);
+}
+
+void SetInstallationValues(std::function<std::string()> installGuid, std::function<int64_t()> programStart) {
+  g_InstallGuid = std::move(installGuid);
+  g_ProgramStart = std::move(programStart);
+}
+
+int GetScoreTableIndex(int, int nLevel) { return nLevel - 1; }
+
+CHighScoreMgr* GetLocalScoreTable(int nMode, int nLevel) {
+  int i = GetScoreTableIndex(nMode, nLevel);
+  return (i >= 0 && i < kLocalScoreTables) ? &g_LocalTables[i] : nullptr;
+}
+
+CHighScoreMgr* GetServerScoreTable(int nLevel, bool bAlltime) {
+  int i = nLevel - 1;
+  return (i >= 0 && i < kLocalScoreTables) ? &g_ServerTables[i][bAlltime ? 1 : 0] : nullptr;
+}
+
+bool AddFinishedGameScore(const char* sName) {
+  if (!sName || !*sName || !g_FinishedGameSource) return false;
+  FinishedGameFacts f;
+  if (!g_FinishedGameSource(f)) return false;
+  CHighScoreMgr* table = GetLocalScoreTable(f.nMode, f.nLevel);
+  if (!table) return false;
+  if (table->GetCount() >= table->GetCapacity()) table->MakeRoom();
+  std::string install = g_InstallGuid ? g_InstallGuid() : std::string();
+  int64_t progStart = g_ProgramStart ? g_ProgramStart() : 0;
+  table->AddEntry(sName, f.nCompletionTime, f.nWorkersEmployed, f.nMaterialsUsed, f.sGameGuid.c_str(),
+                  install.c_str(), progStart, f.nGameStart, Now(), false, 0, 0);
+  HighScoreRanks& r = GetHighScoreRanks();
+  r.pRankedEntry = nullptr;
+  for (CHighScoreEntry* e = table->GetFirstEntry(); e; e = table->GetNextEntry())
+    if (std::strcmp(e->gameguid, f.sGameGuid.c_str()) == 0) {
+      r.pRankedEntry = e;
+      break;
+    }
+  r.nDailyRank = r.nAlltimeRank = r.nFourth = 0;
+  return true;
+}
+
+void InitServerScoreTables() {
+  for (int i = 0; i < kLocalScoreTables; ++i)
+    for (int k = 0; k < 2; ++k) {
+      char board[32];
+      std::snprintf(board, sizeof board, "casual_%i_%s", i + 1, k ? "alltime" : "daily");
+      g_ServerTables[i][k].Init(board, 0, 20);
+    }
+}
+
+void TermServerScoreTables() {
+  for (auto& row : g_ServerTables)
+    for (auto& t : row) t.Term();
+}
+
+void LoadLocalScoreTables(const std::string& sIniPath) {
+  for (int i = 0; i < kLocalScoreTables; ++i) {
+    char board[16];
+    std::snprintf(board, sizeof board, "casual_%i", i + 1);
+    if (g_LocalTables[i].Init(board, 0, CHighScoreMgr::kMaxEntries)) g_LocalTables[i].Load(sIniPath.c_str());
+  }
+  g_bLocalLoaded = true;
+}
+
+void SaveLocalScoreTables(const std::string& sIniPath) {
+  if (!g_bLocalLoaded) return;  // never write tables that were not read
+  for (auto& t : g_LocalTables) t.Save(sIniPath.c_str());
+}
+
+void TermLocalScoreTables() {
+  HighScoreRanks& r = GetHighScoreRanks();
+  for (auto& t : g_LocalTables) {
+    for (int i = 0; i < t.GetCount(); ++i)
+      if (r.pRankedEntry == t.GetEntry(i)) r.pRankedEntry = nullptr;
+    t.Term();
+  }
+  g_bLocalLoaded = false;
+}
+
+void ClearLocalHighScores() {
+  HighScoreRanks& r = GetHighScoreRanks();
+  for (auto& t : g_LocalTables) {
+    for (int i = 0; i < t.GetCount(); ++i)
+      if (r.pRankedEntry == t.GetEntry(i)) r.pRankedEntry = nullptr;
+    t.Clear();
+  }
+}
+
+bool LocalScoreTablesLoaded() { return g_bLocalLoaded; }

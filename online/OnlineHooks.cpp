@@ -1,0 +1,83 @@
+#include "online/OnlineHooks.h"
+
+#include <algorithm>
+
+#include "online/HighScoreMgr.h"
+#include "online/QorServerPost.h"
+#include "shell/GameMgr.h"
+#include "shell/GameUtil.h"
+#include "shell/LogSystem.h"
+#include "shell/MessageBoxes.h"
+
+namespace {
+
+// Seconds from milliseconds, rounded up, at least one.
+int ToSeconds(DWORD ms) { return int(std::max<DWORD>(1, (ms + 999) / 1000)); }
+
+class CGameEmailPost : public CEmailServerPost {
+ public:
+  bool PostString(const char* sHost, const char* sPath, const char* sBody, DWORD dwFlags, DWORD nTimeOutMs,
+                  int nAttempts, DWORD nIntervalMs) override {
+    return GetGameServerPost().PostString(sHost, sPath, sBody, dwFlags, nullptr, 0, nullptr, ToSeconds(nTimeOutMs),
+                                          nAttempts, ToSeconds(nIntervalMs));
+  }
+};
+
+CGameEmailPost g_EmailPost;
+
+void FillLeaderBoardSettings() {
+  CGameMgr& mgr = GetGameMgr();
+  LeaderBoardSettings s;
+  s.pServerPost = &GetGameServerPost();
+  s.sHost = mgr.GetHighScoreServer();
+  s.sVersion = mgr.GetVersionString();
+  s.sLanguage = mgr.GetLanguage();
+  s.sRegion = mgr.GetRegion();
+  s.sPartnerId = mgr.GetBuildParams().sPartnerVersionSuffix;
+  s.sChannelId = mgr.GetBuildParams().sChannelId;
+  s.pNumRuns = &mgr.GetOptions().nNumRuns;
+  s.pNumScoreSubmits = &mgr.GetOptions().nNumScoreSubmits;
+  s.pLog = IsLogEnabled() ? &GetLogSystem() : nullptr;
+  SetLeaderBoardSettings(s);
+  SetInstallationValues([] { return GetGameMgr().GetOptions().sAppGuid; },
+                        [] { return static_cast<int64_t>(GetGameMgr().GetProgramStartTime()); });
+}
+
+bool InitNetwork() {
+  CQorServerPost& post = GetGameServerPost();
+  post.SetLog(IsLogEnabled() ? &GetLogSystem() : nullptr);
+  bool ok = post.Init();
+  FillLeaderBoardSettings();
+  InitServerScoreTables();
+  // The local tables live in the same settings file as the options.
+  LoadLocalScoreTables(GetSettingsPath());
+  return ok;
+}
+
+void TermLeaderboards() {
+  SaveLocalScoreTables(GetSettingsPath());
+  TermLocalScoreTables();
+  TermServerScoreTables();
+}
+
+void TermNetwork() {
+  GetGameServerPost().Term();
+  GetGameServerPost().SetLog(nullptr);
+  GetLeaderBoardSettings().pLog = nullptr;
+}
+
+}  // namespace
+
+CQorServerPost& GetGameServerPost() {
+  static CQorServerPost post;
+  return post;
+}
+
+void InstallOnlineHooks() {
+  GameHooks& h = GetGameHooks();
+  h.initNetwork = InitNetwork;
+  h.termLeaderboards = TermLeaderboards;
+  h.termNetwork = TermNetwork;
+  h.clearLocalHighScores = ClearLocalHighScores;
+  SetEmailServerPost(&g_EmailPost);
+}
