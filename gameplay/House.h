@@ -83,5 +83,7 @@ class CHouse {
   void OnCompounded(const char* sSound) const;
 };
 
+static_assert(sizeof(CHouse) == 80, "house record layout");
+
 // The fourth upgrade exists from career level 22 and casual town 5.
 bool IsFourthUpgradeLevel();

@@ -48,3 +48,5 @@ class CHouseJob {
  private:
   bool Step(int nTimes);
 };
+
+static_assert(sizeof(CHouseJob) == 32, "job record layout");

@@ -53,6 +53,8 @@ class CPlayStats {
   int32_t m_anCounters[kCounters];
 };
 
+static_assert(sizeof(CPlayStats) == 188, "statistics record layout");
+
 // The two records of the running game.
 CPlayStats& GetGameStats();
 CPlayStats& GetLevelStats();

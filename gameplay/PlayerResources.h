@@ -95,4 +95,7 @@ class CPlayerResources {
   CResourceTimer m_Draft;
 };
 
+static_assert(sizeof(CResourceTimer) == 16, "timer record layout");
+static_assert(sizeof(CPlayerResources) == 152, "resources record layout");
+
 CPlayerResources& GetPlayerResources();
