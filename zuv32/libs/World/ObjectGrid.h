@@ -66,7 +66,7 @@ class CObjectGridSet {
   SIZE m_aWindows[3] = {};
   SIZE m_aMargins[3] = {};
   RECT m_rcBounds = {};
-  int m_anSentinel[2] = {-22222, -22222};
+  [[maybe_unused]] int m_anSentinel[2] = {-22222, -22222};  // kept with the set, never read
   // Owned until the sprite manager maps them.
   std::vector<CSprite*> m_Unmapped;
 };
