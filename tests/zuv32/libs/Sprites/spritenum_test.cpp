@@ -124,6 +124,27 @@ TEST_F(SpriteNumFixture, TimeAnd64BitKinds) {
   EXPECT_EQ(longer->GetChildren()[17]->m_nFrameIndex, 5);
 }
 
+TEST_F(SpriteNumFixture, TranslucencyReachesEveryChildAndTermResets) {
+  CSpriteNum* p = CSpriteNum::Create(1, 42, "DIGITS", 0, 0, 0, 5, 3, NUM_FLAG_PAD);
+  ASSERT_NE(p, nullptr);
+  p->SetTranslucency(true, 200);
+  for (const auto& c : p->GetChildren()) {
+    EXPECT_TRUE(c->m_dwDrawFlags & DRAW_FLAG_TRANSLUCENT);
+    EXPECT_EQ(c->m_nTranslucency, 200);
+  }
+  p->SetTranslucency(false, 0);
+  for (const auto& c : p->GetChildren()) EXPECT_FALSE(c->m_dwDrawFlags & DRAW_FLAG_TRANSLUCENT);
+  p->m_nSeparatorFrame = 3;
+  p->Term();
+  EXPECT_TRUE(p->GetChildren().empty());
+  EXPECT_EQ(p->m_nFieldWidth, 0);
+  EXPECT_EQ(p->m_nSpacing, 0);
+  EXPECT_EQ(p->m_dwDisplayFlags, 0u);
+  EXPECT_EQ(p->m_nSeparatorFrame, 11);
+  EXPECT_EQ(p->m_nSuffixFrame, 10);
+  EXPECT_EQ(p->m_nPrefixFrame, 12);
+}
+
 TEST_F(SpriteNumFixture, FailuresAndTargetEngine) {
   EXPECT_EQ(CSpriteNum::Create(1, 1, nullptr, 0, 0, 0, 0, 0, 0), nullptr);
   EXPECT_EQ(CSpriteNum::Create(1, 1, "NOPE", 0, 0, 0, 0, 0, 0), nullptr);
