@@ -7,6 +7,8 @@
 //   label Continue Game    is the rest of the line
 //   frame 1 normal         item name (the file name without .PNG), the frame's
 //   frame 4 hover w=160    variant, and settings of this frame alone
+//   caption QXS_BUTTON_OK  (instead of label) every frame becomes a QXM script
+//                          drawing that [text] of the language file; set-wide only
 #pragma once
 
 #include <map>

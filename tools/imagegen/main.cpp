@@ -70,6 +70,11 @@ int Frame(const char* sPalette, const char* sSpec, const char* sItem, const char
     std::fprintf(stderr, "imagegen: %s has no frame %s\n", sSpec, sItem);
     return 1;
   }
+  if (f->params.count("caption")) {
+    // The build makes scripts only for sets with a caption line of their own.
+    std::fprintf(stderr, "imagegen: %s frame %s: a caption belongs on its own line for the whole set\n", sSpec, sItem);
+    return 1;
+  }
   const bool ok = sBase ? imagegen::MakeCaptionQxm(spec.sTemplate, spec.ParamsFor(*f), palette, sBase, &out, &error)
                         : imagegen::MakeSvg(spec.sTemplate, spec.ParamsFor(*f), palette, &out, &error);
   if (!ok) {
