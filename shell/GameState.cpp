@@ -167,8 +167,9 @@ void CGameState::DrawFps(const char* sSuffix) {
   if (!surf) return;
   char text[96];
   std::snprintf(text, sizeof text, "Fps = %i%.40s      ", GetGameMgr().GetFps(), sSuffix ? sSuffix : "");
-  RECT client = {0, 0, surf->GetWidth(), surf->GetHeight()};
-  if (HWND w = GetGameMgr().GetWnd() ? GetGameMgr().GetWnd()->GetHwnd() : nullptr) GetClientRect(w, &client);
+  // The page is the client area of the game's display; the platform
+  // window around it may be larger (frame, menu strip).
+  const RECT client = {0, 0, surf->GetWidth(), surf->GetHeight()};
   const DWORD flags = QORTEXT_ALIGN_LEFT | QORTEXT_ALIGN_TOP | QORTEXT_NO_WRAP;
   // A one-pixel shadow: black first, then white one pixel up and left.
   struct Pass {

@@ -16,6 +16,9 @@
 #include "zuv32/libs/Ani/Ani.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/SoundMgr/SoundMgr.h"
+#include "zuv32/libs/DDrawMgr/Dirsurf.h"
+#include "zuv32/libs/Zuv/Display.h"
+#include "zuv32/libs/Zuv/Engine.h"
 
 namespace {
 
@@ -243,6 +246,49 @@ TEST(GameState, TermResetsTheState) {
   EXPECT_STREQ(s.GetScreenName(), "");
   EXPECT_STREQ(s.GetStateName(), "Unknown");
   EXPECT_TRUE(s.Redraw(false));
+}
+
+}  // namespace
+
+namespace {
+
+// Lit pixels of the back page above and from a row.
+std::pair<int, int> LitRows(int nFrom) {
+  CDisplay* d = GetZuvEngine().GetDisplay();
+  CDirSurf* s = d && d->GetBack() ? d->GetBack()->GetSurface() : nullptr;
+  if (!s) return {-1, -1};
+  LONG pitch = 0;
+  BYTE* bits = s->Lock(&pitch);
+  if (!bits) return {-1, -1};
+  const int bpp = s->GetBytesPerPixel();
+  std::pair<int, int> lit{0, 0};
+  for (int y = 0; y < s->GetHeight(); ++y)
+    for (int x = 0; x < s->GetWidth(); ++x) {
+      const BYTE* p = bits + y * pitch + x * bpp;
+      if ((bpp == 4 ? p[1] : p[0] | p[1]) > 128) ++(y < nFrom ? lit.first : lit.second);
+    }
+  s->Unlock();
+  return lit;
+}
+
+TEST_F(GameStateTest, FrameRateTextSitsAtTheBottomLeft) {
+  const std::string font = TempDir::Read("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
+  if (font.empty()) GTEST_SKIP() << "no Liberation Sans";
+  std::vector<RezBuilder::Dir> dirs = StateFolders();
+  dirs.push_back(RezBuilder::Dir{"FONTS", {{"SANS", RezType("TTF"), font}}, {}});
+  SetMainArchive(dirs);
+  TempDir::Write(tmp.Folder() + "config.qxf", "[font]\nname=Arial\nfile=FONTS/SANS.TTF\ndefault=true\n");
+  ASSERT_TRUE(RunStartAndStop([&] {
+    ASSERT_TRUE(Set(STATE_SCORES, 0));
+    CDisplay* d = GetZuvEngine().GetDisplay();
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(d->GetBack(), nullptr);
+    d->GetBack()->GetSurface()->Fill(0);
+    Current()->DrawFps(" test");
+    const auto [above, below] = LitRows(768 - 40);
+    EXPECT_EQ(above, 0);
+    EXPECT_GT(below, 30);
+  }));
 }
 
 }  // namespace
