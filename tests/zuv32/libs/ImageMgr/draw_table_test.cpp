@@ -14,15 +14,8 @@
 namespace {
 
 using Page = testpage::SurfacePage;
+using testpage::ReadPixel;
 
-DWORD Get(CDirSurf* s, int x, int y) {
-  LONG pitch = 0;
-  BYTE* b = s->Lock(&pitch);
-  DWORD v = 0;
-  if (b) std::memcpy(&v, b + (size_t)y * pitch + (size_t)x * s->GetBytesPerPixel(), s->GetBytesPerPixel());
-  s->Unlock();
-  return s->GetBytesPerPixel() == 4 ? (v & 0xFFFFFF) : v;
-}
 
 void Put(CDirSurf* s, int x, int y, DWORD v) {
   LONG pitch = 0;
@@ -139,9 +132,9 @@ TEST_F(DrawTable, PrecedenceOfTheDrawFlags) {
       EXPECT_EQ(obj.m_DrawState.rc.right, 1) << c.name;
       EXPECT_EQ(obj.m_DrawState.width, 2) << c.name;
     }
-    ExpectNear(Get(page, 0, 0), c.p0, c.tol, c.name);
-    if (c.p1 != kAny) ExpectNear(Get(page, 1, 0), c.p1, c.tol, c.name);
-    EXPECT_EQ(Get(page, 2, 0), kBack) << c.name << ": nothing past the frame";
+    ExpectNear(ReadPixel(page, 0, 0), c.p0, c.tol, c.name);
+    if (c.p1 != kAny) ExpectNear(ReadPixel(page, 1, 0), c.p1, c.tol, c.name);
+    EXPECT_EQ(ReadPixel(page, 2, 0), kBack) << c.name << ": nothing past the frame";
   }
 }
 
@@ -180,8 +173,8 @@ TEST_F(DrawTable, BlinkPhasesAndClip) {
   ASSERT_TRUE(frame.Draw(&clipped, &adapter));
   EXPECT_EQ(clipped.m_DrawState.rc.left, 1);
   EXPECT_EQ(clipped.m_DrawState.width, 1);
-  EXPECT_EQ(Get(page, 0, 0), kBack);
-  EXPECT_EQ(Get(page, 1, 0), kSrc);
+  EXPECT_EQ(ReadPixel(page, 0, 0), kBack);
+  EXPECT_EQ(ReadPixel(page, 1, 0), kSrc);
 }
 
 namespace {
@@ -217,9 +210,9 @@ TEST_F(DrawTable, RunLengthFramesOnSixteenBits) {
   obj.m_dwDrawFlags = DRAW_FLAG_MIRROR_LR | DRAW_FLAG_TRANSLUCENT;
   page->Fill(0x1234);
   ASSERT_TRUE(frame.Draw(&obj, &adapter));
-  EXPECT_EQ(Get(page, 0, 0), 0x1234u);  // the skip, mirrored to the left
-  EXPECT_EQ(Get(page, 1, 0), c2);
-  EXPECT_EQ(Get(page, 2, 0), c1);
+  EXPECT_EQ(ReadPixel(page, 0, 0), 0x1234u);  // the skip, mirrored to the left
+  EXPECT_EQ(ReadPixel(page, 1, 0), c2);
+  EXPECT_EQ(ReadPixel(page, 2, 0), c1);
 
   // Indices kept (header flag 0x200): mode 10 through the object's table.
   frame.Term();
@@ -234,12 +227,12 @@ TEST_F(DrawTable, RunLengthFramesOnSixteenBits) {
   moded.m_pDrawTable = &table;
   page->Fill(0x1234);
   ASSERT_TRUE(frame.Draw(&moded, &adapter));
-  EXPECT_EQ(Get(page, 0, 0), 0x0107u);
-  EXPECT_EQ(Get(page, 1, 0), 0x0207u);
-  EXPECT_EQ(Get(page, 2, 0), 0x1234u);
+  EXPECT_EQ(ReadPixel(page, 0, 0), 0x0107u);
+  EXPECT_EQ(ReadPixel(page, 1, 0), 0x0207u);
+  EXPECT_EQ(ReadPixel(page, 2, 0), 0x1234u);
   // Without a table that mode draws nothing.
   moded.m_pDrawTable = nullptr;
   page->Fill(0x1234);
   EXPECT_TRUE(frame.Draw(&moded, &adapter));
-  EXPECT_EQ(Get(page, 0, 0), 0x1234u);
+  EXPECT_EQ(ReadPixel(page, 0, 0), 0x1234u);
 }

@@ -35,15 +35,8 @@ std::string Png(const Picture& p) {
 Picture Solid(int w, int h, Rgba c) { return Picture{w, h, std::vector<Rgba>((size_t)w * h, c)}; }
 
 using PageAdapter = testpage::SurfacePage;
+using testpage::ReadPixel;
 
-DWORD Pixel32(CDirSurf* s, int x, int y) {
-  LONG pitch = 0;
-  BYTE* b = s->Lock(&pitch);
-  DWORD v = 0;
-  if (b) std::memcpy(&v, b + (size_t)y * pitch + (size_t)x * 4, 4);
-  s->Unlock();
-  return v & 0xFFFFFF;
-}
 
 class ImageMgrTest : public ::testing::Test {
  protected:
@@ -160,38 +153,38 @@ TEST_F(ImageMgrTest, DrawPrecedenceAndRestore) {
   ASSERT_TRUE(a1->Draw(&obj, &adapter));
   EXPECT_EQ(obj.m_DrawState.drawn, 0);
   EXPECT_EQ(obj.m_DrawState.rc.right, 2);
-  EXPECT_EQ(Pixel32(page, 0, 0), 0xFF0000u);
-  EXPECT_EQ(Pixel32(page, 2, 0), 0x0000FFu);
-  EXPECT_EQ(Pixel32(page, 1, 1), 0x000000u);
+  EXPECT_EQ(ReadPixel(page, 0, 0), 0xFF0000u);
+  EXPECT_EQ(ReadPixel(page, 2, 0), 0x0000FFu);
+  EXPECT_EQ(ReadPixel(page, 1, 1), 0x000000u);
   // Mirrored left-right: blue on the left.
   page->Fill(0x123456);
   obj.m_dwDrawFlags = DRAW_FLAG_MIRROR_LR;
   ASSERT_TRUE(a1->Draw(&obj, &adapter));
-  EXPECT_EQ(Pixel32(page, 0, 0), 0x0000FFu);
-  EXPECT_EQ(Pixel32(page, 2, 0), 0xFF0000u);
+  EXPECT_EQ(ReadPixel(page, 0, 0), 0x0000FFu);
+  EXPECT_EQ(ReadPixel(page, 2, 0), 0xFF0000u);
   // Clipped at the page edge: only the part inside is drawn.
   page->Fill(0);
   obj.m_dwDrawFlags = 0;
   obj.SetPosition(8, 8);
   ASSERT_TRUE(a1->Draw(&obj, &adapter));
   EXPECT_EQ(obj.m_DrawState.width, 1);
-  EXPECT_EQ(Pixel32(page, 7, 7), 0xFF0000u);
+  EXPECT_EQ(ReadPixel(page, 7, 7), 0xFF0000u);
   // Entirely outside: not drawn.
   obj.SetPosition(100, 100);
   EXPECT_FALSE(a1->Draw(&obj, &adapter));
   ddm.DeleteSurface(page);
 
   // Restore after an injected loss gives the first load's pixels.
-  const DWORD before = Pixel32(a1->GetSurface(), 0, 0);
+  const DWORD before = ReadPixel(a1->GetSurface(), 0, 0);
   qwin::DDrawLoseAllSurfaces();
   EXPECT_GE(mgr.RestoreImageSets(archive.GetRootDir(), "", "_"), 1);
-  EXPECT_EQ(Pixel32(a1->GetSurface(), 0, 0), before);
+  EXPECT_EQ(ReadPixel(a1->GetSurface(), 0, 0), before);
   // Reload after a mode switch: every surface gone, frames loaded again.
   ddm.Term(true);
   ASSERT_TRUE(ddm.Create(nullptr, nullptr, 0, 0, 0, DDSCL_NORMAL));
   EXPECT_GE(mgr.ReloadImageSets(archive.GetRootDir(), "", "_"), 1);
   ASSERT_NE(a1->GetSurface(), nullptr);
-  EXPECT_EQ(Pixel32(a1->GetSurface(), 0, 0), before);
+  EXPECT_EQ(ReadPixel(a1->GetSurface(), 0, 0), before);
 }
 
 TEST_F(ImageMgrTest, TransparentColourAt565) {
@@ -235,7 +228,7 @@ TEST_F(ImageMgrTest, PluginDecoderItemsBecomeFramesWithAlpha) {
   ASSERT_NE(f, nullptr);
   ASSERT_NE(f->GetSurface()->GetAlphaMask(), nullptr);
   EXPECT_EQ(f->GetSurface()->GetAlphaMask()[0], 40);
-  EXPECT_EQ(Pixel32(f->GetSurface(), 0, 0), 0x0A141Eu);
+  EXPECT_EQ(ReadPixel(f->GetSurface(), 0, 0), 0x0A141Eu);
   // A decoded kit image directly.
   CQorImage img;
   img.Create(1, 1);

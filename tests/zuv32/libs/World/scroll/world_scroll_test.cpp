@@ -56,14 +56,7 @@ class WorldScroll : public ::testing::Test {
     *pDrawn = obj.m_DrawState.rc;
     return drawn;
   }
-  DWORD At(int x, int y) {
-    LONG pitch = 0;
-    BYTE* b = page->Lock(&pitch);
-    DWORD v = 0;
-    if (b) std::memcpy(&v, b + (size_t)y * pitch + (size_t)x * 4, 4);
-    page->Unlock();
-    return v & 0xFFFFFF;
-  }
+  DWORD At(int x, int y) { return testpage::ReadPixel(page, x, y); }
 
   CDirectDrawMgr ddm;
   CDirSurf* page = nullptr;
