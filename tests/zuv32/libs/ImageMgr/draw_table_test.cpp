@@ -236,3 +236,41 @@ TEST_F(DrawTable, RunLengthFramesOnSixteenBits) {
   EXPECT_TRUE(frame.Draw(&moded, &adapter));
   EXPECT_EQ(ReadPixel(page, 0, 0), 0x1234u);
 }
+
+// Object flag 0x8000000: the page's software drawing skips its system-memory
+// copy for this one draw, and the page's own mode comes back afterwards.
+TEST_F(DrawTable, DirectModeDrawsPastThePagesShadow) {
+  Open(32);
+  ddm.SetShadowSwitch(true);
+  CDirSurf* shadowed = ddm.CreateSurface(4, 2, 0, DDSCAPS_VIDEOMEMORY, -1);
+  ASSERT_NE(shadowed, nullptr);
+  ASSERT_TRUE(shadowed->HasShadow());
+  ASSERT_TRUE(frame.Create(2, 1, false, true));
+  Put(frame.GetSurface(), 0, 0, kSrc);
+  Put(frame.GetSurface(), 1, 0, kSrc);
+  auto shadowPixel = [&](int x) {
+    LONG pitch = 0;
+    BYTE* b = shadowed->LockShadow(&pitch);
+    DWORD v = 0;
+    if (b) std::memcpy(&v, b + (size_t)x * 4, 4);
+    shadowed->UnlockShadow();
+    return v & 0xFFFFFF;
+  };
+  Page adapter(shadowed);
+  for (bool direct : {false, true}) {
+    shadowed->Fill(kBack);
+    ASSERT_EQ(shadowPixel(0), kBack);
+    CDrawObject obj;
+    obj.SetPosition(1, 0);
+    obj.m_dwDrawFlags = DRAW_FLAG_ADDITIVE;
+    if (direct) obj.SetObjectFlags(OBJECT_FLAG_DIRECT_MODE);
+    ASSERT_TRUE(frame.Draw(&obj, &adapter)) << direct;
+    ExpectNear(ReadPixel(shadowed, 0, 0), 0xDC8C6E, 1, direct ? "direct surface" : "surface");
+    if (direct)
+      EXPECT_EQ(shadowPixel(0), kBack);  // the copy was left alone
+    else
+      ExpectNear(shadowPixel(0), 0xDC8C6E, 1, "shadow");
+    EXPECT_FALSE(shadowed->GetDirectMode());
+  }
+  ddm.DeleteSurface(shadowed);
+}
