@@ -9,6 +9,7 @@
 #include "shell/GameState.h"
 #include "shell/StateFactory.h"
 #include "shell/UserList.h"
+#include "shell/WinMain.h"
 #include "tests/shell/gamemgr/startup_fixture.h"
 #include "zuv32/libs/SoundMgr/SoundMgr.h"
 #include "zuv32/libs/Util/QorTranslationTable.h"
@@ -205,6 +206,30 @@ TEST_F(StartupSteps, VolumesAreClampedAndReachTheMusicAndAmbientPlayers) {
   std::string ini = TempDir::Read(DataFolder() + "Tessarine.ini");
   EXPECT_NE(ini.find("=40"), std::string::npos) << ini;
   EXPECT_NE(ini.find("=70"), std::string::npos) << ini;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StartupSteps, WithoutTheMainArchiveTheProgramEndsWithZeroAndNoMessageBox) {
+  qwin::ClearResources();
+  qwin::ResetWindowSystem();
+  CCapture debug;
+  QorSetDebugSink(&debug);
+  testing::internal::CaptureStderr();
+  SetWinMainApp(&GetGameApp());
+  const int rc = WinMain(GetModuleHandle(nullptr), nullptr, "", SW_SHOWNORMAL);
+  SetWinMainApp(nullptr);
+  // Released here rather than by the static destructor, which may run after
+  // the window system's own statics are gone.
+  GetGameApp().Term();
+  const std::string err = testing::internal::GetCapturedStderr();
+  QorSetDebugSink(nullptr);
+  EXPECT_EQ(rc, 0);
+  EXPECT_NE(debug.text.find("ERROR - Can't open MAIN rez file: MAIN\n"), std::string::npos) << debug.text;
+  EXPECT_EQ(err.find("MessageBox"), std::string::npos) << err;
+  EXPECT_FALSE(IsWindow(GetGameMainWindow()));
 }
 
 }  // namespace
