@@ -167,7 +167,9 @@ void InstallDialogs() {
   h.openWebLink = [](const char* sUrl) { OpenWebLink(sUrl); };
   h.launchWebLink = [](LPARAM n) { LaunchWebLink(static_cast<int>(n)); };
   h.launchWebLinkAfterNetCheck = [](LPARAM n) { LaunchWebLinkAfterNetCheck(static_cast<int>(n)); };
-  h.initMessageBoxStatics = [] { CMessageBoxDraw::InitStatics(&GetZuvEngine()); };
+  // At start-up any copies still held went with an earlier display (a second
+  // start in one run): forget them and make new ones.
+  h.initMessageBoxStatics = [] { CMessageBoxDraw::ResetStatics(&GetZuvEngine()); };
   h.restoreMessageBoxStatics = [] { CMessageBoxDraw::RestoreStatics(); };
   h.recreateDialogScreenCopies = [] { CMessageBoxDraw::ResetStatics(&GetZuvEngine()); };
 }

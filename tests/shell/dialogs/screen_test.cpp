@@ -77,10 +77,11 @@ class CPatternState : public CGameState {
     return Redraw(false);
   }
   bool Redraw(bool) override {
-    Back()->Fill(kPattern);
-    Work()->Fill(kPattern);
+    Back()->Fill(colour);
+    Work()->Fill(colour);
     return true;
   }
+  static inline DWORD colour = kPattern;
 };
 
 CSpriteFrameSet* FindSet(const std::string& s, void*) {
@@ -488,6 +489,25 @@ TEST_F(DialogScreen, MessageBoxWrappers) {
   SetLocalTextSources(nullptr, nullptr);
 }
 
+TEST_F(DialogScreen, RedrawTakesTheNewCoveredScreen) {
+  CPatternState::colour = kPattern;
+  ASSERT_TRUE(ShowMessageBoxText(21, "T", "Redraw", 42032, 0, 0, 0, false, 16, true));
+  auto* box = dynamic_cast<CMessageBoxState*>(Current());
+  ASSERT_NE(box, nullptr);
+  ExpectNear(PixelOf(Work(), 10, 10), Scaled(kPattern, 128), 3, "before");
+  // The covered screen changes (a new mode, restored surfaces): the box
+  // composes itself again over the new picture, buttons and all.
+  CPatternState::colour = 0x40A0E0;
+  ASSERT_TRUE(box->Redraw(true));
+  ExpectNear(PixelOf(Work(), 10, 10), Scaled(0x40A0E0, 128), 3, "after");
+  EXPECT_EQ(PixelOf(Work(), 512 - 245, 384), kDialog);
+  EXPECT_EQ(PixelOf(Work(), 512, 384 + 150 - 38), kOkNormal);
+  EXPECT_EQ(box->GetGui().GetCount(), 1);
+  EXPECT_FALSE(MessageBoxParams.bRecapture);
+  ASSERT_TRUE(Close(42032));
+  CPatternState::colour = kPattern;
+}
+
 TEST_F(DialogScreen, ClosingIntoAnotherDialogCrossFades) {
   std::vector<Pass> passes;
   SetDialogFadeObserver(
@@ -722,6 +742,23 @@ TEST_F(DialogScreen, CopiesFollowTheDepthAndFailTogether) {
   ASSERT_TRUE(StartEngine(16, kFull));
   ASSERT_TRUE(CMessageBoxDraw::ResetStatics(&engine));
   for (int i = 0; i < CMessageBoxDraw::COPY_COUNT; ++i) EXPECT_EQ(CMessageBoxDraw::GetCopy(i)->GetBitsPerPixel(), 16);
+}
+
+TEST_F(DialogScreen, StartUpMakesTheCopiesAfresh) {
+  // A second start in one run: the copies of the first went with its display.
+  CZuvEngine& engine = GetZuvEngine();
+  ASSERT_TRUE(CMessageBoxDraw::InitStatics(&engine));
+  GetGameStateMgr().Term();
+  engine.Term();
+  ASSERT_TRUE(StartEngine(32, kWindowed));
+  const size_t surfaces = engine.GetDirectDrawMgr()->GetSurfaceCount();
+  GetGameHooks().initMessageBoxStatics();
+  for (int i = 0; i < CMessageBoxDraw::COPY_COUNT; ++i) ASSERT_NE(CMessageBoxDraw::GetCopy(i), nullptr);
+  EXPECT_EQ(engine.GetDirectDrawMgr()->GetSurfaceCount(), surfaces + 3);
+  GetGameStateMgr().Init(nullptr);
+  ASSERT_TRUE(GetGameStateMgr().SetState(STATE_TITLE, 0, 0, GAMESTATE_NO_LOAD));
+  ASSERT_TRUE(ShowOkMessageText("Second run", true, 3));
+  EXPECT_TRUE(Close(42032));
 }
 
 TEST_F(DialogScreen, CompositorRules) {
