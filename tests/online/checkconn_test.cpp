@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "online/OnlineHooks.h"
+#include "online/QorCheckINetConn.h"
+#include "online_fixture.h"
+#include "shell/GameMgr.h"
+
+namespace {
+
+class CheckConnTest : public OnlineServerTest {};
+
+TEST_F(CheckConnTest, AnswersRunningThenConnectedOrNot) {
+  Serve("www.test", [](const qwin::LocalHttpRequest&) { return qwin::LocalHttpReply{}; });
+  MapAll("down.test", qwin::FindClosedLocalPort());
+  struct Case {
+    const char* url;
+    int status;
+  } cases[] = {{"http://www.test/", CQorCheckINetConn::kConnected},
+               {"http://down.test/", CQorCheckINetConn::kNotConnected},
+               {"http://www.tessarine.invalid/", CQorCheckINetConn::kNotConnected}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    CQorCheckINetConn check;
+    check.SetLog(&m_Log);
+    EXPECT_EQ(check.GetStatus(), CQorCheckINetConn::kNotStarted);
+    ASSERT_TRUE(check.Init(c.url, 15));
+    EXPECT_FALSE(check.Init(c.url, 15));
+    int st = 0;
+    EXPECT_TRUE(WaitUntil([&] { return (st = check.GetStatus()) != CQorCheckINetConn::kRunning; }));
+    EXPECT_EQ(st, c.status);
+    EXPECT_EQ(check.GetStatus(), c.status);  // fixed once read
+    check.Term();
+    EXPECT_EQ(check.GetStatus(), CQorCheckINetConn::kNotStarted);
+  }
+  EXPECT_TRUE(m_Log.Contains("CQorCheckINetConn::Init sUrl=http://www.test/ nTimeOut=15"));
+  CQorCheckINetConn bad;
+  EXPECT_FALSE(bad.Init("", 15));
+  EXPECT_FALSE(bad.Init(nullptr, 15));
+  EXPECT_FALSE(bad.Init("http://www.test/", 0));
+}
+
+TEST_F(CheckConnTest, TermWhileTheCheckRunsReturnsAtOnce) {
+  CQorCheckINetConn check;
+  // A non-routable address keeps the check waiting for its connection.
+  qwin::InetLimits limits = qwin::InetGetLimits();
+  limits.nCheckTimeoutMs = 1500;
+  qwin::InetSetLimits(limits);
+  qwin::InetSetConnectTo("slow.test", "10.255.255.1", 80);
+  ASSERT_TRUE(check.Init("http://slow.test/", 15));
+  check.Term();
+  EXPECT_EQ(check.GetStatus(), CQorCheckINetConn::kNotStarted);
+  ASSERT_TRUE(check.Init("http://slow.test/", 15));  // a new check after Term
+  check.Term();
+  qwin::InetSetLimits(qwin::InetLimits{});
+}
+
+TEST(OnlineHooks, InstallFillsTheNetworkSteps) {
+  GameHooks saved = GetGameHooks();
+  InstallOnlineHooks();
+  EXPECT_TRUE(GetGameHooks().initNetwork);
+  EXPECT_TRUE(GetGameHooks().termLeaderboards);
+  EXPECT_TRUE(GetGameHooks().termNetwork);
+  EXPECT_TRUE(GetGameHooks().clearLocalHighScores);
+  GetGameHooks() = saved;
+}
+
+}  // namespace
