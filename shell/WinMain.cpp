@@ -103,7 +103,11 @@ int WinMain(HINSTANCE hInstance, HINSTANCE, const char* sCommandLine, int) {
   RegisterWindowResources();
   MainWindowSetup w =
       ComputeMainWindowSetup(g.noWindowMenu, g.dialogFrameWidth, g.dialogFrameHeight, g.captionHeight, g.menuHeight);
-  if (!app->Init(hInstance, "Tessarine", "TESSARINE", sCommandLine, w.flags, w.width, w.height)) return 0;
+  if (!app->Init(hInstance, "Tessarine", "TESSARINE", sCommandLine, w.flags, w.width, w.height)) {
+    // Release what the failed start left (the accelerator table) while the window system still exists.
+    app->Term();
+    return 0;
+  }
   g.mainWindow = app->GetWnd() ? app->GetWnd()->GetHwnd() : nullptr;
   int result = app->Run();
   app->Term();
