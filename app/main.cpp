@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "gameplay/GameplayInstall.h"
 #include "online/OnlineHooks.h"
 #include "platform/core/winapi.h"
 #include "screens/Screens.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   }
   RegisterGameMenuAndAccelerators();
   InstallShellHooks();
+  InstallGameplayHooks();
   InstallScreens();
   InstallOnlineHooks();
   SetWinMainApp(&GetGameApp());
