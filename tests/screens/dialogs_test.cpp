@@ -61,10 +61,23 @@ TEST_F(Dialogs, OptionsVolumesAreHeardAtOnceAndCancelPutsThemBack) {
   GameOptions& opt = GetGameMgr().GetOptions();
   ASSERT_TRUE(ShowOptionsDialog(true));
   auto* options = CurrentAs<COptionsState>();
+  // Each knob move ticks and the release plays the test sound.
+  auto playing = [](const char* sName) {
+    CSoundItem* item = GetGameSoundMgr()->FindSound(sName);
+    int n = 0;
+    if (item && item->GetSound())
+      for (CDSndVoice* v : item->GetSound()->GetVoices()) n += v->IsPlaying();
+    return n;
+  };
+  ASSERT_EQ(playing("GAME_TICK"), 0);
+  ASSERT_EQ(playing("GAME_CHEAT"), 0);
   options->GetEffectsSlider()->SetValue(40);
   EXPECT_TRUE(options->OnCommand(0, kCmdEffectsChange, 0));
   EXPECT_EQ(g_nSoundVolume, 40);
+  EXPECT_EQ(playing("GAME_TICK"), 1);
+  EXPECT_EQ(playing("GAME_CHEAT"), 0);
   EXPECT_TRUE(options->OnCommand(0, kCmdEffectsEnd, 0));
+  EXPECT_EQ(playing("GAME_CHEAT"), 1);
   options->GetMusicSlider()->SetValue(30);
   EXPECT_TRUE(options->OnCommand(0, kCmdMusicChange, 0));
   EXPECT_EQ(options->GetMusicVolume(), 30);
