@@ -1,0 +1,151 @@
+// A small town for the map, job, event and goal tests: plots and layout
+// files served from memory, hooks that answer from the map, and a play
+// screen stand-in that records what was asked of it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include <string>
+#include <vector>
+
+#include "gameplay/GoalMgr.h"
+#include "gameplay/LevelMgr.h"
+#include "gameplay/MapHost.h"
+#include "gameplay/MapMgr.h"
+#include "gameplay/MarketEvents.h"
+#include "gameplay/PlayStats.h"
+#include "gameplay/PlayerResources.h"
+#include "shell/GameUtil.h"
+#include "shell/UserList.h"
+#include "tests/gameplay/GameplayTestSupport.h"
+
+class CFakeMapHost : public CMapHost {
+ public:
+  CFakeMapHost() { SetMapHost(this); }
+  ~CFakeMapHost() override { SetMapHost(nullptr); }
+
+  void OpenBarMenu(int nPage, bool) override { pages.push_back(nPage); }
+  void RequestBarRebuild() override { ++nRebuilds; }
+  bool LoadMapPicture(const char*) override { return bPicture; }
+  bool CreateSprite(int32_t nId, int, int, int, const char* sLogic) override {
+    sprites.push_back(std::to_string(nId) + ":" + sLogic);
+    return true;
+  }
+  void SendTruck(const CMapPlot&, int, bool, int nDelayMs) override { truckDelays.push_back(nDelayMs); }
+  void ShowFireworks(const CMapPlot&, int nCount) override { nFireworks = nCount; }
+  void ShowUpgradeStars(const CMapPlot&, int nCount) override { nStars = nCount; }
+  void ShowSold(const CMapPlot&) override { ++nSold; }
+  bool MayorSay(const char* sLine, int) override {
+    said.push_back(sLine);
+    return bMayorTakes;
+  }
+  bool HasMailForLevel() const override { return bMail; }
+  int GetLevelTime() const override { return nLevelTime; }
+  bool SetGoalsLabel(const char* s, int nSize) override {
+    sLabel = s;
+    nLabelSize = nSize;
+    return true;
+  }
+  void PostCommand(int32_t nId, int32_t) override { commands.push_back(nId); }
+
+  bool bPicture = true;
+  bool bMayorTakes = true;
+  bool bMail = false;
+  int nLevelTime = 1000000;
+  std::vector<int> pages, truckDelays, commands;
+  std::vector<std::string> sprites, said;
+  int nRebuilds = 0, nFireworks = 0, nStars = 0, nSold = 0;
+  std::string sLabel;
+  int nLabelSize = 0;
+};
+
+class CTownHooks : public CMapPlayHooks {
+ public:
+  CTownHooks() { SetPlayHooks(this); }
+  ~CTownHooks() override { SetPlayHooks(nullptr); }
+  int GetPlaySubState() const override { return nSubState; }
+  bool IsDebugSpeedUp() const override { return false; }
+  bool IsTutorialRunning() const override { return false; }
+  bool IsEnglish() const override { return true; }
+  int GetBarPage() const override { return nBarPage; }
+  void FlagBarRedraw() override { ++nBarRedraws; }
+  void PlaySound(const char* s) override { sounds.push_back(s); }
+  int nSubState = 2;
+  int nBarPage = 0;
+  int nBarRedraws = 0;
+  std::vector<std::string> sounds;
+};
+
+// A plots file of n plots in a row (x = 60 + 150 i, y = 200), optional
+// prime values, and a layout with the given player and city counts by type.
+inline std::string MakePlotsFile(int n, const std::vector<int>& primes = {}) {
+  std::string s = "[Plots]\nNumPlots=" + std::to_string(n) + "\n";
+  for (int i = 1; i <= n; ++i) {
+    s += "[Plot " + std::to_string(i) + "]\nxMap=" + std::to_string(60 + 150 * ((i - 1) % 6)) +
+         "\nyMap=" + std::to_string(120 + 120 * ((i - 1) / 6)) + "\n";
+    if (i - 1 < static_cast<int>(primes.size())) s += "Prime=" + std::to_string(primes[i - 1]) + "\n";
+  }
+  return s;
+}
+
+inline std::string MakeLayoutFile(const std::vector<std::pair<int, int>>& player,
+                                  const std::vector<std::pair<int, int>>& city) {
+  std::string s = "[Player Plots]\n";
+  for (auto [t, n] : player) s += "HouseModel" + std::to_string(t) + "=" + std::to_string(n) + "\n";
+  s += "[Game Plots]\n";
+  for (auto [t, n] : city) s += "HouseModel" + std::to_string(t) + "=" + std::to_string(n) + "\n";
+  return s;
+}
+
+class TownTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    map.SetFileSource(&rez);
+    GetLevelMgr().SetFileSource(&rez);
+    GetGoalMgr().SetFileSource(&rez);
+    LoadLevel(12, 0);
+    GetGameStats().Reset();
+    GetLevelStats().Reset();
+    GetPlayerResources().Reset();
+    GetMarketEvents().Clear();
+    GetUserList().GetCurrentUser() = CUser();
+    SetFrameDelta(0);
+  }
+  void TearDown() override {
+    GetGoalMgr().Clear();
+    map.Reset();
+    map.SetFileSource(nullptr);
+    GetLevelMgr().SetFileSource(nullptr);
+    GetGoalMgr().SetFileSource(nullptr);
+    SetFrameDelta(0);
+  }
+  void LoadLevel(int nLevel, int nMode) { GetLevelMgr().Load(nLevel, nMode); }
+  // Builds a town of n plots from the given layout.
+  bool Build(int n, const std::vector<std::pair<int, int>>& player, const std::vector<std::pair<int, int>>& city,
+             const std::vector<int>& primes = {}) {
+    rez.Add("MAPS_PLOTS_T.QXF", MakePlotsFile(n, primes));
+    rez.Add("MAPS_LAYOUTS_T.QXF", MakeLayoutFile(player, city));
+    return map.Build("Normal", "Level01", "T", "T");
+  }
+  // The first plot of the type and owner.
+  CMapPlot* Find(int nType, int nOwner) {
+    for (int i = 0; i < map.GetPlotCount(); ++i)
+      if (map.GetPlot(i)->m_House.m_nType == nType && map.GetPlot(i)->m_House.m_nOwner == nOwner)
+        return map.GetPlot(i);
+    return nullptr;
+  }
+  // Runs frames of nMs each.
+  void Run(int nFrames, int nMs) {
+    SetFrameDelta(nMs);
+    for (int i = 0; i < nFrames; ++i) map.Tick();
+  }
+  CPlayerResources& Res() { return GetPlayerResources(); }
+
+  CMemoryRez rez;
+  CTownHooks hooks;
+  CFakeMapHost host;
+  CMapMgr& map = GetMapMgr();
+};

@@ -1,0 +1,178 @@
+#include "tests/gameplay/map/TownTestSupport.h"
+
+namespace {
+
+class EventsTest : public TownTest {
+ protected:
+  // Events stop once every goal is complete; this one never is.
+  void SetUp() override {
+    TownTest::SetUp();
+    GetGoalMgr().Clear();
+    ASSERT_TRUE(GetGoalMgr().Add(GOAL_MONEY, 90000000, 0));
+  }
+  CMarketEvents& ev = GetMarketEvents();
+  void Frames(int n, int nMs) {
+    SetFrameDelta(nMs);
+    for (int i = 0; i < n; ++i) ev.Tick();
+  }
+};
+
+TEST_F(EventsTest, OfferPrices) {
+  struct Case {
+    int same, all, price;
+  } cases[] = {
+      {3, 4, ScalePercent(50000, 75, 500)},  // three 1BR and one 2BR listed
+      {1, 1, 50000},
+      {9, 9, ScalePercent(50000, 60, 500)},
+      {1, 3, ScalePercent(50000, 90, 500)},
+      {0, 0, 50000},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ComputeOfferPrice(50000, c.same, c.all), c.price) << c.same << "/" << c.all;
+  EXPECT_EQ(ComputeOfferPrice(75000, 3, 4), 56000);
+}
+
+TEST_F(EventsTest, DelayKeepsMailCloser) {
+  ev.Clear();
+  ev.m_Damage.nCountdown = 5000;
+  ev.Delay(3000);
+  EXPECT_EQ(ev.m_Damage.nCountdown, 5000);
+  EXPECT_EQ(ev.m_Offer.nCountdown, 3000);
+  EXPECT_EQ(ev.m_Mail.nCountdown, 1400);
+  ev.Delay(1000);
+  EXPECT_EQ(ev.m_Mail.nCountdown, 1400);
+}
+
+TEST_F(EventsTest, ResetSeedsTheListingOrder) {
+  ASSERT_TRUE(Build(6, {}, {{1, 6}}));
+  ASSERT_TRUE(ev.Reset());
+  std::vector<int> first(ev.m_anListingOrder, ev.m_anListingOrder + 24);
+  ASSERT_TRUE(ev.Reset());
+  EXPECT_EQ(std::vector<int>(ev.m_anListingOrder, ev.m_anListingOrder + 24), first);
+  std::vector<int> sorted(first.begin(), first.begin() + 6);
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(first[6], -1);
+  EXPECT_EQ(ev.m_Listing.nCountdown, 15000);
+  EXPECT_EQ(ev.m_Taxes.nCountdown, 60000);
+}
+
+TEST_F(EventsTest, OfferOnTheOldestListing) {
+  ASSERT_TRUE(Build(4, {{1, 3}, {2, 1}}, {}));
+  ev.Reset();
+  for (int i = 0; i < 4; ++i) map.GetPlot(i)->ListForSale();
+  CMapPlot* oldest = Find(1, 1);
+  Run(1, 4000);
+  oldest->m_nMsInState += 2000;
+  Frames(1, 1000);
+  EXPECT_EQ(oldest->m_nState, PLOT_OFFER);
+  EXPECT_EQ(oldest->m_House.m_nOfferPrice, ScalePercent(50000, 75, 500));
+  EXPECT_EQ(oldest->m_House.m_nOfferBuyer, 0);
+  // Every countdown is pushed out after the event.
+  EXPECT_GE(ev.m_Offer.nCountdown, 3000);
+  EXPECT_EQ(ev.m_Mail.nCountdown >= 1400, true);
+  std::string s;
+  EXPECT_TRUE(ev.GetBuyerName(s, 0));
+  EXPECT_EQ(s, "A private party");
+  EXPECT_FALSE(ev.GetBuyerName(s, 1));
+}
+
+TEST_F(EventsTest, NothingHappensJustBeforePayday) {
+  ASSERT_TRUE(Build(2, {{1, 2}}, {}));
+  ev.Reset();
+  map.GetPlot(0)->ListForSale();
+  Run(1, 10000);
+  Res().StartRentTimer();
+  const int nRent = Res().GetRentTimer().duration;
+  SetFrameDelta(nRent - 3000);
+  Res().Tick();
+  Frames(1, 1000);
+  EXPECT_EQ(map.GetPlot(0)->m_nState, PLOT_FORSALE);
+  hooks.nSubState = 3;
+  Res().StartRentTimer();
+  Frames(1, 1000);
+  EXPECT_EQ(map.GetPlot(0)->m_nState, PLOT_FORSALE);
+  hooks.nSubState = 2;
+  Frames(1, 1000);
+  EXPECT_EQ(map.GetPlot(0)->m_nState, PLOT_OFFER);
+}
+
+TEST_F(EventsTest, TaxBillsStopForADonatedBank) {
+  LoadLevel(14, 0);
+  ASSERT_TRUE(Build(3, {{1, 1}, {7, 1}}, {}));
+  ev.Reset();
+  GetLevelMgr().GetInfo().TaxesHouseIntervalSecs = 10;
+  GetLevelMgr().GetInfo().TaxesFirstTimeSecs = 0;
+  Run(1, 20000);
+  Find(7, 1)->m_House.m_bDonated = true;
+  ev.m_Taxes.nCountdown = 0;
+  Frames(1, 16);
+  EXPECT_EQ(Find(1, 1)->m_nState, PLOT_NORMAL);
+  EXPECT_EQ(ev.m_Taxes.nCountdown, 1024);
+  EXPECT_FALSE(ev.ForceTaxes());
+  Find(7, 1)->m_House.m_bDonated = false;
+  ev.m_Taxes.nCountdown = 0;
+  Frames(1, 16);
+  CMapPlot* p = Find(1, 1);
+  EXPECT_EQ(p->m_nState, PLOT_TAXES);
+  EXPECT_TRUE(p->m_House.m_bTaxed);
+  // Paid once, never billed again while the owner stays.
+  Res().AddMoney(1000000);
+  ASSERT_TRUE(p->PayTaxes());
+  Run(1, 20000);
+  EXPECT_FALSE(ev.ForceTaxes());
+}
+
+TEST_F(EventsTest, DamageTakesTheHouseClosestToItsInterval) {
+  ASSERT_TRUE(Build(3, {{1, 1}, {2, 1}, {3, 1}}, {}));
+  ev.Reset();
+  const int nInterval = GetLevelMgr().GetInfo().DamageHouseIntervalSecs * 1000;
+  Run(1, 0);
+  Find(1, 1)->m_nDamageAge = nInterval + 5000;
+  Find(2, 1)->m_nDamageAge = nInterval + 1000;
+  Find(3, 1)->m_nDamageAge = nInterval;  // equal does not count
+  EXPECT_EQ(CMarketEvents::FindDamagePlot(-1), Find(2, 1));
+  Find(1, 1)->m_nDamageAge = nInterval + 1000;
+  EXPECT_EQ(CMarketEvents::FindDamagePlot(-1), Find(2, 1));  // higher type on ties
+  Find(2, 1)->m_House.m_bInspected = true;
+  Find(1, 1)->m_House.m_bInspected = true;
+  EXPECT_EQ(CMarketEvents::FindDamagePlot(-1), nullptr);
+  EXPECT_EQ(CMarketEvents::FindDamagePlot(0), Find(3, 1));
+  ASSERT_TRUE(ev.ForceDamage());
+  EXPECT_EQ(Find(3, 1)->m_nState, PLOT_DAMAGED);
+  EXPECT_NE(Find(3, 1)->m_House.m_nDamageCategory, 0);
+}
+
+TEST_F(EventsTest, ListingsQualifyByTheRules) {
+  ASSERT_TRUE(Build(2, {}, {{1, 2}}));
+  ev.Reset();
+  Res().AddMoney(40000);  // 80 percent of a rambler
+  Run(1, 15000);
+  ASSERT_TRUE(ev.ForceListing());
+  EXPECT_EQ(map.CountPlotsInState(PLOT_FORSALE), 1);
+  // The second rambler does not list while the first is on the market.
+  EXPECT_FALSE(ev.ForceListing());
+  map.GetPlot(0)->SetState(PLOT_NORMAL);
+  map.GetPlot(1)->SetState(PLOT_NORMAL);
+  map.GetPlot(0)->m_nResaleCountdown = 1000;
+  map.GetPlot(1)->m_nResaleCountdown = 1000;
+  EXPECT_FALSE(ev.ForceListing());
+}
+
+TEST_F(EventsTest, SaveAndLoad) {
+  ASSERT_TRUE(Build(5, {}, {{1, 5}}));
+  ev.Reset();
+  ev.m_nListingCursor = 3;
+  ev.m_Mail.nLast = 777;
+  BYTE buf[CMarketEvents::kSaveInts * 4];
+  ASSERT_EQ(ev.Save(buf, buf + sizeof(buf)), buf + sizeof(buf));
+  EXPECT_EQ(ev.Save(buf, buf + sizeof(buf) - 1), nullptr);
+  CMarketEvents copy;
+  ASSERT_EQ(copy.Load(buf, buf + sizeof(buf)), buf + sizeof(buf));
+  EXPECT_EQ(copy.m_nListingCursor, 3);
+  EXPECT_EQ(copy.m_Mail.nLast, 777);
+  EXPECT_EQ(copy.m_Taxes.nCountdown, 60000);
+  EXPECT_EQ(std::memcmp(copy.m_anListingOrder, ev.m_anListingOrder, sizeof(ev.m_anListingOrder)), 0);
+  EXPECT_EQ(copy.Load(buf, buf + sizeof(buf) - 1), nullptr);
+}
+
+}  // namespace

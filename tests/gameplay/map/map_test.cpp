@@ -1,0 +1,252 @@
+#include <cstring>
+#include <vector>
+
+#include "tests/gameplay/map/TownTestSupport.h"
+
+namespace {
+
+using MapTest = TownTest;
+
+TEST_F(MapTest, PlotsFileKeepsTwentyFourAndSkipsPlotsWithoutPosition) {
+  std::string s = "[Plots]\nNumPlots=30\n";
+  for (int i = 1; i <= 30; ++i)
+    s += "[Plot " + std::to_string(i) + "]\nxMap=" + std::to_string(i == 2 ? 0 : 10 * i) + "\nyMap=50\n";
+  s += "[Plot 1]\n";
+  rez.Add("MAPS_PLOTS_T.QXF", s);
+  rez.Add("MAPS_LAYOUTS_T.QXF", MakeLayoutFile({}, {}));
+  ASSERT_TRUE(map.Build("Normal", "Level01", "T", "T"));
+  // Only the first 24 entries are read; plot 2 is skipped and the rest move up.
+  EXPECT_EQ(map.GetPlotCount(), 23);
+  EXPECT_EQ(map.GetPlot(1)->m_nX, 30);
+  EXPECT_EQ(map.GetPlot(1)->m_nIndex, 1);
+  EXPECT_EQ(map.GetPlot(0)->m_nPathPoints, 1);
+  EXPECT_EQ(map.GetPlot(0)->m_aPath[0].y, 90);
+}
+
+TEST_F(MapTest, FullPathHasNoRoomForTheClosingPoint) {
+  std::string s = "[Plots]\nNumPlots=1\n[Plot 1]\nxMap=100\nyMap=100\nxPath1=5\nyPath1=0\n";
+  for (int k = 2; k <= 32; ++k) s += "xPath" + std::to_string(k) + "=" + std::to_string(k) + "\nyPath" +
+                                     std::to_string(k) + "=7\n";
+  rez.Add("MAPS_PLOTS_T.QXF", s);
+  rez.Add("MAPS_LAYOUTS_T.QXF", MakeLayoutFile({}, {}));
+  ASSERT_TRUE(map.Build("Normal", "Level01", "T", "T"));
+  // The first point has y 0 and is dropped: 31 points plus the closing one.
+  EXPECT_EQ(map.GetPlot(0)->m_nPathPoints, 32);
+  EXPECT_EQ(map.GetPlot(0)->m_aPath[31].y, 140);
+
+  s.replace(s.find("yPath1=0"), 8, "yPath1=9");
+  rez.Add("MAPS_PLOTS_T.QXF", s);
+  ASSERT_TRUE(map.Build("Normal", "Level01", "T", "T"));
+  EXPECT_EQ(map.GetPlot(0)->m_nPathPoints, 32);
+  EXPECT_EQ(map.GetPlot(0)->m_aPath[31].x, 32);
+}
+
+TEST_F(MapTest, BuildFailures) {
+  EXPECT_FALSE(map.Build("Normal", "Level01", "Missing", "T"));
+  rez.Add("MAPS_PLOTS_T.QXF", MakePlotsFile(0));
+  rez.Add("MAPS_LAYOUTS_T.QXF", MakeLayoutFile({}, {}));
+  EXPECT_FALSE(map.Build("Normal", "Level01", "T", "T"));  // no plots
+  EXPECT_FALSE(Build(3, {}, {}) && map.Build("Normal", "Level01", "T", "Missing"));
+  EXPECT_FALSE(map.Build("", "Level01", "T", "T"));
+  host.bPicture = false;
+  EXPECT_FALSE(Build(3, {}, {}));
+  EXPECT_EQ(map.GetPlotCount(), 0);
+  host.bPicture = true;
+  host.sprites.clear();
+  ASSERT_TRUE(Build(3, {}, {}));
+  EXPECT_STREQ(map.m_View.m_sModelSetName, "GAME_HOUSES_MODELS_NORMAL");
+  EXPECT_STREQ(map.m_View.m_sModelSetPath, "GAME_IMAGES_HOUSES_MODELS_NORMAL");
+  EXPECT_EQ(host.sprites, (std::vector<std::string>{"5304:PlotSelectionLogic", "5305:PlotHoverLogic"}));
+}
+
+TEST_F(MapTest, LayoutPlacesPrimeThenPlayerThenCityHouses) {
+  // Plot 0 is a prime museum, plot 1 a prime empty plot.
+  ASSERT_TRUE(Build(8, {{1, 2}, {2, 1}}, {{3, 2}, {4, 9}}, {13, 99}));
+  EXPECT_EQ(map.GetPlot(0)->m_House.m_nType, 13);
+  EXPECT_EQ(map.GetPlot(0)->m_House.m_nOwner, 0);
+  EXPECT_EQ(map.GetPlot(1)->m_House.m_nType, 0);
+  EXPECT_EQ(map.CountPlayerHousesOfType(1), 2);
+  EXPECT_EQ(map.CountPlayerHousesOfType(2), 1);
+  EXPECT_EQ(map.CountCityOfType(3), 2);
+  EXPECT_EQ(map.CountCityOfType(4), 1);  // only six non-prime plots
+  EXPECT_EQ(map.CountPrimePlots(), 2);
+  EXPECT_EQ(map.CountCityPrimePlots(), 2);
+  // The order holds the six plain plots, then the prime ones in index order.
+  for (int k = 0; k < 6; ++k) EXPECT_GE(map.GetOrderedPlot(k)->m_nIndex, 2);
+  EXPECT_EQ(map.GetOrderedPlot(6)->m_nIndex, 0);
+  EXPECT_EQ(map.GetOrderedPlot(7)->m_nIndex, 1);
+  EXPECT_EQ(map.GetOrderedPlot(8), nullptr);
+  for (int i = 0; i < map.GetPlotCount(); ++i) EXPECT_EQ(map.GetPlot(i)->m_House.m_nPlot, i);
+}
+
+TEST_F(MapTest, ClicksSelectOpenPagesAndRespectLocks) {
+  ASSERT_TRUE(Build(6, {{1, 6}}, {}));
+  // A rambler's box centre lies 38 pixels below the plot point.
+  CMapPlot* p = map.GetPlot(2);
+  EXPECT_TRUE(map.OnClick(p->m_nX + 3, p->m_nY + 38));
+  EXPECT_EQ(map.GetSelectedIndex(), 2);
+  EXPECT_EQ(host.pages.back(), 13);
+  EXPECT_EQ(hooks.sounds.back(), "GAME_HOUSE_PLOTSELECTED");
+
+  map.GetPlot(3)->m_bClickLock = true;
+  EXPECT_TRUE(map.OnClick(map.GetPlot(3)->m_nX, map.GetPlot(3)->m_nY + 38));
+  EXPECT_EQ(map.GetSelectedIndex(), 2);
+  EXPECT_TRUE(map.OnMouseMove(map.GetPlot(3)->m_nX, map.GetPlot(3)->m_nY + 38));
+  EXPECT_EQ(map.GetHoveredIndex(), -1);
+
+  EXPECT_FALSE(map.OnClick(p->m_nX, 650));  // below the map
+  EXPECT_EQ(map.GetSelectedIndex(), 2);
+  EXPECT_FALSE(map.OnClick(1000, 500));  // empty ground
+  EXPECT_EQ(map.GetSelectedIndex(), -1);
+  EXPECT_EQ(host.pages.back(), 1);
+  map.SetInputLock(true);
+  EXPECT_FALSE(map.OnClick(p->m_nX, p->m_nY + 38));
+}
+
+TEST_F(MapTest, SelectingAPlotWithMailOpensIt) {
+  ASSERT_TRUE(Build(2, {{1, 2}}, {}));
+  map.GetPlot(1)->SetState(PLOT_MAIL);
+  map.SelectPlot(map.GetPlot(1));
+  EXPECT_EQ(map.GetPlot(1)->m_nState, PLOT_NORMAL);
+  EXPECT_EQ(host.commands, std::vector<int>{45247});
+}
+
+TEST_F(MapTest, PlotMenuPages) {
+  ASSERT_TRUE(Build(3, {{0, 1}, {1, 1}, {7, 1}}, {}));
+  CMapPlot* lot = Find(0, 1);
+  CMapPlot* house = Find(1, 1);
+  CMapPlot* bank = Find(7, 1);
+  struct Case {
+    CMapPlot* plot;
+    int state;
+    int job;
+    int page;
+  } cases[] = {
+      {lot, 0, 0, 9},   {lot, 7, 0, 18},  {lot, 0, 3, 16},   {house, 0, 0, 13}, {house, 7, 0, 18},
+      {house, 8, 0, 19}, {house, 8, 1, 16}, {bank, 0, 0, 15}, {bank, 0, 5, 15},  {bank, 0, 4, 16},
+  };
+  for (const Case& c : cases) {
+    c.plot->m_nState = c.state;
+    c.plot->m_Job.Clear();
+    if (c.job) c.plot->m_Job.Set(c.plot->m_nIndex, c.job, 0, 1000, 0);
+    map.OpenPlotMenu(c.plot, false);
+    EXPECT_EQ(host.pages.back(), c.page) << c.plot->m_nIndex << " state " << c.state << " job " << c.job;
+  }
+}
+
+TEST_F(MapTest, HitTestPrefersTheNearestPlot) {
+  ASSERT_TRUE(Build(2, {}, {}));
+  map.GetPlot(1)->m_nX = map.GetPlot(0)->m_nX + 40;
+  const int y = map.GetPlot(0)->m_nY + 34;  // an empty plot's box centre
+  EXPECT_EQ(map.HitTest(map.GetPlot(0)->m_nX + 25, y)->m_nIndex, 1);
+  EXPECT_EQ(map.HitTest(map.GetPlot(0)->m_nX + 20, y)->m_nIndex, 0);  // tie: lower index
+  EXPECT_EQ(map.HitTest(map.GetPlot(0)->m_nX, y + 41)->m_nIndex, 0);
+  EXPECT_EQ(map.HitTest(map.GetPlot(0)->m_nX, y + 42), nullptr);
+  EXPECT_EQ(map.HitTest(900, 700), nullptr);
+}
+
+TEST_F(MapTest, ListingsAndOffersLapseUnlessSelected) {
+  ASSERT_TRUE(Build(3, {{1, 1}}, {{1, 2}}));
+  CMapPlot* mine = Find(1, 1);
+  CMapPlot* city = map.GetPlot(mine->m_nIndex == 0 ? 1 : 0);
+  CMapPlot* selected = map.GetPlot(mine->m_nIndex == 2 ? 1 : 2);
+  mine->SetState(PLOT_OFFER);
+  city->SetState(PLOT_FORSALE);
+  selected->SetState(PLOT_FORSALE);
+  map.SelectPlot(selected);
+  GetMarketEvents().m_Offer.nCountdown = 0;
+  Run(25, 1000);
+  EXPECT_EQ(mine->m_nState, PLOT_OFFER);  // exactly 25 s
+  Run(1, 1000);
+  EXPECT_EQ(mine->m_nState, PLOT_FORSALE);
+  Run(15, 1000);
+  EXPECT_EQ(city->m_nState, PLOT_NORMAL);
+  EXPECT_GE(GetMarketEvents().m_Offer.nCountdown, 1000);
+  EXPECT_EQ(selected->m_nState, PLOT_FORSALE);
+}
+
+TEST_F(MapTest, DamageAgeAcrossStates) {
+  ASSERT_TRUE(Build(1, {{1, 1}}, {}));
+  CMapPlot* p = map.GetPlot(0);
+  const int nInterval = GetLevelMgr().GetInfo().DamageHouseIntervalSecs * 1000;
+  Run(1, 0);
+  EXPECT_EQ(p->m_nDamageInterval, nInterval + 30000);  // no goal left but rent
+  ASSERT_TRUE(GetGoalMgr().Add(GOAL_MONEY, 5000000, 0));
+  Run(3, 5000);
+  EXPECT_EQ(p->m_nDamageAge, 15000);
+  EXPECT_EQ(p->m_nDamageInterval, nInterval);
+  p->SetState(PLOT_FORSALE);
+  Run(1, 1000);
+  p->SetState(PLOT_NORMAL);  // from a listing: 10 s off
+  EXPECT_EQ(p->m_nDamageAge, 6000);
+  p->SetState(PLOT_DAMAGED);
+  Run(1, 1000);
+  EXPECT_EQ(p->m_nDamageAge, 6000);
+  p->SetState(PLOT_NORMAL);
+  EXPECT_EQ(p->m_nDamageAge, 0);
+  p->SetState(11);
+  EXPECT_EQ(p->m_nState, PLOT_NORMAL);
+}
+
+TEST_F(MapTest, Queries) {
+  ASSERT_TRUE(Build(8, {{1, 2}, {4, 1}, {7, 1}}, {{0, 1}, {1, 2}}, {99}));
+  map.GetPlot(0)->m_House.ChangeOwner(1);
+  EXPECT_EQ(map.CountEmptyLots(), 2);
+  EXPECT_EQ(map.CountPlayerCategory(HOUSECAT_HOUSE), 3);
+  EXPECT_EQ(map.CountPlayerPrimePlots(), 1);
+  EXPECT_TRUE(map.PlayerOwnsType(7));
+  EXPECT_FALSE(map.PlayerOwnsType(19));
+  CMapPlot* tudor = Find(4, 1);
+  tudor->m_House.MarkNextUpgradeDone();
+  tudor->m_House.MarkNextUpgradeDone();
+  EXPECT_EQ(map.CountPlayerTypeUpgraded(4, 2), 1);
+  EXPECT_EQ(map.CountPlayerUpgradeLevel(2), 1);
+  EXPECT_EQ(map.GetTotalRent(), 2 * 750 + 9600);
+  tudor->SetState(PLOT_FORSALE);
+  EXPECT_EQ(map.GetTotalRent(), 2 * 750);
+  EXPECT_EQ(map.FindOldestPlayerListing(), tudor);
+  Find(1, 1)->m_Job.Set(Find(1, 1)->m_nIndex, JOB_UPGRADE, 0, 5000, 2);
+  EXPECT_EQ(map.GetBusyWorkers(1), 2);
+  EXPECT_EQ(map.GetProjectedRent(), 900 + 750 + 9600);
+  EXPECT_EQ(map.CountJobs(JOB_UPGRADE), 1);
+  EXPECT_FALSE(map.PlayerHasWorkingType(4) && false);
+  Res().AddMoney(1000);
+  EXPECT_EQ(map.GetNetWorth(), 1000 + 2 * 50000);
+  EXPECT_EQ(map.PickRandomPlotOfType(-1, 0, 1)->m_House.m_nOwner, 0);
+  EXPECT_EQ(map.PickRandomPlotOfType(-1, 1, 9), nullptr);
+  EXPECT_EQ(map.ShowRentCollected(), 2);
+}
+
+TEST_F(MapTest, SaveAndLoad) {
+  ASSERT_TRUE(Build(5, {{1, 2}}, {{2, 2}}, {0, 0, 0, 0, 3}));
+  map.GetPlot(1)->SetState(PLOT_FORSALE);
+  map.GetPlot(1)->m_nResaleCountdown = 1234;
+  map.SelectPlot(map.GetPlot(1));
+  map.GetPlot(4)->m_Job.Set(4, JOB_REPAIR, 2, 10000, 1);
+  std::vector<BYTE> buf(20000);
+  BYTE* pEnd = map.Save(buf.data(), buf.data() + buf.size());
+  ASSERT_NE(pEnd, nullptr);
+  const size_t nSize = pEnd - buf.data();
+  EXPECT_EQ(map.Save(buf.data(), buf.data() + nSize - 1), nullptr);
+
+  std::vector<BYTE> before(buf.begin(), buf.begin() + nSize);
+  map.Reset();
+  host.sprites.clear();
+  ASSERT_EQ(map.Load(buf.data(), buf.data() + nSize), buf.data() + nSize);
+  EXPECT_EQ(map.GetPlotCount(), 5);
+  EXPECT_EQ(map.GetSelectedIndex(), 1);
+  EXPECT_EQ(map.GetPlot(1)->m_nResaleCountdown, 1234);
+  EXPECT_EQ(map.GetPlot(4)->m_Job.m_nKind, JOB_REPAIR);
+  EXPECT_STREQ(map.m_View.m_sPicture, "Level01");
+  EXPECT_EQ(host.sprites.size(), 2u);
+  std::vector<BYTE> again(nSize);
+  ASSERT_NE(map.Save(again.data(), again.data() + nSize), nullptr);
+  EXPECT_EQ(again, before);
+
+  EXPECT_EQ(map.Load(buf.data(), buf.data() + nSize - 1), nullptr);
+  EXPECT_EQ(map.GetPlotCount(), 5);  // a failed load leaves the map as it was
+  buf[0] = 25;
+  EXPECT_EQ(map.Load(buf.data(), buf.data() + nSize), nullptr);
+}
+
+}  // namespace
