@@ -1,9 +1,20 @@
 #include "gameplay/GameplayInstall.h"
 
 #include "gameplay/HouseTypes.h"
+#include "gameplay/ScreenEffects.h"
 #include "shell/GameMgr.h"
+#include "zuv32/libs/Zuv/Engine.h"
 
 void InstallGameplayHooks() {
   GameHooks& h = GetGameHooks();
   if (!h.initHouseData) h.initHouseData = InitHouseTypeTexts;
+  // The gameplay's own logics replace their placeholders after the shell's table.
+  static bool s_bEffectLogics = false;
+  if (!s_bEffectLogics) {
+    s_bEffectLogics = true;
+    h.addLogics = [prev = h.addLogics] {
+      if (prev) prev();
+      AddGameplayEffectLogics(GetZuvEngine().GetLogicMgr());
+    };
+  }
 }

@@ -1,0 +1,77 @@
+// Screen wipes that reveal a newly drawn back page, exploding image pieces,
+// fireworks balls and the game-over sign; and the small sprite helpers the
+// gameplay effect logics share.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/core/wintypes.h"
+#include "zuv32/libs/Sprites/MotionPath.h"
+
+class CSprite;
+class CSpriteMgr;
+class CLogicMgr;
+
+// ---- Wipes ----
+
+// Copies a rectangle (exclusive right and bottom) of the back page to the
+// screen; the engine's front surface unless replaced.
+using WipeCopyFn = std::function<void(const RECT& rc)>;
+void SetWipeCopy(WipeCopyFn fn);
+// Keeps fading sounds running between steps; the sound device unless replaced.
+void SetWipeSoundUpdate(std::function<void()> fn);
+
+// Reveals the back page in one of seven patterns chosen at random over nMs;
+// blocks until done. Nothing for 0 ms.
+void RunRandomScreenWipe(int nMs);
+// One pattern (1 box out, 2 box in, 3 columns out, 4 columns in, 5 rows in,
+// 6 rows out, 7 tile dissolve); false for another number.
+bool RunScreenWipe(int nPattern, int nMs);
+
+// ---- Exploding pieces ----
+
+// A ballistic arc computed upward from a floor line and answered in screen co-ordinates.
+class CExplodePiecePath : public CBallisticPath {
+ public:
+  bool GetPos(int tMs, int& x, int& y) override;
+  int32_t m_nFloor = 0;
+};
+
+// Pieces 1..nCount of the set fly apart from the image centred at (x, y).
+// False for bad arguments (no set name, no offsets, count below 1, no sprite manager).
+bool ExplodeImagePieces(const char* sSetName, const int* pXOffsets, const int* pYOffsets, int nCount, int x, int y,
+                        int z, int nWidth, int nHeight, int nPeakMin, int nPeakMax, int nFallMin, int nFallMax,
+                        int nSideMin, int nSideMax, int nDuration, int nDelay, int nFadeStart, int32_t nSpriteId,
+                        int nExtraX, int nExtraY);
+
+// Balls now in flight.
+int GetFireworksBallCount();
+
+int ExplodeImagePiecesLogic(CSprite* pSprite);
+// The creator puts a CMotionPath* (owned by the logic) in the unsaved word 0,
+// the end time in v[67] and an optional burst height in v[68].
+int FireworksBallLogic(CSprite* pSprite);
+int GameOverSignLogic(CSprite* pSprite);
+
+// States another component sets on the game-over sign.
+constexpr int32_t kGameOverSlideOut = 7001;
+constexpr int32_t kGameOverFadeOut = 7002;
+
+// Registers the screen-effect, level-end and person logics over the
+// placeholders of the logic table; false without a registry.
+bool AddGameplayEffectLogics(CLogicMgr* pLogics);
+
+// ---- Helpers of the effect logics ----
+namespace fx {
+int32_t Now();
+int32_t& State(CSprite* p);
+int32_t& V(CSprite* p, int n);
+void SetTranslucency(CSprite* p, int nValue);
+void ClearTranslucency(CSprite* p);
+CSpriteMgr* SpriteMgr();
+CSprite* Spawn(int32_t nId, int x, int y, int z, const char* sLogic);
+void Delete(CSprite* p);
+// A left click or the Space key this frame.
+bool ClickOrSpace();
+}  // namespace fx
