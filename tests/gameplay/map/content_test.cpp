@@ -1,0 +1,61 @@
+// The maps of the game's content, read from the source tree.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/gameplay/map/TownTestSupport.h"
+
+namespace {
+
+class MapContentTest : public TownTest {
+ protected:
+  static void SetUpTestSuite() {
+    namespace fs = std::filesystem;
+    fs::path root = fs::path(TESS_SOURCE_DIR) / "assets" / "MAIN";
+    for (const auto& e : fs::recursive_directory_iterator(root / "MAPS")) {
+      if (!e.is_regular_file()) continue;
+      std::ifstream f(e.path(), std::ios::binary);
+      std::stringstream ss;
+      ss << f.rdbuf();
+      s_rez.Add(fs::relative(e.path(), root).generic_string(), ss.str());
+    }
+  }
+  void SetUp() override {
+    TownTest::SetUp();
+    map.SetFileSource(&s_rez);
+    GetLevelMgr().SetFileSource(&s_rez);
+  }
+  static CMemoryRez s_rez;
+};
+CMemoryRez MapContentTest::s_rez;
+
+TEST_F(MapContentTest, EveryLevelBuildsItsMap) {
+  for (int nMode = 0; nMode <= 1; ++nMode) {
+    for (int n = 1; n <= (nMode ? kCasualTowns : kCareerLevels); ++n) {
+      LoadLevel(n, nMode);
+      const LevelInfo& info = GetLevelMgr().GetInfo();
+      ASSERT_TRUE(map.Build(info.houseModelSet, info.mapPicture, info.plotsFile, info.layoutFile))
+          << nMode << " " << n;
+      EXPECT_GE(map.GetPlotCount(), 6);
+      int nPlayer = 0;
+      for (int i = 0; i < map.GetPlotCount(); ++i) {
+        const CMapPlot* p = map.GetPlot(i);
+        EXPECT_TRUE(p->m_nX > 70 && p->m_nX < 954 && p->m_nY > 60 && p->m_nY < 560) << n << " plot " << i;
+        EXPECT_GE(p->m_nPathPoints, 2);
+        nPlayer += p->IsPlayers();
+        // Every plot holds a house or an empty plot of a known owner.
+        EXPECT_NE(p->m_House.m_nPlot, -1);
+      }
+      EXPECT_GE(nPlayer, 1) << n;
+      // Premier goals can be met on the map.
+      for (int g = 0; g < kLevelGoals; ++g) {
+        int nType, nData1, nData2;
+        GetLevelMgr().GetGoal(g, nType, nData1, nData2);
+        if (nType == GOAL_PREMIER) EXPECT_GE(map.CountPrimePlots(), nData2) << n;
+        if (nType == GOAL_PRIME) EXPECT_GE(map.CountPrimePlots(), nData1) << n;
+      }
+    }
+  }
+}
+
+}  // namespace
