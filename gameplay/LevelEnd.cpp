@@ -72,6 +72,12 @@ bool StarMustEnd() {
 
 }  // namespace
 
+int LevelEndRatingAt(int nLeft, int nRight, int cx) {
+  // The bias favours the higher stars towards the right.
+  const int d = LerpClamped(nLeft, nRight, 4, 60, cx);
+  return LerpClamped(nLeft, nRight, 1, 5, cx + d);
+}
+
 int GetLevelEndRating() { return g_nRating; }
 void SetLevelEndRating(int nRating) { g_nRating = std::clamp(nRating, 0, 5); }
 bool GetLevelStarsStop() { return g_bStarsStop; }
@@ -176,9 +182,7 @@ int LevelEndRatingLogic(CSprite* p) {
   const POINT c = GetLogicHost().GetCursorPos();
   int rating = 0;
   if (p->m_pFrame && SpriteHitTest(p, c.x, c.y, 0, 0)) {
-    // The bias favours the higher stars towards the right.
-    const int d = LerpClamped(left, right, 4, 60, c.x);
-    rating = LerpClamped(left, right, 1, 5, c.x + d);
+    rating = LevelEndRatingAt(left, right, c.x);
   }
   g_nRating = rating;
   if (p->m_nFrameIndex != rating) p->SetImage("GAME_RATINGS", rating);

@@ -9,6 +9,8 @@ class CSprite;
 // The star rating the row shows (0 none, 1-5).
 int GetLevelEndRating();
 void SetLevelEndRating(int nRating);
+// The stars the cursor at x points at on a row from left to right.
+int LevelEndRatingAt(int nLeft, int nRight, int cx);
 // Set when the sign is dismissed; the stars end with it.
 bool GetLevelStarsStop();
 void SetLevelStarsStop(bool bStop);

@@ -108,10 +108,9 @@ class CWipePacer {
  public:
   explicit CWipePacer(int nStepMs) : m_nStep(nStepMs), m_nLast(GetTickCount()) {}
   void Step() {
-    const DWORD now = GetTickCount();
-    const int elapsed = static_cast<int>(std::min<DWORD>(now - m_nLast, 60));
-    m_nLast = now;
+    const int elapsed = static_cast<int>(std::min<DWORD>(GetTickCount() - m_nLast, 60));
     if (m_nStep - elapsed > 0) BusyWaitMs(static_cast<uint32_t>(m_nStep - elapsed));
+    m_nLast = GetTickCount();
     UpdateSounds();
   }
 
