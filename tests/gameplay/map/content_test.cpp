@@ -1,4 +1,5 @@
 // The maps of the game's content, read from the source tree.
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -37,6 +38,11 @@ TEST_F(MapContentTest, EveryLevelBuildsItsMap) {
       ASSERT_TRUE(map.Build(info.houseModelSet, info.mapPicture, info.plotsFile, info.layoutFile))
           << nMode << " " << n;
       EXPECT_GE(map.GetPlotCount(), 6);
+      std::string sPicture = info.mapPicture;
+      for (char& c : sPicture) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(TESS_SOURCE_DIR) / "assets/src/MAIN/MAPS/IMAGES" /
+                                          (sPicture + ".jpg.svg")))
+          << sPicture;
       int nPlayer = 0;
       for (int i = 0; i < map.GetPlotCount(); ++i) {
         const CMapPlot* p = map.GetPlot(i);
