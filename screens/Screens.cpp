@@ -3,6 +3,8 @@
 #include "screens/LoadingState.h"
 #include "screens/LogoState.h"
 #include "screens/OptionsDialog.h"
+#include "screens/PopupTips.h"
+#include "screens/ScoreScreens.h"
 #include "screens/UserDialogs.h"
 #include "shell/GameMgr.h"
 #include "shell/StateFactory.h"
@@ -24,4 +26,6 @@ void InstallScreens() {
   RegisterStateMaker(STATE_USERLIST, Make<CUserListState>);
   RegisterStateMaker(STATE_USERNAME, Make<CUserNameState>);
   GetGameHooks().showOptionsDialog = [](bool bDim) { ShowOptionsDialog(bDim); };
+  InstallScoreScreens();
+  InstallTipAndConnectionScreens();
 }
