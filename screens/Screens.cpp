@@ -3,6 +3,7 @@
 #include "screens/LoadingState.h"
 #include "screens/LogoState.h"
 #include "screens/OptionsDialog.h"
+#include "screens/PopupTips.h"
 #include "screens/ScoreScreens.h"
 #include "screens/UserDialogs.h"
 #include "shell/GameMgr.h"
@@ -26,4 +27,5 @@ void InstallScreens() {
   RegisterStateMaker(STATE_USERNAME, Make<CUserNameState>);
   GetGameHooks().showOptionsDialog = [](bool bDim) { ShowOptionsDialog(bDim); };
   InstallScoreScreens();
+  InstallTipAndConnectionScreens();
 }
