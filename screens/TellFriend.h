@@ -40,7 +40,7 @@ TellFriendValues& GetTellFriendValues();
 // [servers] block, else the value set here.
 void SetTellFriendHost(const std::string& sHost);
 std::string GetTellFriendHost();
-constexpr const char* kTellFriendPath = "QorTellAFriendServer/QorTellAFriendServer";
+constexpr const char* kTellFriendPath = "/QorTellAFriendServer/QorTellAFriendServer";
 
 // Nothing while a dialog is pushed; true when pushed.
 bool ShowTellFriendDialog(bool bDim);
