@@ -62,6 +62,8 @@ class CMapHost {
   virtual bool HasMailForLevel() const { return false; }
   virtual bool HasTriggeredMail() const { return false; }
 
+  // The game runs in a window (the goals mini-bar sits further right).
+  virtual bool IsWindowed() const { return false; }
   // Milliseconds the level has run.
   virtual int GetLevelTime() const;
   // The play state's level-end flag.

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include "gameplay/GoalMiniBar.h"
+#include "shell/GameUtil.h"
+#include "shell/GenericLogics.h"
+#include "tests/gameplay/map/TownTestSupport.h"
+#include "zuv32/libs/Sprites/DrawList.h"
+#include "zuv32/libs/Sprites/EngineObject.h"
+#include "zuv32/libs/Sprites/Logic.h"
+#include "zuv32/libs/Sprites/SpriteMgr.h"
+
+namespace {
+
+class CClockHost : public CLogicValues {
+ public:
+  DWORD GetGameTime() const override { return now; }
+  DWORD now = 0;
+};
+
+class MiniBarTest : public TownTest {
+ protected:
+  void SetUp() override {
+    TownTest::SetUp();
+    links.m_bInitialised = true;
+    links.m_pSpriteMgr = &mgr;
+    links.m_pLogicMgr = &logics;
+    links.m_pDrawListMgr = &drawList;
+    mgr.m_pEngine = &links;
+    logics.m_pEngine = &links;
+    drawList.m_pEngine = &links;
+    ASSERT_TRUE(AddGoalMiniBarLogics(logics));
+    SetLogicHost(&clock);
+  }
+  void TearDown() override {
+    mgr.Clear();
+    SetLogicHost(nullptr);
+    TownTest::TearDown();
+  }
+  // Frames of 50 ms up to game time t.
+  void RunTo(DWORD t) {
+    while (clock.now < t) {
+      clock.now += 50;
+      host.nLevelTime = static_cast<int>(clock.now);
+      SetFrameDelta(50);
+      CSpriteMgr::SetTimeStep(50);
+      mgr.Update(false);
+    }
+  }
+  CEngineLinks links;
+  CSpriteMgr mgr;
+  CLogicMgr logics;
+  CDrawListMgr drawList;
+  CClockHost clock;
+};
+
+TEST_F(MiniBarTest, ShowsAfterTwoSecondsAndHidesForTheMayor) {
+  CSprite* bar = mgr.CreateSpriteByLogicName(CGoalMgr::kMiniBarSpriteId, 0, 0, 1950, "GoalMiniLogic", 0);
+  ASSERT_NE(bar, nullptr);
+  RunTo(100);
+  CSprite* label = mgr.FindSprite(CGoalMgr::kMiniLabelSpriteId);
+  ASSERT_NE(label, nullptr);
+  EXPECT_TRUE(bar->IsHidden());
+  EXPECT_EQ(bar->m_nX, 624);
+  RunTo(2400);
+  EXPECT_TRUE(bar->IsHidden());
+  RunTo(3300);
+  EXPECT_FALSE(bar->IsHidden());
+  EXPECT_FALSE(label->IsHidden());
+  EXPECT_EQ(bar->m_Logic.m_nState, 15);
+  EXPECT_EQ(host.nLabelSize, 850);  // the label was cut on the fade-in
+
+  hooks.nSubState = 3;
+  RunTo(3800);
+  EXPECT_TRUE(bar->IsHidden());
+  EXPECT_TRUE(label->IsHidden());
+  EXPECT_EQ(bar->m_Logic.m_nState, 5);
+
+  // The label goes when the bar does.
+  mgr.DeleteSprite(bar);
+  RunTo(3900);
+  EXPECT_EQ(mgr.FindSprite(CGoalMgr::kMiniLabelSpriteId), nullptr);
+}
+
+}  // namespace
