@@ -151,6 +151,29 @@ TEST_F(Tips, PopupTipDialogOnlyForTheHowToPlayTip) {
   EXPECT_EQ(GetPopupTipParams().nDirection, 5);
   EXPECT_EQ(tips[1], 1);
   EXPECT_FALSE(ShowPopupTipDialog(1, 300, 300)) << "a dialog is open";
+  CurrentAs<CPopupTipState>()->OnCommand(0, kCmdPopupTipResume, 0);
+  EXPECT_EQ(Current(), STATE_TITLE);
+  // Not while the left button is held.
+  qwin::InjectMouseButton(0, true, 10, 10);
+  EXPECT_FALSE(ShowPopupTipDialog(1, 300, 300));
+  qwin::InjectMouseButton(0, false, 10, 10);
+  Dispatch();
+  Commands();
+  EXPECT_TRUE(ShowPopupTipDialog(1, 300, 300));
+}
+
+TEST_F(Tips, OnlyTipsZeroToTwentyOneAreRecorded) {
+  StartOn(STATE_TITLE);
+  int* tips = TipCounters();
+  for (int i = 0; i < CUser::kNumTips; ++i) tips[i] = 0;
+  tips[4] = 7;
+  for (int t : {-1, 0, 4, 21, 22, 1000}) RecordPopupTip(t);
+  EXPECT_EQ(tips[0], 1);
+  EXPECT_EQ(tips[4], 7) << "a counter already raised stays";
+  EXPECT_EQ(tips[21], 1);
+  int sum = 0;
+  for (int i = 0; i < CUser::kNumTips; ++i) sum += tips[i];
+  EXPECT_EQ(sum, 9);
 }
 
 TEST_F(Tips, HintsAndSignsNeedTheRunningLevel) {
@@ -169,6 +192,22 @@ TEST_F(Tips, HintsAndSignsNeedTheRunningLevel) {
   EXPECT_EQ(tips[3], 1);
   EXPECT_FALSE(ShowPopupTipSign(4)) << "one sign at a time";
   EXPECT_FALSE(ShowPopupTipSign(99)) << "";
+}
+
+TEST_F(Tips, HintsSitBesideTheirAnchor) {
+  StartOn(STATE_PLAY);
+  int* tips = TipCounters();
+  tips[5] = 0;
+  ASSERT_TRUE(ShowPopupHint(5, 300, 300, 2));
+  CSprite* hint = GetZuvEngine().GetSpriteMgr()->FindSprite(kPopupHintId);
+  ASSERT_NE(hint, nullptr);
+  EXPECT_EQ(hint->m_nX, 300);
+  EXPECT_EQ(hint->m_nY, 300 + 32) << "below the anchor by the hot spot";
+  EXPECT_EQ(tips[5], 1);
+  EXPECT_FALSE(ShowPopupHint(40, 300, 300, 2)) << "no picture";
+  ASSERT_TRUE(ShowPopupHint(6, 300, 300, 7));
+  Run(300);
+  Shot("popuphint.png");
 }
 
 TEST_F(Tips, SignSlidesInWaitsAndFadesOutWithTheArrows) {
@@ -219,6 +258,17 @@ TEST_F(Tips, LeavingTheRunningLevelClosesTheSign) {
   EXPECT_EQ(Sign()->m_Logic.m_nState, POPUPSIGN_FADE_OUT);
   Frames(700);
   EXPECT_EQ(Sign(), nullptr);
+  // Space held closes a waiting sign.
+  GetLogicValues().nPlaySubState = 2;
+  ASSERT_TRUE(ShowPopupTipSign(8));
+  Frames(1800);
+  ASSERT_EQ(Sign()->m_Logic.m_nState, POPUPSIGN_WAIT);
+  qwin::InjectKey(VK_SPACE, true);
+  Frames(32);
+  EXPECT_EQ(Sign()->m_Logic.m_nState, POPUPSIGN_FADE_OUT);
+  qwin::InjectKey(VK_SPACE, false);
+  Dispatch();
+  Frames(700);
   // ClosePopupTipSign on a new sign starts its fade.
   GetLogicValues().nPlaySubState = 2;
   ASSERT_TRUE(ShowPopupTipSign(7));
