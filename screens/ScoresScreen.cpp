@@ -55,6 +55,12 @@ void CopyToPages(const char* sSet, int nFrame, int x, int y) {
     if (page && page->GetSurface()) BlitSurfaceRect(page->GetSurface(), dst, f->GetSurface(), &src, DDBLT_KEYSRC);
 }
 
+// Sprites stand on their frame's centre; a highlight's top-left goes on its tab.
+POINT TopLeftAt(const char* sSet, int nFrame, int x, int y) {
+  CImageFrame* f = Frame(sSet, nFrame);
+  return f ? POINT{x + f->GetWidth() / 2, y + f->GetHeight() / 2} : POINT{x, y};
+}
+
 CSprite* MakeSprite(int nId, int x, int y, int z, const char* sLogic, const char* sSet, int nFrame) {
   CSpriteMgr* sprites = GetZuvEngine().GetSpriteMgr();
   CSprite* s = sprites ? sprites->CreateSpriteByLogicName(nId, x, y, z, sLogic, 0) : nullptr;
@@ -109,16 +115,17 @@ bool CScoresState::Init(int nType, int a, int b, int c) {
   m_bEscOnly = false;
   m_bTabsRemoved = GetGameMgr().GetBuildParams().bRemoveInternetHighScoreTabs;
   for (int i = 0; i < 6; ++i) {
-    m_pLarge[i] = MakeSprite(kHighlightId, kLargeTabX[i], kLargeTabY - 3, 1000, "DoNothing",
-                             "SCORES_LARGETABHIGHLIGHTS", i + 1);
+    const POINT at = TopLeftAt("SCORES_LARGETABHIGHLIGHTS", i + 1, kLargeTabX[i], kLargeTabY - 3);
+    m_pLarge[i] = MakeSprite(kHighlightId, at.x, at.y, 1000, "DoNothing", "SCORES_LARGETABHIGHLIGHTS", i + 1);
     if (m_pLarge[i]) m_pLarge[i]->SetHidden(true);
   }
   for (int k = 1; k <= 18; ++k) {
     m_pSmall[k - 1] = nullptr;
     if (m_bTabsRemoved) continue;
     const POINT& tab = kSmallTab[(k - 1) % 3];
-    m_pSmall[k - 1] =
-        MakeSprite(kHighlightId, tab.x, tab.y - 3, 1000, "DoNothing", "SCORES_SMALLTABHIGHLIGHTS", (k - 1) % 3 + 1);
+    const int frame = (k - 1) % 3 + 1;
+    const POINT at = TopLeftAt("SCORES_SMALLTABHIGHLIGHTS", frame, tab.x, tab.y - 3);
+    m_pSmall[k - 1] = MakeSprite(kHighlightId, at.x, at.y, 1000, "DoNothing", "SCORES_SMALLTABHIGHLIGHTS", frame);
     if (m_pSmall[k - 1]) m_pSmall[k - 1]->SetHidden(true);
   }
   ShowCursor(TRUE);
@@ -129,11 +136,15 @@ bool CScoresState::Init(int nType, int a, int b, int c) {
       ChooseSmallTab(m_bTabsRemoved, ranks.nDailyRank, ranks.nAlltimeRank, !town1 || town1->GetCount() == 0);
   m_nPlayedLevel = GetScoreGameValues().nCasualLevel;
   m_nLargeTab = m_nPlayedLevel >= 1 && m_nPlayedLevel <= 6 ? m_nPlayedLevel : 1;
-  MakeSprite(1701, 169, 66, 1890, "DoNothing", "SCORES_LOGO", 1);
+  m_nDecorations = 0;
+  auto keep = [this](CSprite* pSprite) {
+    if (pSprite && m_nDecorations < kDecorations) m_anDecorationSerials[m_nDecorations++] = pSprite->m_nSerial;
+  };
+  keep(MakeSprite(1701, 169, 66, 1890, "DoNothing", "SCORES_LOGO", 1));
   const struct {
     int frame, x, z;
   } clouds[] = {{1, 512, 3}, {1, -475, 3}, {2, 812, 2}, {3, 75, 1}};
-  for (const auto& cl : clouds) MakeSprite(1701, cl.x, 63, cl.z, "GlobeCloudLogic", "SCORES_CLOUDS", cl.frame);
+  for (const auto& cl : clouds) keep(MakeSprite(1701, cl.x, 63, cl.z, "GlobeCloudLogic", "SCORES_CLOUDS", cl.frame));
   if (GetPlayingMusicTrack() != kMusicTrackTitle) PlayMusic(kMusicTrackTitle, 0);
   m_bDrawing = true;
   DrawTable(true);
@@ -291,8 +302,11 @@ bool CScoresState::OnLeave(int nNextType) {
 
 void CScoresState::Term() {
   m_bDrawing = false;
+  // The sprites show this screen's pictures: they go before the pictures do.
+  RemoveSpritesById(kHighlightId, true);
+  for (int i = 0; i < m_nDecorations; ++i) RemoveSpriteBySerial(m_anDecorationSerials[i], true);
+  m_nDecorations = 0;
   CGameState::Term();
-  RemoveSpritesById(kHighlightId, false);
   for (auto& p : m_pLarge) p = nullptr;
   for (auto& p : m_pSmall) p = nullptr;
   m_Gui.RemoveAll();

@@ -70,6 +70,9 @@ class CScoresState : public CGameState {
   CQorGuiMgr m_Gui;
   CSprite* m_pLarge[6] = {};
   CSprite* m_pSmall[18] = {};
+  static constexpr int kDecorations = 5;  // the logo and four clouds
+  int32_t m_anDecorationSerials[kDecorations] = {};
+  int m_nDecorations = 0;
   CHighScoreMgr* m_pShownTable = nullptr;
   bool m_bEntryShown = false;
   int m_nHighlighted = 0;
