@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gameplay/LevelEnd.h"
+#include "gameplay/Person.h"
 #include "tests/gameplay/EffectsTestKit.h"
 
 namespace {
@@ -31,6 +32,26 @@ struct SignTest : FxFixture {
     return false;
   }
 };
+
+TEST_F(SignTest, TheGameplayLogicsReplaceTheirPlaceholders) {
+  const LogicName real[] = {
+      {"ExplodeImagePiecesLogic", ExplodeImagePiecesLogic}, {"FireworksBallLogic", FireworksBallLogic},
+      {"GameOverSignLogic", GameOverSignLogic},             {"LevelEndSignLogic", LevelEndSignLogic},
+      {"LevelEndBonusSignLogic", LevelEndBonusSignLogic},   {"LevelEndRatingLogic", LevelEndRatingLogic},
+      {"LevelRequestServerDataSign", LevelRequestServerDataSign}, {"LevelStarLogic", LevelStarLogic},
+      {"PersonLogic", PersonLogic},                         {"PersonBlinkLogic", PersonBlinkLogic},
+      {"PersonBubbleLogic", PersonBubbleLogic},
+  };
+  size_t nShell = 0;
+  GetLogicNames(&nShell);
+  EXPECT_EQ(logics.GetCount(), nShell);
+  for (const LogicName& n : real) {
+    const CLogic* l = logics.FindLogic(n.sName);
+    ASSERT_NE(l, nullptr) << n.sName;
+    EXPECT_EQ(l->m_pfnLogic, n.pfnLogic) << n.sName;
+  }
+  EXPECT_FALSE(AddGameplayEffectLogics(nullptr));
+}
 
 TEST_F(SignTest, GameOverSignSlidesInWaitsForTheClickAndSlidesOut) {
   CSprite* sign = Make(1200, "GameOverSignLogic");
