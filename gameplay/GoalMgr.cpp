@@ -314,7 +314,10 @@ const BYTE* CGoalMgr::Load(const BYTE* p, const BYTE* pEnd) {
   m_nCursor = nCursor;
   m_bForceIncomplete = bForceIncomplete;
   m_bForceComplete = bForceComplete;
+  GetMapHost().RemoveSprites(kMiniBarSpriteId);
+  GetMapHost().RemoveSprites(kMiniLabelSpriteId);
   GetMapHost().CreateSprite(kMiniBarSpriteId, 0, 0, 1950, "GoalMiniLogic");
   RefreshMiniLabel();
+  GetMapHost().RunSpriteLogicOnce(kMiniBarSpriteId, 250);
   return in.Finish();
 }

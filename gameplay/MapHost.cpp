@@ -1,9 +1,44 @@
 #include "gameplay/MapHost.h"
 
+#include "gameplay/Person.h"
 #include "shell/GameMgr.h"
+#include "shell/GameUtilSprites.h"
 #include "shell/GenericLogics.h"
+#include "zuv32/libs/Sprites/EngineObject.h"
+#include "zuv32/libs/Sprites/Sprite.h"
+#include "zuv32/libs/Sprites/SpriteMgr.h"
 
 void CMapHost::PostCommand(int32_t nId, int32_t nArg) { GetLogicHost().PostCommand(nId, nArg); }
+
+namespace {
+CSpriteMgr* EngineSprites() {
+  CEngineLinks* e = GetGameEngine();
+  return e ? e->GetSpriteMgr() : nullptr;
+}
+}  // namespace
+
+bool CMapHost::CreateSprite(int32_t nId, int x, int y, int z, const char* sLogic) {
+  CSpriteMgr* pMgr = EngineSprites();
+  return pMgr && sLogic && pMgr->CreateSpriteByLogicName(nId, x, y, z, sLogic, 0) != nullptr;
+}
+
+void CMapHost::RemoveSprites(int32_t nId) {
+  if (IsGameEngineValid()) RemoveSpritesById(nId, false);
+}
+
+bool CMapHost::SpriteExists(int32_t nId) const { return IsGameEngineValid() && SpriteIdExists(nId); }
+
+void CMapHost::RunSpriteLogicOnce(int32_t nId, uint32_t nWaitMs) {
+  CSpriteMgr* pMgr = EngineSprites();
+  CSprite* p = pMgr ? pMgr->FindSprite(nId) : nullptr;
+  if (!p) return;
+  RunSpriteLogic(p);
+  p->m_Logic.m_nTimer = nWaitMs;
+}
+
+bool CMapHost::MayorSay(const char* sLine, int nDelayMs) { return sLine && GetMayor().Say(sLine, nDelayMs, false); }
+
+bool CMapHost::IsMayorOnScreen() const { return GetMayor().m_bVisible; }
 
 int CMapHost::GetLevelTime() const { return static_cast<int>(GetGameTime()); }
 

@@ -1,8 +1,8 @@
 // What the map, the plot actions, the market events and the goals ask of
 // the rest of the play screen beyond the play hooks: the bar's pages, the
 // sprites and effects they spawn, the job sounds, the map picture and the
-// mayor. The play screen installs its own; the default does nothing visible
-// and answers as an empty screen would.
+// mayor. The play screen installs its own; the default makes sprites in the
+// game engine and lets the mayor talk, and otherwise does nothing visible.
 #pragma once
 
 #include <cstdint>
@@ -27,10 +27,13 @@ class CMapHost {
   virtual void ShowMap() {}
   virtual void RedrawPlot(const CMapPlot& /*plot*/) {}
 
-  // Sprites by logic name (id, position, depth); false when none was made.
-  virtual bool CreateSprite(int32_t /*nId*/, int /*x*/, int /*y*/, int /*z*/, const char* /*sLogic*/) { return true; }
-  virtual void RemoveSprites(int32_t /*nId*/) {}
-  virtual bool SpriteExists(int32_t /*nId*/) const { return false; }
+  // Sprites of the game engine by logic name (id, position, depth); false
+  // when none was made.
+  virtual bool CreateSprite(int32_t nId, int x, int y, int z, const char* sLogic);
+  virtual void RemoveSprites(int32_t nId);
+  virtual bool SpriteExists(int32_t nId) const;
+  // Runs the sprite's logic once now and then lets it wait nWaitMs.
+  virtual void RunSpriteLogicOnce(int32_t nId, uint32_t nWaitMs);
 
   // Effects on a plot.
   virtual void SendTruck(const CMapPlot& /*plot*/, int /*nIndex*/, bool /*bLeader*/, int /*nDelayMs*/) {}
@@ -51,8 +54,8 @@ class CMapHost {
 
   // The mayor says a line after nDelayMs; false when he is busy or the line
   // does not exist.
-  virtual bool MayorSay(const char* /*sLine*/, int /*nDelayMs*/) { return false; }
-  virtual bool IsMayorOnScreen() const { return false; }
+  virtual bool MayorSay(const char* sLine, int nDelayMs);
+  virtual bool IsMayorOnScreen() const;
 
   // The goals mini-bar: the label text cut into its picture at the given
   // font size; false when its frames are missing.

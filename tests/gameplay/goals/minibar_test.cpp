@@ -2,6 +2,7 @@
 
 #include "gameplay/GoalMiniBar.h"
 #include "shell/GameUtil.h"
+#include "shell/GameUtilSprites.h"
 #include "shell/GenericLogics.h"
 #include "tests/gameplay/map/TownTestSupport.h"
 #include "zuv32/libs/Sprites/DrawList.h"
@@ -79,6 +80,22 @@ TEST_F(MiniBarTest, ShowsAfterTwoSecondsAndHidesForTheMayor) {
   mgr.DeleteSprite(bar);
   RunTo(3900);
   EXPECT_EQ(mgr.FindSprite(CGoalMgr::kMiniLabelSpriteId), nullptr);
+}
+
+TEST_F(MiniBarTest, DefaultHostMakesEngineSprites) {
+  SetGameEngine(&links);
+  CMapHost plain;
+  EXPECT_TRUE(plain.CreateSprite(CGoalMgr::kMiniBarSpriteId, 0, 0, 1950, "GoalMiniLogic"));
+  EXPECT_FALSE(plain.CreateSprite(77, 0, 0, 0, "NoSuchLogic"));
+  EXPECT_TRUE(plain.SpriteExists(CGoalMgr::kMiniBarSpriteId));
+  plain.RunSpriteLogicOnce(CGoalMgr::kMiniBarSpriteId, 250);
+  EXPECT_EQ(mgr.FindSprite(CGoalMgr::kMiniBarSpriteId)->m_Logic.m_nState, 5);
+  EXPECT_EQ(mgr.FindSprite(CGoalMgr::kMiniBarSpriteId)->m_Logic.m_nTimer, 250u);
+  plain.RemoveSprites(CGoalMgr::kMiniBarSpriteId);
+  mgr.DeleteFlaggedSprites();
+  EXPECT_FALSE(plain.SpriteExists(CGoalMgr::kMiniBarSpriteId));
+  SetGameEngine(nullptr);
+  EXPECT_FALSE(plain.CreateSprite(CGoalMgr::kMiniBarSpriteId, 0, 0, 1950, "GoalMiniLogic"));
 }
 
 }  // namespace

@@ -57,8 +57,12 @@ TEST_F(MapContentTest, EveryLevelBuildsItsMap) {
       for (int g = 0; g < kLevelGoals; ++g) {
         int nType, nData1, nData2;
         GetLevelMgr().GetGoal(g, nType, nData1, nData2);
-        if (nType == GOAL_PREMIER) EXPECT_GE(map.CountPrimePlots(), nData2) << n;
-        if (nType == GOAL_PRIME) EXPECT_GE(map.CountPrimePlots(), nData1) << n;
+        if (nType == GOAL_PREMIER) {
+          EXPECT_GE(map.CountPrimePlots(), nData2) << n;
+        }
+        if (nType == GOAL_PRIME) {
+          EXPECT_GE(map.CountPrimePlots(), nData1) << n;
+        }
       }
     }
   }
