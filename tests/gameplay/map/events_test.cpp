@@ -158,6 +158,33 @@ TEST_F(EventsTest, ListingsQualifyByTheRules) {
   EXPECT_FALSE(ev.ForceListing());
 }
 
+TEST_F(EventsTest, MailComesEarlyInARentPeriod) {
+  LoadLevel(8, 0);
+  ASSERT_TRUE(Build(3, {{1, 2}}, {}));
+  ev.Reset();
+  host.bMail = true;
+  Run(1, 20000);
+  Res().StartRentTimer();
+  SetFrameDelta(4000);
+  Res().Tick();  // 4 s into the period: too late
+  ev.m_Mail.nCountdown = 0;
+  Frames(1, 16);
+  EXPECT_EQ(map.CountPlotsInState(PLOT_MAIL), 0);
+  EXPECT_EQ(ev.m_Mail.nCountdown, 203);
+  Res().StartRentTimer();  // right after a payout
+  ev.m_Mail.nCountdown = 0;
+  Frames(1, 16);
+  EXPECT_EQ(map.CountPlotsInState(PLOT_MAIL), 1);
+  EXPECT_EQ(ev.m_Mail.nCountdown, 150000);
+  // The other events wait at least 3 s.
+  EXPECT_GE(ev.m_Offer.nCountdown, 3000);
+  EXPECT_GE(ev.m_Listing.nCountdown, 3000);
+  LoadLevel(7, 0);
+  ev.m_Mail.nCountdown = 0;
+  Frames(1, 16);
+  EXPECT_EQ(ev.m_Mail.nCountdown, 0);  // no mail before level 8
+}
+
 TEST_F(EventsTest, SaveAndLoad) {
   ASSERT_TRUE(Build(5, {}, {{1, 5}}));
   ev.Reset();
