@@ -112,7 +112,7 @@ void EndSign(CSprite* p) {
   p->AddObjectFlags(OBJ_FLAG_DELETE);
   RemoveButtons();
   SetSpriteStateById(kPopupTipArrowId, POPUPSIGN_FADE_OUT_ARROW, POPUPSIGN_FADE_OUT_ARROW);
-  State(p) = POPUPSIGN_CLOSING;
+  State(p) = POPUPSIGN_ENDED;
 }
 
 // Arrow variables.

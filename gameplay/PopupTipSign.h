@@ -21,13 +21,13 @@ constexpr int kCmdPopupTipSignDisable = 45105;
 enum PopupTipSignState : int32_t {
   POPUPSIGN_SLIDE = 19001,
   POPUPSIGN_WAIT = 19002,
-  POPUPSIGN_FADE_OUT = 19003,
   POPUPSIGN_BUTTONS_FADE_IN = 19004,
+  POPUPSIGN_ENDED = 19005,
   POPUPSIGN_FADE_OUT_ARROW = 18013,  // also closes the sign
   POPUPSIGN_SHOW_BUTTONS = 18022,
   POPUPSIGN_END_NOW = 19024,
   POPUPSIGN_CLOSE = 19025,
-  POPUPSIGN_CLOSING = 19026,
+  POPUPSIGN_FADE_OUT = 19026,
 };
 
 // The play screen's control list the sign's buttons join (null: none; the

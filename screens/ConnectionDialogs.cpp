@@ -323,7 +323,8 @@ bool CEmailCaptureState::OnChar(WPARAM nChar, LPARAM) {
     return true;
   }
   if (nChar < 32 || nChar > 126) return false;
-  if (m_sText.size() >= kMaxAddress) return true;
+  // The text with its caret character stays within the bound.
+  if (typed + 1 >= kMaxAddress) return true;
   m_sText.insert(typed, 1, static_cast<char>(nChar));
   Changed();
   return true;

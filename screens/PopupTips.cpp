@@ -154,7 +154,7 @@ CLogic* ClosePopupTipSign() {
   CSprite* sign = sprites ? sprites->FindSprite(kPopupTipSignId) : nullptr;
   if (!sign) return nullptr;
   int32_t& state = sign->m_Logic.m_nState;
-  if (state != POPUPSIGN_CLOSE && state != POPUPSIGN_CLOSING) state = POPUPSIGN_CLOSE;
+  if (state != POPUPSIGN_CLOSE && state != POPUPSIGN_FADE_OUT) state = POPUPSIGN_CLOSE;
   return &sign->m_Logic;
 }
 

@@ -184,7 +184,7 @@ TEST_F(Connection, EmailCaptureBlinksAndBoundsTheText) {
   ASSERT_TRUE(ShowEmailCaptureDialog(false));
   auto* email = Dialog<CEmailCaptureState>();
   for (int i = 0; i < 200; ++i) email->OnChar('x', 0);
-  EXPECT_LE(email->GetText().size(), CEmailCaptureState::kMaxAddress);
+  EXPECT_EQ(email->GetText().size(), CEmailCaptureState::kMaxAddress);
   EXPECT_EQ(email->GetText().back(), '_');
   bool sawHidden = false;
   for (int i = 0; i < 40 && !sawHidden; ++i) {
@@ -193,6 +193,8 @@ TEST_F(Connection, EmailCaptureBlinksAndBoundsTheText) {
   }
   EXPECT_TRUE(sawHidden);
   EXPECT_NE(email->GetText().back(), '_');
+  email->OnChar('y', 0);
+  EXPECT_EQ(email->GetText().find('y'), std::string::npos) << "no room while the caret is hidden";
   email->OnKeyDown(VK_ESCAPE, 0);
   EXPECT_EQ(Deliver(), (Answers{{kCmdEmailDone, kCmdEmailNoThanks}}));
 }
