@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "platform/core/wintypes.h"
+
 class CMapPlot;
 
 class CMapHost {
@@ -25,7 +27,11 @@ class CMapHost {
   virtual bool LoadMapPicture(const char* /*sPicture*/) { return true; }
   virtual void ComposeMap() {}
   virtual void ShowMap() {}
+  // Cleans the plot's box (CMapView::GetCleanBox) in the composed picture,
+  // draws its house there and repaints the restore box on screen.
   virtual void RedrawPlot(const CMapPlot& /*plot*/) {}
+  // Repaints a part of the screen from the composed picture.
+  virtual void RepaintMapStrip(const RECT& /*rc*/) {}
 
   // Sprites of the game engine by logic name (id, position, depth); false
   // when none was made.

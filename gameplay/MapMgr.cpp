@@ -55,6 +55,20 @@ bool CMapView::Init(const char* sPicture, const char* sModelSet) {
   return true;
 }
 
+static RECT ClampedBox(int x, int y, int nRight, int nBottom) {
+  RECT r = {x - 73, y - 74, x + 73, y + 75};
+  if (r.left < 0) r.left = 0;
+  if (r.top < 0) r.top = 0;
+  if (r.right > nRight) r.right = nRight;
+  if (r.bottom > nBottom) r.bottom = nBottom;
+  if (r.right < r.left) r.right = r.left;
+  if (r.bottom < r.top) r.bottom = r.top;
+  return r;
+}
+
+RECT CMapView::GetCleanBox(int x, int y) { return ClampedBox(x, y, 1024, 768); }
+RECT CMapView::GetRestoreBox(int x, int y) { return ClampedBox(x, y, 1024, 632); }
+
 void CMapView::Compose() { GetMapHost().ComposeMap(); }
 void CMapView::Show() { GetMapHost().ShowMap(); }
 
@@ -204,6 +218,10 @@ bool CMapMgr::Show(bool bCompose) {
 
 void CMapMgr::RestorePicture() {
   if (m_View.m_bHaveSet) GetMapHost().LoadMapPicture(m_View.m_sPicture);
+}
+
+void CMapMgr::RepaintStrip() {
+  if (m_View.m_bHaveSet) GetMapHost().RepaintMapStrip(CMapView::GetBandBox());
 }
 
 void CMapMgr::RedrawPlot(CMapPlot* pPlot) {

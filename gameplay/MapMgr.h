@@ -22,6 +22,13 @@ class CMapView {
   bool Init(const char* sPicture, const char* sModelSet);
   void Compose();
   void Show();
+  // The box around a plot that is cleaned from the clean picture before its
+  // house is drawn again (clamped to the screen), and the part of it that is
+  // repainted on screen (clamped to 1024 x 632).
+  static RECT GetCleanBox(int x, int y);
+  static RECT GetRestoreBox(int x, int y);
+  // The strip between the map and the bar: (0, 630)-(1024, 650).
+  static RECT GetBandBox() { return {0, 630, 1024, 650}; }
 
   char m_sPicture[64];
   char m_sModelSet[64];
@@ -51,6 +58,7 @@ class CMapMgr {
   void HoverPlot(CMapPlot* pPlot);
   void OpenPlotMenu(CMapPlot* pPlot, bool bPosted);
   void RestorePicture();
+  void RepaintStrip();
   void RedrawPlot(CMapPlot* pPlot);
   void StartEarningsAnimation();
   void StopJobSounds();

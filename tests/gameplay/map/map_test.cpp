@@ -188,6 +188,22 @@ TEST_F(MapTest, DamageAgeAcrossStates) {
   EXPECT_EQ(p->m_nState, PLOT_NORMAL);
 }
 
+TEST_F(MapTest, RedrawBoxes) {
+  struct Case {
+    int x, y;
+    RECT clean, restore;
+  } cases[] = {
+      {500, 300, {427, 226, 573, 375}, {427, 226, 573, 375}},
+      {40, 30, {0, 0, 113, 105}, {0, 0, 113, 105}},
+      {1000, 600, {927, 526, 1024, 675}, {927, 526, 1024, 632}},
+  };
+  for (const Case& c : cases) {
+    RECT a = CMapView::GetCleanBox(c.x, c.y), b = CMapView::GetRestoreBox(c.x, c.y);
+    EXPECT_EQ(std::memcmp(&a, &c.clean, sizeof(RECT)), 0) << c.x;
+    EXPECT_EQ(std::memcmp(&b, &c.restore, sizeof(RECT)), 0) << c.x;
+  }
+}
+
 TEST_F(MapTest, Queries) {
   ASSERT_TRUE(Build(8, {{1, 2}, {4, 1}, {7, 1}}, {{0, 1}, {1, 2}}, {99}));
   map.GetPlot(0)->m_House.ChangeOwner(1);
