@@ -303,9 +303,12 @@ const BYTE* CPerson::Load(const BYTE* p, const BYTE* pEnd) {
 }
 
 bool DrawPersonBubble(const CPerson& person) {
-  const PersonBubbleKind& kind = person.GetBubbleKind();
   CImageMgr* images = GetGameImageMgr();
-  CImageSet* set = images ? images->FindSet(kind.sImageSet) : nullptr;
+  return DrawPersonBubbleInSet(person, images ? images->FindSet(person.GetBubbleKind().sImageSet) : nullptr);
+}
+
+bool DrawPersonBubbleInSet(const CPerson& person, CImageSet* set) {
+  const PersonBubbleKind& kind = person.GetBubbleKind();
   CImageFrame* clean = set ? set->GetFrame(0) : nullptr;
   CImageFrame* drawn = set ? set->GetFrame(1) : nullptr;
   if (!clean || !drawn) return false;

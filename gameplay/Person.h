@@ -105,6 +105,8 @@ CPerson& GetWorker();
 // The real bubble drawing: frame 0 of the kind's set copied into frame 1 and
 // the line drawn into it.
 bool DrawPersonBubble(const CPerson& person);
+// The same into the given set (frames 0 and 1 needed).
+bool DrawPersonBubbleInSet(const CPerson& person, class CImageSet* pSet);
 
 int PersonLogic(CSprite* pSprite);
 int PersonBlinkLogic(CSprite* pSprite);

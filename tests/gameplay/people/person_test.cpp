@@ -109,6 +109,12 @@ TEST_F(PersonTest, AFailedBubbleLeavesPersonAndTalkAsTheyWere) {
   g_bDrawFails = false;
   ASSERT_TRUE(worker.Say("HELLO", 0, false));
   EXPECT_STREQ(worker.m_sLineText, "Hi there");
+  // Without its bubble pictures the real drawing fails and nothing is said.
+  worker.EndLine();
+  CPerson::SetBubbleDrawer(nullptr);
+  EXPECT_FALSE(worker.Say("HELLO", 0, false));
+  EXPECT_FALSE(worker.RedrawBubble());
+  EXPECT_EQ(worker.m_nLinesSaid, 1);
 }
 
 TEST_F(PersonTest, AppearsForItsLineAndLeavesAfterItsIdleTime) {
