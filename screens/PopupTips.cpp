@@ -118,9 +118,7 @@ bool DrawPopupTipSignPicture(int nTip) {
   BlitFrameKeyed(work, FirstFrame("GAME_POPUPS_BUTTONS_DISABLE"), hx + 70, hy + 48);
   TextStyle style;
   std::snprintf(style.sFont, sizeof style.sFont, "%s", "Primary");
-  // The style's size is in hundredths of a point.
-  style.nSizeX = 0;
-  style.nSizeY = 1200 / 100;
+  style.nSizeX = style.nSizeY = 1200;
   style.colour = RGB(255, 255, 255);
   style.nOpacity = 255;
   style.nShadowX = style.nShadowY = 1;
