@@ -320,12 +320,16 @@ const BYTE* CGoalBase::Load(const BYTE* p, const BYTE* pEnd) {
   complete = in.GetFlag();
   hidden = in.GetFlag();
   if (in.GetFlag()) {
+    // Triggers of triggers are never written; a deep chain is damaged data.
+    static int s_nDepth = 0;
     int nKind = in.GetInt();
     p = in.Finish();
-    if (!p) return nullptr;
+    if (!p || s_nDepth >= 4) return nullptr;
     CGoalBase* pTrigger = CGoalMgr::CreateGoal(nKind);
     if (!pTrigger) return nullptr;
+    ++s_nDepth;
     p = pTrigger->Load(p, pEnd);
+    --s_nDepth;
     if (!p) {
       delete pTrigger;
       return nullptr;

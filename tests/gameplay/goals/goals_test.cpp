@@ -252,6 +252,15 @@ TEST_F(GoalsTest, SaveAndLoadWithTriggers) {
   EXPECT_TRUE(goals.GetGoal(1)->complete);
   EXPECT_EQ(goals.Load(buf.data(), buf.data() + n - 1), nullptr);
   EXPECT_EQ(goals.GetCount(), 2);
+  // A chain of triggers inside triggers is refused, not followed.
+  std::vector<BYTE> chain;
+  auto put = [&chain](int32_t n) {
+    for (int k = 0; k < 4; ++k) chain.push_back(static_cast<BYTE>(n >> (8 * k)));
+  };
+  for (int32_t n : {1, 0, 0, 0, static_cast<int>(GOAL_MONEY)}) put(n);
+  for (int i = 0; i < 1000; ++i)
+    for (int32_t n : {0, 0, 1, static_cast<int>(GOAL_MONEY)}) put(n);
+  EXPECT_EQ(goals.Load(chain.data(), chain.data() + chain.size()), nullptr);
   buf[16] = 99;  // unknown kind
   EXPECT_EQ(goals.Load(buf.data(), buf.data() + n), nullptr);
 }
