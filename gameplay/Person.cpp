@@ -88,6 +88,31 @@ void CPerson::SetBubbleDrawer(BubbleDrawer pfn) { g_pfnDrawBubble = pfn ? pfn : 
 CPerson& GetMayor() { return g_Mayor; }
 CPerson& GetWorker() { return g_Worker; }
 
+void TickPeople() {
+  g_Mayor.Tick();
+  g_Worker.Tick();
+}
+
+void ResetPeople() {
+  g_Mayor.Reset();
+  g_Worker.Reset();
+}
+
+BYTE* SavePeople(BYTE* p, BYTE* pEnd) {
+  p = g_Mayor.Save(p, pEnd);
+  return p ? g_Worker.Save(p, pEnd) : nullptr;
+}
+
+const BYTE* LoadPeople(const BYTE* p, const BYTE* pEnd) {
+  if (!p || !pEnd || pEnd - p < static_cast<ptrdiff_t>(2 * CPerson::kSavedSize)) return nullptr;
+  // Both blocks are read before either person changes.
+  CPerson mayor, worker;
+  if (!CPerson::ReadBlock(p, pEnd, mayor) || !CPerson::ReadBlock(p, pEnd, worker)) return nullptr;
+  g_Mayor.TakeLoaded(mayor);
+  g_Worker.TakeLoaded(worker);
+  return p;
+}
+
 bool CPerson::SetKind(int nKind, bool bShow) {
   if (nKind < PERSON_MAYOR_FIRST || nKind > PERSON_WORKER) return false;
   Reset();
@@ -266,39 +291,50 @@ BYTE* CPerson::Save(BYTE* p, BYTE* pEnd) const {
   return p;
 }
 
-const BYTE* CPerson::Load(const BYTE* p, const BYTE* pEnd) {
-  if (!p || !pEnd || pEnd - p < static_cast<ptrdiff_t>(kSavedSize)) return nullptr;
-  CPerson r;
+bool CPerson::ReadBlock(const BYTE*& p, const BYTE* pEnd, CPerson& r) {
+  if (!p || !pEnd || pEnd - p < static_cast<ptrdiff_t>(kSavedSize)) return false;
+  const BYTE* q = p;
   int32_t* first[] = {&r.m_nKind, &r.m_nMood, &r.m_nMoodTime, &r.m_nIdleTime, &r.m_nLinesSaid};
-  for (int32_t* v : first) *v = GetInt(p);
-  r.m_bShowing = GetInt(p) != 0;
-  r.m_nLineStart = GetInt(p);
-  r.m_nLineEnd = GetInt(p);
-  r.m_nLineMood = GetInt(p);
-  std::memcpy(r.m_sTalkName, p, sizeof r.m_sTalkName);
+  for (int32_t* v : first) *v = GetInt(q);
+  r.m_bShowing = GetInt(q) != 0;
+  r.m_nLineStart = GetInt(q);
+  r.m_nLineEnd = GetInt(q);
+  r.m_nLineMood = GetInt(q);
+  std::memcpy(r.m_sTalkName, q, sizeof r.m_sTalkName);
   r.m_sTalkName[sizeof r.m_sTalkName - 1] = 0;
-  p += sizeof r.m_sTalkName;
-  r.m_nBubbleKind = GetInt(p);
-  r.m_nFontColor = GetInt(p);
-  r.m_bVisible = GetInt(p) != 0;
-  r.m_bPinned = GetInt(p) != 0;
-  r.m_nAppearTime = GetInt(p);
-  r.m_nLeaveTime = GetInt(p);
-  std::memcpy(r.m_sLineText, p, sizeof r.m_sLineText);
+  q += sizeof r.m_sTalkName;
+  r.m_nBubbleKind = GetInt(q);
+  r.m_nFontColor = GetInt(q);
+  r.m_bVisible = GetInt(q) != 0;
+  r.m_bPinned = GetInt(q) != 0;
+  r.m_nAppearTime = GetInt(q);
+  r.m_nLeaveTime = GetInt(q);
+  std::memcpy(r.m_sLineText, q, sizeof r.m_sLineText);
   r.m_sLineText[sizeof r.m_sLineText - 1] = 0;
-  p += sizeof r.m_sLineText + 2;
-  r.m_nLineFontAdjust = GetInt(p);
-  if (r.m_nKind < PERSON_NONE || r.m_nKind > PERSON_WORKER) return nullptr;
+  q += sizeof r.m_sLineText + 2;
+  r.m_nLineFontAdjust = GetInt(q);
+  if (r.m_nKind < PERSON_NONE || r.m_nKind > PERSON_WORKER) return false;
   // Out-of-range values from a damaged block fall back to the defaults.
   if (r.m_nMood < 0 || r.m_nMood > 4) r.m_nMood = 0;
   if (r.m_nLineMood < 0 || r.m_nLineMood > 4) r.m_nLineMood = 0;
   if (r.m_nBubbleKind < 0 || r.m_nBubbleKind > 3) r.m_nBubbleKind = 0;
   if (r.m_nKind == PERSON_AGENT) r.m_nBubbleKind = 3;
   if (r.m_nKind == PERSON_WORKER) r.m_nBubbleKind = 2;
+  p = q;
+  return true;
+}
+
+void CPerson::TakeLoaded(const CPerson& r) {
   RemoveSprites();
   *this = r;
   if (m_bShowing) RedrawBubble();
   if (m_nKind != PERSON_NONE) ShowSprite();
+}
+
+const BYTE* CPerson::Load(const BYTE* p, const BYTE* pEnd) {
+  CPerson r;
+  if (!ReadBlock(p, pEnd, r)) return nullptr;
+  TakeLoaded(r);
   return p;
 }
 

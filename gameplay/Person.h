@@ -73,6 +73,11 @@ class CPerson {
   // The 643-byte block; null when it does not fit or does not read.
   BYTE* Save(BYTE* p, BYTE* pEnd) const;
   const BYTE* Load(const BYTE* p, const BYTE* pEnd);
+  // Reads a block into r without side effects; advances p. False when it
+  // does not fit or names no kind.
+  static bool ReadBlock(const BYTE*& p, const BYTE* pEnd, CPerson& r);
+  // Becomes the loaded record: sprites of the old kind go, the new ones come.
+  void TakeLoaded(const CPerson& r);
 
   int32_t m_nKind = PERSON_NONE;
   int32_t m_nMood = 0;
@@ -101,6 +106,12 @@ class CPerson {
 // The play screen's two persons; the globe's agent uses the mayor.
 CPerson& GetMayor();
 CPerson& GetWorker();
+// The play screen's per-frame update, reset and saved blocks of both: the
+// mayor's block, then the worker's. Loading takes neither unless both fit.
+void TickPeople();
+void ResetPeople();
+BYTE* SavePeople(BYTE* p, BYTE* pEnd);
+const BYTE* LoadPeople(const BYTE* p, const BYTE* pEnd);
 
 // The real bubble drawing: frame 0 of the kind's set copied into frame 1 and
 // the line drawn into it.

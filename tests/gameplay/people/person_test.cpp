@@ -295,3 +295,40 @@ TEST_F(PersonTest, SavedBlockRoundTripsAndRejectsWhatDoesNotFit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PersonTest, BothPeopleSaveInOrderAndLoadOnlyTogether) {
+  ASSERT_TRUE(GetMayor().SetKind(4, true));
+  ASSERT_TRUE(GetWorker().SetKind(PERSON_WORKER, true));
+  GetMayor().m_bPinned = true;
+  ASSERT_TRUE(GetMayor().Say("HELLO", 0, false));
+  std::vector<BYTE> buf(2 * CPerson::kSavedSize);
+  ASSERT_EQ(SavePeople(buf.data(), buf.data() + buf.size()), buf.data() + buf.size());
+  EXPECT_EQ(buf[0], 4);
+  EXPECT_EQ(buf[CPerson::kSavedSize], PERSON_WORKER);
+  EXPECT_EQ(SavePeople(buf.data(), buf.data() + buf.size() - 1), nullptr);
+
+  ResetPeople();
+  EXPECT_EQ(Count(5701) + Count(5704), 0);
+  // A damaged worker block leaves both as they are.
+  std::vector<BYTE> bad = buf;
+  bad[CPerson::kSavedSize] = 99;
+  EXPECT_EQ(LoadPeople(bad.data(), bad.data() + bad.size()), nullptr);
+  EXPECT_EQ(GetMayor().m_nKind, PERSON_NONE);
+  EXPECT_EQ(LoadPeople(buf.data(), buf.data() + buf.size() - 1), nullptr);
+
+  ASSERT_EQ(LoadPeople(buf.data(), buf.data() + buf.size()), buf.data() + buf.size());
+  EXPECT_EQ(GetMayor().m_nKind, 4);
+  EXPECT_TRUE(GetMayor().m_bPinned);
+  EXPECT_STREQ(GetMayor().m_sLineText, "Hi there");
+  EXPECT_EQ(GetWorker().m_nKind, PERSON_WORKER);
+  EXPECT_EQ(Count(5701), 1);
+  EXPECT_EQ(Count(5704), 1);
+  host.now = 1400;
+  SetFrameDelta(400);
+  TickPeople();
+  EXPECT_TRUE(GetMayor().m_bVisible);
+}
+
+}  // namespace
