@@ -100,6 +100,17 @@ TEST_F(Connection, NetCheckReportsMissingConnectionAndEsc) {
   Shot("netcheck.png");
 }
 
+TEST_F(Connection, NetCheckThatCannotStartReportsNoConnection) {
+  StartOnTitle();
+  SetNetCheckProbeMaker([]() -> std::unique_ptr<CNetCheckProbe> { return nullptr; });
+  ASSERT_TRUE(ShowNetCheckDialog(false));
+  Frames(500);
+  EXPECT_EQ(Current(), STATE_NETCHECK) << "still the quiet time";
+  Frames(400);
+  EXPECT_EQ(Current(), STATE_TITLE);
+  EXPECT_EQ(Commands(), (Answers{{kCmdNetCheckDone, kCmdNotConnected}}));
+}
+
 TEST_F(Connection, NoNetStoresTheCheckBoxAndAnswersTheButton) {
   StartOnTitle();
   GameOptions& opt = GetGameMgr().GetOptions();

@@ -85,6 +85,11 @@ TEST_F(Tips, HowToPlayTurnsPagesWithinTheBook) {
   EXPECT_EQ(Control(kGameplayNextId)->GetCenterX() - Control(kGameplayResumeId)->GetCenterX(), 155);
   Run(100);
   Shot("howtoplay-1.png");
+  // A click on the disabled button sends nothing.
+  CQorGuiControl* prev = Control(kGameplayPreviousId);
+  book->OnLButtonDown(MK_LBUTTON, prev->GetCenterX(), prev->GetCenterY());
+  book->OnLButtonUp(0, prev->GetCenterX(), prev->GetCenterY());
+  EXPECT_TRUE(Commands().empty());
   EXPECT_TRUE(book->OnCommand(0, kCmdGameplayPrevious, 0)) << "bad click";
   EXPECT_EQ(GetGameplayPage(), 1);
   for (int i = 0; i < 20; ++i) book->OnCommand(0, kCmdGameplayNext, 0);
