@@ -101,6 +101,11 @@ void GlobalInit() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// libcurl and its TLS library are set up at load time, on the main thread: a set-up
+// first run on a detached check thread could still be under way while the process
+// exits and the TLS library tears itself down.
+[[maybe_unused]] const bool kCurlReady = (GlobalInit(), true);
+
 std::string Lower(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
