@@ -68,4 +68,12 @@ TEST_F(MapContentTest, EveryLevelBuildsItsMap) {
   }
 }
 
+TEST_F(MapContentTest, EveryHouseTypeHasItsTwoModelPictures) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(TESS_SOURCE_DIR) / "assets/src/MAIN/GAME/IMAGES/HOUSES/MODELS/NORMAL";
+  for (int t = 0; t < kHouseTypeCount; ++t)
+    for (int nOwner = 0; nOwner <= 1; ++nOwner)
+      EXPECT_TRUE(fs::exists(root / ("HOUSE" + std::to_string(t)) / (std::to_string(nOwner) + ".svg"))) << t;
+}
+
 }  // namespace
