@@ -30,7 +30,7 @@ class CMapHost {
   // Cleans the plot's box (CMapView::GetCleanBox) in the composed picture,
   // draws its house there and repaints the restore box on screen.
   virtual void RedrawPlot(const CMapPlot& /*plot*/) {}
-  // Repaints a part of the screen from the composed picture.
+  // Repaints an area of the screen from the composed picture.
   virtual void RepaintMapStrip(const RECT& /*rc*/) {}
 
   // Sprites of the game engine by logic name (id, position, depth); false

@@ -23,7 +23,7 @@ class CMapView {
   void Compose();
   void Show();
   // The box around a plot that is cleaned from the clean picture before its
-  // house is drawn again (clamped to the screen), and the part of it that is
+  // house is drawn again (clamped to the screen), and the area of it that is
   // repainted on screen (clamped to 1024 x 632).
   static RECT GetCleanBox(int x, int y);
   static RECT GetRestoreBox(int x, int y);
