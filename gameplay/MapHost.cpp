@@ -4,6 +4,9 @@
 #include "shell/GameMgr.h"
 #include "shell/GameUtilSprites.h"
 #include "shell/GenericLogics.h"
+#include "shell/SoundCues.h"
+#include "zuv32/libs/DSndMgr/DSndMgr.h"
+#include "zuv32/libs/SoundMgr/SoundMgr.h"
 #include "zuv32/libs/Sprites/EngineObject.h"
 #include "zuv32/libs/Sprites/Sprite.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
@@ -15,7 +18,33 @@ CSpriteMgr* EngineSprites() {
   CEngineLinks* e = GetGameEngine();
   return e ? e->GetSpriteMgr() : nullptr;
 }
+
+CDSndSound* LoadedSound(const char* sName) {
+  CSoundMgr* pMgr = GetCueSoundMgr();
+  CSoundItem* pItem = (pMgr && sName) ? pMgr->FindSound(sName) : nullptr;
+  return pItem ? pItem->GetSound() : nullptr;
+}
 }  // namespace
+
+void CMapHost::SetLoopVolume(int /*nPlot*/, const char* sSound, int nPercent) {
+  CDSndSound* s = LoadedSound(sSound);
+  if (!s) return;
+  const int nVolume = ScaleByEffectsVolume(nPercent);
+  if (s->IsPlaying())
+    s->SetVolume(nVolume);
+  else if (g_bSoundOn)
+    s->Play(nVolume, 0, 0, true);
+}
+
+void CMapHost::FadeLoop(int /*nPlot*/, const char* sSound, int nPercent, int nMs) {
+  CDSndSound* s = LoadedSound(sSound);
+  if (s && s->IsPlaying()) s->FadeTo(ScaleByEffectsVolume(nPercent), static_cast<DWORD>(nMs < 0 ? 0 : nMs), false);
+}
+
+void CMapHost::FadeOutLoop(const char* sSound, int nMs) {
+  CDSndSound* s = LoadedSound(sSound);
+  if (s && s->IsPlaying()) s->FadeTo(0, static_cast<DWORD>(nMs < 0 ? 0 : nMs), true);
+}
 
 bool CMapHost::CreateSprite(int32_t nId, int x, int y, int z, const char* sLogic) {
   CSpriteMgr* pMgr = EngineSprites();

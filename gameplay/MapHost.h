@@ -54,9 +54,10 @@ class CMapHost {
 
   // Looping job sounds by name: volume in percent (before the effects
   // volume), fades, and whether one plays.
-  virtual void SetLoopVolume(int /*nPlot*/, const char* /*sSound*/, int /*nPercent*/) {}
-  virtual void FadeLoop(int /*nPlot*/, const char* /*sSound*/, int /*nPercent*/, int /*nMs*/) {}
-  virtual void FadeOutLoop(const char* /*sSound*/, int /*nMs*/) {}
+  // The default plays the game's loaded sounds of that name.
+  virtual void SetLoopVolume(int nPlot, const char* sSound, int nPercent);
+  virtual void FadeLoop(int nPlot, const char* sSound, int nPercent, int nMs);
+  virtual void FadeOutLoop(const char* sSound, int nMs);
 
   // The mayor says a line after nDelayMs; false when he is busy or the line
   // does not exist.
