@@ -1,5 +1,6 @@
 #include "gameplay/GameplayInstall.h"
 
+#include "gameplay/GoalMiniBar.h"
 #include "gameplay/HouseTypes.h"
 #include "gameplay/ScreenEffects.h"
 #include "shell/GameMgr.h"
@@ -15,6 +16,7 @@ void InstallGameplayHooks() {
     h.addLogics = [prev = h.addLogics] {
       if (prev) prev();
       AddGameplayEffectLogics(GetZuvEngine().GetLogicMgr());
+      if (CLogicMgr* pLogics = GetZuvEngine().GetLogicMgr()) AddGoalMiniBarLogics(*pLogics);
     };
   }
 }
