@@ -447,6 +447,23 @@ bool CScoreNameState::OnImeChar(WPARAM wParam, LPARAM) {
   return true;
 }
 
+// A composition hides the caret while it runs (languages with an input method only).
+bool CScoreNameState::OnImeStartComposition(HWND, WPARAM, LPARAM) {
+  if (!IsImeLanguage()) return false;
+  m_bCaretVisible = false;
+  m_bComposing = true;
+  UpdateShownName();
+  DrawNameEdit(false);
+  return true;
+}
+
+bool CScoreNameState::OnImeEndComposition(HWND, WPARAM, LPARAM) {
+  if (!IsImeLanguage()) return false;
+  Present();
+  m_bComposing = false;
+  return true;
+}
+
 bool CScoreNameState::AddChar(int ch) {
   if (m_bSubmitMode || m_bFailureView || m_bCloseAtOnce || m_bCheated) return false;
   if (CTranslationTable* table = GetGameMgr().GetTranslationTable()) ch = table->Translate(static_cast<uint32_t>(ch));

@@ -49,6 +49,8 @@ class CScoreNameState : public CScreenDialog {
   bool OnKeyDown(WPARAM nVirtualKey, LPARAM lParam) override;
   bool OnChar(WPARAM wParam, LPARAM lParam) override;
   bool OnImeChar(WPARAM wParam, LPARAM lParam) override;
+  bool OnImeStartComposition(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
+  bool OnImeEndComposition(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
 
   // One typed character (8 is Backspace); true when the name changed.
   bool AddChar(int ch);
@@ -66,6 +68,7 @@ class CScoreNameState : public CScreenDialog {
   bool IsSubmitting() const { return m_bSubmitting; }
   bool IsFailureView() const { return m_bFailureView; }
   bool IsClosingAtOnce() const { return m_bCloseAtOnce; }
+  bool IsComposing() const { return m_bComposing; }
   int GetTablesStarted() const { return m_nTablesStarted; }
   int GetWorkingFrame() const { return m_nWorkingFrame; }
 
