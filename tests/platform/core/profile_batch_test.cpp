@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -8,10 +9,19 @@
 
 namespace {
 
+// One folder per test process, removed when it ends.
+struct BatchFolder {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("tess_batch_" + std::to_string(getpid()));
+  ~BatchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
 std::string TempIni(const char* name) {
-  auto dir = std::filesystem::temp_directory_path() / ("tess_batch_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-  std::filesystem::create_directories(dir);
-  auto path = dir / name;
+  static BatchFolder folder;
+  std::filesystem::create_directories(folder.dir);
+  auto path = folder.dir / name;
   std::filesystem::remove(path);
   return path.string();
 }

@@ -1,6 +1,7 @@
 #include "platform/core/profile.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -12,7 +13,7 @@ class ProfileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() /
-           ("qwin_profile_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+           ("qwin_profile_" + std::to_string(getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);

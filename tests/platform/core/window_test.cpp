@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -288,7 +289,7 @@ TEST(Frame, ConvertsEveryDepthAndWritesPng) {
   qwin::FrameImage f8{p8, 2, 1, 4, 8, 0, 0, 0, pal};
   qwin::FrameImage f16{p16, 2, 1, 4, 16, 0xF800, 0x07E0, 0x001F, nullptr};
   qwin::FrameImage f32{p32, 2, 1, 8, 32, 0xFF0000, 0xFF00, 0xFF, nullptr};
-  auto path = (std::filesystem::temp_directory_path() / "qwin_frame_test.png").string();
+  auto path = (std::filesystem::temp_directory_path() / ("qwin_frame_test_" + std::to_string(getpid()) + ".png")).string();
   for (const auto* f : {&f8, &f16, &f32}) {
     qwin::PresentFrame(nullptr, *f);
     ASSERT_TRUE(qwin::HasPresentedFrame());
@@ -357,7 +358,7 @@ LRESULT RecordProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 // clock by 16 ms a frame, and the messages the script produced.
 TEST(ScriptRun, DrivesTheQueueOnTheVirtualClock) {
   setenv("TESSARINE_BACKEND", "headless", 1);
-  auto path = std::filesystem::temp_directory_path() / "qwin_script_run.txt";
+  auto path = std::filesystem::temp_directory_path() / ("qwin_script_run_" + std::to_string(getpid()) + ".txt");
   const std::string text =
       "keydown SHIFT\nanswer 7\nwait 100\nkey a\nkeyup SHIFT\nkey CTRL+O\nwait 50\nclick 5 6\ntext ok\nquit\n";
   {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -194,8 +195,9 @@ TEST(QorInfo, LoadFromArchiveDiskAndResource) {
   EXPECT_FALSE(info.Load("", &files));
   EXPECT_FALSE(info.Load(nullptr, &files));
 
-  auto dir = std::filesystem::temp_directory_path() / ("qorinfo_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-  std::filesystem::create_directories(dir);
+  std::string tmpl = (std::filesystem::temp_directory_path() / "qorinfo_XXXXXX").string();
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+  const std::filesystem::path dir = tmpl;
   std::string path = (dir / "loose.qxf").string();
   std::ofstream(path, std::ios::binary) << "[loose]\nk=disk\n";
   CQorInfo disk;
