@@ -1,11 +1,16 @@
 #include "gameplay/MapHost.h"
 
+#include "gameplay/LevelMgr.h"
+#include "gameplay/MapMgr.h"
+#include "gameplay/MapPicture.h"
 #include "gameplay/Person.h"
 #include "shell/GameMgr.h"
+#include "shell/GameUtilScreen.h"
 #include "shell/GameUtilSprites.h"
 #include "shell/GenericLogics.h"
 #include "shell/SoundCues.h"
 #include "zuv32/libs/DSndMgr/DSndMgr.h"
+#include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/SoundMgr/SoundMgr.h"
 #include "zuv32/libs/Sprites/EngineObject.h"
 #include "zuv32/libs/Sprites/Sprite.h"
@@ -24,7 +29,39 @@ CDSndSound* LoadedSound(const char* sName) {
   CSoundItem* pItem = (pMgr && sName) ? pMgr->FindSound(sName) : nullptr;
   return pItem ? pItem->GetSound() : nullptr;
 }
+
+CImageFrame* ComposedFrame() {
+  CImageMgr* pImages = GetGameImageMgr();
+  CImageSet* pSet = pImages ? pImages->FindSet("GAME_DUMMY_MAPS") : nullptr;
+  return pSet ? pSet->GetFrame(1) : nullptr;
+}
 }  // namespace
+
+bool CMapHost::LoadMapPicture(const char* sPicture) {
+  return ::LoadMapPicture(GetGameImageMgr(), &GetRezMgr(), sPicture);
+}
+
+void CMapHost::ComposeMap() {
+  ComposeMapPicture(GetGameImageMgr(), &GetRezMgr(), GetMapMgr(), GetLevelMgr().GetTitle());
+}
+
+void CMapHost::ShowMap() {
+  if (CImageFrame* p = ComposedFrame()) {
+    const RECT rc = {0, 0, p->GetWidth(), p->GetHeight()};
+    BlitFrameToScreenBuffers(p, rc, rc);
+  }
+}
+
+void CMapHost::RedrawPlot(const CMapPlot& plot) {
+  CImageMgr* pImages = GetGameImageMgr();
+  if (!CleanAroundPlot(pImages, plot)) return;
+  DrawPlotHouse(pImages, &GetRezMgr(), GetMapMgr(), plot);
+  RepaintMapStrip(CMapView::GetRestoreBox(plot.m_nX, plot.m_nY));
+}
+
+void CMapHost::RepaintMapStrip(const RECT& rc) {
+  if (CImageFrame* p = ComposedFrame()) BlitFrameToScreenBuffers(p, rc, rc);
+}
 
 void CMapHost::SetLoopVolume(int /*nPlot*/, const char* sSound, int nPercent) {
   CDSndSound* s = LoadedSound(sSound);

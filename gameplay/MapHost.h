@@ -24,14 +24,15 @@ class CMapHost {
 
   // The map picture: loads it into the two-frame map set (false when the
   // picture or the set is missing); the composed picture; shown on screen.
-  virtual bool LoadMapPicture(const char* /*sPicture*/) { return true; }
-  virtual void ComposeMap() {}
-  virtual void ShowMap() {}
+  // The default draws with the game's image manager and archives.
+  virtual bool LoadMapPicture(const char* sPicture);
+  virtual void ComposeMap();
+  virtual void ShowMap();
   // Cleans the plot's box (CMapView::GetCleanBox) in the composed picture,
   // draws its house there and repaints the restore box on screen.
-  virtual void RedrawPlot(const CMapPlot& /*plot*/) {}
+  virtual void RedrawPlot(const CMapPlot& plot);
   // Repaints an area of the screen from the composed picture.
-  virtual void RepaintMapStrip(const RECT& /*rc*/) {}
+  virtual void RepaintMapStrip(const RECT& rc);
 
   // Sprites of the game engine by logic name (id, position, depth); false
   // when none was made.
