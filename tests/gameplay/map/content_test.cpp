@@ -74,6 +74,11 @@ TEST_F(MapContentTest, EveryHouseTypeHasItsTwoModelPictures) {
   for (int t = 0; t < kHouseTypeCount; ++t)
     for (int nOwner = 0; nOwner <= 1; ++nOwner)
       EXPECT_TRUE(fs::exists(root / ("HOUSE" + std::to_string(t)) / (std::to_string(nOwner) + ".svg"))) << t;
+  // The map set, the title plate and the goals mini-bar.
+  const fs::path images = fs::path(TESS_SOURCE_DIR) / "assets/src/MAIN/GAME/IMAGES";
+  for (const char* s : {"DUMMY/MAPS/0.svg", "DUMMY/MAPS/1.svg", "MAP/TITLE/0.svg", "MAP/TITLE/1.svg", "GOALS/MINI/0.svg",
+                        "GOALS/MINI/1.svg", "GOALS/MINI/2.svg", "GOALS/MINI/3.svg"})
+    EXPECT_TRUE(fs::exists(images / s)) << s;
 }
 
 }  // namespace
