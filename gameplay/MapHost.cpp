@@ -1,11 +1,15 @@
 #include "gameplay/MapHost.h"
 
+#include <cstdio>
+
 #include "gameplay/LevelMgr.h"
 #include "gameplay/MapMgr.h"
 #include "gameplay/MapPicture.h"
 #include "gameplay/Person.h"
 #include "shell/GameMgr.h"
+#include "shell/GameUtilImages.h"
 #include "shell/GameUtilScreen.h"
+#include "shell/GameUtilText.h"
 #include "shell/GameUtilSprites.h"
 #include "shell/GenericLogics.h"
 #include "shell/SoundCues.h"
@@ -61,6 +65,17 @@ void CMapHost::RedrawPlot(const CMapPlot& plot) {
 
 void CMapHost::RepaintMapStrip(const RECT& rc) {
   if (CImageFrame* p = ComposedFrame()) BlitFrameToScreenBuffers(p, rc, rc);
+}
+
+bool CMapHost::SetGoalsLabel(const char* sUtf8, int nSize) {
+  CImageMgr* pImages = GetGameImageMgr();
+  CImageSet* pSet = pImages ? pImages->FindSet("GAME_GOALS_MINI") : nullptr;
+  CImageFrame* p0 = pSet ? pSet->GetFrame(0) : nullptr;
+  CImageFrame* p1 = pSet ? pSet->GetFrame(1) : nullptr;
+  if (!p0 || !p1 || !sUtf8) return false;
+  CopyFrameAlpha(p1, p0, true, true);
+  const TextStyle style = MakeCutTextStyle(nSize, 0x818);
+  return SetFrameAlphaFromText(sUtf8, p1, &style);
 }
 
 void CMapHost::SetLoopVolume(int /*nPlot*/, const char* sSound, int nPercent) {

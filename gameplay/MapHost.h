@@ -67,7 +67,7 @@ class CMapHost {
 
   // The goals mini-bar: the label text cut into its picture at the given
   // font size; false when its frames are missing.
-  virtual bool SetGoalsLabel(const char* /*sUtf8*/, int /*nSize*/) { return false; }
+  virtual bool SetGoalsLabel(const char* sUtf8, int nSize);
 
   // Mail (plot state 9): a mail exists for this level / a triggered one waits.
   virtual bool HasMailForLevel() const { return false; }

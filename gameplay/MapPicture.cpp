@@ -31,6 +31,19 @@ RECT Whole(const CImageFrame* p) { return {0, 0, p->GetWidth(), p->GetHeight()};
 
 }  // namespace
 
+TextStyle MakeCutTextStyle(int nSizeY, DWORD dwFlags) {
+  TextStyle style;
+  std::snprintf(style.sFont, sizeof(style.sFont), "Primary");
+  style.nSizeY = nSizeY;
+  style.colour = 0xFFFFFF;
+  style.nOpacity = 255;
+  style.nShadowX = style.nShadowY = 1;
+  style.shadowColour = 0;
+  style.nShadowOpacity = 128;
+  style.dwFlags = dwFlags;
+  return style;
+}
+
 bool LoadMapPicture(CImageMgr* pImages, CRezMgr* pRez, const char* sPicture) {
   CImageFrame *p0, *p1;
   if (!pRez || !sPicture || !GetFrames(pImages, kMapSet, p0, p1)) return false;
@@ -70,15 +83,7 @@ bool ComposeMapPicture(CImageMgr* pImages, CRezMgr* pRez, const CMapMgr& map, co
   if (!BlitFrameRect(p1, rc, p0, rc)) return false;
   CImageFrame *pPlate0, *pPlate1;
   if (GetFrames(pImages, kTitleSet, pPlate0, pPlate1) && BlitFrameRect(pPlate1, Whole(pPlate0), pPlate0, Whole(pPlate0))) {
-    TextStyle style;
-    std::snprintf(style.sFont, sizeof(style.sFont), "Primary");
-    style.nSizeY = 700;
-    style.colour = 0xFFFFFF;
-    style.nOpacity = 255;
-    style.nShadowX = style.nShadowY = 1;
-    style.shadowColour = 0;
-    style.nShadowOpacity = 128;
-    style.dwFlags = 0x808;
+    const TextStyle style = MakeCutTextStyle(700, 0x808);
     SetFrameAlphaFromText(sTitle ? sTitle : "", pPlate1, &style);
     BlitFrame(p1, pPlate1, 890, 631);
   }

@@ -5,10 +5,16 @@
 
 #include "platform/core/wintypes.h"
 
+#include "shell/GameUtilText.h"
+
 class CImageMgr;
 class CMapMgr;
 class CMapPlot;
 class CRezMgr;
+
+// White "Primary" text with a half-opaque black shadow one pixel down and
+// right: the style of texts cut into the alpha of map and bar pictures.
+TextStyle MakeCutTextStyle(int nSizeY, DWORD dwFlags);
 
 // Loads the picture ("MAPS_IMAGES_<name>", PNG, else JPG, else JP2) into both
 // frames; false without the set, its two frames or the picture.
