@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -34,10 +35,11 @@ class HighScoreTest : public OnlineServerTest {
     SetLeaderBoardSettings(s);
     GetHighScoreRanks() = HighScoreRanks{};
     ASSERT_TRUE(m_Table.Init("casual_1", 0, 25));
-    m_Ini = (std::filesystem::path(testing::TempDir()) / "hs_test.ini").string();
+    m_Ini = (std::filesystem::path(testing::TempDir()) / ("hs_test_" + std::to_string(getpid()) + ".ini")).string();
     std::remove(m_Ini.c_str());
   }
   void TearDown() override {
+    std::remove(m_Ini.c_str());
     m_Table.Term();
     m_Post.Term();
     SetLeaderBoardSettings(LeaderBoardSettings{});

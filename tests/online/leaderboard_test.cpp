@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -24,10 +25,11 @@ class LeaderBoardTest : public OnlineServerTest {
     ASSERT_TRUE(m_Post.Init());
     ASSERT_TRUE(m_Client.Init(&m_Post, "lb.test", "/QorLeaderBoard1Servlet/QorLeaderBoard1Servlet", "tsn", "v1.3",
                               "english", nullptr, 0, "pid", "chan"));
-    m_Ini = (std::filesystem::path(testing::TempDir()) / "lb_test.ini").string();
+    m_Ini = (std::filesystem::path(testing::TempDir()) / ("lb_test_" + std::to_string(getpid()) + ".ini")).string();
     std::remove(m_Ini.c_str());
   }
   void TearDown() override {
+    std::remove(m_Ini.c_str());
     m_Client.Term();
     m_Post.Term();
     OnlineServerTest::TearDown();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -231,7 +232,7 @@ TEST_F(DSoundTest, CapsAndEnumeration) {
 }
 
 TEST(DSoundCapture, WholeMixGoesToTheWavFile) {
-  const std::string path = testing::TempDir() + "capture_test.wav";
+  const std::string path = testing::TempDir() + "capture_test_" + std::to_string(getpid()) + ".wav";
   std::remove(path.c_str());
   setenv("TESSARINE_AUDIO_CAPTURE", path.c_str(), 1);
   qwin::UseVirtualClock(true);

@@ -2,6 +2,7 @@
 // cross-fade to track 2 over a second, and measure each track's tone in the
 // written WAV.
 #include <cmath>
+#include <unistd.h>
 #include <complex>
 #include <cstdlib>
 #include <fstream>
@@ -32,7 +33,7 @@ struct Capture {
 class CrossFadeCapture : public CueFixture {
  protected:
   void SetUp() override {
-    path = testing::TempDir() + "cues_crossfade.wav";
+    path = testing::TempDir() + "cues_crossfade_" + std::to_string(getpid()) + ".wav";
     std::remove(path.c_str());
     setenv("TESSARINE_AUDIO_CAPTURE", path.c_str(), 1);
     CueFixture::SetUp();

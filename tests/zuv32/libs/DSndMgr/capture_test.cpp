@@ -1,6 +1,7 @@
 // A headless run recorded with TESSARINE_AUDIO_CAPTURE: a panned one-shot and
 // a looping sound that fades out, measured in the written WAV.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -43,7 +44,7 @@ struct Wav {
 }  // namespace
 
 TEST(HeadlessCapture, PannedShotAndFadingLoop) {
-  const std::string path = testing::TempDir() + "dsndmgr_capture.wav";
+  const std::string path = testing::TempDir() + "dsndmgr_capture_" + std::to_string(getpid()) + ".wav";
   std::remove(path.c_str());
   setenv("TESSARINE_AUDIO_CAPTURE", path.c_str(), 1);
   qwin::UseVirtualClock(true);

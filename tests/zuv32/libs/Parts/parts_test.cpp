@@ -1,6 +1,7 @@
 // The framework end to end: an engine with all its parts, one archive of
 // images, sounds and animations, sprites run and drawn into presented frames.
 #include "zuv32/libs/Parts/EngineParts.h"
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -265,7 +266,7 @@ class PartsDepthTest : public PartsTest, public ::testing::WithParamInterface<in
 
 TEST_P(PartsDepthTest, SpritesAnimationsNumbersAndSoundsReachTheFrame) {
   const int depth = GetParam();
-  const std::string capture = testing::TempDir() + "parts_capture_" + std::to_string(depth) + ".wav";
+  const std::string capture = testing::TempDir() + "parts_capture_" + std::to_string(depth) + "_" + std::to_string(getpid()) + ".wav";
   std::remove(capture.c_str());
   setenv("TESSARINE_AUDIO_CAPTURE", capture.c_str(), 1);
   Start(depth, kFull);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -231,7 +232,7 @@ TEST_F(WorldFixture, ObjectsBecomeGridSprites) {
 }
 
 TEST_F(WorldFixture, FileAndBoundsForms) {
-  const std::string sPath = ::testing::TempDir() + "tess_world_test.wld";
+  const std::string sPath = ::testing::TempDir() + "tess_world_test_" + std::to_string(getpid()) + ".wld";
   {
     std::vector<uint8_t> b = writer.Packed();
     std::ofstream(sPath, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
