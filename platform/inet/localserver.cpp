@@ -174,7 +174,9 @@ int FindClosedLocalPort() {
   if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
       getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
     port = ntohs(a.sin_port);
-  close(fd);  // bound but never listened: the port is free and refuses connections
+  // Bound but never listened: connections are refused. The socket stays open for the
+  // life of the process so that no other process running at the same time takes the port.
+  if (port == 0) close(fd);
   return port;
 }
 

@@ -57,7 +57,8 @@ class LocalHttpServer {
   std::vector<std::thread> m_Workers;
 };
 
-// A port on 127.0.0.1 where nothing listens (connections are refused).
+// A port on 127.0.0.1 where nothing listens (connections are refused), held
+// for the life of the process.
 int FindClosedLocalPort();
 
 }  // namespace qwin
