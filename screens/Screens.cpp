@@ -1,5 +1,7 @@
 #include "screens/Screens.h"
 
+#include "screens/GlobeLogics.h"
+#include "screens/GameMenu.h"
 #include "screens/LoadingState.h"
 #include "screens/LogoState.h"
 #include "screens/OptionsDialog.h"
@@ -28,4 +30,6 @@ void InstallScreens() {
   GetGameHooks().showOptionsDialog = [](bool bDim) { ShowOptionsDialog(bDim); };
   InstallScoreScreens();
   InstallTipAndConnectionScreens();
+  InstallGameMenu();
+  InstallGlobe();
 }

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include "screens/GlobeCities.h"
+#include "screens/GlobeLogics.h"
+#include "shell/GenericLogics.h"
+#include "shell/UserList.h"
+#include "zuv32/libs/Sprites/Logic.h"
+#include "zuv32/libs/Sprites/Sprite.h"
+
+namespace {
+
+class FakeHost : public CLogicHost {
+ public:
+  DWORD GetGameTime() const override { return nNow; }
+  int GetPlaySubState() const override { return 0; }
+  DWORD GetInputFlags() const override { return 0; }
+  POINT GetCursorPos() const override { return {0, 0}; }
+  bool IsTalkingPersonActive(int) const override { return false; }
+  void PostCommand(int32_t, int32_t) override {}
+  DWORD nNow = 1000;
+};
+
+class GlobeLogics : public ::testing::Test {
+ protected:
+  void SetUp() override { SetLogicHost(&host); }
+  void TearDown() override {
+    SetLogicHost(nullptr);
+    GetGlobeCities().Clear();
+    GetGlobeFrameInput() = GlobeFrameInput();
+  }
+  void Run(CSprite& s, SpriteLogicFn fn, int nTimes = 1) {
+    for (int i = 0; i < nTimes; ++i) fn(&s);
+  }
+  bool Deleted(const CSprite& s) const { return (s.m_dwObjectFlags & OBJ_FLAG_DELETE) != 0; }
+  FakeHost host;
+};
+
+}  // namespace
+
+TEST(GlobeCities, TableHoldsThirtyFiveLevelsInEightCities) {
+  CUser user;
+  CGlobeCityList list;
+  ASSERT_TRUE(list.SetUp(user, 1, false));
+  EXPECT_EQ(list.GetCityCount(), kGlobeCityCount);
+  struct Case {
+    int nLevel, nCity, x, y;
+  } cases[] = {{1, 1, 79, 383}, {10, 3, 714, 383}, {11, 4, 805, 383}, {20, 5, 221, 684},
+               {26, 7, 551, 684}, {35, 8, 985, 684}};
+  for (const Case& c : cases) {
+    POINT pt;
+    ASSERT_TRUE(list.GetLevelPoint(c.nLevel, &pt)) << c.nLevel;
+    EXPECT_EQ(pt.x, c.x);
+    EXPECT_EQ(pt.y, c.y);
+    ASSERT_NE(list.GetCityOfLevel(c.nLevel), nullptr);
+    EXPECT_EQ(list.GetCityOfLevel(c.nLevel)->m_nCity, c.nCity);
+  }
+  EXPECT_FALSE(list.GetLevelPoint(36, nullptr));
+  EXPECT_FALSE(list.GetLevelPoint(0, nullptr));
+  EXPECT_EQ(list.GetCity(7)->m_ptName.y, 578);
+  POINT gift;
+  EXPECT_TRUE(GetGlobeGiftPoint(3, &gift));
+  EXPECT_EQ(gift.x, 661);
+  EXPECT_FALSE(GetGlobeGiftPoint(9, &gift));
+}
+
+TEST(GlobeCities, LockedSelectedLevelFallsBackToHighestOpen) {
+  CUser user;
+  for (int l = 1; l <= 5; ++l) user.SetLevelStatus(l, l < 5 ? 2 : 1);
+  EXPECT_EQ(CGlobeCityList::PickSelectedLevel(user, 3), 3);   // open: kept
+  EXPECT_EQ(CGlobeCityList::PickSelectedLevel(user, 9), 5);   // locked
+  EXPECT_EQ(CGlobeCityList::PickSelectedLevel(user, 0), 5);   // outside the career
+  EXPECT_EQ(CGlobeCityList::PickSelectedLevel(CUser(), 7), 1);  // nothing open at all
+  CGlobeCityList list;
+  ASSERT_TRUE(list.SetUp(user, 9, false));
+  EXPECT_EQ(list.m_nSelectedLevel, 5);
+  EXPECT_TRUE(list.GetCity(2)->IsOpen(user));
+  EXPECT_FALSE(list.GetCity(3)->IsOpen(user));
+}
+
+TEST(GlobeCities, ListAndCityLimits) {
+  CGlobeCityList list;
+  for (int i = 0; i < kGlobeMaxCities; ++i) EXPECT_TRUE(list.AddCity(i + 1, 0, 0));
+  EXPECT_FALSE(list.AddCity(17, 0, 0));
+  CGlobeCity city;
+  for (int i = 0; i < kGlobeMaxCityLevels; ++i) EXPECT_TRUE(city.AddLevel(i + 1, 0, 0));
+  EXPECT_FALSE(city.AddLevel(11, 0, 0));
+}
+
+TEST(GlobeLogicNames, AllSixNamesRegister) {
+  CLogicMgr mgr;
+  ASSERT_TRUE(AddGlobeLogics(mgr));
+  const char* names[] = {"GlobeButtonGlowLogic", "GlobeCityNameIntroLogic", "GlobeGiftLogic",
+                         "GlobeAwardLogic", "GlobeCloudLogic", "TitleCloudLogic"};
+  for (const char* n : names) ASSERT_NE(mgr.FindLogic(n), nullptr) << n;
+  EXPECT_EQ(mgr.FindLogic("TitleCloudLogic")->m_pfnLogic, &GlobeCloudLogic);
+}
+
+TEST_F(GlobeLogics, CloudDriftsWrapsAndWaitsByFrame) {
+  CSprite s;
+  s.SetPosition(1523, 63);
+  s.m_nFrameIndex = 3;
+  Run(s, GlobeCloudLogic);
+  EXPECT_EQ(s.m_nX, 1524);
+  EXPECT_EQ(s.m_Logic.m_nTimer, 75u);
+  Run(s, GlobeCloudLogic);
+  EXPECT_EQ(s.m_nX, -500);
+  EXPECT_EQ(s.m_nY, 63);
+}
+
+TEST_F(GlobeLogics, GiftWaitsForItsDelayThenFadesInAndStays) {
+  CSprite s;
+  s.m_Logic.m_anVars[kGlobeVarDelayMs] = 500;
+  Run(s, GlobeGiftLogic);
+  EXPECT_TRUE(s.IsHidden());
+  host.nNow += 499;
+  Run(s, GlobeGiftLogic);
+  EXPECT_TRUE(s.IsHidden());
+  host.nNow += 1;
+  Run(s, GlobeGiftLogic, 2);
+  EXPECT_FALSE(s.IsHidden());
+  EXPECT_EQ(s.m_nTranslucency, 255);
+  host.nNow += 375;
+  Run(s, GlobeGiftLogic);
+  EXPECT_NEAR(s.m_nTranslucency, 128, 1);
+  host.nNow += 10000;
+  Run(s, GlobeGiftLogic, 3);
+  EXPECT_EQ(s.m_nTranslucency, 0);
+  EXPECT_FALSE(Deleted(s));
+}
+
+TEST_F(GlobeLogics, CityNameLeavesWhenTheRevealEndsOrTheCityIsGone) {
+  CGlobeCityList& cities = GetGlobeCities();
+  ASSERT_TRUE(cities.SetUp(CUser(), 1, false));
+  cities.GetCity(2)->m_bRevealing = true;
+  CSprite s;
+  s.m_Logic.m_anVars[kGlobeVarCity] = 2;
+  s.m_Logic.m_anVars[kGlobeVarDelayMs] = 750;
+  Run(s, GlobeCityNameIntroLogic);
+  host.nNow += 750;
+  Run(s, GlobeCityNameIntroLogic);  // the fade starts
+  host.nNow += 750;
+  Run(s, GlobeCityNameIntroLogic, 3);
+  EXPECT_FALSE(Deleted(s));
+  EXPECT_EQ(s.m_nTranslucency, 0);
+  cities.GetCity(2)->m_bRevealing = false;
+  Run(s, GlobeCityNameIntroLogic);
+  EXPECT_TRUE(Deleted(s));
+
+  CSprite orphan;
+  orphan.m_Logic.m_anVars[kGlobeVarCity] = 12;
+  Run(orphan, GlobeCityNameIntroLogic);
+  EXPECT_TRUE(Deleted(orphan));
+}
+
+TEST_F(GlobeLogics, AwardEndsWhenTheGuideStopsAndFadesOut) {
+  GlobeFrameInput& in = GetGlobeFrameInput();
+  in.bGuideTalking = true;
+  CSprite s;
+  Run(s, GlobeAwardLogic);
+  EXPECT_TRUE(in.bAwardShown);
+  host.nNow += 800;
+  Run(s, GlobeAwardLogic, 3);
+  EXPECT_FALSE(Deleted(s));
+  in.bGuideTalking = false;
+  Run(s, GlobeAwardLogic, 2);
+  EXPECT_FALSE(Deleted(s));
+  host.nNow += 500;
+  Run(s, GlobeAwardLogic);
+  EXPECT_TRUE(Deleted(s));
+  EXPECT_FALSE(in.bAwardShown);
+  EXPECT_EQ(s.m_nTranslucency, 255);
+}
+
+TEST_F(GlobeLogics, AwardShowsAtMostTenSeconds) {
+  GetGlobeFrameInput().bGuideTalking = true;
+  CSprite s;
+  Run(s, GlobeAwardLogic);
+  host.nNow += 750;
+  Run(s, GlobeAwardLogic);  // shown from here
+  host.nNow += 9999;
+  Run(s, GlobeAwardLogic);
+  host.nNow += 1000;
+  Run(s, GlobeAwardLogic);
+  EXPECT_FALSE(Deleted(s));  // still shown before the 10 s mark
+  host.nNow += 1;
+  Run(s, GlobeAwardLogic);  // starts the fade-out
+  host.nNow += 500;
+  Run(s, GlobeAwardLogic);
+  EXPECT_TRUE(Deleted(s));
+}
+
+TEST_F(GlobeLogics, GlowFollowsTheSelectedLevel) {
+  CGlobeCityList& cities = GetGlobeCities();
+  ASSERT_TRUE(cities.SetUp(CUser(), 1, false));
+  cities.m_nSelectedLevel = 12;
+  CSprite s;
+  Run(s, GlobeButtonGlowLogic);
+  EXPECT_TRUE(s.IsHidden());
+  Run(s, GlobeButtonGlowLogic);
+  EXPECT_FALSE(s.IsHidden());
+  EXPECT_EQ(s.m_nX, 850);
+  EXPECT_EQ(s.m_nY, 383);
+}
