@@ -1,5 +1,7 @@
 #include "screens/GlobeCities.h"
 
+#include <cstdio>
+
 #include "shell/UserList.h"
 
 namespace {
@@ -46,6 +48,28 @@ bool CGlobeCity::IsOpen(const CUser& user) const {
 }
 
 void CGlobeCity::Clear() { *this = CGlobeCity(); }
+
+bool CGlobeCity::StartReveal() {
+  if (m_bRevealing) return false;
+  m_bRevealing = true;
+  m_nShown = 0;
+  m_nCountdownMs = kGlobeRevealFirstMs;
+  return true;
+}
+
+CGlobeCity::RevealStep CGlobeCity::StepReveal(int nFrameMs, GlobeLevel* pLevel) {
+  if (!m_bRevealing) return REVEAL_IDLE;
+  m_nCountdownMs -= nFrameMs > 0 ? nFrameMs : 0;
+  if (m_nCountdownMs > 0) return REVEAL_WAIT;
+  if (m_nShown < static_cast<int>(m_Levels.size())) {
+    if (pLevel) *pLevel = m_Levels[m_nShown];
+    ++m_nShown;
+    m_nCountdownMs = kGlobeRevealStepMs;
+    return REVEAL_BUTTON;
+  }
+  m_bRevealing = false;
+  return REVEAL_DONE;
+}
 
 CGlobeCityList::CGlobeCityList() = default;
 
@@ -108,6 +132,17 @@ bool CGlobeCityList::IsAnyRevealing() const {
   for (int i = 0; i < m_nCities; ++i)
     if (m_aCities[i].m_bRevealing) return true;
   return false;
+}
+
+std::string GetGlobeButtonSetName(int nLevel, bool bPerfect) {
+  char s[48];
+  std::snprintf(s, sizeof s, "GLOBE_BUTTONS_LEVEL%02i%s", nLevel, bPerfect ? "_PERFECT" : "");
+  return s;
+}
+
+void UnlockGlobeCareer(CUser& user) {
+  for (int l = 2; l <= 37; ++l) user.RaiseLevelStatus(l, 1);
+  for (int c = 1; c <= 7; ++c) user.m_bCityGift[c] = true;
 }
 
 CGlobeCityList& GetGlobeCities() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/core/wintypes.h"
@@ -30,6 +31,14 @@ class CGlobeCity {
   // Open when any of its levels is not locked.
   bool IsOpen(const CUser& user) const;
   void Clear();
+
+  // Starts showing the city's buttons; false while it already reveals.
+  bool StartReveal();
+  // What one reveal frame did.
+  enum RevealStep { REVEAL_IDLE, REVEAL_WAIT, REVEAL_BUTTON, REVEAL_DONE };
+  // Counts the frame off; when the countdown runs out, the next level's
+  // button is due (*pLevel) or the reveal has ended.
+  RevealStep StepReveal(int nFrameMs, GlobeLevel* pLevel);
 
   int m_nCity = 0;
   POINT m_ptName = {0, 0};
@@ -69,6 +78,28 @@ class CGlobeCityList {
   CGlobeCity m_aCities[kGlobeMaxCities];
   int m_nCities = 0;
 };
+
+// Image set of a level's button: "GLOBE_BUTTONS_LEVEL%02i", with "_PERFECT"
+// for a perfect level.
+std::string GetGlobeButtonSetName(int nLevel, bool bPerfect);
+// Sprite-button flags: 0x280, 0x680 while ignoring input.
+constexpr DWORD kGlobeButtonFlags = 0x280;
+constexpr DWORD kGlobeButtonIgnoreInput = 0x400;
+constexpr int kGlobeLevelCommandBase = 23000;
+constexpr int kGlobeLevelCommandLast = 23050;
+
+// Presses of the hidden unlock key that open the whole career.
+constexpr int kGlobeUnlockCount = 3;
+// Counts a press; true on the one that reaches the count, in the
+// select-level mode only.
+class CGlobeUnlockKey {
+ public:
+  bool Press(bool bSelectLevel) { return bSelectLevel && ++m_nPresses == kGlobeUnlockCount; }
+  void Reset() { m_nPresses = 0; }
+  int m_nPresses = 0;
+};
+// Opens career levels 2..37 and the gifts of cities 1..7.
+void UnlockGlobeCareer(CUser& user);
 
 // The one list the globe and its logics share.
 CGlobeCityList& GetGlobeCities();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "screens/GlobeCities.h"
 #include "screens/GlobeLogics.h"
 #include "shell/GenericLogics.h"
@@ -200,4 +202,45 @@ TEST_F(GlobeLogics, GlowFollowsTheSelectedLevel) {
   EXPECT_FALSE(s.IsHidden());
   EXPECT_EQ(s.m_nX, 850);
   EXPECT_EQ(s.m_nY, 383);
+}
+
+TEST(GlobeReveal, ButtonsComeOneByOneThenTheRevealEnds) {
+  CGlobeCityList list;
+  ASSERT_TRUE(list.SetUp(CUser(), 1, false));
+  CGlobeCity& city = *list.GetCity(1);
+  GlobeLevel level;
+  EXPECT_EQ(city.StepReveal(100, &level), CGlobeCity::REVEAL_IDLE);
+  ASSERT_TRUE(city.StartReveal());
+  EXPECT_FALSE(city.StartReveal());
+  EXPECT_TRUE(list.IsAnyRevealing());
+  EXPECT_EQ(city.StepReveal(3499, &level), CGlobeCity::REVEAL_WAIT);
+  ASSERT_EQ(city.StepReveal(1, &level), CGlobeCity::REVEAL_BUTTON);
+  EXPECT_EQ(level.nLevel, 1);
+  std::vector<int> shown = {1};
+  for (int i = 0; i < 40 && city.m_bRevealing; ++i)
+    if (city.StepReveal(100, &level) == CGlobeCity::REVEAL_BUTTON) shown.push_back(level.nLevel);
+  EXPECT_EQ(shown, (std::vector<int>{1, 2, 3}));
+  EXPECT_FALSE(list.IsAnyRevealing());
+  EXPECT_EQ(city.m_nShown, 3);
+}
+
+TEST(GlobeButtons, SetNamesAndUnlockKey) {
+  EXPECT_EQ(GetGlobeButtonSetName(7, false), "GLOBE_BUTTONS_LEVEL07");
+  EXPECT_EQ(GetGlobeButtonSetName(35, true), "GLOBE_BUTTONS_LEVEL35_PERFECT");
+  EXPECT_EQ(kGlobeButtonFlags | kGlobeButtonIgnoreInput, 0x680u);
+
+  CGlobeUnlockKey key;
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(key.Press(false));  // normal mode: nothing
+  for (int i = 1; i < kGlobeUnlockCount; ++i) EXPECT_FALSE(key.Press(true));
+  EXPECT_TRUE(key.Press(true));
+  EXPECT_FALSE(key.Press(true));
+
+  CUser user;
+  user.SetLevelStatus(1, 2);
+  user.SetLevelStatus(2, 3);
+  UnlockGlobeCareer(user);
+  EXPECT_EQ(user.GetLevelStatus(2), 3);  // raised, never lowered
+  EXPECT_EQ(user.GetLevelStatus(37), 1);
+  EXPECT_TRUE(user.m_bCityGift[7]);
+  EXPECT_FALSE(user.m_bCityGift[8]);
 }
