@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "screens/GlobeCities.h"
+#include "screens/GlobeLogics.h"
+#include "screens/GlobeSprites.h"
+#include "shell/Logics.h"
+#include "shell/UserList.h"
+#include "zuv32/libs/Sprites/Sprite.h"
+#include "zuv32/libs/Sprites/SpriteMgr.h"
+
+namespace {
+
+struct GlobeSprites : ::testing::Test {
+  GlobeSprites() {
+    links.m_bInitialised = true;
+    links.m_pSpriteMgr = &mgr;
+    links.m_pLogicMgr = &logics;
+    mgr.m_pEngine = &links;
+    logics.m_pEngine = &links;
+    EXPECT_TRUE(AddLogics(&links));
+    EXPECT_TRUE(AddGlobeLogics(logics));
+    EXPECT_TRUE(GetGlobeCities().SetUp(CUser(), 1, false));
+  }
+  ~GlobeSprites() override {
+    mgr.Clear();
+    GetGlobeCities().Clear();
+  }
+  int Count(int z) const {
+    int n = 0;
+    for (const CSprite* p : mgr.GetList()) n += p->m_nZ == z;
+    return n;
+  }
+  CEngineLinks links;
+  CSpriteMgr mgr;
+  CLogicMgr logics;
+};
+
+}  // namespace
+
+TEST_F(GlobeSprites, GiftComesWithThirtyFiveSparklesAroundIt) {
+  CSprite* gift = ShowGlobeGiftWithSparkles(mgr, 3, 400);
+  ASSERT_NE(gift, nullptr);
+  EXPECT_EQ(gift->m_nX, 661);
+  EXPECT_EQ(gift->m_nY, 304);
+  EXPECT_EQ(gift->m_nZ, 3);
+  EXPECT_TRUE(gift->IsHidden());
+  EXPECT_EQ(gift->m_Logic.m_anVars[kGlobeVarDelayMs], 400);
+  EXPECT_EQ(Count(1890), kGlobeGiftSparkles);
+  uint32_t nLast = 0;
+  for (const CSprite* p : mgr.GetList()) {
+    if (p->m_nZ != 1890) continue;
+    EXPECT_LE(std::abs(p->m_nX - 661), 75);
+    EXPECT_LE(std::abs(p->m_nY - 304), 75);
+    EXPECT_TRUE(p->IsHidden());
+    EXPECT_GE(p->m_Logic.m_nTimer, 400u);
+    nLast = std::max(nLast, p->m_Logic.m_nTimer);
+  }
+  EXPECT_GE(nLast, 400u + 34 * 50);
+  EXPECT_LE(nLast, 400u + 34 * 100);
+  EXPECT_EQ(ShowGlobeGiftWithSparkles(mgr, 9, 0), nullptr);
+}
+
+TEST_F(GlobeSprites, AwardAndCityName) {
+  CSprite* award = ShowGlobeAward(mgr, true);
+  ASSERT_NE(award, nullptr);
+  EXPECT_EQ(award->m_nId, kGlobeAwardSpriteId);
+  EXPECT_EQ(award->m_nZ, 9990);
+  EXPECT_EQ(Count(9999), kGlobeAwardSparkles);
+
+  CSprite* name = ShowGlobeCityName(mgr, 7);
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->m_nX, 640);
+  EXPECT_EQ(name->m_nY, 578);
+  EXPECT_EQ(name->m_Logic.m_anVars[kGlobeVarCity], 7);
+  EXPECT_EQ(ShowGlobeCityName(mgr, 12), nullptr);
+}
