@@ -10,6 +10,8 @@
 namespace {
 
 constexpr int kAwardX = 512, kAwardY = 384;
+// Marks the globe's waiting sparkles.
+constexpr uintptr_t kSparkleTag = 0x5e1f;
 
 // Sparkles around a point, the first after nDelayMs, each next one a random
 // step later.
@@ -24,6 +26,7 @@ void AddSparkles(CSpriteMgr& mgr, int n, int x, int y, int z, int dx, int dy, in
       p->SetImageSet("GAME_PARTICLES_SPARKLE");
       p->SetAni("GAME_FORWARD125", false);
       p->SetHidden(true);
+      p->m_Logic.m_aUser[1] = kSparkleTag;
       p->m_Logic.m_nTimer = static_cast<uint32_t>(nDelay > 0 ? nDelay : 0);
     }
     nDelay += RandomInt(nStepMin, nStepMax);
@@ -31,6 +34,17 @@ void AddSparkles(CSpriteMgr& mgr, int n, int x, int y, int z, int dx, int dy, in
 }
 
 }  // namespace
+
+int ShowStartedGlobeSparkles(CSpriteMgr& mgr) {
+  int n = 0;
+  for (CSprite* p : mgr.GetList()) {
+    if (p->m_Logic.m_aUser[1] != kSparkleTag || p->m_Logic.m_nState == LOGIC_STATE_NEW) continue;
+    p->m_Logic.m_aUser[1] = 0;
+    p->SetHidden(false);
+    ++n;
+  }
+  return n;
+}
 
 CSprite* ShowGlobeCityName(CSpriteMgr& mgr, int nCity) {
   const CGlobeCity* pCity = GetGlobeCities().GetCity(nCity);

@@ -15,5 +15,8 @@ CSprite* ShowGlobeCityName(CSpriteMgr& mgr, int nCity);
 CSprite* ShowGlobeGiftPicture(CSpriteMgr& mgr, int nCity);
 // The gift fading in after the delay, with its sparkles.
 CSprite* ShowGlobeGiftWithSparkles(CSpriteMgr& mgr, int nCity, int nDelayMs);
+// Sparkles wait hidden for their start; shows those whose logic has begun.
+// Returns how many came into sight.
+int ShowStartedGlobeSparkles(CSpriteMgr& mgr);
 // The career award at the screen's centre, with its sparkles a second later.
 CSprite* ShowGlobeAward(CSpriteMgr& mgr, bool bPerfect);

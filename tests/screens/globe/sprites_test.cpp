@@ -61,6 +61,16 @@ TEST_F(GlobeSprites, GiftComesWithThirtyFiveSparklesAroundIt) {
   EXPECT_GE(nLast, 400u + 34 * 50);
   EXPECT_LE(nLast, 400u + 34 * 100);
   EXPECT_EQ(ShowGlobeGiftWithSparkles(mgr, 9, 0), nullptr);
+
+  // Only sparkles whose delay has run out come into sight.
+  EXPECT_EQ(ShowStartedGlobeSparkles(mgr), 0);
+  CSpriteMgr::SetTimeStep(450);
+  mgr.Update(false);
+  const int nShown = ShowStartedGlobeSparkles(mgr);
+  EXPECT_GE(nShown, 1);
+  EXPECT_LT(nShown, kGlobeGiftSparkles);
+  EXPECT_EQ(ShowStartedGlobeSparkles(mgr), 0);
+  CSpriteMgr::SetTimeStep(0);
 }
 
 TEST_F(GlobeSprites, AwardAndCityName) {
