@@ -2,6 +2,7 @@
 
 #include "gameplay/GoalMiniBar.h"
 #include "gameplay/HouseTypes.h"
+#include "gameplay/HouseLogics.h"
 #include "gameplay/ScreenEffects.h"
 #include "shell/GameMgr.h"
 #include "zuv32/libs/Zuv/Engine.h"
@@ -17,6 +18,7 @@ void InstallGameplayHooks() {
       if (prev) prev();
       AddGameplayEffectLogics(GetZuvEngine().GetLogicMgr());
       if (CLogicMgr* pLogics = GetZuvEngine().GetLogicMgr()) AddGoalMiniBarLogics(*pLogics);
+      AddHouseLogics(GetZuvEngine().GetLogicMgr());
     };
   }
 }

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "gameplay/HouseLogics.h"
+#include "gameplay/MapHost.h"
+#include "gameplay/MapPlot.h"
+#include "gameplay/PlotEffects.h"
+#include "tests/gameplay/EffectsTestKit.h"
+#include "zuv32/libs/Sprites/DrawObject.h"
+
+namespace {
+
+struct LevelTimeHost : CMapHost {
+  int GetLevelTime() const override { return levelMs; }
+  int levelMs = 0;
+};
+
+struct HouseLogicsTest : FxFixture {
+  HouseLogicsTest() {
+    EXPECT_TRUE(AddHouseLogics(&logics));
+    SetMapHost(&mapHost);
+    plot.m_nX = 300;
+    plot.m_nY = 200;
+  }
+  ~HouseLogicsTest() override {
+    mgr.Clear();
+    SetMapHost(nullptr);
+  }
+  CSprite* Make(int32_t id, const char* sLogic) {
+    CSprite* p = fx::Spawn(id, plot.m_nX, plot.m_nY, 100, sLogic);
+    EXPECT_NE(p, nullptr);
+    SetSpritePlot(p, &plot);
+    return p;
+  }
+  LevelTimeHost mapHost;
+  CMapPlot plot;
+};
+
+TEST(HouseLogicsPure, PopRunsUpThenBackToTheRestFrame) {
+  EXPECT_EQ(PopFrame(0, 12), 1);
+  EXPECT_EQ(PopFrame(300, 12), 19);
+  EXPECT_EQ(PopFrame(kPopMs, 12), 12);
+  EXPECT_EQ(PopFrame(5000, 10), 10);
+  EXPECT_GE(PopFrame(299, 12), 19);
+}
+
+TEST(HouseLogicsPure, StateIconSetsFollowOwnerAndPrime) {
+  CMapPlot plot;
+  plot.m_nPrime = 0;
+  plot.m_House.m_nOwner = 1;
+  EXPECT_STREQ(GetHouseStateIconSet(plot, PLOT_FORSALE), "GAME_HOUSES_ICONS_FORSALE_BLUE");
+  plot.m_House.m_nOwner = 0;
+  EXPECT_STREQ(GetHouseStateIconSet(plot, PLOT_FORSALE), "GAME_HOUSES_ICONS_FORSALE_RED");
+  plot.m_nPrime = 3;
+  EXPECT_STREQ(GetHouseStateIconSet(plot, PLOT_FORSALE), "GAME_HOUSES_ICONS_FORSALE_GOLD");
+  const struct {
+    int state;
+    const char* set;
+    const char* reminder;
+  } cases[] = {
+      {PLOT_DAMAGED, "GAME_HOUSES_ICONS_DAMAGED", "GAME_DAMAGEREMINDER"},
+      {PLOT_OFFER, "GAME_HOUSES_ICONS_BUYOFFER", "GAME_OFFERREMINDER"},
+      {PLOT_TAXES, "GAME_HOUSES_ICONS_TAXES", "GAME_TAXREMINDER"},
+      {PLOT_MAIL, "GAME_HOUSES_ICONS_MAIL", "GAME_MAILREMINDER"},
+      {PLOT_NORMAL, "GAME_HOUSES_ICONS_NOTHING", nullptr},
+  };
+  for (const auto& c : cases) {
+    EXPECT_STREQ(GetHouseStateIconSet(plot, c.state), c.set) << c.state;
+    if (c.reminder) EXPECT_STREQ(GetHouseStateReminder(c.state), c.reminder);
+    else EXPECT_EQ(GetHouseStateReminder(c.state), nullptr);
+  }
+  EXPECT_EQ(GetHouseStateReminder(PLOT_FORSALE), nullptr);
+}
+
+TEST(HouseLogicsPure, MeterStaysClearOfTheTop) {
+  EXPECT_EQ(GetHouseMeterY(300, 5, true), 220);
+  EXPECT_EQ(GetHouseMeterY(60, 6, true), 45);
+  EXPECT_EQ(GetHouseMeterY(60, 6, false), 25);
+  EXPECT_EQ(GetHouseMeterOffset(1), 10);
+}
+
+TEST(HouseLogicsPure, HighlightNumberFollowsTheJob) {
+  CMapPlot plot;
+  plot.m_House.m_nType = 4;
+  EXPECT_EQ(GetPlotHighlightNumber(plot), 4);
+  plot.m_Job.m_nKind = 3;
+  plot.m_Job.m_nParameter = 7;
+  plot.m_Job.m_bRunning = true;
+  EXPECT_EQ(GetPlotHighlightNumber(plot), 7);
+  plot.m_Job.m_nKind = 4;
+  EXPECT_EQ(GetPlotHighlightNumber(plot), 0);
+}
+
+TEST_F(HouseLogicsTest, StateIconPopsShowsAndFadesWhenTheStateGoes) {
+  plot.m_nState = PLOT_NORMAL;
+  CSprite* p = Make(5503, "HouseStateLogic");
+  FrameAt(1000);
+  EXPECT_TRUE(p->IsHidden());
+  plot.m_nState = PLOT_DAMAGED;
+  FrameAt(1100);
+  EXPECT_FALSE(p->IsHidden());
+  EXPECT_EQ(p->m_nFrameIndex, 1);
+  FrameAt(1100 + kPopMs);
+  EXPECT_EQ(p->m_nFrameIndex, 12);
+  FrameAt(1600);
+  EXPECT_FALSE(p->IsHidden());
+  plot.m_nState = PLOT_NORMAL;
+  FrameAt(1700);
+  FrameAt(1800);
+  EXPECT_TRUE(p->m_dwDrawFlags & DRAW_FLAG_TRANSLUCENT);
+  FrameAt(2000);
+  EXPECT_TRUE(p->IsHidden());
+  EXPECT_FALSE(p->m_dwDrawFlags & DRAW_FLAG_TRANSLUCENT);
+}
+
+TEST_F(HouseLogicsTest, FlagIconsFadeWithTheirConditionAndSitClearOfThePrimeBadge) {
+  plot.m_nPrime = 0;
+  CSprite* inspected = Make(5512, "HouseInspectedLogic");
+  CSprite* permit = Make(5513, "HousePermitLogic");
+  FrameAt(1000);
+  EXPECT_TRUE(inspected->IsHidden());
+  EXPECT_EQ(inspected->m_nX, 240);
+  EXPECT_EQ(inspected->m_nY, 255);
+  plot.m_House.m_bInspected = true;
+  plot.m_House.m_bPermitBought = true;
+  plot.m_nPrime = 2;
+  FrameAt(1100);
+  FrameAt(1200);
+  EXPECT_FALSE(inspected->IsHidden());
+  EXPECT_EQ(inspected->m_nY, 229);
+  EXPECT_EQ(permit->m_nY, 203);  // above the inspected icon
+  FrameAt(1400);
+  EXPECT_FALSE(inspected->m_dwDrawFlags & DRAW_FLAG_TRANSLUCENT);
+  plot.m_House.m_bInspected = false;
+  FrameAt(1500);
+  FrameAt(1800);
+  EXPECT_FALSE(inspected->IsHidden());  // 500 ms out
+  FrameAt(2100);
+  EXPECT_TRUE(inspected->IsHidden());
+  EXPECT_EQ(permit->m_nY, 229);
+}
+
+TEST_F(HouseLogicsTest, PrimeBadgeLeavesAPlainPlotAndUpgradesHideDuringDemolition) {
+  plot.m_nPrime = 0;
+  Make(5511, "HousePrimeLogic");
+  CSprite* up = Make(5501, "HouseUpgradeLogic");
+  FrameAt(1000);
+  EXPECT_EQ(Count(5511), 0);
+  EXPECT_EQ(up->m_nX, 291);
+  EXPECT_EQ(up->m_nY, 268);
+  EXPECT_FALSE(up->IsHidden());
+  plot.m_Job.m_nKind = 4;
+  plot.m_Job.m_bRunning = true;
+  FrameAt(1100);
+  EXPECT_TRUE(up->IsHidden());
+}
+
+TEST_F(HouseLogicsTest, InterestJobShowsNoMeterAndNoBar) {
+  CSprite* meter = Make(5502, "HouseJobLogic");
+  FrameAt(1000);
+  ASSERT_EQ(Count(5503), 1);
+  CSprite* bar = Find(5503);
+  plot.m_Job.m_nKind = 5;
+  plot.m_Job.m_bRunning = true;
+  FrameAt(1100);
+  FrameAt(1500);
+  EXPECT_TRUE(meter->IsHidden());
+  EXPECT_TRUE(bar->IsHidden());
+  plot.m_Job.m_nKind = 1;
+  FrameAt(1600);
+  FrameAt(1900);
+  EXPECT_FALSE(meter->IsHidden());
+  EXPECT_FALSE(bar->IsHidden());
+  EXPECT_EQ(bar->m_nY, meter->m_nY + 8);
+}
+
+TEST_F(HouseLogicsTest, PopIconsRiseFadeAndGo) {
+  CSprite* p = Make(1701, "PlotSoldAniLogic");
+  FrameAt(1000);
+  EXPECT_FALSE(p->IsHidden());
+  FrameAt(1000 + kPopMs);
+  FrameAt(1000 + kPopMs + 500);
+  const int y = p->m_nY;
+  FrameAt(1000 + kPopMs + 600);
+  EXPECT_LT(p->m_nY, y);
+  FrameAt(1000 + kPopMs + 1000);
+  EXPECT_EQ(Count(1701), 0);
+}
+
+}  // namespace
