@@ -311,6 +311,85 @@ int HouseConstructLogic(CSprite* p) {
   return 0;
 }
 
+namespace {
+
+CSpriteFrameSet* DemolishSet(CSprite* p, int nType) {
+  char name[128];
+  std::snprintf(name, sizeof(name), "%s_HOUSE%i_DEMOLISH", GetMapMgr().m_View.m_sModelSetName, nType);
+  p->SetImageSet(name);
+  return p->m_pImageSet;
+}
+
+}  // namespace
+
+// v[1] the explosion's serial, v[2] the set's house type (7 once switched).
+int HouseDemolishLogic(CSprite* p) {
+  CMapPlot* plot = GetSpritePlot(p);
+  if (!plot) return 0;
+  if (!JobRuns(*plot, 4)) {
+    p->SetHidden(true);
+    State(p) = kWaiting;
+    return 0;
+  }
+  const int type = plot->m_House.m_nType;
+  if (State(p) != kShowing) {
+    V(p, 2) = type;
+    if (!DemolishSet(p, type)) V(p, 2) = 1;
+    if (CSpriteFrameSet* set = DemolishSet(p, V(p, 2))) p->SetImageFromSet(set, set->GetFirstIndex());
+    CSprite* explo = Spawn(5509, plot->m_nX, plot->m_nY, 38, "HouseDemolishExploLogic");
+    SetSpritePlot(explo, plot);
+    V(p, 1) = explo ? explo->m_nSerial : 0;
+    State(p) = kShowing;
+  }
+  CSpriteMgr* mgr = SpriteMgr();
+  const CSprite* explo = V(p, 1) && mgr ? mgr->FindSpriteBySerial(V(p, 1)) : nullptr;
+  if (explo && !explo->HasObjectFlags(OBJ_FLAG_DELETE) && explo->m_Logic.m_anVars[5] == 0) {
+    p->SetHidden(true);
+    return 0;
+  }
+  p->SetHidden(false);
+  CSpriteFrameSet* set = p->m_pImageSet;
+  if (!set) return 0;
+  const int last = type <= 7 ? set->GetLastIndex() : 8;
+  const int frame = LerpClamped(0, 95, set->GetFirstIndex(), last, plot->m_Job.GetPercentDone());
+  if (type >= 8 && V(p, 2) != 7 && frame == 3) {
+    V(p, 2) = 7;
+    set = DemolishSet(p, 7);
+  }
+  p->SetImageFromSet(set, frame);
+  return 0;
+}
+
+// v[1] the start, v[5] set once the house is cleared.
+int HouseDemolishExploLogic(CSprite* p) {
+  CMapPlot* plot = GetSpritePlot(p);
+  if (!plot) {
+    Delete(p);
+    return 0;
+  }
+  if (State(p) == LOGIC_STATE_NEW) {
+    if (plot->m_Job.GetPercentDone() > 10) {
+      Delete(p);
+      return 0;
+    }
+    p->m_nY -= 32;
+    p->SetImageSet("GAME_HOUSES_EXPLO");
+    V(p, 1) = Now();
+    V(p, 5) = 0;
+    PlaySoundHouseDemolishExplo();
+    State(p) = kShowing;
+  }
+  const int t = Now() - V(p, 1);
+  if (CSpriteFrameSet* set = p->m_pImageSet)
+    p->SetImageFromSet(set, LerpClamped(0, 1000, set->GetFirstIndex(), set->GetLastIndex(), t));
+  if (t >= 300 && V(p, 5) == 0) {
+    V(p, 5) = 1;
+    GetMapMgr().RedrawPlot(plot);
+  }
+  if (t >= 1000) Delete(p);
+  return 0;
+}
+
 int HousePrimeLogic(CSprite* p) {
   CMapPlot* plot = GetSpritePlot(p);
   if (!plot) return 0;
@@ -383,6 +462,8 @@ bool AddHouseLogics(CLogicMgr* pLogics) {
       {"HouseUpgradeLogic", HouseUpgradeLogic},
       {"HouseWorkersLogic", HouseWorkersLogic},
       {"HouseConstructLogic", HouseConstructLogic},
+      {"HouseDemolishLogic", HouseDemolishLogic},
+      {"HouseDemolishExploLogic", HouseDemolishExploLogic},
       {"HousePrimeLogic", HousePrimeLogic},
       {"HouseInspectedLogic", HouseInspectedLogic},
       {"HousePermitLogic", HousePermitLogic},

@@ -34,6 +34,8 @@ int HouseStateLogic(CSprite* pSprite);
 int HouseUpgradeLogic(CSprite* pSprite);
 int HouseWorkersLogic(CSprite* pSprite);
 int HouseConstructLogic(CSprite* pSprite);
+int HouseDemolishLogic(CSprite* pSprite);
+int HouseDemolishExploLogic(CSprite* pSprite);
 int HousePrimeLogic(CSprite* pSprite);
 int HouseInspectedLogic(CSprite* pSprite);
 int HousePermitLogic(CSprite* pSprite);

@@ -189,3 +189,48 @@ TEST_F(HouseLogicsTest, PopIconsRiseFadeAndGo) {
 }
 
 }  // namespace
+
+namespace {
+
+struct RedrawHost : LevelTimeHost {
+  void RedrawPlot(const CMapPlot&) override { ++redraws; }
+  int redraws = 0;
+};
+
+struct DemolishTest : HouseLogicsTest {
+  DemolishTest() { SetMapHost(&redraw); }
+  RedrawHost redraw;
+};
+
+TEST_F(DemolishTest, ExplosionClearsTheHouseOnceAndGoes) {
+  plot.m_House.m_nType = 2;
+  plot.m_Job.Set(0, 4, 0, 10000, 1);
+  plot.m_Job.m_bRunning = true;
+  CSprite* demolish = Make(5508, "HouseDemolishLogic");
+  FrameAt(1000);
+  ASSERT_EQ(Count(5509), 1);
+  FrameAt(1016);
+  EXPECT_EQ(Find(5509)->m_nY, plot.m_nY - 32);
+  EXPECT_TRUE(demolish->IsHidden());
+  FrameAt(1400);
+  FrameAt(1416);
+  EXPECT_EQ(redraw.redraws, 1);
+  FrameAt(1800);
+  EXPECT_EQ(redraw.redraws, 1);
+  FrameAt(2100);
+  EXPECT_EQ(Count(5509), 0);
+}
+
+TEST_F(DemolishTest, LoadedLateDemolitionShowsNoExplosion) {
+  plot.m_Job.Set(0, 4, 0, 1000, 1);
+  plot.m_Job.m_nElapsedMs = 500;
+  plot.m_Job.m_bRunning = true;
+  ASSERT_GT(plot.m_Job.GetPercentDone(), 10);
+  CSprite* explo = Make(5509, "HouseDemolishExploLogic");
+  (void)explo;
+  FrameAt(1000);
+  EXPECT_EQ(Count(5509), 0);
+  EXPECT_EQ(redraw.redraws, 0);
+}
+
+}  // namespace
