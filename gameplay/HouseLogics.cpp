@@ -474,6 +474,7 @@ bool AddHouseLogics(CLogicMgr* pLogics) {
       {"PlotSoldAniLogic", PlotSoldAniLogic},
       {"PlotCompoundAniLogic", PlotCompoundAniLogic},
       {"PlotFireworkLogic", PlotFireworkLogic},
+      {"PlotHardhatDriveLogic", PlotHardhatDriveLogic},
       {"TitlePlotFireworkLogic", PlotFireworkLogic},
       {"PlotGlowLogic", PlotGlowLogic},
   };

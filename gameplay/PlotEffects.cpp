@@ -1,5 +1,6 @@
 #include "gameplay/PlotEffects.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -10,6 +11,8 @@
 #include "shell/GameUtil.h"
 #include "shell/GenericLogics.h"
 #include "shell/Logics.h"
+#include "shell/SoundCues.h"
+#include "zuv32/libs/Sprites/MotionPath.h"
 #include "zuv32/libs/Ani/Ani.h"
 #include "zuv32/libs/Sprites/DrawObject.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
@@ -187,6 +190,79 @@ int PlotGlowLogic(CSprite* p) {
       if (StepFade(p, false, 500)) Delete(p);
       break;
     default: Delete(p); break;
+  }
+  return 0;
+}
+
+// ---- Worker trucks ----
+// v[0] the first-truck flag (set by the creator), v[1] the next trail time;
+// the path is a CKeyframePath* in the unsaved word 1, owned here.
+
+namespace {
+
+constexpr int32_t kDriving = 38005;
+constexpr RECT kTruckClip = {0, 0, 1023, 635};
+
+CKeyframePath* TruckPath(CSprite* p) { return reinterpret_cast<CKeyframePath*>(p->m_Logic.m_aUser[1]); }
+
+void FreeTruckPath(CSprite* p) {
+  delete TruckPath(p);
+  p->m_Logic.m_aUser[1] = 0;
+}
+
+CKeyframePath* BuildTruckPath(const CMapPlot& plot) {
+  const int n = std::min<int>(plot.m_nPathPoints, kMaxPathPoints);
+  if (n < 1) return nullptr;
+  auto* path = new CKeyframePath();
+  if (!path->Init(Now(), Now(), false, 100) || !path->AddKey(Now(), plot.m_aPath[0].x, plot.m_aPath[0].y)) {
+    delete path;
+    return nullptr;
+  }
+  for (int i = 1; i < n; ++i) path->AddKeyBySpeed(0.35, plot.m_aPath[i].x, plot.m_aPath[i].y);
+  return path;
+}
+
+}  // namespace
+
+int PlotHardhatDriveLogic(CSprite* p) {
+  if (State(p) == LOGIC_STATE_DELETING) {
+    FreeTruckPath(p);
+    return 0;
+  }
+  CMapPlot* plot = GetSpritePlot(p);
+  if (!plot) {
+    Delete(p);
+    return 0;
+  }
+  if (State(p) == LOGIC_STATE_NEW) {
+    p->AddObjectFlags(OBJ_FLAG_CALL_ON_DELETE);
+    p->SetPosition(191, 616);
+    p->m_rcClip = kTruckClip;
+    p->SetImage("GAME_HOUSES_ICONS_DRIVE", 1);
+    V(p, 1) = Now() + 100;
+    State(p) = kDriving;
+  }
+  if (!TruckPath(p)) {
+    p->m_Logic.m_aUser[1] = reinterpret_cast<uintptr_t>(BuildTruckPath(*plot));
+    if (!TruckPath(p)) return 0;
+  }
+  CKeyframePath* path = TruckPath(p);
+  int x = p->m_nX, y = p->m_nY;
+  if (path->GetPos(Now(), x, y)) p->SetPosition(x, y);
+  if (Now() >= V(p, 1)) {
+    V(p, 1) = Now() + 20;
+    if (CSprite* trail = Spawn(1701, p->m_nX, p->m_nY, p->m_nZ, "AlphaTrailLogic")) {
+      trail->SetHidden(true);
+      trail->SetImageFromSet(p->m_pImageSet, p->m_nFrameIndex);
+      trail->m_rcClip = kTruckClip;
+      V(trail, 66) = Now();
+      V(trail, 67) = Now() + 125;
+    }
+  }
+  if (path->IsFinished()) {
+    PlaySoundJobWorkerArrive();
+    if (V(p, 0)) plot->StartJobTimer();
+    Delete(p);
   }
   return 0;
 }

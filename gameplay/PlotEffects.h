@@ -17,4 +17,6 @@ int PlotCollectRentAniLogic(CSprite* pSprite);
 int PlotSoldAniLogic(CSprite* pSprite);
 int PlotCompoundAniLogic(CSprite* pSprite);
 int PlotFireworkLogic(CSprite* pSprite);
+// The creator puts the first-truck flag in v[0].
+int PlotHardhatDriveLogic(CSprite* pSprite);
 int PlotGlowLogic(CSprite* pSprite);

@@ -234,3 +234,52 @@ TEST_F(DemolishTest, LoadedLateDemolitionShowsNoExplosion) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HouseLogicsTest, FirstTruckStartsTheJobOnArrival) {
+  plot.m_nPathPoints = 2;
+  plot.m_aPath[0] = POINT{100, 600};
+  plot.m_aPath[1] = POINT{135, 600};  // 100 ms at 0.35 px/ms
+  plot.m_Job.Set(0, 1, 0, 5000, 2);
+  CSprite* first = Make(5306, "PlotHardhatDriveLogic");
+  first->m_Logic.m_anVars[0] = 1;
+  CSprite* other = Make(5306, "PlotHardhatDriveLogic");
+  FrameAt(1000);
+  EXPECT_EQ(first->m_nX, 100);
+  FrameAt(1050);
+  EXPECT_GT(first->m_nX, 100);
+  EXPECT_FALSE(plot.m_Job.m_bRunning);
+  (void)other;
+  FrameAt(1200);
+  FrameAt(1216);
+  EXPECT_EQ(Count(5306), 0);
+  EXPECT_TRUE(plot.m_Job.m_bRunning);
+}
+
+TEST_F(HouseLogicsTest, LaterTruckAloneDoesNotStartTheJob) {
+  plot.m_nPathPoints = 2;
+  plot.m_aPath[0] = POINT{100, 600};
+  plot.m_aPath[1] = POINT{135, 600};
+  plot.m_Job.Set(0, 1, 0, 5000, 2);
+  Make(5306, "PlotHardhatDriveLogic");
+  FrameAt(1000);
+  FrameAt(1300);
+  FrameAt(1316);
+  EXPECT_EQ(Count(5306), 0);
+  EXPECT_FALSE(plot.m_Job.m_bRunning);
+}
+
+TEST_F(HouseLogicsTest, TruckDeletedOnTheWayFreesItsPath) {
+  plot.m_nPathPoints = 2;
+  plot.m_aPath[0] = POINT{100, 600};
+  plot.m_aPath[1] = POINT{800, 600};
+  plot.m_Job.Set(0, 1, 0, 5000, 1);
+  Make(5306, "PlotHardhatDriveLogic");
+  FrameAt(1000);
+  FrameAt(1200);
+  EXPECT_GT(Count(1701), 0);  // trails
+  mgr.Clear();                // the leak checker sees a lost path
+}
+
+}  // namespace
