@@ -16,6 +16,7 @@
 #include "zuv32/libs/Ani/Ani.h"
 #include "zuv32/libs/Sprites/DrawObject.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
+#include "zuv32/libs/Sprites/SpriteNum.h"
 
 using namespace fx;
 
@@ -390,6 +391,99 @@ int HouseDemolishExploLogic(CSprite* p) {
   return 0;
 }
 
+const char* GetHousePriceDigits(const CMapPlot& plot, int nState) {
+  if (nState == PLOT_OFFER) return "GAME_NUMBERS_RED";
+  if (plot.m_nPrime > 0) return "GAME_NUMBERS_GOLD";
+  return plot.m_House.m_nOwner == 0 ? "GAME_NUMBERS_RED" : "GAME_NUMBERS_BLUE";
+}
+
+namespace {
+
+constexpr int32_t kPriceDelay = 38006;
+
+CSpriteNum* PriceNumber(CSprite* p) {
+  CSpriteMgr* mgr = SpriteMgr();
+  return V(p, 1) && mgr ? dynamic_cast<CSpriteNum*>(mgr->FindSpriteBySerial(V(p, 1))) : nullptr;
+}
+
+void ShowPrice(CSpriteNum* num, const CMapPlot& plot) {
+  const int state = plot.m_nState;
+  num->SetValue(state == PLOT_OFFER ? plot.m_House.m_nOfferPrice : plot.m_House.GetValue());
+  if (num->m_pEngine)
+    if (CSpriteFrameSet* set = num->m_pEngine->FindFrameSet(GetHousePriceDigits(plot, state)))
+      if (set != num->m_pImageSet) num->SetImageFromSet(set, set->GetFirstIndex());
+  num->UpdateDigits();
+}
+
+}  // namespace
+
+// v[1] the number's serial, v[2] the phase start.
+int HousePriceLogic(CSprite* p) {
+  if (State(p) == LOGIC_STATE_DELETING) {
+    if (CSpriteNum* num = PriceNumber(p)) Delete(num);
+    return 0;
+  }
+  CMapPlot* plot = GetSpritePlot(p);
+  if (!plot) return 0;
+  const bool listed = plot->m_nState == PLOT_FORSALE || plot->m_nState == PLOT_OFFER;
+  if (State(p) == LOGIC_STATE_NEW) {
+    p->AddObjectFlags(OBJ_FLAG_CALL_ON_DELETE);
+    p->SetHidden(true);
+    V(p, 1) = 0;
+    State(p) = kWaiting;
+  }
+  CSpriteNum* num = PriceNumber(p);
+  if (State(p) != kWaiting && !num) State(p) = kWaiting;
+  switch (State(p)) {
+    case kWaiting:
+      if (!listed) break;
+      num = CSpriteNum::Create(5510, 0, GetHousePriceDigits(*plot, plot->m_nState), plot->m_nX, plot->m_nY + 40, 112,
+                               8, 0, 0x128);
+      if (!num) break;
+      V(p, 1) = num->m_nSerial;
+      num->SetTranslucency(true, 255);
+      ShowPrice(num, *plot);
+      V(p, 2) = Now();
+      State(p) = kPriceDelay;
+      break;
+    case kPriceDelay: {
+      const int t = Now() - V(p, 2);
+      ShowPrice(num, *plot);
+      if (t >= 650) {
+        num->SetTranslucency(false, 0);
+        State(p) = kShowing;
+      } else if (t >= 350) {
+        num->SetTranslucency(true, static_cast<uint8_t>(LerpClamped(350, 650, 255, 0, t)));
+      }
+      if (!listed) {
+        V(p, 2) = Now();
+        State(p) = kFadeOutStep;
+      }
+      break;
+    }
+    case kShowing:
+      if (listed) {
+        ShowPrice(num, *plot);
+      } else {
+        V(p, 2) = Now();
+        State(p) = kFadeOutStep;
+      }
+      break;
+    case kFadeOutStep: {
+      const int t = Now() - V(p, 2);
+      num->SetTranslucency(true, static_cast<uint8_t>(LerpClamped(0, 250, 0, 255, t)));
+      if (t >= 250) {
+        Delete(num);
+        V(p, 1) = 0;
+        State(p) = kWaiting;
+      }
+      break;
+    }
+    default: State(p) = kWaiting; break;
+  }
+  return 0;
+}
+
 int HousePrimeLogic(CSprite* p) {
   CMapPlot* plot = GetSpritePlot(p);
   if (!plot) return 0;
@@ -464,6 +558,7 @@ bool AddHouseLogics(CLogicMgr* pLogics) {
       {"HouseConstructLogic", HouseConstructLogic},
       {"HouseDemolishLogic", HouseDemolishLogic},
       {"HouseDemolishExploLogic", HouseDemolishExploLogic},
+      {"HousePriceLogic", HousePriceLogic},
       {"HousePrimeLogic", HousePrimeLogic},
       {"HouseInspectedLogic", HouseInspectedLogic},
       {"HousePermitLogic", HousePermitLogic},

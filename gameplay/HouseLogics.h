@@ -36,6 +36,9 @@ int HouseWorkersLogic(CSprite* pSprite);
 int HouseConstructLogic(CSprite* pSprite);
 int HouseDemolishLogic(CSprite* pSprite);
 int HouseDemolishExploLogic(CSprite* pSprite);
+// Digit set of the price label for a plot state (3 or 7).
+const char* GetHousePriceDigits(const CMapPlot& plot, int nState);
+int HousePriceLogic(CSprite* pSprite);
 int HousePrimeLogic(CSprite* pSprite);
 int HouseInspectedLogic(CSprite* pSprite);
 int HousePermitLogic(CSprite* pSprite);

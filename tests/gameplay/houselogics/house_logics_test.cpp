@@ -283,3 +283,28 @@ TEST_F(HouseLogicsTest, TruckDeletedOnTheWayFreesItsPath) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HouseLogicsPure, PriceDigitsFollowPrimeOwnerAndOffer) {
+  CMapPlot plot;
+  plot.m_nPrime = 0;
+  plot.m_House.m_nOwner = 1;
+  EXPECT_STREQ(GetHousePriceDigits(plot, PLOT_FORSALE), "GAME_NUMBERS_BLUE");
+  plot.m_House.m_nOwner = 0;
+  EXPECT_STREQ(GetHousePriceDigits(plot, PLOT_FORSALE), "GAME_NUMBERS_RED");
+  plot.m_nPrime = 1;
+  EXPECT_STREQ(GetHousePriceDigits(plot, PLOT_FORSALE), "GAME_NUMBERS_GOLD");
+  EXPECT_STREQ(GetHousePriceDigits(plot, PLOT_OFFER), "GAME_NUMBERS_RED");
+}
+
+TEST_F(HouseLogicsTest, PriceLabelWithoutDigitsWaitsQuietly) {
+  plot.m_nState = PLOT_FORSALE;
+  CSprite* p = Make(5510, "HousePriceLogic");
+  FrameAt(1000);
+  FrameAt(1500);
+  EXPECT_EQ(p->m_Logic.m_nState, 5);
+  EXPECT_EQ(Count(5510), 1);  // only the logic's own sprite
+}
+
+}  // namespace
