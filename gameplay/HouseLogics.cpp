@@ -6,7 +6,9 @@
 #include "gameplay/HouseTypes.h"
 #include "gameplay/MapHost.h"
 #include "gameplay/MapMgr.h"
+#include "gameplay/LevelMgr.h"
 #include "gameplay/MapPlot.h"
+#include "gameplay/PlayHooks.h"
 #include "gameplay/PlotEffects.h"
 #include "gameplay/ScreenEffects.h"
 #include "shell/GameUtil.h"
@@ -17,6 +19,7 @@
 #include "zuv32/libs/Sprites/DrawObject.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
 #include "zuv32/libs/Sprites/SpriteNum.h"
+#include "zuv32/libs/Util/QorRand.h"
 
 using namespace fx;
 
@@ -484,6 +487,97 @@ int HousePriceLogic(CSprite* p) {
   return 0;
 }
 
+namespace {
+
+constexpr int32_t kEarnWait = 38007, kEarnFadeIn = 38008, kEarnFly = 38009, kEarnFadeOut = 38010;
+constexpr int kEarnX = 264, kEarnY = 23;
+
+bool EarningsCount() { return GetGameMode() == 0 && GetLevelMgr().GetLevel() >= 4; }
+
+void SpawnSparkles() {
+  uint32_t delay = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int x = kEarnX + static_cast<int>(QorRand() % 121) - 60;
+    const int y = 22 + static_cast<int>(QorRand() % 29) - 14;
+    if (CSprite* s = Spawn(1701, x, y, 1951, "AniCycleRemove")) {
+      s->SetHidden(true);
+      s->SetAni("GAME_FORWARD100", false);
+      s->SetImageSet("GAME_PARTICLES_SPARKLE");
+      s->m_Logic.m_nTimer = delay;
+    }
+    delay += 30 + QorRand() % 31;
+  }
+}
+
+}  // namespace
+
+// The creator puts the start time in v[0] and the fly time in v[1];
+// v[2] the number's serial, v[3] the phase start, v[4], v[5] where the flight began.
+int HouseAddValueToEarningsLogic(CSprite* p) {
+  CSpriteMgr* mgr = SpriteMgr();
+  auto* num = V(p, 2) && mgr ? dynamic_cast<CSpriteNum*>(mgr->FindSpriteBySerial(V(p, 2))) : nullptr;
+  if (State(p) == LOGIC_STATE_DELETING) {
+    if (num) Delete(num);
+    return 0;
+  }
+  CMapPlot* plot = GetSpritePlot(p);
+  if (!plot) {
+    Delete(p);
+    return 0;
+  }
+  const int now = Now();
+  switch (State(p)) {
+    case LOGIC_STATE_NEW:
+      p->AddObjectFlags(OBJ_FLAG_CALL_ON_DELETE);
+      p->SetHidden(true);
+      num = CSpriteNum::Create(5510, plot->m_House.GetValue(), "GAME_EARNINGS_NUMBERS", plot->m_nX, plot->m_nY + 40,
+                               112, 8, -1, 0x128);
+      V(p, 2) = num ? num->m_nSerial : 0;
+      if (num) num->SetTranslucency(true, 255);
+      State(p) = kEarnWait;
+      break;
+    case kEarnWait:
+      if (now >= V(p, 0)) {
+        PlaySoundHouseAddEarningsStart();
+        V(p, 3) = now;
+        State(p) = kEarnFadeIn;
+      }
+      break;
+    case kEarnFadeIn:
+      if (num) num->SetTranslucency(now - V(p, 3) < 250, static_cast<uint8_t>(LerpClamped(0, 250, 255, 0, now - V(p, 3))));
+      if (now >= V(p, 1)) {
+        PlaySoundHouseAddEarningsFly();
+        if (num) num->SetTranslucency(false, 0);
+        V(p, 3) = now;
+        V(p, 4) = num ? num->m_nX : plot->m_nX;
+        V(p, 5) = num ? num->m_nY : plot->m_nY + 40;
+        State(p) = kEarnFly;
+      }
+      break;
+    case kEarnFly: {
+      const int t = now - V(p, 3), len = std::max(1, static_cast<int>(plot->m_nY) + 200);
+      if (num) {
+        num->SetPosition(LerpClamped(0, len, V(p, 4), kEarnX, t), LerpClamped(0, len, V(p, 5), kEarnY, t));
+        num->UpdateDigits();
+      }
+      if (t >= len) {
+        SpawnSparkles();
+        PlaySoundHouseAddEarningsLand();
+        if (EarningsCount()) GetPlayHooks().AddCareerEarnings(plot->m_House.GetValue());
+        V(p, 3) = now;
+        State(p) = kEarnFadeOut;
+      }
+      break;
+    }
+    case kEarnFadeOut:
+      if (num) num->SetTranslucency(true, static_cast<uint8_t>(LerpClamped(0, 250, 0, 255, now - V(p, 3))));
+      if (now - V(p, 3) >= 250) Delete(p);
+      break;
+    default: Delete(p); break;
+  }
+  return 0;
+}
+
 int HousePrimeLogic(CSprite* p) {
   CMapPlot* plot = GetSpritePlot(p);
   if (!plot) return 0;
@@ -559,6 +653,7 @@ bool AddHouseLogics(CLogicMgr* pLogics) {
       {"HouseDemolishLogic", HouseDemolishLogic},
       {"HouseDemolishExploLogic", HouseDemolishExploLogic},
       {"HousePriceLogic", HousePriceLogic},
+      {"HouseAddValueToEarningsLogic", HouseAddValueToEarningsLogic},
       {"HousePrimeLogic", HousePrimeLogic},
       {"HouseInspectedLogic", HouseInspectedLogic},
       {"HousePermitLogic", HousePermitLogic},

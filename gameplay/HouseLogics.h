@@ -39,6 +39,8 @@ int HouseDemolishExploLogic(CSprite* pSprite);
 // Digit set of the price label for a plot state (3 or 7).
 const char* GetHousePriceDigits(const CMapPlot& plot, int nState);
 int HousePriceLogic(CSprite* pSprite);
+// The creator puts the start and fly times (game clock) in v[0] and v[1].
+int HouseAddValueToEarningsLogic(CSprite* pSprite);
 int HousePrimeLogic(CSprite* pSprite);
 int HouseInspectedLogic(CSprite* pSprite);
 int HousePermitLogic(CSprite* pSprite);

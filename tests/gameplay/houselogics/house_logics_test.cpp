@@ -5,6 +5,7 @@
 #include "gameplay/HouseLogics.h"
 #include "gameplay/MapHost.h"
 #include "gameplay/MapPlot.h"
+#include "gameplay/PlayHooks.h"
 #include "gameplay/PlotEffects.h"
 #include "tests/gameplay/EffectsTestKit.h"
 #include "zuv32/libs/Sprites/DrawObject.h"
@@ -305,6 +306,36 @@ TEST_F(HouseLogicsTest, PriceLabelWithoutDigitsWaitsQuietly) {
   FrameAt(1500);
   EXPECT_EQ(p->m_Logic.m_nState, 5);
   EXPECT_EQ(Count(5510), 1);  // only the logic's own sprite
+}
+
+}  // namespace
+
+namespace {
+
+struct EarningsHooks : CPlayHooks {
+  long long AddCareerEarnings(long long n) override {
+    ++calls;
+    added += n;
+    return n;
+  }
+  int calls = 0;
+  long long added = 0;
+};
+
+TEST_F(HouseLogicsTest, EarningsFlyThenCountOnceInCareerFromLevelFour) {
+  EarningsHooks hooks;
+  SetPlayHooks(&hooks);
+  SetGameMode(1);  // casual: nothing counts
+  plot.m_nY = 100;
+  CSprite* p = Make(6002, "HouseAddValueToEarningsLogic");
+  p->m_Logic.m_anVars[0] = 1100;
+  p->m_Logic.m_anVars[1] = 1400;
+  for (DWORD t = 1000; t <= 2200; t += 50) FrameAt(t);
+  EXPECT_EQ(Count(6002), 0);
+  EXPECT_EQ(Count(1701), 4);  // sparkles
+  EXPECT_EQ(hooks.calls, 0);
+  SetGameMode(0);
+  SetPlayHooks(nullptr);
 }
 
 }  // namespace
