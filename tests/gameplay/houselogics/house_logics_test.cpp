@@ -339,3 +339,25 @@ TEST_F(HouseLogicsTest, EarningsFlyThenCountOnceInCareerFromLevelFour) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HouseLogicsTest, JobBarFillsWithProgressAndGoesWithItsMeter) {
+  plot.m_Job.Set(0, 1, 0, 1000, 1);
+  plot.m_Job.m_nElapsedMs = 500;
+  plot.m_Job.m_bRunning = true;
+  CSprite* meter = Make(5502, "HouseJobLogic");
+  FrameAt(1000);
+  FrameAt(1016);
+  CSprite* bar = Find(5503);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->m_rcClip.left, 0);
+  EXPECT_EQ(bar->m_rcClip.bottom, 768);
+  EXPECT_EQ(bar->m_rcClip.right, plot.m_nX + plot.m_Job.GetPercentDone() - 50);
+  meter->AddObjectFlags(OBJ_FLAG_DELETE);
+  mgr.Update(false);
+  FrameAt(1100);
+  EXPECT_EQ(Count(5503), 0);
+}
+
+}  // namespace
