@@ -103,6 +103,10 @@ class CasualScreens : public DialogFixture {
 TEST_F(CasualScreens, MapCommandsPostTheirFollowUps) {
   StartOn(STATE_ENDLESS);
   ASSERT_NE(Map(), nullptr);
+  EXPECT_EQ(CEndlessState::GetControls().GetCount(), 7);
+  EXPECT_NE(CEndlessState::GetControls().Find(kCmdCasualMenu), nullptr);
+  EXPECT_NE(CEndlessState::GetControls().Find(201), nullptr);
+  EXPECT_NE(CEndlessState::GetControls().Find(302), nullptr);
 
   EXPECT_TRUE(Map()->OnCommand(0, 201, 0));
   EXPECT_EQ(GetCasualLevelToPlay(), 1);
@@ -142,6 +146,7 @@ TEST_F(CasualScreens, UnlockKeyOpensTownsOnTheCountingPress) {
   // The count starts again at each visit.
   ASSERT_TRUE(GetGameStateMgr().SetState(STATE_ENDLESS, 0, 0, 0));
   EXPECT_EQ(CEndlessState::GetUnlockPresses(), 0);
+  EXPECT_NE(CEndlessState::GetControls().Find(206), nullptr);
 }
 
 TEST_F(CasualScreens, LockedTownShowsItsMessage) {
