@@ -51,7 +51,11 @@ bool CTilePlane::Create(CTileWorld* pWorld, int nTilesW, int nTilesH, int nTileW
   Term();
   if (nTilesW < 0 || nTilesH < 0 || nTileW < 1 || nTileH < 1) return false;
   const int64_t pw = int64_t(nTilesW) * nTileW, ph = int64_t(nTilesH) * nTileH;
-  if (pw > INT32_MAX || ph > INT32_MAX || uint64_t(nTilesW) * uint64_t(nTilesH) > (16u << 20)) return false;
+  // Each side is bounded too: a zero width must not let the height size the row table.
+  constexpr uint64_t kMaxTiles = 16u << 20;
+  if (pw > INT32_MAX || ph > INT32_MAX || uint64_t(nTilesW) > kMaxTiles || uint64_t(nTilesH) > kMaxTiles ||
+      uint64_t(nTilesW) * uint64_t(nTilesH) > kMaxTiles)
+    return false;
   m_pWorld = pWorld;
   m_dwPlaneFlags = dwFlags;
   m_nTileW = nTileW;

@@ -265,3 +265,12 @@ TEST(TileWorldPart, LinksItselfAndLetsGoWhenDeleted) {
 }
 
 }  // namespace
+
+TEST_F(WorldFixture, PlaneSidesAreBoundedEvenWhenTheOtherIsZero) {
+  CTilePlane plane;
+  // Zero tiles wide but two billion rows: refused without sizing the row table.
+  EXPECT_FALSE(plane.Create(&world, 0, 2000000000, 1, 1, 0));
+  EXPECT_FALSE(plane.Create(&world, 2000000000, 0, 1, 1, 0));
+  EXPECT_TRUE(plane.Create(&world, 0, 16, 8, 8, 0));
+  EXPECT_TRUE(plane.Create(&world, 64, 64, 8, 8, 0));
+}
