@@ -214,7 +214,8 @@ void CHighScoreMgr::MakeRoom() {
   --m_nCount;
 }
 
-void CHighScoreMgr::AddPostFields(CLeaderBoardClient& c, const CHighScoreEntry& e, int k, int nSubmits) {
+// The fields every posted entry starts with.
+static void AddEntryFields(CLeaderBoardClient& c, const CHighScoreEntry& e, int k) {
   c.AddField(k, "name", e.name);
   c.AddFieldInt(k, "completiontime", e.completiontime);
   c.AddFieldInt(k, "workersemployed", e.workersemployed);
@@ -225,6 +226,10 @@ void CHighScoreMgr::AddPostFields(CLeaderBoardClient& c, const CHighScoreEntry& 
   c.AddFieldInt64(k, "gamestart", e.gamestart);
   c.AddFieldInt64(k, "gameend", e.gameend);
   c.AddFieldBool(k, "demo", e.demo != 0);
+}
+
+void CHighScoreMgr::AddPostFields(CLeaderBoardClient& c, const CHighScoreEntry& e, int k, int nSubmits) {
+  AddEntryFields(c, e, k);
   c.AddFieldInt(k, "numruns", NumRuns());
   c.AddFieldInt(k, "numscoresubmits", nSubmits);
 }
@@ -377,16 +382,7 @@ int CHighScoreMgr::Save(const char* sIniPath) {
     const CHighScoreEntry& e = m_Entries[i];
     if (e.completiontime <= 0) continue;
     int k = i + 1;
-    c.AddField(k, "name", e.name);
-    c.AddFieldInt(k, "completiontime", e.completiontime);
-    c.AddFieldInt(k, "workersemployed", e.workersemployed);
-    c.AddFieldInt(k, "materialsused", e.materialsused);
-    c.AddField(k, "gameguid", e.gameguid);
-    c.AddField(k, "installguid", e.installguid);
-    c.AddFieldInt64(k, "progstart", e.progstart);
-    c.AddFieldInt64(k, "gamestart", e.gamestart);
-    c.AddFieldInt64(k, "gameend", e.gameend);
-    c.AddFieldBool(k, "demo", e.demo != 0);
+    AddEntryFields(c, e, k);
     c.AddFieldInt(k, "successfulpostsdaily", e.successfulpostsdaily);
     c.AddFieldInt(k, "successfulpostsalltime", e.successfulpostsalltime);
   }

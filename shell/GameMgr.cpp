@@ -501,28 +501,26 @@ void CGameMgr::AddDecoders() {
     if (CImageMgr* images = GetGameImageMgr()) images->RegisterDecoder(m_pQxmDecoder);
 }
 
+namespace {
+// Adds one global archive folder through its manager's loader and reports the count.
+template <class Mgr, class AddFn>
+void LoadGlobalFolder(const char* sStep, const char* sDir, const char* sCountLine, Mgr* pMgr, AddFn add) {
+  LogPrintf("%s", sStep);
+  if (CRezDir* dir = g_RezMgr.GetDir(sDir)) {
+    DebugPrintf(sCountLine, pMgr ? add(pMgr, dir) : 0);
+  } else {
+    DebugPrintf("No %s sub-dir found in the rez file\n", sDir);
+  }
+}
+}  // namespace
+
 void CGameMgr::LoadGlobalResources() {
-  LogPrintf("Loading global images...\n");
-  if (CRezDir* dir = g_RezMgr.GetDir("GAME_IMAGES")) {
-    CImageMgr* images = GetGameImageMgr();
-    DebugPrintf("Added %i global game image sets\n", images ? images->AddImageSetsFromDir(dir, "GAME", "_") : 0);
-  } else {
-    DebugPrintf("No GAME_IMAGES sub-dir found in the rez file\n");
-  }
-  LogPrintf("Loading global sounds...\n");
-  if (CRezDir* dir = g_RezMgr.GetDir("GAME_SOUNDS")) {
-    CSoundMgr* sounds = GetGameSoundMgr();
-    DebugPrintf("Added %i global game sounds\n", sounds ? sounds->AddSoundsFromDir(dir, "GAME", "_") : 0);
-  } else {
-    DebugPrintf("No GAME_SOUNDS sub-dir found in the rez file\n");
-  }
-  LogPrintf("Loading global animations...\n");
-  if (CRezDir* dir = g_RezMgr.GetDir("GAME_ANIS")) {
-    CAniMgr* anis = GetGameAniMgr();
-    DebugPrintf("Added %i global game anis\n", anis ? anis->AddAnisFromDir(dir, "GAME", "_") : 0);
-  } else {
-    DebugPrintf("No GAME_ANIS sub-dir found in the rez file\n");
-  }
+  LoadGlobalFolder("Loading global images...\n", "GAME_IMAGES", "Added %i global game image sets\n", GetGameImageMgr(),
+                   [](CImageMgr* m, CRezDir* d) { return m->AddImageSetsFromDir(d, "GAME", "_"); });
+  LoadGlobalFolder("Loading global sounds...\n", "GAME_SOUNDS", "Added %i global game sounds\n", GetGameSoundMgr(),
+                   [](CSoundMgr* m, CRezDir* d) { return m->AddSoundsFromDir(d, "GAME", "_"); });
+  LoadGlobalFolder("Loading global animations...\n", "GAME_ANIS", "Added %i global game anis\n", GetGameAniMgr(),
+                   [](CAniMgr* m, CRezDir* d) { return m->AddAnisFromDir(d, "GAME", "_"); });
 }
 
 void CGameMgr::SetReplayIntervals() {
