@@ -12,11 +12,11 @@ function(tess_add_folders dir)
 endfunction()
 
 # tess_library(NAME [DEPS ...] [PRIVATE_DEPS ...] [SOURCES ...])
-# Without SOURCES, every .cpp/.c of the current folder is compiled.
+# Without SOURCES, every .cpp/.c of the current folder and its sub-folders is compiled.
 function(tess_library name)
   cmake_parse_arguments(T "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   if(NOT T_SOURCES)
-    file(GLOB T_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+    file(GLOB_RECURSE T_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   endif()
   if(NOT T_SOURCES)
     set(T_SOURCES ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
