@@ -5,8 +5,8 @@
 #include "online/OnlineHooks.h"
 #include "platform/core/winapi.h"
 #include "screens/Screens.h"
-#include "shell/GameMgr.h"
-#include "shell/WinMain.h"
+#include "shell/gamemgr/GameMgr.h"
+#include "shell/entry/WinMain.h"
 
 // Provided by the assets library when it is linked in.
 extern "C" __attribute__((weak)) void TessInstallEmbeddedResources();

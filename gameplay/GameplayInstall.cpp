@@ -1,10 +1,10 @@
 #include "gameplay/GameplayInstall.h"
 
-#include "gameplay/GoalMiniBar.h"
-#include "gameplay/HouseTypes.h"
-#include "gameplay/HouseLogics.h"
-#include "gameplay/ScreenEffects.h"
-#include "shell/GameMgr.h"
+#include "gameplay/goals/GoalMiniBar.h"
+#include "gameplay/houses/HouseTypes.h"
+#include "gameplay/houses/HouseLogics.h"
+#include "gameplay/effects/ScreenEffects.h"
+#include "shell/gamemgr/GameMgr.h"
 #include "zuv32/libs/Zuv/Engine.h"
 
 void InstallGameplayHooks() {

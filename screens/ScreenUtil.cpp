@@ -4,8 +4,8 @@
 
 #include "platform/core/timeapi.h"
 #include "platform/core/winapi.h"
-#include "shell/GameMgr.h"
-#include "shell/GameUtil.h"
+#include "shell/gamemgr/GameMgr.h"
+#include "shell/gameutil/GameUtil.h"
 #include "zuv32/libs/DSndMgr/DSndMgr.h"
 #include "zuv32/libs/Util/QorUtil.h"
 #include "zuv32/libs/Zuv/Display.h"

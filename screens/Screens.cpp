@@ -1,15 +1,15 @@
 #include "screens/Screens.h"
 
-#include "screens/GlobeLogics.h"
-#include "screens/GameMenu.h"
-#include "screens/LoadingState.h"
-#include "screens/LogoState.h"
-#include "screens/OptionsDialog.h"
-#include "screens/PopupTips.h"
-#include "screens/ScoreScreens.h"
-#include "screens/UserDialogs.h"
-#include "shell/GameMgr.h"
-#include "shell/StateFactory.h"
+#include "screens/globe/GlobeLogics.h"
+#include "screens/dialogs/GameMenu.h"
+#include "screens/front/LoadingState.h"
+#include "screens/front/LogoState.h"
+#include "screens/dialogs/OptionsDialog.h"
+#include "screens/tips/PopupTips.h"
+#include "screens/scores/ScoreScreens.h"
+#include "screens/dialogs/UserDialogs.h"
+#include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/StateFactory.h"
 
 namespace {
 

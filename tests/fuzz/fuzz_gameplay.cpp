@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "gameplay/House.h"
-#include "gameplay/HouseJob.h"
-#include "gameplay/LevelMgr.h"
-#include "gameplay/PlayStats.h"
-#include "gameplay/PlayerResources.h"
-#include "gameplay/Talks.h"
+#include "gameplay/houses/House.h"
+#include "gameplay/houses/HouseJob.h"
+#include "gameplay/levels/LevelMgr.h"
+#include "gameplay/play/PlayStats.h"
+#include "gameplay/market/PlayerResources.h"
+#include "gameplay/people/Talks.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
 #include "zuv32/libs/Rez/RezFileSource.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "shell/SaveGame.h"
+#include "shell/saves/SaveGame.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
   static CSaveFile s_Save;

@@ -9,9 +9,9 @@
 
 #include <unistd.h>
 
-#include "shell/GameUtil.h"
-#include "shell/Options.h"
-#include "shell/UserList.h"
+#include "shell/gameutil/GameUtil.h"
+#include "shell/settings/Options.h"
+#include "shell/users/UserList.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
   static const std::string s_Folder = [] {

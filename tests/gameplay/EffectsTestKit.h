@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "gameplay/ScreenEffects.h"
-#include "shell/GameUtil.h"
-#include "shell/GameUtilSprites.h"
-#include "shell/GenericLogics.h"
-#include "shell/Logics.h"
+#include "gameplay/effects/ScreenEffects.h"
+#include "shell/gameutil/GameUtil.h"
+#include "shell/gameutil/GameUtilSprites.h"
+#include "shell/logics/GenericLogics.h"
+#include "shell/logics/Logics.h"
 #include "zuv32/libs/Sprites/DrawList.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "gameplay/PlayHooks.h"
+#include "gameplay/play/PlayHooks.h"
 #include "zuv32/libs/Rez/RezFileSource.h"
 
 class CMemoryRez : public CRezFileSource {

@@ -3,7 +3,7 @@
 #include "online/OnlineHooks.h"
 #include "online/QorCheckINetConn.h"
 #include "online_fixture.h"
-#include "shell/GameMgr.h"
+#include "shell/gamemgr/GameMgr.h"
 
 namespace {
 

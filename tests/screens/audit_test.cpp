@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "screens/OptionsDialog.h"
-#include "screens/UserDialogs.h"
-#include "shell/UserList.h"
+#include "screens/dialogs/OptionsDialog.h"
+#include "screens/dialogs/UserDialogs.h"
+#include "shell/users/UserList.h"
 #include "tests/screens/game_fixture.h"
 #include "zuv32/libs/Util/Audit.h"
 #include "zuv32/libs/Util/QorLog.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "gameplay/Person.h"
+#include "gameplay/people/Person.h"
 #include "zuv32/libs/Rez/RezMgr.h"
 
 namespace {

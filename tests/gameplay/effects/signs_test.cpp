@@ -2,8 +2,8 @@
 // server-data sign, exploding pieces and fireworks balls on a bare engine.
 #include <gtest/gtest.h>
 
-#include "gameplay/LevelEnd.h"
-#include "gameplay/Person.h"
+#include "gameplay/effects/LevelEnd.h"
+#include "gameplay/people/Person.h"
 #include "tests/gameplay/EffectsTestKit.h"
 
 namespace {

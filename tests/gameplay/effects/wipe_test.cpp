@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "gameplay/ScreenEffects.h"
+#include "gameplay/effects/ScreenEffects.h"
 #include "platform/core/timeapi.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <memory>
 #include <sstream>
 
-#include "gameplay/HouseTypes.h"
-#include "shell/LocalText.h"
+#include "gameplay/houses/HouseTypes.h"
+#include "shell/text/LocalText.h"
 #include "tests/gameplay/map/TownTestSupport.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "gameplay/GoalMiniBar.h"
-#include "shell/GameUtil.h"
-#include "shell/GameUtilSprites.h"
-#include "shell/GenericLogics.h"
+#include "gameplay/goals/GoalMiniBar.h"
+#include "shell/gameutil/GameUtil.h"
+#include "shell/gameutil/GameUtilSprites.h"
+#include "shell/logics/GenericLogics.h"
 #include "tests/gameplay/map/TownTestSupport.h"
 #include "zuv32/libs/Sprites/DrawList.h"
 #include "zuv32/libs/Sprites/EngineObject.h"

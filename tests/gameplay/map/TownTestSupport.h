@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "gameplay/GoalMgr.h"
-#include "gameplay/LevelMgr.h"
-#include "gameplay/MapHost.h"
-#include "gameplay/MapMgr.h"
-#include "gameplay/MarketEvents.h"
-#include "gameplay/PlayStats.h"
-#include "gameplay/PlayerResources.h"
-#include "shell/GameUtil.h"
-#include "shell/UserList.h"
+#include "gameplay/goals/GoalMgr.h"
+#include "gameplay/levels/LevelMgr.h"
+#include "gameplay/map/MapHost.h"
+#include "gameplay/map/MapMgr.h"
+#include "gameplay/market/MarketEvents.h"
+#include "gameplay/play/PlayStats.h"
+#include "gameplay/market/PlayerResources.h"
+#include "shell/gameutil/GameUtil.h"
+#include "shell/users/UserList.h"
 #include "tests/gameplay/GameplayTestSupport.h"
 
 class CFakeMapHost : public CMapHost {

@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "gameplay/Person.h"
+#include "gameplay/people/Person.h"
 #include "platform/core/backend.h"
 #include "platform/ddraw/ddraw.h"
-#include "shell/GameUtilText.h"
+#include "shell/gameutil/GameUtilText.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "gameplay/Person.h"
-#include "gameplay/Talks.h"
+#include "gameplay/people/Person.h"
+#include "gameplay/people/Talks.h"
 #include "tests/gameplay/EffectsTestKit.h"
 
 namespace {

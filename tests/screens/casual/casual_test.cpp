@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "screens/CasualMap.h"
-#include "screens/GameMenu.h"
-#include "shell/UserList.h"
+#include "screens/casual/CasualMap.h"
+#include "screens/dialogs/GameMenu.h"
+#include "shell/users/UserList.h"
 #include "tests/screens/connection/dialog_fixture.h"
 
 namespace {

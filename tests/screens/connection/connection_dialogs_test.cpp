@@ -2,9 +2,9 @@
 // e-mail question and the quit question over the started game.
 #include <gtest/gtest.h>
 
-#include "screens/ConnectionDialogs.h"
-#include "shell/DialogControls.h"
-#include "shell/WebLinks.h"
+#include "screens/connection/ConnectionDialogs.h"
+#include "shell/dialogs/DialogControls.h"
+#include "shell/dialogs/WebLinks.h"
 #include "tests/screens/connection/dialog_fixture.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "screens/GlobeCities.h"
-#include "screens/GlobeLogics.h"
-#include "shell/GenericLogics.h"
-#include "shell/UserList.h"
+#include "screens/globe/GlobeCities.h"
+#include "screens/globe/GlobeLogics.h"
+#include "shell/logics/GenericLogics.h"
+#include "shell/users/UserList.h"
 #include "zuv32/libs/Sprites/Logic.h"
 #include "zuv32/libs/Sprites/Sprite.h"
 

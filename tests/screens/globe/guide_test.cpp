@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "screens/GlobeCities.h"
-#include "screens/GlobeGuide.h"
-#include "shell/UserList.h"
+#include "screens/globe/GlobeCities.h"
+#include "screens/globe/GlobeGuide.h"
+#include "shell/users/UserList.h"
 
 namespace {
 

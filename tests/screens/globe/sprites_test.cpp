@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "screens/GlobeCities.h"
-#include "screens/GlobeLogics.h"
-#include "screens/GlobeSprites.h"
-#include "shell/Logics.h"
-#include "shell/UserList.h"
+#include "screens/globe/GlobeCities.h"
+#include "screens/globe/GlobeLogics.h"
+#include "screens/globe/GlobeSprites.h"
+#include "shell/logics/Logics.h"
+#include "shell/users/UserList.h"
 #include "zuv32/libs/Sprites/Sprite.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "online/HighScoreMgr.h"
-#include "screens/ScoreName.h"
-#include "screens/ScoresScreen.h"
-#include "shell/UserList.h"
+#include "screens/scores/ScoreName.h"
+#include "screens/scores/ScoresScreen.h"
+#include "shell/users/UserList.h"
 #include "tests/screens/game_fixture.h"
 
 namespace {

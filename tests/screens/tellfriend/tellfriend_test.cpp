@@ -9,7 +9,7 @@
 
 #include "platform/inet/localserver.h"
 #include "platform/inet/wininet.h"
-#include "screens/TellFriend.h"
+#include "screens/tellfriend/TellFriend.h"
 #include "tests/screens/game_fixture.h"
 
 namespace {

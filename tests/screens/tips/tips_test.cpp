@@ -2,12 +2,12 @@
 // sign over a stand-in play screen.
 #include <gtest/gtest.h>
 
-#include "gameplay/PopupTipSign.h"
-#include "screens/HowToPlay.h"
-#include "screens/PopupTips.h"
-#include "shell/DialogControls.h"
-#include "shell/GenericLogics.h"
-#include "shell/UserList.h"
+#include "gameplay/signs/PopupTipSign.h"
+#include "screens/tips/HowToPlay.h"
+#include "screens/tips/PopupTips.h"
+#include "shell/dialogs/DialogControls.h"
+#include "shell/logics/GenericLogics.h"
+#include "shell/users/UserList.h"
 #include "tests/screens/connection/dialog_fixture.h"
 #include "zuv32/libs/QorGui/QorGui.h"
 #include "zuv32/libs/Sprites/Sprite.h"

@@ -8,7 +8,7 @@
 
 #include "assets/EmbeddedResources.h"
 #include "platform/core/resources.h"
-#include "shell/SoundCues.h"
+#include "shell/cues/SoundCues.h"
 #include "tests/shell/cues/cue_fixture.h"
 #include "zuv32/libs/Rez/RezMgr.h"
 #include "zuv32/libs/SoundMgr/SoundMgr.h"

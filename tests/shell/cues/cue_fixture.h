@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/core/timeapi.h"
-#include "shell/SoundCues.h"
+#include "shell/cues/SoundCues.h"
 #include "tests/shell/gsupport/WavFile.h"
 #include "tests/zuv32/libs/Rez/rez_builder.h"
 #include "zuv32/libs/Rez/RezMgr.h"

@@ -9,9 +9,9 @@
 #include "platform/core/profile.h"
 #include "platform/core/resources.h"
 #include "platform/core/winapi.h"
-#include "shell/AppGlobals.h"
-#include "shell/StartupOptions.h"
-#include "shell/WinMain.h"
+#include "shell/gamemgr/AppGlobals.h"
+#include "shell/entry/StartupOptions.h"
+#include "shell/entry/WinMain.h"
 #include "zuv32/libs/App/App.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "shell/GameMgr.h"
-#include "shell/LocalText.h"
+#include "shell/gamemgr/GameMgr.h"
+#include "shell/text/LocalText.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
 
 namespace {

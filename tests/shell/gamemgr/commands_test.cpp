@@ -7,11 +7,11 @@
 
 #include "platform/core/timeapi.h"
 #include "platform/core/winapi.h"
-#include "shell/AppGlobals.h"
-#include "shell/GameMgr.h"
-#include "shell/GameState.h"
-#include "shell/GameUtil.h"
-#include "shell/StateFactory.h"
+#include "shell/gamemgr/AppGlobals.h"
+#include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/GameState.h"
+#include "shell/gameutil/GameUtil.h"
+#include "shell/gamemgr/StateFactory.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/GameState.h"
-#include "shell/StateFactory.h"
+#include "shell/gamemgr/GameState.h"
+#include "shell/gamemgr/StateFactory.h"
 #include "tests/platform/imagekit/fixtures/ImageFixtures.h"
 #include "tests/shell/gamemgr/startup_fixture.h"
 #include "tests/zuv32/libs/ImageMgr/PidWriter.h"

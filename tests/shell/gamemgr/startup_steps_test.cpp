@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "shell/GameState.h"
-#include "shell/StateFactory.h"
-#include "shell/UserList.h"
-#include "shell/WinMain.h"
+#include "shell/gamemgr/GameState.h"
+#include "shell/gamemgr/StateFactory.h"
+#include "shell/users/UserList.h"
+#include "shell/entry/WinMain.h"
 #include "tests/shell/gamemgr/startup_fixture.h"
 #include "zuv32/libs/SoundMgr/SoundMgr.h"
 #include "zuv32/libs/Util/QorTranslationTable.h"

@@ -5,7 +5,7 @@
 
 #include "platform/core/clipboard.h"
 #include "platform/core/openurl.h"
-#include "shell/GameUtil.h"
+#include "shell/gameutil/GameUtil.h"
 #include "tests/shell/gsupport/TempDir.h"
 
 namespace {

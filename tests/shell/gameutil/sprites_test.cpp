@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/GameUtilSprites.h"
+#include "shell/gameutil/GameUtilSprites.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "platform/core/backend.h"
 #include "platform/ddraw/ddraw.h"
-#include "shell/GameUtilText.h"
+#include "shell/gameutil/GameUtilText.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"

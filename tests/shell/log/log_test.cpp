@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "shell/LogSystem.h"
+#include "shell/log/LogSystem.h"
 #include "tests/shell/gsupport/TempDir.h"
 
 namespace {

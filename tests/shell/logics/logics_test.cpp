@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "shell/GameMgr.h"
-#include "shell/GameUtil.h"
-#include "shell/GenericLogics.h"
-#include "shell/Logics.h"
+#include "shell/gamemgr/GameMgr.h"
+#include "shell/gameutil/GameUtil.h"
+#include "shell/logics/GenericLogics.h"
+#include "shell/logics/Logics.h"
 #include "tests/zuv32/libs/Sprites/SpriteTestKit.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/QorGui/QorGui.h"

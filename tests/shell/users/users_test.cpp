@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "shell/GameUtil.h"
-#include "shell/Options.h"
-#include "shell/UserList.h"
+#include "shell/gameutil/GameUtil.h"
+#include "shell/settings/Options.h"
+#include "shell/users/UserList.h"
 #include "tests/shell/gsupport/TempDir.h"
 
 namespace {

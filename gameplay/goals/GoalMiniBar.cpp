@@ -1,0 +1,129 @@
+#include "gameplay/goals/GoalMiniBar.h"
+
+#include "gameplay/goals/GoalMgr.h"
+#include "gameplay/levels/LevelMgr.h"
+#include "gameplay/map/MapHost.h"
+#include "gameplay/play/PlayHooks.h"
+#include "shell/gameutil/GameUtil.h"
+#include "shell/logics/GenericLogics.h"
+#include "zuv32/libs/Sprites/EngineObject.h"
+#include "zuv32/libs/Sprites/Logic.h"
+#include "zuv32/libs/Sprites/Sprite.h"
+#include "zuv32/libs/Sprites/SpriteMgr.h"
+
+namespace {
+
+constexpr char kSetName[] = "GAME_GOALS_MINI";
+constexpr int kStateHidden = 5;
+constexpr int kStateShown = 15;
+constexpr int kFadeMs = 250;
+// Logic variables: the child's serial and the fade's start and end.
+constexpr int kVarChild = 0;
+constexpr int kVarStart = 66;
+constexpr int kVarEnd = 67;
+
+CSpriteMgr* SpriteMgrOf(CSprite* p) {
+  CEngineLinks* e = p->GetEngine();
+  return e ? e->GetSpriteMgr() : nullptr;
+}
+
+int32_t Now() { return static_cast<int32_t>(GetLogicHost().GetGameTime()); }
+
+void SetTranslucency(CSprite* p, int n) {
+  p->m_nTranslucency = static_cast<uint8_t>(n < 0 ? 0 : (n > 255 ? 255 : n));
+  if (n > 0)
+    p->m_dwDrawFlags |= DRAW_FLAG_TRANSLUCENT;
+  else
+    p->m_dwDrawFlags &= ~DRAW_FLAG_TRANSLUCENT;
+}
+
+// True when the fade has reached its end.
+bool Fade(CSprite* p, int nFrom, int nTo) {
+  const int32_t t0 = p->m_Logic.m_anVars[kVarStart], t1 = p->m_Logic.m_anVars[kVarEnd];
+  SetTranslucency(p, LerpClamped(t0, t1, nFrom, nTo, Now()));
+  return Now() >= t1;
+}
+
+void StartFade(CSprite* p, int nState) {
+  p->m_Logic.m_anVars[kVarStart] = Now();
+  p->m_Logic.m_anVars[kVarEnd] = Now() + kFadeMs;
+  p->m_Logic.m_nState = nState;
+}
+
+}  // namespace
+
+int GoalMiniLogic(CSprite* p) {
+  if (!p) return 1;
+  CMapHost& host = GetMapHost();
+  const int nSub = GetPlayHooks().GetPlaySubState();
+  CLogic& l = p->m_Logic;
+  const int x = host.IsWindowed() ? 664 : 624;
+  switch (l.m_nState) {
+    case LOGIC_STATE_NEW: {
+      p->SetHidden(true);
+      p->SetPosition(x, 8);
+      p->SetImage(kSetName, 1);
+      CSpriteMgr* pMgr = SpriteMgrOf(p);
+      CSprite* pChild = pMgr ? pMgr->CreateSpriteByLogicName(CGoalMgr::kMiniLabelSpriteId, 664, 8, 1945, "GoalMiniBarLogic", 0)
+                             : nullptr;
+      if (pChild) {
+        pChild->SetImage(kSetName, GetLevelMgr().GetMode() == 0 ? 2 : 3);
+        l.m_anVars[kVarChild] = pChild->m_nSerial;
+      }
+      l.m_nState = kStateHidden;
+      l.m_nTimer = 2000;
+      break;
+    }
+    case kStateHidden:
+      if (!host.IsMayorOnScreen() && nSub == 2 && host.GetLevelTime() >= 2000) {
+        l.m_nState = LOGIC_FADE_IN_BEGIN;
+        l.m_nTimer = 500;
+      }
+      break;
+    case LOGIC_FADE_IN_BEGIN:
+      GetGoalMgr().RefreshMiniLabel();
+      StartFade(p, LOGIC_FADE_IN);
+      break;
+    case LOGIC_FADE_IN:
+      p->SetHidden(false);
+      if (Fade(p, 255, 0)) {
+        SetTranslucency(p, 0);
+        l.m_nState = kStateShown;
+      }
+      break;
+    case kStateShown:
+      if (nSub != 2 || host.IsMayorOnScreen()) l.m_nState = LOGIC_FADE_OUT_BEGIN;
+      break;
+    case LOGIC_FADE_OUT_BEGIN:
+      StartFade(p, LOGIC_FADE_OUT);
+      break;
+    case LOGIC_FADE_OUT:
+      if (Fade(p, 0, 255)) {
+        p->SetHidden(true);
+        SetTranslucency(p, 0);
+        l.m_nState = kStateHidden;
+      }
+      break;
+    default:
+      break;
+  }
+  p->m_nX = x;
+  CSpriteMgr* pMgr = SpriteMgrOf(p);
+  if (CSprite* pChild = pMgr ? pMgr->FindSpriteBySerial(l.m_anVars[kVarChild]) : nullptr) {
+    pChild->SetHidden(p->IsHidden());
+    pChild->m_dwDrawFlags = (pChild->m_dwDrawFlags & ~DRAW_FLAG_TRANSLUCENT) | (p->m_dwDrawFlags & DRAW_FLAG_TRANSLUCENT);
+    pChild->m_nTranslucency = p->m_nTranslucency;
+  }
+  return 1;
+}
+
+int GoalMiniBarLogic(CSprite* p) {
+  CSpriteMgr* pMgr = p ? SpriteMgrOf(p) : nullptr;
+  if (p && (!pMgr || !pMgr->FindSprite(CGoalMgr::kMiniBarSpriteId))) p->AddObjectFlags(OBJ_FLAG_DELETE);
+  return 1;
+}
+
+bool AddGoalMiniBarLogics(CLogicMgr& logics) {
+  return logics.RegisterLogic(GoalMiniLogic, "GoalMiniLogic", 0) &&
+         logics.RegisterLogic(GoalMiniBarLogic, "GoalMiniBarLogic", 0);
+}

@@ -1,0 +1,268 @@
+#include "gameplay/houses/PlotEffects.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "gameplay/houses/HouseLogics.h"
+#include "gameplay/map/MapMgr.h"
+#include "gameplay/map/MapPlot.h"
+#include "gameplay/effects/ScreenEffects.h"
+#include "shell/gameutil/GameUtil.h"
+#include "shell/logics/GenericLogics.h"
+#include "shell/logics/Logics.h"
+#include "shell/cues/SoundCues.h"
+#include "zuv32/libs/Sprites/MotionPath.h"
+#include "zuv32/libs/Ani/Ani.h"
+#include "zuv32/libs/Sprites/DrawObject.h"
+#include "zuv32/libs/Sprites/SpriteMgr.h"
+#include "zuv32/libs/Util/QorRand.h"
+
+using namespace fx;
+using namespace hl;
+
+int GetPlotHighlightNumber(const CMapPlot& plot) {
+  if (plot.m_Job.m_bRunning && plot.m_Job.m_nKind == 3) return plot.m_Job.m_nParameter;
+  if (plot.m_Job.m_bRunning && plot.m_Job.m_nKind == 4) return 0;
+  return plot.m_House.m_nType;
+}
+
+namespace {
+
+constexpr int32_t kShowing = 15;
+constexpr int32_t kPopping = 38001, kPopWait = 38002, kPopRise = 38003;
+
+std::string Numbered(const char* sFormat, int n) {
+  char name[96];
+  std::snprintf(name, sizeof(name), sFormat, n);
+  return name;
+}
+
+}  // namespace
+
+// v[0] the house number shown (-1 none).
+int PlotSelectionLogic(CSprite* p) {
+  if (State(p) == LOGIC_STATE_NEW) {
+    p->SetAni("GAME_CYCLE100", false);
+    p->SetHidden(true);
+    V(p, 0) = -1;
+    State(p) = kShowing;
+  }
+  StepAni(p);
+  CMapMgr& map = GetMapMgr();
+  const CMapPlot* plot = map.GetPlot(map.GetSelectedIndex());
+  if (!plot) {
+    p->SetHidden(true);
+    return 0;
+  }
+  p->SetHidden(false);
+  p->SetPosition(plot->m_nX, plot->m_nY);
+  if (plot->m_Job.m_bRunning && plot->m_Job.m_nKind == 4 && plot->m_Job.GetPercentDone() < 5) {
+    p->SetImageFromSet(nullptr, -1);
+    V(p, 0) = -1;
+    return 0;
+  }
+  const int n = GetPlotHighlightNumber(*plot);
+  if (n != V(p, 0)) {
+    V(p, 0) = n;
+    p->SetImageSet(Numbered("GAME_HOUSES_MOUSE_SELECTED_HOUSE%i", n));
+  }
+  return 0;
+}
+
+int PlotHoverLogic(CSprite* p) {
+  if (State(p) == LOGIC_STATE_NEW) {
+    p->SetAni("GAME_CYCLE100", false);
+    State(p) = kShowing;
+  }
+  p->SetHidden(true);
+  StepAni(p);
+  CMapMgr& map = GetMapMgr();
+  const CMapPlot* plot = map.GetPlot(map.GetHoveredIndex());
+  if (!plot || map.GetHoveredIndex() == map.GetSelectedIndex()) return 0;
+  p->SetHidden(false);
+  p->SetPosition(plot->m_nX, plot->m_nY);
+  p->SetImageSet(Numbered("GAME_HOUSES_MOUSE_HOVER_HOUSE%i", GetPlotHighlightNumber(*plot)));
+  return 0;
+}
+
+namespace {
+
+enum EPopKind { POP_RENT, POP_SOLD, POP_COMPOUND };
+
+// v[1] the phase start, v[2] the start y.
+int RunPopIcon(CSprite* p, EPopKind kind) {
+  CMapPlot* plot = GetSpritePlot(p);
+  if (!plot) return 0;
+  const char* set = kind == POP_SOLD       ? "GAME_HOUSES_ICONS_SOLD"
+                    : kind == POP_COMPOUND ? "GAME_HOUSES_ICONS_COMPOUND"
+                    : plot->m_nPrime > 0   ? "GAME_HOUSES_ICONS_COLLECTRENT_GOLD"
+                                           : "GAME_HOUSES_ICONS_COLLECTRENT";
+  switch (State(p)) {
+    case LOGIC_STATE_NEW:
+      p->SetPosition(plot->m_nX, plot->m_nY);
+      V(p, 1) = Now();
+      V(p, 3) = 0;
+      if (kind == POP_SOLD) PlaySoundHouseSold();
+      State(p) = kPopping;
+      [[fallthrough]];
+    case kPopping: {
+      const int t = Now() - V(p, 1);
+      p->SetHidden(false);
+      p->SetImage(set, PopFrame(t, 10));
+      if (kind == POP_RENT && t >= 300 && V(p, 3) == 0) {
+        V(p, 3) = 1;
+        PlaySoundHouseCollectRent1();
+      }
+      if (t >= kPopMs) {
+        if (kind == POP_RENT) PlaySoundHouseCollectRent2();
+        V(p, 1) = Now();
+        State(p) = kPopWait;
+      }
+      break;
+    }
+    case kPopWait:
+      if (Now() - V(p, 1) >= 500) {
+        V(p, 2) = p->m_nY;
+        StartFade(p, false);
+        State(p) = kPopRise;
+      }
+      break;
+    case kPopRise: {
+      const int t = Now() - V(p, 78);
+      p->m_nY = LerpClamped(0, 450, V(p, 2), V(p, 2) - 30, t);
+      if (StepFade(p, false, 450)) Delete(p);
+      break;
+    }
+    default: Delete(p); break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int PlotCollectRentAniLogic(CSprite* p) { return RunPopIcon(p, POP_RENT); }
+int PlotSoldAniLogic(CSprite* p) { return RunPopIcon(p, POP_SOLD); }
+int PlotCompoundAniLogic(CSprite* p) { return RunPopIcon(p, POP_COMPOUND); }
+
+int PlotFireworkLogic(CSprite* p) {
+  if (State(p) == LOGIC_STATE_NEW) {
+    static const char* const kColours[] = {"RED", "PURPLE", "YELLOW"};
+    p->SetAni("GAME_FORWARD100", false);
+    p->SetImageSet(std::string("GAME_PARTICLES_FIREWORKS_") + kColours[QorRand() % 3]);
+    PlaySoundHouseFireworkExplode();
+    State(p) = kShowing;
+    return 0;
+  }
+  StepAni(p);
+  auto* a = dynamic_cast<CAniPlayer*>(p->m_pAniPlayer.get());
+  if (!a || a->IsStopped()) Delete(p);
+  return 0;
+}
+
+// v[0] the house type; v[1] the time shown fully.
+constexpr int32_t kGlowIn = 12042, kGlowStay = 38004, kGlowOut = 12050;
+
+int PlotGlowLogic(CSprite* p) {
+  switch (State(p)) {
+    case LOGIC_STATE_NEW: {
+      char name[128];
+      std::snprintf(name, sizeof(name), "%s_HOUSE%i_UPGRADE", GetMapMgr().m_View.m_sModelSetName,
+                    static_cast<int>(V(p, 0)));
+      p->SetImageSet(name);
+      StartFade(p, true);
+      State(p) = kGlowIn;
+      [[fallthrough]];
+    }
+    case kGlowIn:
+      if (StepFade(p, true, 500)) {
+        V(p, 1) = Now();
+        State(p) = kGlowStay;
+      }
+      break;
+    case kGlowStay:
+      if (Now() - V(p, 1) >= 1500) {
+        StartFade(p, false);
+        State(p) = kGlowOut;
+      }
+      break;
+    case kGlowOut:
+      if (StepFade(p, false, 500)) Delete(p);
+      break;
+    default: Delete(p); break;
+  }
+  return 0;
+}
+
+// ---- Worker trucks ----
+// v[0] the first-truck flag (set by the creator), v[1] the next trail time;
+// the path is a CKeyframePath* in the unsaved word 1, owned here.
+
+namespace {
+
+constexpr int32_t kDriving = 38005;
+constexpr RECT kTruckClip = {0, 0, 1023, 635};
+
+CKeyframePath* TruckPath(CSprite* p) { return reinterpret_cast<CKeyframePath*>(p->m_Logic.m_aUser[1]); }
+
+void FreeTruckPath(CSprite* p) {
+  delete TruckPath(p);
+  p->m_Logic.m_aUser[1] = 0;
+}
+
+CKeyframePath* BuildTruckPath(const CMapPlot& plot) {
+  const int n = std::min<int>(plot.m_nPathPoints, kMaxPathPoints);
+  if (n < 1) return nullptr;
+  auto* path = new CKeyframePath();
+  if (!path->Init(Now(), Now(), false, 100) || !path->AddKey(Now(), plot.m_aPath[0].x, plot.m_aPath[0].y)) {
+    delete path;
+    return nullptr;
+  }
+  for (int i = 1; i < n; ++i) path->AddKeyBySpeed(0.35, plot.m_aPath[i].x, plot.m_aPath[i].y);
+  return path;
+}
+
+}  // namespace
+
+int PlotHardhatDriveLogic(CSprite* p) {
+  if (State(p) == LOGIC_STATE_DELETING) {
+    FreeTruckPath(p);
+    return 0;
+  }
+  CMapPlot* plot = GetSpritePlot(p);
+  if (!plot) {
+    Delete(p);
+    return 0;
+  }
+  if (State(p) == LOGIC_STATE_NEW) {
+    p->AddObjectFlags(OBJ_FLAG_CALL_ON_DELETE);
+    p->SetPosition(191, 616);
+    p->m_rcClip = kTruckClip;
+    p->SetImage("GAME_HOUSES_ICONS_DRIVE", 1);
+    V(p, 1) = Now() + 100;
+    State(p) = kDriving;
+  }
+  if (!TruckPath(p)) {
+    p->m_Logic.m_aUser[1] = reinterpret_cast<uintptr_t>(BuildTruckPath(*plot));
+    if (!TruckPath(p)) return 0;
+  }
+  CKeyframePath* path = TruckPath(p);
+  int x = p->m_nX, y = p->m_nY;
+  if (path->GetPos(Now(), x, y)) p->SetPosition(x, y);
+  if (Now() >= V(p, 1)) {
+    V(p, 1) = Now() + 20;
+    if (CSprite* trail = Spawn(1701, p->m_nX, p->m_nY, p->m_nZ, "AlphaTrailLogic")) {
+      trail->SetHidden(true);
+      trail->SetImageFromSet(p->m_pImageSet, p->m_nFrameIndex);
+      trail->m_rcClip = kTruckClip;
+      V(trail, 66) = Now();
+      V(trail, 67) = Now() + 125;
+    }
+  }
+  if (path->IsFinished()) {
+    PlaySoundJobWorkerArrive();
+    if (V(p, 0)) plot->StartJobTimer();
+    Delete(p);
+  }
+  return 0;
+}

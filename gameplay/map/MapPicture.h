@@ -1,0 +1,28 @@
+// The composed picture of the town: the clean map picture in frame 0 of
+// "GAME_DUMMY_MAPS", and frame 1 with the level's title plate and every
+// plot's house drawn into it.
+#pragma once
+
+#include "platform/core/wintypes.h"
+
+#include "shell/gameutil/GameUtilText.h"
+
+class CImageMgr;
+class CMapMgr;
+class CMapPlot;
+class CRezMgr;
+
+// White "Primary" text with a half-opaque black shadow one pixel down and
+// right: the style of texts cut into the alpha of map and bar pictures.
+TextStyle MakeCutTextStyle(int nSizeY, DWORD dwFlags);
+
+// Loads the picture ("MAPS_IMAGES_<name>", PNG, else JPG, else JP2) into both
+// frames; false without the set, its two frames or the picture.
+bool LoadMapPicture(CImageMgr* pImages, CRezMgr* pRez, const char* sPicture);
+// Frame 0 over frame 1, the title plate, then the houses.
+bool ComposeMapPicture(CImageMgr* pImages, CRezMgr* pRez, const CMapMgr& map, const char* sTitle);
+// One plot's house into frame 1 (nothing during a construction or a
+// demolition); false when its picture is missing.
+bool DrawPlotHouse(CImageMgr* pImages, CRezMgr* pRez, const CMapMgr& map, const CMapPlot& plot);
+// Frame 0 over frame 1 in the plot's clean box.
+bool CleanAroundPlot(CImageMgr* pImages, const CMapPlot& plot);

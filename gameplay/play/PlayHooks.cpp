@@ -1,0 +1,30 @@
+#include "gameplay/play/PlayHooks.h"
+
+#include "gameplay/market/Amounts.h"
+#include "platform/core/winapi.h"
+#include "shell/gamemgr/GameMgr.h"
+#include "shell/logics/GenericLogics.h"
+#include "shell/cues/SoundCues.h"
+#include "shell/users/UserList.h"
+
+int CPlayHooks::GetPlaySubState() const { return GetLogicValues().nPlaySubState; }
+
+bool CPlayHooks::IsDebugSpeedUp() const { return GetDebugSwitch() && (GetAsyncKeyState(VK_SPACE) & 0x8000) != 0; }
+
+bool CPlayHooks::IsEnglish() const { return GetGameMgr().IsEnglish(); }
+
+void CPlayHooks::PlaySound(const char* sName) { PlayNamedSound(sName); }
+
+long long CPlayHooks::AddCareerEarnings(long long nAmount) {
+  int64_t& n = GetUserList().GetCurrentUser().m_nCareerEarnings;
+  return AddCapped64(n, nAmount, kCareerEarningsCap);
+}
+
+namespace {
+CPlayHooks g_defaultHooks;
+CPlayHooks* g_pHooks = &g_defaultHooks;
+}  // namespace
+
+CPlayHooks& GetPlayHooks() { return *g_pHooks; }
+
+void SetPlayHooks(CPlayHooks* pHooks) { g_pHooks = pHooks ? pHooks : &g_defaultHooks; }

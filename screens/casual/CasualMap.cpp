@@ -1,0 +1,222 @@
+#include "screens/casual/CasualMap.h"
+
+#include <cstdio>
+
+#include "screens/scores/ScoreName.h"
+#include "shell/gamemgr/GameMgr.h"
+#include "shell/gameutil/GameUtil.h"
+#include "shell/gameutil/GameUtilImages.h"
+#include "shell/dialogs/MessageBoxState.h"
+#include "shell/dialogs/MessageBoxes.h"
+#include "shell/cues/SoundCues.h"
+#include "shell/gamemgr/StateFactory.h"
+#include "shell/users/UserList.h"
+#include "zuv32/libs/DDrawMgr/Dirsurf.h"
+#include "zuv32/libs/ImageMgr/ImageMgr.h"
+#include "zuv32/libs/QorGui/QorGuiImage.h"
+#include "zuv32/libs/Sprites/Sprite.h"
+#include "zuv32/libs/Sprites/SpriteMgr.h"
+#include "zuv32/libs/Zuv/Display.h"
+#include "zuv32/libs/Zuv/Engine.h"
+
+namespace {
+
+constexpr DWORD kButtonFlags = QORGUI_HOVERABLE | QORGUI_STICKY_HOVER;
+constexpr int kDecorationId = 1701;
+
+// The screen's controls live for the whole program.
+CQorGuiMgr g_Controls;
+DWORD g_nElapsed = 0;
+int g_nUnlockPresses = 0;
+int g_nLevelToPlay = 1;
+
+void Post(int nCommand, LPARAM lParam) {
+  if (HWND hwnd = GetGameMainWindow()) PostMessage(hwnd, WM_COMMAND, static_cast<WPARAM>(nCommand), lParam);
+}
+
+CDisplay* Display() {
+  CZuvEngine& engine = GetZuvEngine();
+  return engine.IsValid() ? engine.GetDisplay() : nullptr;
+}
+
+void MakeSprite(int x, int y, int z, const char* sLogic, const char* sSet, int nFrame) {
+  CZuvEngine& engine = GetZuvEngine();
+  CSpriteMgr* sprites = engine.IsValid() ? engine.GetSpriteMgr() : nullptr;
+  if (CSprite* s = sprites ? sprites->CreateSpriteByLogicName(kDecorationId, x, y, z, sLogic, 0) : nullptr)
+    s->SetImage(sSet, nFrame);
+}
+
+// The picture centred on (x, y), colour-keyed into the back and the work page.
+void DrawCentred(const char* sSet, int nFrame, int x, int y) {
+  CDisplay* display = Display();
+  CImageMgr* images = GetGameImageMgr();
+  CImageSet* set = images ? images->FindSet(sSet) : nullptr;
+  CImageFrame* f = set ? set->GetFrame(nFrame) : nullptr;
+  if (!display || !f || !f->GetSurface()) return;
+  const int left = x - f->GetWidth() / 2, top = y - f->GetHeight() / 2;
+  const RECT dst = {left, top, left + f->GetWidth(), top + f->GetHeight()}, src = {0, 0, f->GetWidth(), f->GetHeight()};
+  for (CEngineSurface* page : {display->GetBack(), display->GetWork()})
+    if (page && page->GetSurface()) BlitSurfaceRect(page->GetSurface(), dst, f->GetSurface(), &src, DDBLT_KEYSRC);
+}
+
+}  // namespace
+
+bool IsCasualTownOpen(const CUser& user, int nTown) {
+  if (nTown == 1) return true;
+  return nTown >= 2 && nTown <= kCasualTowns && user.GetCasualLevelStatus(nTown) != 0;
+}
+
+bool GetCasualTownButton(const CUser& user, int nTown, CasualTownButton* pOut) {
+  static const char* const kColours[3] = {"GREEN", "GOLD", "RED"};
+  if (nTown < 1 || nTown > kCasualTowns || !pOut) return false;
+  const int row = (nTown - 1) / 2;
+  const bool open = IsCasualTownOpen(user, nTown);
+  pOut->nId = (open ? kCmdCasualPlayBase : kCmdCasualLockedBase) + nTown;
+  pOut->x = (nTown - 1) % 2 == 0 ? 380 : 896;
+  pOut->y = 306 + 164 * row;
+  std::snprintf(pOut->sImageSet, sizeof pOut->sImageSet, "ENDLESS_BUTTONS_PLAY%s%s", kColours[row],
+                open ? "" : "LOCKED");
+  return true;
+}
+
+int GetCasualLevelToPlay() { return g_nLevelToPlay; }
+void SetCasualLevelToPlay(int nTown) { g_nLevelToPlay = nTown; }
+
+CQorGuiMgr& CEndlessState::GetControls() { return g_Controls; }
+DWORD CEndlessState::GetElapsed() { return g_nElapsed; }
+int CEndlessState::GetUnlockPresses() { return g_nUnlockPresses; }
+
+void CEndlessState::MakeButtons() {
+  g_Controls.RemoveAll();
+  g_Controls.Init(GetGameMainWindow(), nullptr);
+  auto add = [](int nId, int x, int y, const char* sSet) {
+    auto* button = new CQorGuiSpriteButton();
+    if (!button->InitSpriteByName(nId, x, y, 10, nId, &GetZuvEngine(), sSet, kButtonFlags) ||
+        !g_Controls.Add(button, true))
+      delete button;
+  };
+  const CUser& user = GetUserList().GetCurrentUser();
+  for (int town = 1; town <= kCasualTowns; ++town) {
+    CasualTownButton b;
+    if (GetCasualTownButton(user, town, &b)) add(b.nId, b.x, b.y, b.sImageSet);
+  }
+  add(kCmdCasualMenu, 512, 746, "ENDLESS_BUTTONS_MENU");
+}
+
+void CEndlessState::DrawMap() {
+  CDisplay* display = Display();
+  if (!display) return;
+  DrawCentred("ENDLESS_SCREENS", 1, 512, 384);
+  g_Controls.Draw(true);
+  display->CopyWorkToBack();
+  g_Controls.Draw(false);
+  DrawSpritesAndFlip(false);
+}
+
+bool CEndlessState::Init(int nType, int a, int b, int c) {
+  SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  const bool ok = CGameState::Init(nType, a, b, c);
+  SetCursor(LoadCursor(nullptr, IDC_ARROW));
+  g_nElapsed = 0;
+  g_nUnlockPresses = 0;
+  MakeButtons();
+  PlayMusic(kMusicTrackGlobe, 3000);
+  MakeSprite(169, 66, 1890, "DoNothing", "ENDLESS_TITLE", 1);
+  const struct {
+    int frame, x, z;
+  } clouds[] = {{1, 512, 3}, {1, -475, 3}, {2, 812, 2}, {3, 75, 1}};
+  for (const auto& cl : clouds) MakeSprite(cl.x, 63, cl.z, "GlobeCloudLogic", "ENDLESS_CLOUDS", cl.frame);
+  m_bDrawing = true;
+  DrawMap();
+  ShowCursor(TRUE);
+  return ok;
+}
+
+bool CEndlessState::Frame() {
+  g_nElapsed += GetFrameDelta();
+  if (g_Controls.GetCount() == 0) MakeButtons();
+  g_Controls.Update();
+  g_Controls.Draw(false);
+  return CGameState::Frame();
+}
+
+bool CEndlessState::OnCommand(int, int nId, LPARAM) {
+  if (nId > kCmdCasualPlayBase && nId <= kCmdCasualPlayBase + 8) {
+    const int town = nId - kCmdCasualPlayBase;
+    SetCasualLevelToPlay(town);
+    GetScoreGameValues().nCasualLevel = town;
+    Post(kCmdCasualStartGame, 0);
+    return true;
+  }
+  if (nId > kCmdCasualLockedBase && nId <= kCmdCasualLockedBase + 8) {
+    char key[32];
+    std::snprintf(key, sizeof key, "EndlessLocked%i", nId - kCmdCasualLockedBase);
+    ShowOkMessageTitled("QXS_ENDLESS_MAP_LOCKED_TITLE", key, true, kReplyNone);
+    return true;
+  }
+  switch (nId) {
+    case kCmdCasualMenu:
+      Frame();
+      Post(kCmdCasualToTitle, 0);
+      return true;
+    case kCmdCasualUnlockKey:
+      if (++g_nUnlockPresses != kCasualUnlockPresses) return true;
+      GetUserList().GetCurrentUser().UnlockAllCasualLevels();
+      StopMusic(0);
+      CSoundUnloadList::UnloadIfStopped("MUSIC_GLOBE");
+      Post(42023, STATE_ENDLESS);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CEndlessState::OnKeyDown(WPARAM nKey, LPARAM) {
+  if (nKey != VK_ESCAPE) return false;
+  Post(kCmdCasualMenu, 0);
+  return true;
+}
+
+bool CEndlessState::OnMouseMove(WPARAM nKeys, int x, int y) {
+  return g_Controls.OnMouseMove(static_cast<DWORD>(nKeys), x, y);
+}
+bool CEndlessState::OnLButtonDown(WPARAM nKeys, int x, int y) {
+  return g_Controls.OnLButtonDown(static_cast<DWORD>(nKeys), x, y);
+}
+bool CEndlessState::OnLButtonUp(WPARAM nKeys, int x, int y) {
+  return g_Controls.OnLButtonUp(static_cast<DWORD>(nKeys), x, y);
+}
+
+bool CEndlessState::OnResume(int nClosedType) {
+  if (!MessageBoxParams.bSnapshotTaken) Redraw(false);
+  if (nClosedType == STATE_SCORENAME) Post(kCmdCasualScores, 0);
+  return true;
+}
+
+bool CEndlessState::Redraw(bool bAsBackground) {
+  if (!m_bDrawing) return false;
+  DrawMap();
+  (void)bAsBackground;
+  return true;
+}
+
+bool CEndlessState::OnLeave(int nNextType) {
+  StopMusic(3000);
+  return CGameState::OnLeave(nNextType);
+}
+
+void CEndlessState::Term() {
+  m_bDrawing = false;
+  // The buttons and sprites show this screen's pictures: they go before the
+  // pictures do, the buttons (which own sprites) first.
+  g_Controls.RemoveAll();
+  CZuvEngine& engine = GetZuvEngine();
+  if (engine.IsValid())
+    if (CSpriteMgr* sprites = engine.GetSpriteMgr()) sprites->Clear();
+  CGameState::Term();
+  Reset();
+}
+
+void InstallCasualMap() {
+  RegisterStateMaker(STATE_ENDLESS, [] { return static_cast<CGameState*>(new CEndlessState()); });
+}

@@ -1,0 +1,66 @@
+// ENDLESS: the casual-mode map. Six towns in three rows of two, each a
+// button that starts that town's open-ended game, and a Menu button. Town 1
+// is always open; a locked town explains itself with a message.
+#pragma once
+
+#include "platform/core/wintypes.h"
+#include "shell/gamemgr/GameState.h"
+
+class CQorGuiMgr;
+class CUser;
+
+enum CasualMapCommand : int {
+  kCmdCasualMenu = 100,
+  kCmdCasualPlayBase = 200,
+  kCmdCasualLockedBase = 300,
+  kCmdCasualUnlockKey = 45239,
+  kCmdCasualStartGame = 40005,
+  kCmdCasualToTitle = 40012,
+  kCmdCasualScores = 42070,
+};
+
+constexpr int kCasualTowns = 6;
+// Presses of the hidden unlock key that open every town.
+constexpr int kCasualUnlockPresses = 5;
+
+struct CasualTownButton {
+  int nId = 0;  // control id and command
+  int x = 0, y = 0;
+  char sImageSet[64] = {};
+};
+
+// Town 1 always; towns 2..6 when the user's casual status is not 0.
+bool IsCasualTownOpen(const CUser& user, int nTown);
+// The button of town 1..6 for the user; false for another number.
+bool GetCasualTownButton(const CUser& user, int nTown, CasualTownButton* pOut);
+
+// The casual town the next casual game plays (1..6).
+int GetCasualLevelToPlay();
+void SetCasualLevelToPlay(int nTown);
+
+class CEndlessState : public CGameState {
+ public:
+  bool Init(int nType, int a, int b, int c) override;
+  void Term() override;
+  bool Frame() override;
+  bool OnCommand(int nNotifyCode, int nId, LPARAM lParam) override;
+  bool OnKeyDown(WPARAM nVirtualKey, LPARAM lParam) override;
+  bool OnMouseMove(WPARAM nKeys, int x, int y) override;
+  bool OnLButtonDown(WPARAM nKeys, int x, int y) override;
+  bool OnLButtonUp(WPARAM nKeys, int x, int y) override;
+  bool OnResume(int nClosedType) override;
+  bool OnLeave(int nNextType) override;
+  bool Redraw(bool bAsBackground) override;
+
+  static CQorGuiMgr& GetControls();
+  static DWORD GetElapsed();
+  static int GetUnlockPresses();
+
+ private:
+  void MakeButtons();
+  void DrawMap();
+  bool m_bDrawing = false;
+};
+
+// Registers ENDLESS.
+void InstallCasualMap();

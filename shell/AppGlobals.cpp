@@ -1,5 +1,0 @@
-#include "shell/AppGlobals.h"
-
-AppGlobals g_AppGlobals;
-int g_nAvgCharWidth = 0;
-char g_sDataPathSubName[255] = "Quorvane";

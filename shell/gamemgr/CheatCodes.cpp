@@ -1,0 +1,121 @@
+#include "shell/gamemgr/CheatCodes.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/core/timeapi.h"
+#include "platform/core/winapi.h"
+
+namespace {
+
+DWORD SystemTicks() { return GetTickCount(); }
+void PostCommand(HWND hwnd, int nCommand) { PostMessage(hwnd, WM_COMMAND, static_cast<WPARAM>(nCommand), 0); }
+
+CCheatCodes::TickFn g_pfnTicks = SystemTicks;
+CCheatCodes::PostFn g_pfnPost = PostCommand;
+
+struct BuiltIn {
+  const char* sCode;
+  int nCommand;
+  DWORD dwFlags;
+};
+
+// In registration order.
+constexpr BuiltIn kBuiltIns[CCheatCodes::kBuiltInCount] = {
+    {"QVTITLE", 40001, CCheatCodes::kFlagNotCheating},
+    {"BACKTOTITLE", 40001, CCheatCodes::kFlagNotCheating},
+    {"QVFRAMERATE", 44094, CCheatCodes::kFlagNotCheating},
+    {"QVCOMMAND4", 45021, CCheatCodes::kFlagNotCheating},
+    {"QVBLIT0", 44095, CCheatCodes::kFlagNotCheating},
+    {"QVBLIT1", 44096, CCheatCodes::kFlagNotCheating},
+    {"QVBLIT2", 44097, CCheatCodes::kFlagNotCheating},
+    {"QVBLIT3", 44098, CCheatCodes::kFlagNotCheating},
+    {"QVBLIT4", 44099, CCheatCodes::kFlagNotCheating},
+    {"QVDEBUGSWITCH", 42039, 0},
+    {"QVTOGGLEC", 44056, 0},
+    {"QVWINLEVEL", 44204, 0},
+    {"QVLOSELEVEL", 44205, 0},
+    {"QVDEMOLISH", 45234, 0},
+    {"QVNEXTLEVEL", 45242, 0},
+    {"QVPREVLEVEL", 45243, 0},
+    {"QVMONEY", 45245, 0},
+    {"QVSUPPLIES", 45246, 0},
+};
+
+}  // namespace
+
+void CCheatCodes::SetTickSource(TickFn pfn) { g_pfnTicks = pfn ? pfn : SystemTicks; }
+void CCheatCodes::SetCommandPoster(PostFn pfn) { g_pfnPost = pfn ? pfn : PostCommand; }
+
+void CCheatCodes::Reset() {
+  m_hwnd = nullptr;
+  ClearTyped();
+  m_nEntries = 0;
+  m_nLastKey = 0;
+  m_bUsed = false;
+}
+
+void CCheatCodes::ClearTyped() {
+  std::memset(m_sTyped, 0, sizeof m_sTyped);
+  m_nTyped = 0;
+}
+
+void CCheatCodes::Init(HWND hwnd) {
+  Reset();
+  m_hwnd = hwnd;
+  RegisterCodes();
+}
+
+void CCheatCodes::RegisterCodes() {
+  for (const BuiltIn& b : kBuiltIns) AddCode(b.sCode, b.nCommand, b.dwFlags);
+}
+
+bool CCheatCodes::AddCode(const char* sCode, int nCommand, DWORD dwFlags) {
+  if (m_nEntries >= kMaxEntries || !sCode) return false;
+  const size_t n = std::strlen(sCode);
+  if (n == 0 || n > static_cast<size_t>(kMaxCodeLength)) return false;
+  Entry& e = m_Entries[m_nEntries++];
+  std::memcpy(e.sCode, sCode, n + 1);
+  e.nCommand = nCommand;
+  e.dwFlags = dwFlags;
+  return true;
+}
+
+int CCheatCodes::OnChar(int ch) {
+  if (ch < '0' || ch > 'Z') {
+    ClearTyped();
+    return 0;
+  }
+  const DWORD now = g_pfnTicks();
+  if (now - m_nLastKey > kMaxPauseMs || m_nTyped > kMaxTyped) ClearTyped();
+  m_nLastKey = now;
+  m_sTyped[m_nTyped++] = static_cast<char>(ch);
+  m_sTyped[m_nTyped] = 0;
+  if (m_nTyped < 5) return m_nTyped;
+  for (int i = 0; i < m_nEntries; ++i) {
+    const Entry& e = m_Entries[i];
+    if (std::strcmp(m_sTyped, e.sCode) != 0) continue;
+    if (e.nCommand > 0) {
+      g_pfnPost(m_hwnd, e.nCommand);
+      if (!(e.dwFlags & kFlagNotCheating)) m_bUsed = true;
+    }
+    ClearTyped();
+    return 1;
+  }
+  return m_nEntries;
+}
+
+BYTE* CCheatCodes::Save(BYTE* pBuffer, const BYTE* pEnd) const {
+  if (!pBuffer || !pEnd || pEnd - pBuffer < static_cast<ptrdiff_t>(kSavedSize)) return nullptr;
+  const uint32_t v = m_bUsed ? 1 : 0;
+  for (size_t i = 0; i < kSavedSize; ++i) pBuffer[i] = static_cast<BYTE>(v >> (8 * i));
+  return pBuffer + kSavedSize;
+}
+
+const BYTE* CCheatCodes::Load(const BYTE* pBuffer, const BYTE* pEnd) {
+  if (!pBuffer || !pEnd || pEnd - pBuffer < static_cast<ptrdiff_t>(kSavedSize)) return nullptr;
+  uint32_t v = 0;
+  for (size_t i = 0; i < kSavedSize; ++i) v |= static_cast<uint32_t>(pBuffer[i]) << (8 * i);
+  m_bUsed = v != 0;
+  return pBuffer + kSavedSize;
+}

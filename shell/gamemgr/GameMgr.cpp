@@ -1,0 +1,1226 @@
+#include "shell/gamemgr/GameMgr.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "platform/core/backend.h"
+#include "platform/core/profile.h"
+#include "platform/core/timeapi.h"
+#include "shell/gamemgr/AppGlobals.h"
+#include "shell/gamemgr/GameState.h"
+#include "shell/gameutil/GameUtil.h"
+#include "shell/gameutil/GameUtilSprites.h"
+#include "shell/gameutil/GameUtilText.h"
+#include "shell/text/LocalText.h"
+#include "shell/logics/Logics.h"
+#include "shell/dialogs/MessageBoxes.h"
+#include "shell/cues/SoundCues.h"
+#include "shell/log/LogSystem.h"
+#include "shell/saves/SaveGame.h"
+#include "shell/gamemgr/StateFactory.h"
+#include "shell/users/UserList.h"
+#include "shell/entry/WinMain.h"
+#include "zuv32/libs/Ani/Ani.h"
+#include "zuv32/libs/DSndMgr/DSndMgr.h"
+#include "zuv32/libs/ImageMgr/ImageLoaders.h"
+#include "zuv32/libs/ImageMgr/ImageMgr.h"
+#include "zuv32/libs/QorInfo/QorInfo.h"
+#include "zuv32/libs/Qxm/Qxm.h"
+#include "zuv32/libs/QorText/QorFontFace.h"
+#include "zuv32/libs/QorText/QorText.h"
+#include "zuv32/libs/Rez/RezFileSource.h"
+#include "zuv32/libs/Rez/RezMgr.h"
+#include "zuv32/libs/SoundMgr/SoundMgr.h"
+#include "zuv32/libs/Sprites/SpriteNum.h"
+#include "zuv32/libs/Util/QorRand.h"
+#include "zuv32/libs/Util/QorTranslationTable.h"
+#include "zuv32/libs/Util/QorUtil.h"
+#include "zuv32/libs/Parts/EngineParts.h"
+#include "zuv32/libs/Zuv/Display.h"
+#include "zuv32/libs/Zuv/Engine.h"
+#include "zuv32/libs/Util/Audit.h"
+
+// ---- The static objects -------------------------------------------------------
+// Constructed in this order and destroyed in the reverse one: the application
+// first, so that its shut-down still finds the managers.
+namespace {
+
+CRezMgr g_RezMgr;
+CRezFileSource g_RezFileSource(&g_RezMgr);
+CQorInfo g_MainInfo;
+CZuvEngine g_Engine;
+CGameStateMgr g_StateMgr;
+CGameMgr g_GameMgr;
+CGameWnd g_GameWnd;
+CGameApp g_GameApp;
+
+CState* g_pPlayState = nullptr;
+DWORD g_nGameTime = 0;
+bool g_bDebugSwitch = false;
+bool g_bDebugPause = false;
+bool g_bGoToGlobe = false;
+
+// Game-portal clients that may hold a channel id. None exists on this system:
+// the lookups find nothing and answer "not found".
+struct PortalClient {
+  const char* sCode;
+  const char* sRegistryKey;
+};
+constexpr PortalClient kPortalClients[2] = {
+    {"pca", "Software\\PortalClientA"},
+    {"pcb", "Software\\PortalClientB"},
+};
+constexpr const char* kPortalConfigSection = "chn";
+constexpr const char* kDefaultHighScoreServer = "scores.tessarine.invalid";
+constexpr const char* kDefaultImageGridServer = "images.tessarine.invalid";
+
+std::string Cut(const char* s, size_t n = kMaxBuildText) {
+  std::string v = s ? s : "";
+  if (v.size() > n) v.resize(n);
+  return v;
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower((unsigned char)x) == std::tolower((unsigned char)y); });
+}
+
+CGameState* CurrentGameState() { return dynamic_cast<CGameState*>(g_StateMgr.GetCurrentState()); }
+CGameState* CoveredGameState() { return dynamic_cast<CGameState*>(g_StateMgr.GetCoveredState()); }
+
+void SetArrowCursor() { SetCursor(LoadCursor(nullptr, IDC_ARROW)); }
+void SetWaitCursor() { SetCursor(LoadCursor(nullptr, IDC_WAIT)); }
+
+}  // namespace
+
+CGameApp& GetGameApp() { return g_GameApp; }
+CGameWnd& GetGameWnd() { return g_GameWnd; }
+CGameMgr& GetGameMgr() { return g_GameMgr; }
+CZuvEngine& GetZuvEngine() { return g_Engine; }
+CRezMgr& GetRezMgr() { return g_RezMgr; }
+CRezFileSource& GetRezFileSource() { return g_RezFileSource; }
+CQorInfo& GetMainInfo() { return g_MainInfo; }
+CGameStateMgr& GetGameStateMgr() { return g_StateMgr; }
+CImageMgr* GetGameImageMgr() { return dynamic_cast<CImageMgr*>(g_Engine.GetPart(ENGINE_PART_IMAGES)); }
+CSoundMgr* GetGameSoundMgr() { return dynamic_cast<CSoundMgr*>(g_Engine.GetPart(ENGINE_PART_SOUNDMGR)); }
+CAniMgr* GetGameAniMgr() { return dynamic_cast<CAniMgr*>(g_Engine.GetPart(ENGINE_PART_ANIMS)); }
+HWND GetGameMainWindow() {
+  if (g_AppGlobals.mainWindow) return g_AppGlobals.mainWindow;
+  CAppWnd* w = g_GameMgr.GetWnd();
+  return w ? w->GetHwnd() : nullptr;
+}
+
+void SetGamePlayState(CState* pState) { g_pPlayState = pState; }
+CState* GetGamePlayState() { return g_pPlayState; }
+
+DWORD GetGameTime() { return g_nGameTime; }
+void SetGameTime(DWORD nMs) { g_nGameTime = nMs; }
+bool GetDebugSwitch() { return g_bDebugSwitch; }
+void SetDebugSwitch(bool bOn) { g_bDebugSwitch = bOn; }
+bool GetDebugPause() { return g_bDebugPause; }
+void SetDebugPause(bool bOn) { g_bDebugPause = bOn; }
+bool GetGoToGlobeFlag() { return g_bGoToGlobe; }
+void SetGoToGlobeFlag(bool b) { g_bGoToGlobe = b; }
+
+GameHooks& GetGameHooks() {
+  static GameHooks hooks;
+  return hooks;
+}
+
+void InstallShellHooks() {
+  InstallDialogs();
+  GameHooks& h = GetGameHooks();
+  h.addLogics = [] { AddLogics(&g_Engine); };
+  h.makeImageDecoder = []() -> CImageDecoder* { return new (std::nothrow) CQxmDecoder(&g_RezFileSource); };
+  h.clearMusicUnloadList = [] { GetSoundUnloadList().Clear(); };
+  h.updateMusicUnloadList = [] { GetSoundUnloadList().Update(); };
+  h.setAmbientVolume = [](int n) {
+    SetMusicVolume(n);
+    GetAmbientPlayer().SetVolume(n);
+  };
+}
+
+// ---- Build parameters -----------------------------------------------------------
+
+void ReadBuildParams(const CQorInfo& info, bool bIsEnglish, BuildParams& p) {
+  auto text = [&](const char* sType, const char* sKey, std::string& v) {
+    v = Cut(info.GetString(sType, sKey, v.c_str()));
+  };
+  auto flag = [&](const char* sType, const char* sKey, bool& v) { v = info.GetBool(sType, sKey, v); };
+  auto num = [&](const char* sType, const char* sKey, int& v) { v = info.GetInt(sType, sKey, v); };
+
+  const char* B = "BUILD";
+  text(B, "MORE_GAMES_URL", p.sMoreGamesUrl);
+  flag(B, "MORE_GAMES_BUTTON", p.bMoreGamesButton);
+  flag(B, "QUORVANE_BUTTON", p.bQuorvaneButton);
+  flag(B, "DO_EMAIL_CAPTURE", p.bDoEmailCapture);
+  flag(B, "REDUNDANT_EMAIL_POST", p.bRedundantEmailPost);
+  text(B, "EMAIL_SERVER", p.sEmailServer);
+  text(B, "EMAIL_FILE", p.sEmailFile);
+  text(B, "EMAIL_POST_STRING", p.sEmailPostString);
+  flag(B, "SKIP_LOGO_1", p.bSkipLogo1);
+  flag(B, "DO_LOGO_2", p.bDoLogo2);
+  flag(B, "DO_QUORVANE_LOGO_URL", p.bDoQuorvaneLogoUrl);
+  num(B, "MORE_GAMES_BUTTON_X", p.nMoreGamesButtonX);
+  num(B, "MORE_GAMES_BUTTON_Y", p.nMoreGamesButtonY);
+  text(B, "REGISTRY_FOLDER", p.sRegistryFolder);
+  text(B, "VERSION_SUFFIX", p.sVersionSuffix);
+  text(B, "CHANNEL_ID", p.sChannelId);
+  flag(B, "DISABLE_TITLE_SCREEN_VERSION_DISPLAY", p.bDisableTitleScreenVersionDisplay);
+  flag(B, "FORCE_DISABLE_INTERNET_HIGH_SCORES", p.bForceDisableInternetHighScores);
+  flag(B, "REMOVE_INTERNET_HIGH_SCORE_TABS", p.bRemoveInternetHighScoreTabs);
+  flag(B, "TELL_FRIEND_BUTTON", p.bTellFriendButton);
+  text(B, "EXTERNAL_LOADING_SCREEN", p.sExternalLoadingScreen);
+  text(B, "EXTERNAL_TITLE_SCREEN", p.sExternalTitleScreen);
+  text(B, "EXTERNAL_LOGO2_SCREEN", p.sExternalLogo2Screen);
+  text(B, "EXTERNAL_TITLE_LOGO2", p.sExternalTitleLogo2);
+  flag(B, "DO_SURVEY_LINK", p.bDoSurveyLink);
+  text(B, "SURVEY_LINK", p.sSurveyLink);
+  flag(B, "DO_TITLE_LOGO2", p.bDoTitleLogo2);
+  num(B, "TITLE_LOGO2_X", p.nTitleLogo2X);
+  num(B, "TITLE_LOGO2_Y", p.nTitleLogo2Y);
+
+  const char* P = "PARTNER";
+  text(P, "PARTNER_VERSION_SUFFIX", p.sPartnerVersionSuffix);
+  text(P, "EXTERNAL_LOADING_SCREEN", p.sExternalLoadingScreen);
+  text(P, "EXTERNAL_TITLE_SCREEN", p.sExternalTitleScreen);
+  text(P, "EXTERNAL_LOGO2_SCREEN", p.sExternalLogo2Screen);
+  text(P, "EXTERNAL_TITLE_LOGO2", p.sExternalTitleLogo2);
+  flag(P, "SKIP_LOGO_1", p.bSkipLogo1);
+  if (p.bSkipLogo1)
+    p.bDoLogo2 = false;
+  else
+    flag(P, "DO_LOGO_2", p.bDoLogo2);
+  flag(P, "DISABLE_TITLE_SCREEN_VERSION_DISPLAY", p.bDisableTitleScreenVersionDisplay);
+  flag(P, "DO_TITLE_LOGO2", p.bDoTitleLogo2);
+  num(P, "TITLE_LOGO2_X", p.nTitleLogo2X);
+  num(P, "TITLE_LOGO2_Y", p.nTitleLogo2Y);
+
+  text("LOCALIZE", "LOCALIZE_VERSION_SUFFIX", p.sLocalizeVersionSuffix);
+
+  p.bEnableImeOnlyInTextDialogs = info.GetBool(B, "ENABLE_IME_ONLY_IN_TEXT_DIALOGS", !bIsEnglish);
+  num(B, "ENABLE_IME_MIN_VERSION", p.nEnableImeMinVersion);
+}
+
+std::string MakeVersionString(const BuildParams& p) {
+  std::string v = "v1.3";
+  for (const std::string* s : {&p.sPartnerVersionSuffix, &p.sVersionSuffix, &p.sLocalizeVersionSuffix})
+    if (!s->empty()) v += "." + *s;
+  return Cut(v.c_str());
+}
+
+std::string GetBuildTimeText() {
+  // __DATE__ is "Mmm dd yyyy", __TIME__ "hh:mm:ss".
+  static const char kMonths[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  const char* date = __DATE__;
+  int month = int((std::strstr(kMonths, std::string(date, 3).c_str()) - kMonths) / 3) + 1;
+  int day = std::atoi(date + 4), year = std::atoi(date + 7);
+  // Day of the week (Sakamoto's method).
+  static const int t[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+  int y = year - (month < 3);
+  int wd = (y + y / 4 - y / 100 + y / 400 + t[month - 1] + day) % 7;
+  char out[64];
+  std::snprintf(out, sizeof out, "%s %.3s %2d %s %d", kDays[wd], date, day, __TIME__, year);
+  return out;
+}
+
+bool ProfilesBelongToOtherEdition(const std::string& sStored, const std::string& sBuild) {
+  if (sStored.empty() || EqualNoCase(sStored, sBuild)) return false;
+  if (EqualNoCase(sStored, "qor") || EqualNoCase(sBuild, "qor")) return false;
+  if (EqualNoCase(sStored, "int") || EqualNoCase(sBuild, "int")) return false;
+  return true;
+}
+
+DWORD ComputeDisplayFlags(bool bFullScreen, bool bDisableSysMemToVid, bool bPreLoadAllImages) {
+  DWORD flags = bFullScreen ? 0x400 : 0x600;
+  if (bDisableSysMemToVid) flags &= ~DWORD(0x400);
+  if (bPreLoadAllImages) flags |= 0x800;
+  return flags | 0x1080;
+}
+
+// ---- CGameMgr: start-up -----------------------------------------------------------
+
+CGameMgr::~CGameMgr() { Term(); }
+
+void CGameMgr::Reset() {
+  // The screen is measured again by Init.
+  m_Options.bFullScreen = true;
+  m_nScreenWidth = m_nScreenHeight = 0;
+  m_bPaletteDesktop = false;
+  CGameMgrBase::Reset();
+}
+
+void CGameMgr::SetScreenMetrics(int nWidth, int nHeight, bool bPaletteDesktop) {
+  m_nScreenWidth = nWidth;
+  m_nScreenHeight = nHeight;
+  m_bPaletteDesktop = bPaletteDesktop;
+}
+
+bool CGameMgr::InitArchives(HINSTANCE hInstance) {
+  LogPrintf("Initializing RezMgr by opening the main rez file...\n");
+  if (!g_RezMgr.Open(hInstance, "MAIN", "REZFILE")) {
+    DebugPrintf("ERROR - Can't open MAIN rez file: %s\n", "MAIN");
+    return false;
+  }
+  LogPrintf("Added MAIN rez file\n");
+  struct Overlay {
+    const char* label;
+    const char* resource;
+  };
+  for (Overlay o : {Overlay{"PARTNER", "PARTNER"}, Overlay{"LOCALIZE", "TessarineL"}, Overlay{"EXTRA", "EXTRA"}}) {
+    LogPrintf("Attempting to add optional %s rez file...\n", o.label);
+    if (g_RezMgr.OpenOverlay(hInstance, o.resource, true, "REZFILE"))
+      LogPrintf("Added %s rez file\n", o.label);
+    else
+      LogPrintf("%s rez file not found\n", o.label);
+  }
+  return true;
+}
+
+void CGameMgr::LoadInfoFiles() {
+  LogPrintf("Loading qxf files...\n");
+  g_MainInfo.RemoveAll();
+  if (IsLogEnabled()) g_MainInfo.SetLog(&GetLogSystem());
+  static const char* const kFiles[] = {"game.qxf",     "build.qxf",    "config.qxf",  "partner.qxf",
+                                       "localize.qxf", "ingamead.qxf", "language.qxf"};
+  for (const char* name : kFiles) {
+    std::string inRez = std::string("info\\") + name;
+    bool bLoose = g_MainInfo.Load(name);
+    bool bRez = !bLoose && g_MainInfo.Load(inRez.c_str(), &g_RezFileSource);
+    if (!bLoose && !bRez) QorAuditMissing("info", inRez.c_str());
+    if (std::strcmp(name, "language.qxf") != 0) continue;
+    if (bLoose)
+      LogPrintf("loaded info\\language.qxf from file in exe directory\n");
+    else if (bRez)
+      LogPrintf("loaded info\\language.qxf\n");
+    else
+      LogPrintf("failed to load info\\language.qxf\n");
+  }
+}
+
+void CGameMgr::LoadLanguageFile() {
+  m_sLanguage = Cut(g_MainInfo.GetString("language", "default", "english"));
+  m_bIsEnglish = EqualNoCase(m_sLanguage, "english");
+  const std::string F = "lang-" + m_sLanguage + ".qxf";
+  const std::string M = "meta-" + m_sLanguage + ".qxf";
+  const std::string inInfo = "info\\" + F;
+  std::string meta = M;
+  bool bMetaActive = false;
+  if (g_MainInfo.Load(inInfo.c_str(), nullptr, M.c_str())) {
+    bMetaActive = true;
+    LogPrintf("loaded %s section from meta file %s in exe directory\n", F.c_str(), M.c_str());
+  } else {
+    meta = "info\\" + M;
+    if (g_MainInfo.Load(F.c_str())) {
+      LogPrintf("loaded %s from file in exe directory\n", F.c_str());
+    } else if (g_MainInfo.Load(inInfo.c_str(), &g_RezFileSource, meta.c_str())) {
+      LogPrintf("loaded %s section from meta file %s\n", F.c_str(), meta.c_str());
+    } else {
+      meta.clear();
+      if (g_MainInfo.Load(inInfo.c_str(), &g_RezFileSource)) {
+        LogPrintf("loaded %s\n", F.c_str());
+      } else {
+        LogPrintf("failed to load %s\n", F.c_str());
+        QorAuditMissing("info", inInfo.c_str());
+      }
+    }
+  }
+  SetLocalMetaFile(meta.c_str(), bMetaActive);
+  if (g_MainInfo.GetLog()) g_MainInfo.DumpToLog();
+}
+
+bool CGameMgr::DetectChannelId() {
+  const std::string& suffix = m_Build.sVersionSuffix;
+  const PortalClient& first = kPortalClients[0];
+  const PortalClient& second = kPortalClients[1];
+  if (EqualNoCase(suffix, first.sCode)) {
+    LogPrintf("Looking for the %s game-portal client...\n", first.sCode);
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, first.sRegistryKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    char folder[1024] = {};
+    DWORD size = sizeof folder - 1, type = 0;
+    LONG r = RegQueryValueEx(key, "InstallDir", nullptr, &type, reinterpret_cast<BYTE*>(folder), &size);
+    RegCloseKey(key);
+    if (r != ERROR_SUCCESS || type != REG_SZ || !folder[0]) return false;
+    folder[sizeof folder - 1] = 0;
+    std::string cfg = std::string(folder) + "/catalog/coreinfo.cfg";
+    if (!qwin::FileExists(cfg)) return false;
+    char id[256] = {};
+    GetPrivateProfileString(kPortalConfigSection, kPortalConfigSection, "", id, sizeof id, cfg.c_str());
+    if (!id[0]) return false;
+    m_Build.sChannelId = id;
+    LogPrintf("Channel id %s read from %s\n", id, cfg.c_str());
+    return true;
+  }
+  if (EqualNoCase(suffix, second.sCode)) {
+    LogPrintf("Looking for the %s game-portal client...\n", second.sCode);
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, second.sRegistryKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    DWORD value = 0, size = sizeof value, type = 0;
+    LONG r = RegQueryValueEx(key, "ChannelID", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+    if (r != ERROR_SUCCESS || type != REG_DWORD) return false;
+    char id[32];
+    std::snprintf(id, sizeof id, "%lu", static_cast<unsigned long>(value));
+    m_Build.sChannelId = id;
+    return true;
+  }
+  return false;
+}
+
+int CGameMgr::ShowSystemMessageBox(const char* sTextKey, const char* sTitleKey, HWND hOwner, UINT nType) {
+  char text[511];
+  char title[127];
+  GetLocalString(sTextKey, text, sizeof text, sTextKey);
+  GetLocalString(sTitleKey, title, sizeof title, "Tessarine");
+  // The texts are UTF-8, which is also this system's code page.
+  return MessageBox(hOwner, text, title, nType);
+}
+
+void CGameMgr::LoadOptions() {
+  OptionsBuildParams build;
+  build.bForceDisableInternetHighScores = m_Build.bForceDisableInternetHighScores;
+  build.bDoEmailCapture = m_Build.bDoEmailCapture;
+  build.sRegistryFolder = m_Build.sRegistryFolder;
+  build.sVersionSuffix = m_Build.sVersionSuffix;
+  build.sVersion = m_sVersion;
+  build.sProgramFolder = m_sProgramFolder;
+  OptionsHooks hooks;
+  hooks.measureMemory = MeasurePhysicalMemory;
+  ::LoadOptions(GetSettingsPath(), build, m_Options, hooks);
+  m_nMusicVolume = m_Options.nMusicVolume;
+  m_bOptionsLoaded = true;
+}
+
+void CGameMgr::SaveOptions() {
+  if (!m_bOptionsLoaded) return;
+  OptionsBuildParams build;
+  build.bForceDisableInternetHighScores = m_Build.bForceDisableInternetHighScores;
+  build.bDoEmailCapture = m_Build.bDoEmailCapture;
+  build.sRegistryFolder = m_Build.sRegistryFolder;
+  build.sVersionSuffix = m_Build.sVersionSuffix;
+  build.sVersion = m_sVersion;
+  build.sProgramFolder = m_sProgramFolder;
+  OptionsLiveState live;
+  live.bEngineValid = g_Engine.IsValid();
+  live.bSoundOn = g_bSoundOn;
+  live.nGlobalSoundVolume = g_nSoundVolume;
+  live.bFullScreenNow = g_Engine.IsValid() ? !g_Engine.IsWindowed() : m_Options.bFullScreen;
+  m_Options.nMusicVolume = m_nMusicVolume;
+  ::SaveOptions(GetSettingsPath(), build, m_Options, live);
+}
+
+bool CGameMgr::CheckWindowMode() {
+  LogPrintf("Checking for valid window mode settings...\n");
+  HWND w = GetGameMainWindow();
+  struct Check {
+    bool bRefused;
+    const char* sKey;
+  };
+  for (Check c : {Check{m_bPaletteDesktop, "ERROR_DESKTOP_BITDEPTH"}, Check{m_nScreenHeight < 1024, "ERROR_DESKTOP_RESOLUTION"}}) {
+    if (m_Options.bFullScreen || !c.bRefused) continue;
+    if (ShowSystemMessageBox(c.sKey, "GAME_TITLE", w, MB_YESNO | MB_ICONQUESTION) == IDYES) {
+      m_Options.bFullScreen = true;
+    } else {
+      PostToMainWindow(WM_CLOSE, 0, 0);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CGameMgr::InitDisplay() {
+  DWORD flags = ComputeDisplayFlags(m_Options.bFullScreen, m_Options.bDisableSysMemToVid, m_Options.bPreLoadAllImages);
+  int depth = m_Options.bFullScreen32Bit ? 32 : 16;
+  LogPrintf("Initializing ZUV with Flags value = %i\n", int(flags));
+  LogPrintf("StartFullScreen = %s\n", m_Options.bFullScreen ? "true" : "false");
+  HWND w = GetGameMainWindow();
+  InstallEngineParts(g_Engine);
+  bool ok = g_Engine.Init(w, 1024, 768, depth, flags);
+  if (!ok && !(flags & ENGINE_FLAG_WINDOWED) && depth != 16) {
+    LogPrintf("Trying to initialize ZUV again but in full-screen 16-bit color this time...\n");
+    ok = g_Engine.Init(w, 1024, 768, 16, flags);
+    if (!ok) ok = g_Engine.Init(w, 1024, 768, 16, flags | ENGINE_FLAG_WINDOWED);
+  }
+  if (!ok) {
+    LogPrintf("ERROR - Can't initialize ZUV32!\n");
+    ShowSystemMessageBox("ERROR_CANTINITZUV", "GAME_TITLE", w, MB_OK | MB_ICONERROR);
+    return false;
+  }
+  SetGameEngine(&g_Engine);
+  const LocalNumberFormat& nf = GetLocalNumberFormat();
+  CSpriteNum::SetCurrency({nf.currencyMultiplier, nf.currencyDivisor, nf.symbolAtEnd});
+  if (IsLogEnabled()) {
+    if (CImageMgr* images = GetGameImageMgr()) images->SetLog(&GetLogSystem());
+    if (CSoundDevice* dev = g_Engine.GetSoundDevice()) dev->SetLogSink(&GetLogSystem());
+  }
+  return true;
+}
+
+void CGameMgr::InitAudio() {
+  g_Engine.SetRestoreHandler(RestorationHandler);
+  m_bRestorationArmed = true;
+  if (CImageMgr* images = GetGameImageMgr()) images->SetTransparentColor(255, 0, 255);
+  g_nSoundVolume = m_Options.nEffectsVolume;
+  SetCueSoundMgr(GetGameSoundMgr());
+  SetCueRezMgr(&g_RezMgr);
+  SetMusicVolume(m_nMusicVolume);
+  if (m_Options.bDisableAllAudio) {
+    LogPrintf("All audio is disabled.\n");
+    g_bSoundOn = false;
+    return;
+  }
+  CSoundDevice* dev = g_Engine.GetSoundDevice();
+  if (!dev) return;
+  const char* name = dev->GetDeviceName();
+  if (name)
+    LogPrintf("Sound Device Name is %s\n", name);
+  else
+    LogPrintf("Sound Device Name is NULL\n");
+  if (m_Options.bDisableFreqControl || (name && EqualNoCase(name, "Emu10k1m.sys"))) {
+    LogPrintf("Frequency control is disabled.\n");
+    dev->SetNoFrequencyControl(true);
+  }
+}
+
+void CGameMgr::AddDecoders() {
+  LogPrintf("Adding OggVorbis sound decoder...\n");
+  auto* ogg = new (std::nothrow) COggVorbisDecoder(m_Options.bConvertSoundsTo8Bit);
+  if (ogg) {
+    m_pOggDecoder = ogg;
+    if (CSoundMgr* sounds = GetGameSoundMgr()) sounds->RegisterDecoder(ogg);
+  }
+  LogPrintf("Adding Qxm decoder...\n");
+  GameHooks& hooks = GetGameHooks();
+  if (hooks.makeImageDecoder) m_pQxmDecoder = hooks.makeImageDecoder();
+  if (m_pQxmDecoder)
+    if (CImageMgr* images = GetGameImageMgr()) images->RegisterDecoder(m_pQxmDecoder);
+}
+
+namespace {
+// Adds one global archive folder through its manager's loader and reports the count.
+template <class Mgr, class AddFn>
+void LoadGlobalFolder(const char* sStep, const char* sDir, const char* sCountLine, Mgr* pMgr, AddFn add) {
+  LogPrintf("%s", sStep);
+  if (CRezDir* dir = g_RezMgr.GetDir(sDir)) {
+    DebugPrintf(sCountLine, pMgr ? add(pMgr, dir) : 0);
+  } else {
+    DebugPrintf("No %s sub-dir found in the rez file\n", sDir);
+  }
+}
+}  // namespace
+
+void CGameMgr::LoadGlobalResources() {
+  LoadGlobalFolder("Loading global images...\n", "GAME_IMAGES", "Added %i global game image sets\n", GetGameImageMgr(),
+                   [](CImageMgr* m, CRezDir* d) { return m->AddImageSetsFromDir(d, "GAME", "_"); });
+  LoadGlobalFolder("Loading global sounds...\n", "GAME_SOUNDS", "Added %i global game sounds\n", GetGameSoundMgr(),
+                   [](CSoundMgr* m, CRezDir* d) { return m->AddSoundsFromDir(d, "GAME", "_"); });
+  LoadGlobalFolder("Loading global animations...\n", "GAME_ANIS", "Added %i global game anis\n", GetGameAniMgr(),
+                   [](CAniMgr* m, CRezDir* d) { return m->AddAnisFromDir(d, "GAME", "_"); });
+}
+
+void CGameMgr::SetReplayIntervals() {
+  CSoundMgr* sounds = GetGameSoundMgr();
+  if (!sounds) return;
+  struct Interval {
+    const char* name;
+    DWORD ms;
+  };
+  static const Interval kIntervals[] = {{"GAME_A_SHORT_SOUND", 33},     {"GAME_HOUSE_COLLECTRENT1", 100},
+                                        {"GAME_HOUSE_COLLECTRENT2", 100}, {"GAME_BAR_GOALCHECK", 100},
+                                        {"GAME_BAR_GOALUNCHECK", 100},  {"GAME_HOUSE_DAMAGEAPPEAR", 100}};
+  for (const Interval& i : kIntervals)
+    if (CSoundItem* s = sounds->FindSound(i.name)) s->SetMinInterval(i.ms);
+}
+
+bool CGameMgr::Init(CAppWnd* pWnd, const char* sCommandLine) {
+  GameHooks& hooks = GetGameHooks();
+  // 1.
+  SetLogEnabled(false);
+  QxmAlphaEnabled = true;
+  PngAlphaEnabled = true;
+  const int nWindowsVersion = GetWindowsVersionCode();
+  // 2.
+  std::string exe = qwin::ExecutablePath();
+  size_t slash = exe.find_last_of("/\\");
+  m_sProgramFolder = slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
+  SetDataFolder(ComputeDataFolder(g_sDataPathSubName, m_sProgramFolder));
+  const std::string settings = GetSettingsPath();
+  // 3.
+  if (GetPrivateProfileInt("Internal", "EnableLogging", 0, settings.c_str()) != 0)
+    StartGameLog(MakeGameLogPath(GetDataFolder(), exe), exe);
+  // 4.
+  LogPrintf("CGameMgr::Init() - Enter\n");
+  m_bTermPending = true;
+  if (!CGameMgrBase::Init(pWnd, sCommandLine)) return false;
+  // 5.
+  if (GetPrivateProfileInt("Internal", "EnableSleep", 0, settings.c_str()) != 0) SetSleep(true);
+  g_AppGlobals.mainWindow = pWnd->GetHwnd();
+  m_nProgramStartTime = GetSystemTimeAsFileTime64();
+  m_nStartTickCount = m_nLastTick = GetTickCount();
+  SetScreenMetrics(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                   qwin::GetDesktopMode().bitsPerPixel <= 8);
+  SetTargetFps(60);
+  QorSrand(static_cast<unsigned>(m_nStartTickCount));
+  // 6, 7.
+  if (!InitArchives(g_AppGlobals.instance ? g_AppGlobals.instance : GetModuleHandle(nullptr))) return false;
+  // 8.
+  LogPrintf("Initializing FreeType library...\n");
+  QorTextInitFreeType();
+  // 9, 10.
+  LoadInfoFiles();
+  LoadLanguageFile();
+  SetLocalTextSources(&g_MainInfo, &g_RezFileSource);
+  // 11.
+  m_sRegion = Cut(g_MainInfo.GetString("locale", "region", "northamerica"));
+  m_sHighScoreServer = Cut(g_MainInfo.GetString("servers", "highscore", kDefaultHighScoreServer));
+  m_sImageGridServer = Cut(g_MainInfo.GetString("servers", "imagegrid", kDefaultImageGridServer));
+  // 12.
+  if (g_MainInfo.GetBool("debug", "relpacexchartest", false))
+    for (const char* type : {"text", "text1", "text2", "text3", "string"})
+      g_MainInfo.ReplaceCharacters(type, "val", 'X', " ");
+  // 13.
+  LogPrintf("Loading build parameter overrides...\n");
+  // Each start reads the parameters afresh from their defaults.
+  m_Build = BuildParams();
+  ReadBuildParams(g_MainInfo, m_bIsEnglish, m_Build);
+  ReadLocalNumberFormats();
+  // 14.
+  LogPrintf("Looking for a custom channel id...\n");
+  if (DetectChannelId())
+    LogPrintf("Custom channel id found: %s\n", m_Build.sChannelId.c_str());
+  else
+    LogPrintf("Custom channel id not found\n");
+  LogPrintf("Loading build parameter overrides from the registry...\n");
+  char channel[129] = {};
+  if (RegReadUserString("ChannelID", m_Build.sRegistryFolder.c_str(), channel, sizeof channel))
+    m_Build.sChannelId = channel;
+  // 15.
+  m_sVersion = MakeVersionString(m_Build);
+  LogPrintf("Version string is %s...\n", m_sVersion.c_str());
+  m_sVersionStamp = m_sVersion + " (" + GetBuildTimeText() + ")";
+  LogPrintf("Version string with time stamp is %s\n", m_sVersionStamp.c_str());
+  if (m_Build.sChannelId.empty())
+    LogPrintf("Channel ID is empty");
+  else
+    LogPrintf("Channel ID is %s\n", m_Build.sChannelId.c_str());
+  // 16.
+  LogPrintf("Initializing QorText...\n");
+  if (IsLogEnabled()) QorGetText().SetLog(&GetLogSystem());
+  QorGetText().Init(&g_MainInfo, &g_RezFileSource, QORTEXT_DEFAULT_SYSTEM_FONT_FOLDER, true);
+  SetGameText(&QorGetText());
+  // 17.
+  int low = g_MainInfo.GetInt("TRANSLATIONTABLE", "VERSION_LOW", 0);
+  int high = g_MainInfo.GetInt("TRANSLATIONTABLE", "VERSION_HIGH", 0);
+  std::string tableFile = Cut(g_MainInfo.GetString("TRANSLATIONTABLE", "FILE", ""));
+  LogPrintf("translation table low = %i high = %i file = %s\n", low, high, tableFile.c_str());
+  if (nWindowsVersion >= low && nWindowsVersion <= high && !tableFile.empty()) {
+    // The table starts as the identity, so a failed load maps every character to itself.
+    m_pTranslationTable = new (std::nothrow) CTranslationTable;
+    if (m_pTranslationTable && m_pTranslationTable->Load(&g_RezFileSource, tableFile.c_str()))
+      LogPrintf("Translation table loaded successfully.\n");
+    else
+      LogPrintf("Translation table failed to load!\n");
+  }
+  // 18.
+  LogPrintf("Performing version adjustments...\n");
+  UpdateWindowTitle();
+  // 19.
+  LogPrintf("Initializing network communications...\n");
+  if (hooks.initNetwork) hooks.initNetwork();
+  // 20.
+  LogPrintf("Loading option settings...\n");
+  LoadOptions();
+  // 21.
+  LogPrintf("Initializing and loading the user manager...\n");
+  CUserList& users = GetUserList();
+  users.Init();
+  users.Load(settings.c_str());
+  users.EnsureCurrentUser();
+  m_bUsersLoaded = true;
+  if (ProfilesBelongToOtherEdition(m_Options.sVersionSuffix, m_Build.sVersionSuffix)) {
+    users.Init();
+    users.EnsureCurrentUser();
+  }
+  // 22.
+  if (!CheckWindowMode()) return false;
+  // 23, 24.
+  if (!InitDisplay()) return false;
+  // 25, 26.
+  InitAudio();
+  // 27.
+  LogPrintf("ZUV has been successfully initialized.\n");
+  // 28.
+  AddDecoders();
+  // 29.
+  LogPrintf("Adding logics...\n");
+  if (hooks.addLogics) hooks.addLogics();
+  LogPrintf("Setting up house data...\n");
+  if (hooks.initHouseData) hooks.initHouseData();
+  // 30.
+  LogPrintf("Initializing the State manager...\n");
+  g_StateMgr.Init(nullptr);
+  g_StateMgr.SetState(STATE_LOADING, 0, 0, 0);
+  // 31.
+  LoadGlobalResources();
+  // 32.
+  LogPrintf("Initializing message box draw statics...\n");
+  if (hooks.initMessageBoxStatics) hooks.initMessageBoxStatics();
+  // 33.
+  CSoundMgr* sounds = GetGameSoundMgr();
+  if (sounds && sounds->SetPrimaryFormat(true, false))
+    LogPrintf("Successfully set primary audio buffer format to first sound's settings\n");
+  else
+    LogPrintf("WARNING - Unable to set the primary buffer format for the sounds!\n");
+  // 34.
+  SetReplayIntervals();
+  // 35.
+  LogPrintf("Initializing the music loader...\n");
+  if (hooks.clearMusicUnloadList) hooks.clearMusicUnloadList();
+  // 36.
+  int start = m_Build.bSkipLogo1 ? STATE_TITLE : STATE_LOGO;
+  LogPrintf("Setting starting state (%i)...\n", start);
+  if (!g_StateMgr.SetState(start, 0, 0, 0)) return false;
+  // 37. This system has no input method contexts to detach; the choice is kept.
+  m_bStartupComplete = true;
+  m_bImeDetached = m_Build.bEnableImeOnlyInTextDialogs ||
+                   (nWindowsVersion < m_Build.nEnableImeMinVersion && !m_bIsEnglish);
+  // 38.
+  LogPrintf("CGameMgr::Init() - Exit\n");
+  return true;
+}
+
+// ---- CGameMgr: shut-down ----------------------------------------------------------
+
+void CGameMgr::Term() {
+  GameHooks& hooks = GetGameHooks();
+  LogPrintf("CGameMgr::Term() - Enter\n");
+  LogPrintf("Terminating the state manager...\n");
+  g_StateMgr.Term();
+  if (g_pPlayState) {
+    LogPrintf("Terminating the play state...\n");
+    g_pPlayState->Term();
+  }
+  if (!m_bTermPending) {
+    LogPrintf("CGameMgr::Term() - Exit (one-shot early return)\n");
+    return;
+  }
+  LogPrintf("Saving options...\n");
+  SaveOptions();
+  LogPrintf("Saving users...\n");
+  CUserList& users = GetUserList();
+  if (m_bUsersLoaded) {
+    users.StoreCurrentUser();
+    users.Save(GetSettingsPath().c_str(), users.GetCurrentUser().m_sGuid.c_str());
+  }
+  m_bTermPending = false;
+  LogPrintf("Terminating the User manager...\n");
+  if (m_bUsersLoaded) users.Term();
+  m_bUsersLoaded = false;
+  m_bOptionsLoaded = false;
+  LogPrintf("Terminating the HighScores manager...\n");
+  LogPrintf("Terminating the music loader...\n");
+  if (hooks.clearMusicUnloadList) hooks.clearMusicUnloadList();
+  if (m_Build.bDoSurveyLink && !m_bSurveyOpened) {
+    m_bSurveyOpened = true;
+    if (hooks.openWebLink)
+      hooks.openWebLink(m_Build.sSurveyLink.c_str());
+    else
+      LaunchUrl(m_Build.sSurveyLink.c_str());
+  }
+  LogPrintf("Terminating ZUV...\n");
+  SetGameEngine(nullptr);
+  SetCueSoundMgr(nullptr);
+  g_Engine.Term();
+  RemoveEngineParts(g_Engine);
+  LogPrintf("Closing RezMgr...\n");
+  if (g_RezMgr.IsOpen()) g_RezMgr.Close();
+  LogPrintf("Terminating QorText...\n");
+  QorGetText().Term();
+  SetGameText(nullptr);
+  LogPrintf("Terminating the FreeType library...\n");
+  QorTextTermFreeType();
+  if (m_pOggDecoder) {
+    LogPrintf("Deleting the OggVorbis decoder...\n");
+    delete m_pOggDecoder;
+    m_pOggDecoder = nullptr;
+  }
+  if (m_pQxmDecoder) {
+    LogPrintf("Deleting the Qxm decoder...\n");
+    if (GetImageLoaderDecoder() == m_pQxmDecoder) SetImageLoaderDecoder(nullptr);
+    delete m_pQxmDecoder;
+    m_pQxmDecoder = nullptr;
+  }
+  delete m_pTranslationTable;
+  m_pTranslationTable = nullptr;
+  LogPrintf("Terminating the leaderboards...\n");
+  if (hooks.termLeaderboards) hooks.termLeaderboards();
+  LogPrintf("Terminating the network communications...\n");
+  if (hooks.termNetwork) hooks.termNetwork();
+  LogPrintf("Terminating the base class...\n");
+  CGameMgrBase::Term();
+  m_bStartupComplete = false;
+  LogPrintf("Terminating the log system - END\n");
+  if (IsLogEnabled()) {
+    g_MainInfo.SetLog(nullptr);
+    QorGetText().SetLog(nullptr);
+    SetLogEnabled(false);
+    GetLogSystem().Term();
+  }
+}
+
+// ---- CGameMgr: frame and input ------------------------------------------------------
+
+bool CGameMgr::Frame() {
+  Sleep(0);
+  if (g_bDebugPause && g_bDebugSwitch) return true;
+  CGameMgrBase::Frame();
+  if (GetGameHooks().updateMusicUnloadList) GetGameHooks().updateMusicUnloadList();
+  DWORD delta = std::min<DWORD>(GetElapsed(), 100);
+  SetFrameDelta(delta);
+  SetImageFrameElapsed(int(delta));
+  g_nGameTime += delta;
+  DWORD now = GetTickCount();
+  m_nTickDelta = now - m_nLastTick;
+  m_nLastTick = now;
+  POINT pt = {0, 0};
+  HWND w = GetGameMainWindow();
+  if (w && GetCursorPos(&pt) && ScreenToClient(w, &pt)) m_ptCursor = pt;
+  if (CState* s = g_StateMgr.GetCurrentState()) s->Frame();
+  if (CSoundDevice* dev = g_Engine.GetSoundDevice()) dev->UpdateEffects();
+  return true;
+}
+
+bool CGameMgr::OnMouseMove(WPARAM k, int x, int y) {
+  CState* s = g_StateMgr.GetCurrentState();
+  return s && s->OnMouseMove(k, x, y);
+}
+bool CGameMgr::OnLButtonDown(WPARAM k, int x, int y) {
+  CState* s = g_StateMgr.GetCurrentState();
+  return s && s->OnLButtonDown(k, x, y);
+}
+bool CGameMgr::OnRButtonDown(WPARAM k, int x, int y) {
+  CState* s = g_StateMgr.GetCurrentState();
+  return s && s->OnRButtonDown(k, x, y);
+}
+bool CGameMgr::OnLButtonUp(WPARAM k, int x, int y) {
+  CState* s = g_StateMgr.GetCurrentState();
+  return s && s->OnLButtonUp(k, x, y);
+}
+bool CGameMgr::OnRButtonUp(WPARAM k, int x, int y) {
+  CState* s = g_StateMgr.GetCurrentState();
+  return s && s->OnRButtonUp(k, x, y);
+}
+bool CGameMgr::OnChar(WPARAM w, LPARAM l) {
+  CState* s = g_StateMgr.GetCurrentState();
+  return s && s->OnChar(w, l);
+}
+bool CGameMgr::OnImeChar(WPARAM w, LPARAM l) {
+  CState* s = g_StateMgr.GetCurrentState();
+  return s && s->OnImeChar(w, l);
+}
+bool CGameMgr::OnUniChar(WPARAM w, LPARAM l) {
+  CState* s = g_StateMgr.GetCurrentState();
+  return s && s->OnUniChar(w, l);
+}
+bool CGameMgr::OnImeComposition(HWND h, WPARAM w, LPARAM l) {
+  CState* s = g_StateMgr.GetCurrentState();
+  return s && s->OnImeComposition(h, w, l);
+}
+bool CGameMgr::OnImeStartComposition(HWND h, WPARAM w, LPARAM l) {
+  CState* s = g_StateMgr.GetCurrentState();
+  return s && s->OnImeStartComposition(h, w, l);
+}
+bool CGameMgr::OnImeEndComposition(HWND h, WPARAM w, LPARAM l) {
+  CState* s = g_StateMgr.GetCurrentState();
+  return s && s->OnImeEndComposition(h, w, l);
+}
+
+bool CGameMgr::OnKeyDown(WPARAM nKey, LPARAM l) {
+  CState* s = g_StateMgr.GetCurrentState();
+  if (!s) return false;
+  if (s->OnKeyDown(nKey, l)) return true;
+  if (nKey == VK_PAUSE && g_bDebugSwitch) {
+    g_bDebugPause = !g_bDebugPause;
+    return true;
+  }
+  return false;
+}
+
+bool CGameMgr::OnPaint() {
+  CAppWnd* wnd = GetWnd();
+  if (!wnd) return false;
+  if (g_Engine.IsValid() && !g_Engine.IsBusy() && g_Engine.IsWindowed()) {
+    CState* s = g_StateMgr.GetCurrentState();
+    if (!s || !s->OnPaint()) DrawSpritesAndFlip(false);
+  }
+  PAINTSTRUCT ps;
+  BeginPaint(wnd->GetHwnd(), &ps);
+  EndPaint(wnd->GetHwnd(), &ps);
+  return true;
+}
+
+// ---- CGameMgr: commands -------------------------------------------------------------
+
+void CGameMgr::PostToMainWindow(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (HWND w = GetGameMainWindow()) PostMessage(w, msg, wParam, lParam);
+}
+
+void CGameMgr::TwoFrames() {
+  Frame();
+  Frame();
+}
+
+void CGameMgr::SetStateChecked(int nType) { g_StateMgr.SetState(nType, 0, 0, 0); }
+
+bool CGameMgr::LoadGame() {
+  GameHooks& hooks = GetGameHooks();
+  if (hooks.loadGame) return hooks.loadGame();
+  return GetSaveFile().LoadGame(g_Engine.IsValid(), GetUserList());
+}
+
+bool CGameMgr::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
+  if (CState* s = g_StateMgr.GetCurrentState())
+    if (s->OnCommand(nNotifyCode, nId, lParam)) return true;
+  GameHooks& hooks = GetGameHooks();
+  auto messageBox = [&](int nReply, const char* sHeader, const char* sBody, int b1, int b2) {
+    if (hooks.showMessageBox) hooks.showMessageBox(nReply, sHeader, sBody, b1, b2);
+  };
+  auto okMessage = [&]() {
+    if (hooks.showOkMessage) hooks.showOkMessage("ERROR_LOADGAME", false, 42064);
+  };
+  switch (nId) {
+    case 40001:
+    case 40012:
+      SetStateChecked(STATE_TITLE);
+      return true;
+    case 40002:
+      TwoFrames();
+      if (g_StateMgr.GetCurrentType() == STATE_PLAY)
+        messageBox(42046, "GAME_MESSAGEBOXHEADERS_QUITCONFIRMATION", "MSG_QUITCONFIRMATION_PLAY", kCmdYes, kCmdNo);
+      else
+        PostToMainWindow(WM_CLOSE, 0, 0);
+      return true;
+    case 40005: {
+      TwoFrames();
+      int mode = GetGameMode() == 1 ? 1 : 0;
+      ++m_Options.nNumModeRuns[mode];
+      GetSaveFile().ClearCheckpoint();
+      SetStateChecked(STATE_PLAY);
+      return true;
+    }
+    case 40007:
+      if (hooks.showAboutBox) hooks.showAboutBox();
+      return true;
+    case 40009:
+      if (!ToggleScreen()) DebugPrintf("Toggle Screen failed!!!\n");
+      return true;
+    case 40011:
+      TwoFrames();
+      SetStateChecked(STATE_SELECT);
+      return true;
+    case 40014:
+      if (hooks.showOptionsDialog) hooks.showOptionsDialog(true);
+      return true;
+    case 42023:
+      SetStateChecked(static_cast<int>(lParam));
+      return true;
+    case 42045: {
+      const bool bYes = hooks.getClickedCommand && hooks.getClickedCommand() == kCmdYes;
+      if (lParam == 42046 && bYes) PostToMainWindow(WM_CLOSE, 0, 0);
+      if (lParam == 42165 && bYes && hooks.clearLocalHighScores) hooks.clearLocalHighScores();
+      return true;
+    }
+    case 42047:
+      g_StateMgr.PushState(STATE_MENU, 0, 0, 0);
+      return true;
+    case 42054:
+      if (lParam == 42162) {
+        if (CImageMgr* images = GetGameImageMgr())
+          images->LoadFrame("GAME_MESSAGEBOXHEADERS_HIGHSCORES", 1, &g_RezMgr,
+                            "GAME_IMAGES_MESSAGEBOXHEADERS_HIGHSCORES");
+        messageBox(42165, "GAME_MESSAGEBOXHEADERS_HIGHSCORES", "MSG_RESETHOMERECORDSCONFIRMATON", kCmdYes, kCmdNo);
+      }
+      return true;
+    case 42057:
+      TwoFrames();
+      g_StateMgr.PushState(STATE_OPTIONS, 0, 0, 0);
+      return true;
+    case 42059:
+      if (CGameState* s = CurrentGameState()) s->Redraw(false);
+      return true;
+    case 42063:
+    case 42210:
+      if (hooks.showMessageBoxStringId)
+        hooks.showMessageBoxStringId(42064, "GAME_MESSAGEBOXHEADERS_DEFAULT", static_cast<int>(lParam), kCmdOk);
+      return true;
+    case 42069:
+      TwoFrames();
+      g_StateMgr.PushState(STATE_SCORENAME, 0, 0, 0);
+      return true;
+    case 42070:
+      TwoFrames();
+      SetStateChecked(STATE_SCORES);
+      return true;
+    case 42076:
+      // The window system draws over the picture directly; no GDI surface to flip to.
+      if (CGameState* s = CurrentGameState()) s->Redraw(false);
+      return true;
+    case 42077:
+      messageBox(42064, "GAME_MESSAGEBOXHEADERS_BRELLINGHAUS", m_sCantRunWindowedKey, kCmdOk, 0);
+      return true;
+    case 42080:
+      if (g_StateMgr.GetCurrentType() != STATE_TITLE) SetStateChecked(STATE_TITLE);
+      return true;
+    case 42085:
+      if (hooks.postCapturedEmail) hooks.postCapturedEmail(lParam);
+      return true;
+    case 42086:
+      if (hooks.openEmailCapture) hooks.openEmailCapture();
+      return true;
+    case 42094:
+      TwoFrames();
+      if (hooks.openWebLink) hooks.openWebLink(m_Build.sMoreGamesUrl.c_str());
+      return true;
+    case 42097:
+      if (hooks.launchWebLinkAfterNetCheck) hooks.launchWebLinkAfterNetCheck(lParam);
+      return true;
+    case 42098:
+      if (hooks.launchWebLink) hooks.launchWebLink(lParam);
+      return true;
+    case 42167:
+      TwoFrames();
+      SetStateChecked(STATE_PLAY);
+      return true;
+    case 43042:
+      TwoFrames();
+      if (!LoadGame()) {
+        if (GetGameMode() == 0) {
+          PostToMainWindow(WM_COMMAND, MAKEWPARAM(42023, 0), STATE_GLOBE);
+          g_bGoToGlobe = true;
+          LogPrintf("Load game data failure, going to globe screen...\n");
+        } else {
+          okMessage();
+        }
+      }
+      return true;
+    case 43090:
+      okMessage();
+      return true;
+    case 43081:
+      TwoFrames();
+      g_StateMgr.PushState(STATE_DOWNLOAD, 0, 0, 0);
+      return true;
+    case 45174:
+      TwoFrames();
+      g_StateMgr.PushState(STATE_WORKINGTELLAFRIEND, 0, 0, 0);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ---- CGameMgr: screen switches, restoration, title and volumes ---------------------------
+
+bool CGameMgr::ToggleScreen() {
+  CState* cur = g_StateMgr.GetCurrentState();
+  if (!g_Engine.IsValid() || !cur || cur->GetType() == STATE_LOGO || cur->GetType() == STATE_LOGO2) return false;
+  const bool bToWindow = !g_Engine.IsWindowed();
+  if (bToWindow && (m_nScreenHeight < 1024 || m_bPaletteDesktop)) {
+    m_sCantRunWindowedKey = m_nScreenHeight < 1024 ? "CANTRUNWINDOWED" : "CANTRUNWINDOWED256";
+    SendMessage(GetGameMainWindow(), WM_COMMAND, MAKEWPARAM(42077, 0), 0);
+    return false;
+  }
+  g_Engine.SetBusy(true);
+  m_bToggling = true;
+  bool ok = bToWindow ? g_Engine.SwitchToWindowed() : g_Engine.SwitchToFullScreen();
+  if (!ok) {
+    g_Engine.SetBusy(false);
+    m_bToggling = false;
+    return false;
+  }
+  SetWaitCursor();
+  CImageMgr* images = GetGameImageMgr();
+  if (images) images->SetTransparentColor(255, 0, 255);
+  CRezDir* dir = g_RezMgr.GetDir("GAME_IMAGES");
+  int n = images && dir ? images->ReloadImageSets(dir, "GAME", "_") : 0;
+  if (n < 0) {
+    DebugPrintf("Unable to recreate global game image sets after screen change\n");
+    g_Engine.SetBusy(false);
+    m_bToggling = false;
+    SetArrowCursor();
+    return false;
+  }
+  DebugPrintf("%i global game image sets recreated due to screen change\n", n);
+  if (GetGameHooks().recreateDialogScreenCopies) GetGameHooks().recreateDialogScreenCopies();
+  if (CGameState* covered = CoveredGameState()) covered->OnScreenChange();
+  if (CGameState* s = CurrentGameState()) s->OnScreenChange();
+  g_Engine.SetBusy(false);
+  m_bToggling = false;
+  if (CGameState* s = CurrentGameState()) s->Redraw(false);
+  SetArrowCursor();
+  return true;
+}
+
+bool CGameMgr::OnDisplayChange() {
+  if (!g_Engine.IsValid() || !g_Engine.IsWindowed() || m_bRestoring || m_bToggling) return true;
+  SetScreenMetrics(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                   qwin::GetDesktopMode().bitsPerPixel <= 8);
+  // The windowed display is built again for the new desktop: out to full
+  // screen and back, which refuses (with its message) when the desktop no
+  // longer fits the window.
+  if (m_nScreenHeight < 1024 || m_bPaletteDesktop) {
+    m_sCantRunWindowedKey = m_nScreenHeight < 1024 ? "CANTRUNWINDOWED" : "CANTRUNWINDOWED256";
+    if (!ToggleScreen()) return false;
+    SendMessage(GetGameMainWindow(), WM_COMMAND, MAKEWPARAM(42077, 0), 0);
+    return false;
+  }
+  return ToggleScreen() && ToggleScreen();
+}
+
+void CGameMgr::OnInitMenu() {
+  if (HWND w = GetGameMainWindow()) GetMenu(w);
+}
+
+void CGameMgr::UpdateWindowTitle() {
+  char title[101];
+  GetLocalString("GAME_TITLE", title, sizeof title, "Tessarine");
+  if (HWND w = GetGameMainWindow()) SetWindowText(w, title);
+  if (g_StateMgr.GetCurrentType() == STATE_TITLE) PostToMainWindow(WM_COMMAND, MAKEWPARAM(40012, 0), 0);
+}
+
+void CGameMgr::SetVolumes(int nEffects, int nMusic) {
+  nEffects = std::clamp(nEffects, 0, 100);
+  nMusic = std::clamp(nMusic, 0, 100);
+  g_nSoundVolume = nEffects;
+  m_Options.nEffectsVolume = nEffects;
+  m_nMusicVolume = nMusic;
+  m_Options.nMusicVolume = nMusic;
+  if (CSoundMgr* sounds = GetGameSoundMgr()) sounds->SetGroupVolume(2, nMusic);
+  if (GetGameHooks().setAmbientVolume) GetGameHooks().setAmbientVolume(nMusic);
+}
+
+int CGameMgr::RestoreSurfaces() {
+  LogPrintf("RestorationHandler() - ENTER\n");
+  CImageMgr* images = GetGameImageMgr();
+  if (!images || !g_StateMgr.GetCurrentState() || !m_bRestorationArmed) return 0;
+  m_bRestorationArmed = false;
+  LogPrintf("RestorationHandler() - BEGIN\n");
+  m_bRestoring = true;
+  auto fail = [&]() {
+    SetArrowCursor();
+    m_bRestoring = false;
+    PostToMainWindow(WM_COMMAND, MAKEWPARAM(42059, 0), 0);
+    return 0;
+  };
+  LogPrintf("RestorationHandler() - Restore the pages...\n");
+  SetWaitCursor();
+  CDisplay* display = g_Engine.GetDisplay();
+  if (!display || !display->CheckSurfaces()) {
+    LogPrintf("RestorationHandler() - Page restoration failed\n");
+    return fail();
+  }
+  LogPrintf("RestorationHandler() - Restore global images\n");
+  CRezDir* dir = g_RezMgr.GetDir("GAME_IMAGES");
+  DebugPrintf("Restored %i global game image sets\n", dir ? images->RestoreImageSets(dir, "GAME", "_") : 0);
+  LogPrintf("RestorationHandler() - Restore message box draw statics\n");
+  if (GetGameHooks().restoreMessageBoxStatics) GetGameHooks().restoreMessageBoxStatics();
+  if (CGameState* covered = CoveredGameState()) {
+    LogPrintf("RestorationHandler() - Restore saved state\n");
+    if (!covered->OnRestore()) return fail();
+  }
+  LogPrintf("RestorationHandler() - Restore current game state\n");
+  CGameState* cur = CurrentGameState();
+  if (!cur || cur->OnRestore()) {
+    PostToMainWindow(WM_COMMAND, MAKEWPARAM(42059, 0), 0);
+    SetArrowCursor();
+    m_bRestorationArmed = true;
+    m_bRestoring = false;
+    LogPrintf("RestorationHandler() - SUCCESS\n");
+    return 1;
+  }
+  LogPrintf("RestorationHandler() - pState->OnRestore() failed! (%s)\n", cur->GetStateName());
+  return fail();
+}
+
+int RestorationHandler() { return g_GameMgr.RestoreSurfaces(); }
+
+// ---- CGameWnd ---------------------------------------------------------------------
+
+bool CGameWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM) {
+  switch (msg) {
+    case WM_ERASEBKGND:
+      return g_GameMgr.IsStartupComplete() && OnPaint();
+    case WM_DISPLAYCHANGE:
+      g_GameMgr.OnDisplayChange();
+      return true;
+    case WM_NCLBUTTONDBLCLK:
+      return true;
+    case WM_SYSCOMMAND: {
+      UINT cmd = UINT(wParam) & 0xFFF0;
+      bool windowed = g_Engine.IsValid() && g_Engine.IsWindowed();
+      if (cmd == SC_KEYMENU && !windowed) return true;
+      if (cmd == SC_MAXIMIZE && windowed) {
+        if (m_hWnd) PostMessage(m_hWnd, WM_COMMAND, MAKEWPARAM(40009, 0), 0);
+        return true;
+      }
+      return false;
+    }
+    case WM_INITMENU:
+      g_GameMgr.OnInitMenu();
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CGameWnd::OnKeyDown(WPARAM nKey, LPARAM l) {
+  if (m_pGameMgr && m_pGameMgr->OnKeyDown(nKey, l)) return true;
+  return CAppWnd::OnKeyDown(nKey, l);
+}
+bool CGameWnd::OnMouseMove(WPARAM k, int x, int y) { return m_pGameMgr && m_pGameMgr->OnMouseMove(k, x, y); }
+bool CGameWnd::OnLButtonDown(WPARAM k, int x, int y) { return m_pGameMgr && m_pGameMgr->OnLButtonDown(k, x, y); }
+bool CGameWnd::OnRButtonDown(WPARAM k, int x, int y) { return m_pGameMgr && m_pGameMgr->OnRButtonDown(k, x, y); }
+bool CGameWnd::OnLButtonUp(WPARAM k, int x, int y) { return m_pGameMgr && m_pGameMgr->OnLButtonUp(k, x, y); }
+bool CGameWnd::OnRButtonUp(WPARAM k, int x, int y) { return m_pGameMgr && m_pGameMgr->OnRButtonUp(k, x, y); }
+bool CGameWnd::OnClose() { return CAppWnd::OnClose(); }
+bool CGameWnd::OnActivateApp(WPARAM wParam, LPARAM lParam) {
+  if (wParam == 0) ClipCursor(nullptr);
+  return CAppWnd::OnActivateApp(wParam, lParam);
+}
+
+// ---- CGameApp ---------------------------------------------------------------------
+
+CGameApp::~CGameApp() { Term(); }
+CAppWnd* CGameApp::CreateWnd() { return &g_GameWnd; }
+CGameMgrBase* CGameApp::CreateGameMgr() { return &g_GameMgr; }
+void CGameApp::DeleteWnd() {
+  if (m_pWnd) m_pWnd->Destroy();
+  m_pWnd = nullptr;
+}
+void CGameApp::DeleteGameMgr() {
+  if (m_pGameMgr) m_pGameMgr->Term();
+  m_pGameMgr = nullptr;
+}
+
+// ---- Menu and accelerators ----------------------------------------------------------
+
+void RegisterGameMenuAndAccelerators() {
+  static const ACCEL kAccel[] = {
+      {FVIRTKEY | FCONTROL, 'A', 40007},     {FVIRTKEY | FCONTROL, 'O', 40014},
+      {FVIRTKEY | FCONTROL, 'X', 40002},     {FVIRTKEY, VK_F1, 42060},
+      {FVIRTKEY, VK_F5, 42059},              {FVIRTKEY | FALT, VK_RETURN, 40009},
+      {FVIRTKEY | FCONTROL, 'B', 44233},     {FVIRTKEY | FCONTROL, 'E', 40020},
+      {FVIRTKEY | FCONTROL, 'V', 42104},     {FVIRTKEY | FCONTROL | FSHIFT, 'U', 45239},
+  };
+  qwin::RegisterAcceleratorTable("TESSARINE", kAccel, int(sizeof kAccel / sizeof kAccel[0]));
+  static const MenuItem kMenu[] = {
+      {"&Game", 0, 0}, {"&Options\tCtrl+O", 40014, 1}, {"", 0, 1}, {"E&xit\tCtrl+X", 40002, 1},
+      {"&Help", 0, 0}, {"&Help\tF1", 42060, 1},        {"", 0, 1}, {"&About\tCtrl+A", 40007, 1},
+  };
+  qwin::RegisterMenu("TESSARINE", kMenu, int(sizeof kMenu / sizeof kMenu[0]));
+}

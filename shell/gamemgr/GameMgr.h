@@ -1,0 +1,310 @@
+// The game manager: brings the game up in a fixed order and takes it down
+// again, turns idle time into frames, forwards input to the current state and
+// handles the global commands. Also the application and main-window classes
+// and the game's static objects.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "shell/settings/Options.h"
+#include "zuv32/libs/App/App.h"
+#include "zuv32/libs/App/AppWnd.h"
+#include "zuv32/libs/App/GameMgrBase.h"
+
+class CAniMgr;
+class CGameStateMgr;
+class CImageDecoder;
+class CImageMgr;
+class CQorInfo;
+class CRezFileSource;
+class CRezMgr;
+class CSoundDecoder;
+class CSoundMgr;
+class CState;
+class CTranslationTable;
+class CZuvEngine;
+
+// ---- Build parameters ----
+
+struct BuildParams {
+  std::string sMoreGamesUrl;
+  bool bMoreGamesButton = false;
+  bool bQuorvaneButton = false;
+  bool bDoEmailCapture = false;
+  bool bRedundantEmailPost = false;
+  std::string sEmailServer;
+  std::string sEmailFile;
+  std::string sEmailPostString;
+  bool bSkipLogo1 = false;
+  bool bDoLogo2 = false;
+  bool bDoQuorvaneLogoUrl = false;
+  int nMoreGamesButtonX = 0;
+  int nMoreGamesButtonY = 0;
+  std::string sRegistryFolder = "Software\\Quorvane\\Tessarine";
+  std::string sVersionSuffix = "unl";
+  std::string sChannelId;
+  bool bDisableTitleScreenVersionDisplay = false;
+  bool bForceDisableInternetHighScores = false;
+  bool bRemoveInternetHighScoreTabs = false;
+  bool bTellFriendButton = false;
+  std::string sExternalLoadingScreen = "loading.jpg";
+  std::string sExternalTitleScreen = "title.jpg";
+  std::string sExternalLogo2Screen = "logo2.jpg";
+  std::string sExternalTitleLogo2 = "titlelogo2.jpg";
+  bool bDoSurveyLink = false;
+  std::string sSurveyLink;
+  bool bDoTitleLogo2 = true;
+  int nTitleLogo2X = 114;
+  int nTitleLogo2Y = 715;
+  bool bEnableImeOnlyInTextDialogs = true;
+  int nEnableImeMinVersion = 1500;
+  std::string sPartnerVersionSuffix;
+  std::string sLocalizeVersionSuffix;
+};
+
+// Text build values keep at most this many characters.
+constexpr size_t kMaxBuildText = 1023;
+
+// [BUILD], then the [PARTNER] and [LOCALIZE] overrides, each defaulting to
+// the value already held. The IME default depends on the language.
+void ReadBuildParams(const CQorInfo& info, bool bIsEnglish, BuildParams& p);
+// "v1.3" and a "." + value for each non-empty partner, build and localise suffix.
+std::string MakeVersionString(const BuildParams& p);
+// The build's date and time as the C runtime prints a date ("Mon Jan  2 15:04:05 2006").
+std::string GetBuildTimeText();
+// True when profiles stored by the edition sStored must be discarded by the
+// edition sBuild.
+bool ProfilesBelongToOtherEdition(const std::string& sStored, const std::string& sBuild);
+
+// ---- Display set-up ----
+
+// Engine flags of the start-up display for the options.
+DWORD ComputeDisplayFlags(bool bFullScreen, bool bDisableSysMemToVid, bool bPreLoadAllImages);
+
+// ---- What later parts of the game fill in ----
+
+// Each hook may be left empty; an empty hook makes its step a logged no-op.
+struct GameHooks {
+  // Start-up and shut-down steps.
+  std::function<bool()> initNetwork;  // server post and the server score tables
+  std::function<void()> termLeaderboards;
+  std::function<void()> termNetwork;
+  std::function<void()> addLogics;
+  std::function<void()> initHouseData;
+  std::function<void()> initMessageBoxStatics;
+  std::function<void()> restoreMessageBoxStatics;
+  std::function<void()> recreateDialogScreenCopies;
+  std::function<CImageDecoder*()> makeImageDecoder;  // the QXM decoder
+  std::function<void()> clearMusicUnloadList;
+  std::function<void()> updateMusicUnloadList;
+  std::function<void(int)> setAmbientVolume;
+  // Dialogs and links of the global commands.
+  std::function<void(int nReply, const char* sHeader, const char* sBody, int nButton1, int nButton2)> showMessageBox;
+  std::function<void(int nReply, const char* sHeader, int nStringId, int nButton)> showMessageBoxStringId;
+  std::function<void(const char* sKey, bool bDim, int nReply)> showOkMessage;
+  std::function<void()> showAboutBox;
+  std::function<void(bool bDim)> showOptionsDialog;
+  std::function<void(LPARAM)> postCapturedEmail;
+  std::function<void()> openEmailCapture;
+  std::function<void(const char* sUrl)> openWebLink;
+  std::function<void(LPARAM)> launchWebLink;
+  std::function<void(LPARAM)> launchWebLinkAfterNetCheck;
+  std::function<void()> clearLocalHighScores;
+  std::function<int()> getClickedCommand;  // the button that closed the last message box
+  std::function<bool()> loadGame;  // continue the saved game; empty: the save file's own load
+};
+GameHooks& GetGameHooks();
+// Fills the hooks with the shell's own dialogs, logics, music and ambient
+// parts; the hooks still empty are the parts not built yet.
+void InstallShellHooks();
+
+// Message-box buttons and answers of the in-game dialogs.
+constexpr int kCmdYes = 42036;
+constexpr int kCmdNo = 42037;
+constexpr int kCmdOk = 42032;
+
+// ---- The game manager ----
+
+class CGameMgr : public CGameMgrBase {
+ public:
+  CGameMgr() = default;
+  ~CGameMgr() override;
+  CGameMgr(const CGameMgr&) = delete;
+  CGameMgr& operator=(const CGameMgr&) = delete;
+
+  bool Init(CAppWnd* pWnd, const char* sCommandLine) override;
+  void Term() override;
+  void Reset() override;
+  bool Frame() override;
+  bool OnCommand(int nNotifyCode, int nId, LPARAM lParam) override;
+  bool OnPaint() override;
+  bool OnMouseMove(WPARAM nKeys, int x, int y) override;
+  bool OnLButtonDown(WPARAM nKeys, int x, int y) override;
+  bool OnRButtonDown(WPARAM nKeys, int x, int y) override;
+  bool OnLButtonUp(WPARAM nKeys, int x, int y) override;
+  bool OnRButtonUp(WPARAM nKeys, int x, int y) override;
+  bool OnKeyDown(WPARAM nVirtualKey, LPARAM lParam) override;
+  bool OnChar(WPARAM wParam, LPARAM lParam) override;
+  bool OnImeChar(WPARAM wParam, LPARAM lParam) override;
+  bool OnUniChar(WPARAM wParam, LPARAM lParam) override;
+  bool OnImeComposition(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
+  bool OnImeStartComposition(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
+  bool OnImeEndComposition(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
+
+  bool ToggleScreen();
+  bool OnDisplayChange();
+  void OnInitMenu();
+  void UpdateWindowTitle();
+  void SetVolumes(int nEffects, int nMusic);
+  bool DetectChannelId();
+  int ShowSystemMessageBox(const char* sTextKey, const char* sTitleKey, HWND hOwner, UINT nType);
+  void LoadOptions();
+  void SaveOptions();
+  bool LoadGame();
+
+  // Program-wide values.
+  GameOptions& GetOptions() { return m_Options; }
+  BuildParams& GetBuildParams() { return m_Build; }
+  const char* GetVersionString() const { return m_sVersion.c_str(); }
+  const std::string& GetVersionWithTimeStamp() const { return m_sVersionStamp; }
+  const std::string& GetProgramFolder() const { return m_sProgramFolder; }
+  const std::string& GetLanguage() const { return m_sLanguage; }
+  bool IsEnglish() const { return m_bIsEnglish; }
+  const std::string& GetRegion() const { return m_sRegion; }
+  const std::string& GetHighScoreServer() const { return m_sHighScoreServer; }
+  const std::string& GetImageGridServer() const { return m_sImageGridServer; }
+  CTranslationTable* GetTranslationTable() const { return m_pTranslationTable; }
+  bool IsStartupComplete() const { return m_bStartupComplete; }
+  uint64_t GetProgramStartTime() const { return m_nProgramStartTime; }
+  DWORD GetStartTickCount() const { return m_nStartTickCount; }
+  int GetScreenWidth() const { return m_nScreenWidth; }
+  int GetScreenHeight() const { return m_nScreenHeight; }
+  bool IsPaletteDesktop() const { return m_bPaletteDesktop; }
+  int GetMusicVolume() const { return m_nMusicVolume; }
+  bool IsImeDetached() const { return m_bImeDetached; }
+  bool IsRestoring() const { return m_bRestoring; }
+  bool IsToggling() const { return m_bToggling; }
+  bool IsRestorationArmed() const { return m_bRestorationArmed; }
+  void SetRestorationArmed(bool b) { m_bRestorationArmed = b; }
+  const char* GetCantRunWindowedKey() const { return m_sCantRunWindowedKey; }
+  POINT GetCursorPosition() const { return m_ptCursor; }
+  DWORD GetTickDelta() const { return m_nTickDelta; }
+  // Measured again by OnDisplayChange; tests set them.
+  void SetScreenMetrics(int nWidth, int nHeight, bool bPaletteDesktop);
+
+  int RestoreSurfaces();
+
+ private:
+  bool InitArchives(HINSTANCE hInstance);
+  void LoadInfoFiles();
+  void LoadLanguageFile();
+  bool CheckWindowMode();
+  bool InitDisplay();
+  void InitAudio();
+  void AddDecoders();
+  void LoadGlobalResources();
+  void SetReplayIntervals();
+  void TwoFrames();
+  void PostToMainWindow(UINT msg, WPARAM wParam, LPARAM lParam);
+  void SetStateChecked(int nType);
+
+  GameOptions m_Options;
+  BuildParams m_Build;
+  std::string m_sProgramFolder;
+  std::string m_sLanguage = "english";
+  bool m_bIsEnglish = true;
+  std::string m_sRegion = "northamerica";
+  std::string m_sHighScoreServer;
+  std::string m_sImageGridServer;
+  std::string m_sVersion = "v1.3";
+  std::string m_sVersionStamp;
+  CTranslationTable* m_pTranslationTable = nullptr;
+  CSoundDecoder* m_pOggDecoder = nullptr;
+  CImageDecoder* m_pQxmDecoder = nullptr;
+  uint64_t m_nProgramStartTime = 0;
+  DWORD m_nStartTickCount = 0;
+  DWORD m_nLastTick = 0;
+  DWORD m_nTickDelta = 0;
+  POINT m_ptCursor = {0, 0};
+  int m_nScreenWidth = 0;
+  int m_nScreenHeight = 0;
+  bool m_bPaletteDesktop = false;
+  int m_nMusicVolume = 100;
+  bool m_bStartupComplete = false;
+  bool m_bImeDetached = false;
+  bool m_bRestoring = false;
+  bool m_bToggling = false;
+  bool m_bRestorationArmed = true;
+  const char* m_sCantRunWindowedKey = "CANTRUNWINDOWED";
+  // The shut-down's releasing part runs once after each Init; it saves only what was loaded.
+  bool m_bTermPending = false;
+  bool m_bOptionsLoaded = false;
+  bool m_bUsersLoaded = false;
+  bool m_bSurveyOpened = false;
+};
+
+// ---- The main window and the application ----
+
+class CGameWnd : public CAppWnd {
+ public:
+  bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  bool OnKeyDown(WPARAM nVirtualKey, LPARAM lParam) override;
+  bool OnMouseMove(WPARAM nKeys, int x, int y) override;
+  bool OnLButtonDown(WPARAM nKeys, int x, int y) override;
+  bool OnRButtonDown(WPARAM nKeys, int x, int y) override;
+  bool OnLButtonUp(WPARAM nKeys, int x, int y) override;
+  bool OnRButtonUp(WPARAM nKeys, int x, int y) override;
+  bool OnClose() override;
+  bool OnActivateApp(WPARAM wParam, LPARAM lParam) override;
+};
+
+class CGameApp : public CApp {
+ public:
+  CGameApp() = default;
+  ~CGameApp() override;
+  CAppWnd* CreateWnd() override;
+  CGameMgrBase* CreateGameMgr() override;
+  void DeleteWnd() override;
+  void DeleteGameMgr() override;
+};
+
+// The accelerator table and the window menu, registered under "TESSARINE".
+// SDL draws no native menu, so the accelerators carry the menu's commands.
+void RegisterGameMenuAndAccelerators();
+
+// Called by the display layer after lost surfaces; 1 when restored.
+int RestorationHandler();
+
+// ---- The static objects ----
+
+CGameApp& GetGameApp();
+CGameWnd& GetGameWnd();
+CGameMgr& GetGameMgr();
+CZuvEngine& GetZuvEngine();
+CRezMgr& GetRezMgr();
+CRezFileSource& GetRezFileSource();
+CQorInfo& GetMainInfo();
+CGameStateMgr& GetGameStateMgr();
+// The engine's parts (null before the engine is made).
+CImageMgr* GetGameImageMgr();
+CSoundMgr* GetGameSoundMgr();
+CAniMgr* GetGameAniMgr();
+HWND GetGameMainWindow();
+
+// The play state, while one is registered (its Term runs at shut-down).
+void SetGamePlayState(CState* pState);
+CState* GetGamePlayState();
+
+// ---- Game clock and debug switches ----
+
+DWORD GetGameTime();
+void SetGameTime(DWORD nMs);
+bool GetDebugSwitch();
+void SetDebugSwitch(bool bOn);
+bool GetDebugPause();
+void SetDebugPause(bool bOn);
+// After a failed continue the career goes to the globe (saved with the game).
+bool GetGoToGlobeFlag();
+void SetGoToGlobeFlag(bool b);

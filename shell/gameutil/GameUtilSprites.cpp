@@ -1,0 +1,132 @@
+#include "shell/gameutil/GameUtilSprites.h"
+
+#include <vector>
+
+#include "zuv32/libs/ImageMgr/ImageMgr.h"
+
+namespace {
+CEngineLinks* g_pEngine = nullptr;
+FrameHotSpotFn g_pfnHotSpot = nullptr;
+
+CSpriteMgr* ValidSpriteMgr() { return IsGameEngineValid() ? g_pEngine->GetSpriteMgr() : nullptr; }
+
+bool IsVisited(const CSprite* p) {
+  int t = p->GetType();
+  return t == ENGINE_TYPE_SPRITE || t == ENGINE_TYPE_PARENT_SPRITE;
+}
+
+// The visited sprites of the id, in list order, by serial: a logic run in
+// between may delete any of them.
+std::vector<int32_t> SerialsOfId(CSpriteMgr* pMgr, int32_t nId) {
+  std::vector<int32_t> out;
+  for (CSprite* p : pMgr->GetList()) {
+    if (p && IsVisited(p) && p->GetId() == nId) out.push_back(p->m_nSerial);
+  }
+  return out;
+}
+}  // namespace
+
+void SetGameEngine(CEngineLinks* pEngine) { g_pEngine = pEngine; }
+CEngineLinks* GetGameEngine() { return g_pEngine; }
+bool IsGameEngineValid() {
+  return g_pEngine && g_pEngine->IsEngineInitialised() && g_pEngine->GetSpriteMgr() != nullptr;
+}
+
+int RemoveSpritesById(int32_t nId, bool bPurgeNow) {
+  CSpriteMgr* pMgr = ValidSpriteMgr();
+  if (!pMgr) return 0;
+  int n = 0;
+  for (CSprite* p : pMgr->GetList()) {
+    if (p && IsVisited(p) && p->GetId() == nId) {
+      p->AddObjectFlags(OBJ_FLAG_DELETE);
+      ++n;
+    }
+  }
+  if (bPurgeNow && n) pMgr->DeleteFlaggedSprites();
+  return n;
+}
+
+bool RemoveSpriteBySerial(int32_t nSerial, bool bPurgeNow) {
+  CSpriteMgr* pMgr = ValidSpriteMgr();
+  if (!pMgr || nSerial == 0) return false;
+  for (CSprite* p : pMgr->GetList()) {
+    if (p && IsVisited(p) && p->m_nSerial == nSerial) {
+      p->AddObjectFlags(OBJ_FLAG_DELETE);
+      if (bPurgeNow) pMgr->DeleteFlaggedSprites();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool SpriteIdExists(int32_t nId) {
+  CSpriteMgr* pMgr = ValidSpriteMgr();
+  if (!pMgr) return false;
+  for (CSprite* p : pMgr->GetList()) {
+    if (p && IsVisited(p) && p->GetId() == nId) return true;
+  }
+  return false;
+}
+
+CSprite* FindSpriteByIdAndState(int32_t nId, int32_t nState) {
+  CSpriteMgr* pMgr = ValidSpriteMgr();
+  if (!pMgr) return nullptr;
+  for (CSprite* p : pMgr->GetList()) {
+    if (p && IsVisited(p) && p->GetId() == nId && p->m_Logic.m_nState == nState) return p;
+  }
+  return nullptr;
+}
+
+int SetSpriteStateById(int32_t nId, int32_t nNewState, int32_t nSkipState) {
+  CSpriteMgr* pMgr = ValidSpriteMgr();
+  if (!pMgr) return 0;
+  int n = 0;
+  for (CSprite* p : pMgr->GetList()) {
+    if (p && IsVisited(p) && p->GetId() == nId && p->m_Logic.m_pfnLogic && p->m_Logic.m_nState != nSkipState) {
+      p->m_Logic.m_nState = nNewState;
+      ++n;
+    }
+  }
+  return n;
+}
+
+void RunSpriteLogic(CSprite* pSprite) {
+  if (!pSprite || !pSprite->m_Logic.m_pfnLogic) return;
+  if (CSpriteMgr* pMgr = ValidSpriteMgr()) {
+    pMgr->RunLogicGuarded(pSprite);
+  } else {
+    pSprite->RunLogic();
+  }
+}
+
+int RunSpriteLogicById(int32_t nId) {
+  CSpriteMgr* pMgr = ValidSpriteMgr();
+  if (!pMgr) return 0;
+  int n = 0;
+  for (int32_t serial : SerialsOfId(pMgr, nId)) {
+    CLogicObject* pObj = pMgr->HasSerial(serial) ? pMgr->FindMappedBySerial(serial) : nullptr;
+    CSprite* p = pObj ? pObj->AsSprite() : nullptr;
+    if (!p || p->m_bDeletePending || p->GetId() != nId || !p->m_Logic.m_pfnLogic) continue;
+    pMgr->RunLogicGuarded(p);
+    ++n;
+  }
+  return n;
+}
+
+void SetFrameHotSpotResolver(FrameHotSpotFn pfn) { g_pfnHotSpot = pfn; }
+
+bool SpriteHitTest(const CSprite* pSprite, int x, int y, int nMarginX, int nMarginY) {
+  if (!pSprite || !pSprite->m_pFrame) return false;
+  int hx = 0, hy = 0;
+  if (g_pfnHotSpot) {
+    if (!g_pfnHotSpot(pSprite->m_pFrame, hx, hy)) hx = hy = 0;
+  } else if (auto* pImage = dynamic_cast<const CImageFrame*>(pSprite->m_pFrame)) {
+    hx = pImage->GetHotX();
+    hy = pImage->GetHotY();
+  }
+  int64_t left = int64_t(pSprite->m_nX) - hx - nMarginX;
+  int64_t top = int64_t(pSprite->m_nY) - hy - nMarginY;
+  int64_t right = int64_t(pSprite->m_nX) - hx + pSprite->m_pFrame->GetWidth() - 1 + nMarginX;
+  int64_t bottom = int64_t(pSprite->m_nY) - hy + pSprite->m_pFrame->GetHeight() - 1 + nMarginY;
+  return x >= left && x <= right && y >= top && y <= bottom;
+}

@@ -1,0 +1,388 @@
+#include "shell/users/UserList.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/core/profile.h"
+#include "shell/gameutil/GameUtil.h"
+#include "shell/log/LogSystem.h"
+#include "shell/settings/Options.h"
+
+namespace {
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+bool IsCareer() { return GetGameMode() == 0; }
+
+void SaveInts(const char* sFormat, const int* pValues, int nCount, const char* sSection, const char* sPath) {
+  char key[40];
+  for (int i = 0; i < nCount; ++i) {
+    std::snprintf(key, sizeof key, sFormat, i);
+    WriteIniInt(sSection, key, pValues[i], sPath);
+  }
+}
+
+void SaveFlags(const char* sFormat, const bool* pValues, int nCount, const char* sSection, const char* sPath) {
+  char key[40];
+  for (int i = 0; i < nCount; ++i) {
+    std::snprintf(key, sizeof key, sFormat, i);
+    WriteIniInt(sSection, key, pValues[i] ? 1 : 0, sPath);
+  }
+}
+
+// Values from the file are kept in the range the game gives them.
+void LoadInts(const char* sFormat, int* pValues, int nCount, int nMin, int nMax, const char* sSection,
+              const char* sPath) {
+  char key[40];
+  for (int i = 0; i < nCount; ++i) {
+    std::snprintf(key, sizeof key, sFormat, i);
+    int v = ReadIniInt(sSection, key, 0, sPath);
+    pValues[i] = v < nMin ? nMin : (v > nMax ? nMax : v);
+  }
+}
+
+void LoadFlags(const char* sFormat, bool* pValues, int nCount, const char* sSection, const char* sPath) {
+  char key[40];
+  for (int i = 0; i < nCount; ++i) {
+    std::snprintf(key, sizeof key, sFormat, i);
+    pValues[i] = ReadIniFlag(sSection, key, false, sPath);
+  }
+}
+}  // namespace
+
+// ---- CUser ----
+
+bool CUser::Create(const char* sName) {
+  if (!sName) return false;
+  Clear();
+  std::string name(sName);
+  m_sName = name.substr(0, kMaxName);
+  m_sScoreName = name.substr(0, kMaxScoreName);
+  m_sSubmitName = m_sScoreName;
+  MakeGuidString(m_sGuid, true);
+  return true;
+}
+
+void CUser::Clear() { *this = CUser(); }
+
+bool CUser::Save(const char* sSection, const char* sPath) const {
+  if (!sSection || !sPath) return false;
+  const char* s = sSection;
+  WriteIniText(s, "Name", m_sName, sPath);
+  WriteIniText(s, "ScoreName", m_sScoreName, sPath);
+  WriteIniText(s, "SubmitName", m_sSubmitName, sPath);
+  WriteIniText(s, "Guid", m_sGuid, sPath);
+  WriteIniInt(s, "NumPlays", m_nNumPlays, sPath);
+  WriteIniInt(s, "DisableTips", m_bDisableTips ? 1 : 0, sPath);
+  WriteIniInt(s, "MusicMute", m_bMusicMute ? 1 : 0, sPath);
+  WriteIniInt(s, "DidSaveGameWarning", m_bDidSaveGameWarning ? 1 : 0, sPath);
+  WriteIniInt(s, "DidFinishedGame", m_bDidFinishedGame ? 1 : 0, sPath);
+  WriteIniInt(s, "DidFinishedGamePerfect", m_bDidFinishedGamePerfect ? 1 : 0, sPath);
+  WriteIniInt64(s, "CareerEarnings", m_nCareerEarnings, sPath);
+  SaveInts("Tip%i", m_nTip, kNumTips, s, sPath);
+  SaveInts("LevelStatus%i", m_nLevelStatus, kNumLevels, s, sPath);
+  SaveInts("LevelNumPlays%i", m_nLevelNumPlays, kNumLevels, s, sPath);
+  char key[40];
+  for (int i = 0; i < kNumLevels; ++i) {
+    std::snprintf(key, sizeof key, "LevelBestTime%i", i);
+    WriteIniInt(s, key, static_cast<int>(m_nLevelBestTime[i]), sPath);
+  }
+  SaveFlags("CityGift%i", m_bCityGift, kNumCityGifts, s, sPath);
+  SaveFlags("HouseConstructed%i", m_bHouseConstructed, kNumHouseTypes, s, sPath);
+  SaveFlags("Upgrade%i", m_bUpgrade, kNumUpgrades, s, sPath);
+  SaveInts("CasualLevelStatus%i", m_nCasualLevelStatus, kNumCasualLevels, s, sPath);
+  return true;
+}
+
+bool CUser::Load(const char* sSection, const char* sPath) {
+  if (!sSection || !sPath) return false;
+  Clear();
+  const char* s = sSection;
+  m_sName = ReadIniText(s, "Name", "", kMaxName, sPath);
+  m_sScoreName = ReadIniText(s, "ScoreName", "", kMaxScoreName, sPath);
+  m_sSubmitName = ReadIniText(s, "SubmitName", "", kMaxScoreName, sPath);
+  m_sGuid = ReadIniText(s, "Guid", "", kMaxGuid, sPath);
+  m_nNumPlays = ReadIniInt(s, "NumPlays", 0, sPath);
+  if (m_nNumPlays < 0) m_nNumPlays = 0;
+  m_bDisableTips = ReadIniFlag(s, "DisableTips", false, sPath);
+  m_bMusicMute = ReadIniFlag(s, "MusicMute", false, sPath);
+  m_bDidSaveGameWarning = ReadIniFlag(s, "DidSaveGameWarning", false, sPath);
+  m_bDidFinishedGame = ReadIniFlag(s, "DidFinishedGame", false, sPath);
+  m_bDidFinishedGamePerfect = ReadIniFlag(s, "DidFinishedGamePerfect", false, sPath);
+  m_nCareerEarnings = ReadIniInt64(s, "CareerEarnings", 0, sPath);
+  if (m_nCareerEarnings < 0) m_nCareerEarnings = 0;
+  if (m_nCareerEarnings > kMaxCareerEarnings) m_nCareerEarnings = kMaxCareerEarnings;
+  LoadInts("Tip%i", m_nTip, kNumTips, 0, 0x7fffffff, s, sPath);
+  LoadInts("LevelStatus%i", m_nLevelStatus, kNumLevels, 0, 3, s, sPath);
+  LoadInts("LevelNumPlays%i", m_nLevelNumPlays, kNumLevels, 0, 0x7fffffff, s, sPath);
+  char key[40];
+  for (int i = 0; i < kNumLevels; ++i) {
+    std::snprintf(key, sizeof key, "LevelBestTime%i", i);
+    int v = ReadIniInt(s, key, 0, sPath);
+    m_nLevelBestTime[i] = v < 0 ? 0u : static_cast<uint32_t>(v);
+  }
+  LoadFlags("CityGift%i", m_bCityGift, kNumCityGifts, s, sPath);
+  LoadFlags("HouseConstructed%i", m_bHouseConstructed, kNumHouseTypes, s, sPath);
+  LoadFlags("Upgrade%i", m_bUpgrade, kNumUpgrades, s, sPath);
+  LoadInts("CasualLevelStatus%i", m_nCasualLevelStatus, kNumCasualLevels, 0, 3, s, sPath);
+  return true;
+}
+
+bool CUser::IsSafeGuid(const std::string& sGuid) {
+  if (sGuid.empty()) return false;
+  for (unsigned char c : sGuid) {
+    if (!std::isxdigit(c) && c != '{' && c != '}' && c != '-') return false;
+  }
+  return true;
+}
+
+bool CUser::GetSaveFileName(std::string& sOut, int nMode) const {
+  if (nMode != 0 && nMode != 1) return false;
+  // The GUID comes from the settings file and ends up in a path.
+  if (!IsSafeGuid(m_sGuid)) return false;
+  sOut = GetDataFolder() + (nMode == 0 ? "Tessarine_Career_" : "Tessarine_Casual_") + m_sGuid + ".sav";
+  return true;
+}
+
+void CUser::ClearTips() {
+  for (int& t : m_nTip) t = 0;
+}
+
+int CUser::GetLevelStatus(int nLevel) const {
+  return (nLevel >= 1 && nLevel <= 37) ? m_nLevelStatus[nLevel] : 0;
+}
+
+bool CUser::AreAllLevelsPerfect() const {
+  for (int i = 1; i <= 35; ++i) {
+    if (m_nLevelStatus[i] != 3) return false;
+  }
+  return true;
+}
+
+bool CUser::SetLevelStatus(int nLevel, int nStatus) {
+  if (nLevel < 1 || nLevel > 37 || !IsCareer()) return false;
+  m_nLevelStatus[nLevel] = nStatus;
+  return true;
+}
+
+bool CUser::RaiseLevelStatus(int nLevel, int nStatus) {
+  if (nLevel < 1 || nLevel > 37 || !IsCareer()) return false;
+  if (nStatus > m_nLevelStatus[nLevel]) m_nLevelStatus[nLevel] = nStatus;
+  return true;
+}
+
+int CUser::GetHighestOpenLevel() const {
+  for (int i = 2; i <= 37; ++i) {
+    if (m_nLevelStatus[i] == 0) return i - 1;
+  }
+  return 35;
+}
+
+void CUser::CountLevelPlay(int nLevel) {
+  if (nLevel < 0 || nLevel > 37 || !IsCareer()) return;
+  if (m_nLevelNumPlays[nLevel] < 0x7fffffff) ++m_nLevelNumPlays[nLevel];
+}
+
+bool CUser::SetLevelBestTime(int nLevel, uint32_t nMs) {
+  if (nLevel < 0 || nLevel > 37 || !IsCareer()) return false;
+  uint32_t& best = m_nLevelBestTime[nLevel];
+  if (best != 0 && nMs >= best) return false;
+  best = nMs;
+  return true;
+}
+
+void CUser::ResetCareer() {
+  for (int i = 0; i < kNumLevels; ++i) {
+    m_nLevelStatus[i] = 0;
+    m_nLevelNumPlays[i] = 0;
+    m_nLevelBestTime[i] = 0;
+  }
+  for (bool& b : m_bCityGift) b = false;
+  for (bool& b : m_bHouseConstructed) b = false;
+  for (bool& b : m_bUpgrade) b = false;
+  m_nCareerEarnings = 0;
+  m_bDidFinishedGame = false;
+  m_bDidFinishedGamePerfect = false;
+  m_nLevelStatus[1] = 1;
+}
+
+void CUser::UnlockAllCasualLevels() {
+  for (int& s : m_nCasualLevelStatus) s = 1;
+}
+
+int CUser::GetCasualLevelStatus(int nCity) const {
+  return (nCity >= 1 && nCity <= 9) ? m_nCasualLevelStatus[nCity] : 0;
+}
+
+bool CUser::SetCasualLevelStatus(int nCity, int nStatus) {
+  if (nCity < 1 || nCity > 9) return false;
+  m_nCasualLevelStatus[nCity] = nStatus;
+  return true;
+}
+
+void CUser::SkipTutorialLevels() {
+  for (int i = 1; i <= 3; ++i) {
+    m_nLevelStatus[i] = 3;
+    m_nLevelNumPlays[i] = 1;
+    m_nLevelBestTime[i] = 30000;
+  }
+  m_bCityGift[1] = true;
+}
+
+// ---- CUserList ----
+
+CUserList::CUserList() : m_fnPlatformUserName(GetPlatformUserName), m_fnGuestName([] { return std::string("Guest"); }) {}
+
+void CUserList::Init() {
+  Term();
+  m_nCount = 0;
+}
+
+void CUserList::Term() { Reset(); }
+
+void CUserList::Reset() {
+  for (CUser& u : m_Users) u.Clear();
+  m_nCount = 0;
+}
+
+CUser* CUserList::GetUser(int i) { return (i >= 0 && i < m_nCount) ? &m_Users[i] : nullptr; }
+
+CUser* CUserList::FindByName(const char* sName) {
+  if (!sName) return nullptr;
+  for (int i = 0; i < m_nCount; ++i) {
+    if (EqualNoCase(m_Users[i].m_sName, sName)) return &m_Users[i];
+  }
+  return nullptr;
+}
+
+CUser* CUserList::FindByGuid(const char* sGuid) {
+  if (!sGuid) return nullptr;
+  for (int i = 0; i < m_nCount; ++i) {
+    if (m_Users[i].m_sGuid == sGuid) return &m_Users[i];
+  }
+  return nullptr;
+}
+
+bool CUserList::DeleteByGuid(const char* sGuid) {
+  CUser* p = FindByGuid(sGuid);
+  if (!p) return false;
+  for (int i = static_cast<int>(p - m_Users); i + 1 < m_nCount; ++i) m_Users[i] = m_Users[i + 1];
+  m_Users[--m_nCount].Clear();
+  return true;
+}
+
+bool CUserList::AddUser(const char* sName, bool bMakeCurrent) {
+  if (!sName || !*sName || m_nCount >= kMaxUsers) return false;
+  CUser& u = m_Users[m_nCount];
+  if (!u.Create(sName)) return false;
+  if (bMakeCurrent) m_CurrentUser.CopyFrom(u);
+  ++m_nCount;
+  return true;
+}
+
+int CUserList::Save(const char* sPath, const char* sDefaultGuid, bool* pbWritten) {
+  if (pbWritten) *pbWritten = false;
+  if (!sPath) return m_nCount;
+  qwin::ProfileWriteBatch batch(sPath);
+  WriteIniInt("Misc", "NumUsers", m_nCount, sPath);
+  WriteIniText("Misc", "DefaultUserGuid", sDefaultGuid ? sDefaultGuid : "None", sPath);
+  char section[16];
+  for (int i = 0; i < kMaxUsers; ++i) {
+    std::snprintf(section, sizeof section, "User%i", i);
+    if (i < m_nCount) {
+      m_Users[i].Save(section, sPath);
+    } else {
+      CUser().Save(section, sPath);
+    }
+  }
+  const bool bWritten = batch.Commit();
+  if (!bWritten) LogPrintf("WARNING - Unable to write the settings file %s\n", sPath);
+  if (pbWritten) *pbWritten = bWritten;
+  return m_nCount;
+}
+
+int CUserList::Load(const char* sPath) {
+  Reset();
+  m_CurrentUser.Clear();
+  if (!sPath) return 0;
+  qwin::ProfileWriteBatch cache(sPath);  // one read of the file for all the keys
+  int n = ReadIniInt("Misc", "NumUsers", 0, sPath);
+  // A hand-edited count never reaches past the five slots.
+  n = n < 0 ? 0 : (n > kMaxUsers ? kMaxUsers : n);
+  char section[16];
+  for (int i = 0; i < n; ++i) {
+    std::snprintf(section, sizeof section, "User%i", i);
+    m_Users[i].Load(section, sPath);
+  }
+  m_nCount = n;
+  std::string def = ReadIniText("Misc", "DefaultUserGuid", "None", 80, sPath);
+  if (!def.empty()) {
+    if (CUser* p = FindByGuid(def.c_str())) m_CurrentUser.CopyFrom(*p);
+  }
+  return m_nCount;
+}
+
+void CUserList::CreateFirstUser() {
+  std::string name = m_fnPlatformUserName ? m_fnPlatformUserName() : std::string();
+  name = name.substr(0, CUser::kMaxName);
+  bool bGuest = name.empty();
+  if (bGuest) name = (m_fnGuestName ? m_fnGuestName() : std::string("Guest")).substr(0, 26);
+  if (name.empty()) name = "Guest";
+  if (!AddUser(name.c_str(), true)) return;
+  if (bGuest) m_Users[m_nCount - 1].m_sScoreName.clear();
+  m_CurrentUser.CopyFrom(m_Users[m_nCount - 1]);
+}
+
+void CUserList::EnsureCurrentUser() {
+  if (m_nCount == 0) {
+    CreateFirstUser();
+    return;
+  }
+  if (!m_CurrentUser.m_sName.empty()) return;
+  m_Users[0].m_sScoreName.clear();
+  m_CurrentUser.CopyFrom(m_Users[0]);
+}
+
+bool CUserList::StoreCurrentUser() {
+  CUser* p = FindByGuid(m_CurrentUser.m_sGuid.c_str());
+  if (!p || m_CurrentUser.m_sGuid.empty()) return false;
+  p->CopyFrom(m_CurrentUser);
+  return true;
+}
+
+void CUserList::SetScoreName(const char* sName) {
+  EnsureCurrentUser();
+  m_CurrentUser.m_sScoreName = std::string(sName ? sName : "").substr(0, CUser::kMaxScoreName);
+}
+
+std::string CUserList::GetScoreName() {
+  EnsureCurrentUser();
+  return m_CurrentUser.m_sScoreName;
+}
+
+bool IsOtherEditionsProfiles(const std::string& sStoredSuffix, const std::string& sBuildSuffix) {
+  if (sStoredSuffix.empty() || EqualNoCase(sStoredSuffix, sBuildSuffix)) return false;
+  for (const std::string* s : {&sStoredSuffix, &sBuildSuffix}) {
+    if (EqualNoCase(*s, "qor") || EqualNoCase(*s, "int")) return false;
+  }
+  return true;
+}
+
+CUserList& GetUserList() {
+  static CUserList s_List;
+  return s_List;
+}
+
+std::string GetPlatformUserName() {
+  for (const char* var : {"USER", "LOGNAME"}) {
+    const char* v = std::getenv(var);
+    if (v && *v) return v;
+  }
+  return std::string();
+}

@@ -1,0 +1,363 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "gameplay/houses/HouseLogics.h"
+#include "gameplay/map/MapHost.h"
+#include "gameplay/map/MapPlot.h"
+#include "gameplay/play/PlayHooks.h"
+#include "gameplay/houses/PlotEffects.h"
+#include "tests/gameplay/EffectsTestKit.h"
+#include "zuv32/libs/Sprites/DrawObject.h"
+
+namespace {
+
+struct LevelTimeHost : CMapHost {
+  int GetLevelTime() const override { return levelMs; }
+  int levelMs = 0;
+};
+
+struct HouseLogicsTest : FxFixture {
+  HouseLogicsTest() {
+    EXPECT_TRUE(AddHouseLogics(&logics));
+    SetMapHost(&mapHost);
+    plot.m_nX = 300;
+    plot.m_nY = 200;
+  }
+  ~HouseLogicsTest() override {
+    mgr.Clear();
+    SetMapHost(nullptr);
+  }
+  CSprite* Make(int32_t id, const char* sLogic) {
+    CSprite* p = fx::Spawn(id, plot.m_nX, plot.m_nY, 100, sLogic);
+    EXPECT_NE(p, nullptr);
+    SetSpritePlot(p, &plot);
+    return p;
+  }
+  LevelTimeHost mapHost;
+  CMapPlot plot;
+};
+
+TEST(HouseLogicsPure, PopRunsUpThenBackToTheRestFrame) {
+  EXPECT_EQ(PopFrame(0, 12), 1);
+  EXPECT_EQ(PopFrame(300, 12), 19);
+  EXPECT_EQ(PopFrame(kPopMs, 12), 12);
+  EXPECT_EQ(PopFrame(5000, 10), 10);
+  EXPECT_GE(PopFrame(299, 12), 19);
+}
+
+TEST(HouseLogicsPure, StateIconSetsFollowOwnerAndPrime) {
+  CMapPlot plot;
+  plot.m_nPrime = 0;
+  plot.m_House.m_nOwner = 1;
+  EXPECT_STREQ(GetHouseStateIconSet(plot, PLOT_FORSALE), "GAME_HOUSES_ICONS_FORSALE_BLUE");
+  plot.m_House.m_nOwner = 0;
+  EXPECT_STREQ(GetHouseStateIconSet(plot, PLOT_FORSALE), "GAME_HOUSES_ICONS_FORSALE_RED");
+  plot.m_nPrime = 3;
+  EXPECT_STREQ(GetHouseStateIconSet(plot, PLOT_FORSALE), "GAME_HOUSES_ICONS_FORSALE_GOLD");
+  const struct {
+    int state;
+    const char* set;
+    const char* reminder;
+  } cases[] = {
+      {PLOT_DAMAGED, "GAME_HOUSES_ICONS_DAMAGED", "GAME_DAMAGEREMINDER"},
+      {PLOT_OFFER, "GAME_HOUSES_ICONS_BUYOFFER", "GAME_OFFERREMINDER"},
+      {PLOT_TAXES, "GAME_HOUSES_ICONS_TAXES", "GAME_TAXREMINDER"},
+      {PLOT_MAIL, "GAME_HOUSES_ICONS_MAIL", "GAME_MAILREMINDER"},
+      {PLOT_NORMAL, "GAME_HOUSES_ICONS_NOTHING", nullptr},
+  };
+  for (const auto& c : cases) {
+    EXPECT_STREQ(GetHouseStateIconSet(plot, c.state), c.set) << c.state;
+    if (c.reminder) EXPECT_STREQ(GetHouseStateReminder(c.state), c.reminder);
+    else EXPECT_EQ(GetHouseStateReminder(c.state), nullptr);
+  }
+  EXPECT_EQ(GetHouseStateReminder(PLOT_FORSALE), nullptr);
+}
+
+TEST(HouseLogicsPure, MeterStaysClearOfTheTop) {
+  EXPECT_EQ(GetHouseMeterY(300, 5, true), 220);
+  EXPECT_EQ(GetHouseMeterY(60, 6, true), 45);
+  EXPECT_EQ(GetHouseMeterY(60, 6, false), 25);
+  EXPECT_EQ(GetHouseMeterOffset(1), 10);
+}
+
+TEST(HouseLogicsPure, HighlightNumberFollowsTheJob) {
+  CMapPlot plot;
+  plot.m_House.m_nType = 4;
+  EXPECT_EQ(GetPlotHighlightNumber(plot), 4);
+  plot.m_Job.m_nKind = 3;
+  plot.m_Job.m_nParameter = 7;
+  plot.m_Job.m_bRunning = true;
+  EXPECT_EQ(GetPlotHighlightNumber(plot), 7);
+  plot.m_Job.m_nKind = 4;
+  EXPECT_EQ(GetPlotHighlightNumber(plot), 0);
+}
+
+TEST_F(HouseLogicsTest, StateIconPopsShowsAndFadesWhenTheStateGoes) {
+  plot.m_nState = PLOT_NORMAL;
+  CSprite* p = Make(5503, "HouseStateLogic");
+  FrameAt(1000);
+  EXPECT_TRUE(p->IsHidden());
+  plot.m_nState = PLOT_DAMAGED;
+  FrameAt(1100);
+  EXPECT_FALSE(p->IsHidden());
+  EXPECT_EQ(p->m_nFrameIndex, 1);
+  FrameAt(1100 + kPopMs);
+  EXPECT_EQ(p->m_nFrameIndex, 12);
+  FrameAt(1600);
+  EXPECT_FALSE(p->IsHidden());
+  plot.m_nState = PLOT_NORMAL;
+  FrameAt(1700);
+  FrameAt(1800);
+  EXPECT_TRUE(p->m_dwDrawFlags & DRAW_FLAG_TRANSLUCENT);
+  FrameAt(2000);
+  EXPECT_TRUE(p->IsHidden());
+  EXPECT_FALSE(p->m_dwDrawFlags & DRAW_FLAG_TRANSLUCENT);
+}
+
+TEST_F(HouseLogicsTest, FlagIconsFadeWithTheirConditionAndSitClearOfThePrimeBadge) {
+  plot.m_nPrime = 0;
+  CSprite* inspected = Make(5512, "HouseInspectedLogic");
+  CSprite* permit = Make(5513, "HousePermitLogic");
+  FrameAt(1000);
+  EXPECT_TRUE(inspected->IsHidden());
+  EXPECT_EQ(inspected->m_nX, 240);
+  EXPECT_EQ(inspected->m_nY, 255);
+  plot.m_House.m_bInspected = true;
+  plot.m_House.m_bPermitBought = true;
+  plot.m_nPrime = 2;
+  FrameAt(1100);
+  FrameAt(1200);
+  EXPECT_FALSE(inspected->IsHidden());
+  EXPECT_EQ(inspected->m_nY, 229);
+  EXPECT_EQ(permit->m_nY, 203);  // above the inspected icon
+  FrameAt(1400);
+  EXPECT_FALSE(inspected->m_dwDrawFlags & DRAW_FLAG_TRANSLUCENT);
+  plot.m_House.m_bInspected = false;
+  FrameAt(1500);
+  FrameAt(1800);
+  EXPECT_FALSE(inspected->IsHidden());  // 500 ms out
+  FrameAt(2100);
+  EXPECT_TRUE(inspected->IsHidden());
+  EXPECT_EQ(permit->m_nY, 229);
+}
+
+TEST_F(HouseLogicsTest, PrimeBadgeLeavesAPlainPlotAndUpgradesHideDuringDemolition) {
+  plot.m_nPrime = 0;
+  Make(5511, "HousePrimeLogic");
+  CSprite* up = Make(5501, "HouseUpgradeLogic");
+  FrameAt(1000);
+  EXPECT_EQ(Count(5511), 0);
+  EXPECT_EQ(up->m_nX, 291);
+  EXPECT_EQ(up->m_nY, 268);
+  EXPECT_FALSE(up->IsHidden());
+  plot.m_Job.m_nKind = 4;
+  plot.m_Job.m_bRunning = true;
+  FrameAt(1100);
+  EXPECT_TRUE(up->IsHidden());
+}
+
+TEST_F(HouseLogicsTest, InterestJobShowsNoMeterAndNoBar) {
+  CSprite* meter = Make(5502, "HouseJobLogic");
+  FrameAt(1000);
+  ASSERT_EQ(Count(5503), 1);
+  CSprite* bar = Find(5503);
+  plot.m_Job.m_nKind = 5;
+  plot.m_Job.m_bRunning = true;
+  FrameAt(1100);
+  FrameAt(1500);
+  EXPECT_TRUE(meter->IsHidden());
+  EXPECT_TRUE(bar->IsHidden());
+  plot.m_Job.m_nKind = 1;
+  FrameAt(1600);
+  FrameAt(1900);
+  EXPECT_FALSE(meter->IsHidden());
+  EXPECT_FALSE(bar->IsHidden());
+  EXPECT_EQ(bar->m_nY, meter->m_nY + 8);
+}
+
+TEST_F(HouseLogicsTest, PopIconsRiseFadeAndGo) {
+  CSprite* p = Make(1701, "PlotSoldAniLogic");
+  FrameAt(1000);
+  EXPECT_FALSE(p->IsHidden());
+  FrameAt(1000 + kPopMs);
+  FrameAt(1000 + kPopMs + 500);
+  const int y = p->m_nY;
+  FrameAt(1000 + kPopMs + 600);
+  EXPECT_LT(p->m_nY, y);
+  FrameAt(1000 + kPopMs + 1000);
+  EXPECT_EQ(Count(1701), 0);
+}
+
+}  // namespace
+
+namespace {
+
+struct RedrawHost : LevelTimeHost {
+  void RedrawPlot(const CMapPlot&) override { ++redraws; }
+  int redraws = 0;
+};
+
+struct DemolishTest : HouseLogicsTest {
+  DemolishTest() { SetMapHost(&redraw); }
+  RedrawHost redraw;
+};
+
+TEST_F(DemolishTest, ExplosionClearsTheHouseOnceAndGoes) {
+  plot.m_House.m_nType = 2;
+  plot.m_Job.Set(0, 4, 0, 10000, 1);
+  plot.m_Job.m_bRunning = true;
+  CSprite* demolish = Make(5508, "HouseDemolishLogic");
+  FrameAt(1000);
+  ASSERT_EQ(Count(5509), 1);
+  FrameAt(1016);
+  EXPECT_EQ(Find(5509)->m_nY, plot.m_nY - 32);
+  EXPECT_TRUE(demolish->IsHidden());
+  FrameAt(1400);
+  FrameAt(1416);
+  EXPECT_EQ(redraw.redraws, 1);
+  FrameAt(1800);
+  EXPECT_EQ(redraw.redraws, 1);
+  FrameAt(2100);
+  EXPECT_EQ(Count(5509), 0);
+}
+
+TEST_F(DemolishTest, LoadedLateDemolitionShowsNoExplosion) {
+  plot.m_Job.Set(0, 4, 0, 1000, 1);
+  plot.m_Job.m_nElapsedMs = 500;
+  plot.m_Job.m_bRunning = true;
+  ASSERT_GT(plot.m_Job.GetPercentDone(), 10);
+  CSprite* explo = Make(5509, "HouseDemolishExploLogic");
+  (void)explo;
+  FrameAt(1000);
+  EXPECT_EQ(Count(5509), 0);
+  EXPECT_EQ(redraw.redraws, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HouseLogicsTest, FirstTruckStartsTheJobOnArrival) {
+  plot.m_nPathPoints = 2;
+  plot.m_aPath[0] = POINT{100, 600};
+  plot.m_aPath[1] = POINT{135, 600};  // 100 ms at 0.35 px/ms
+  plot.m_Job.Set(0, 1, 0, 5000, 2);
+  CSprite* first = Make(5306, "PlotHardhatDriveLogic");
+  first->m_Logic.m_anVars[0] = 1;
+  CSprite* other = Make(5306, "PlotHardhatDriveLogic");
+  FrameAt(1000);
+  EXPECT_EQ(first->m_nX, 100);
+  FrameAt(1050);
+  EXPECT_GT(first->m_nX, 100);
+  EXPECT_FALSE(plot.m_Job.m_bRunning);
+  (void)other;
+  FrameAt(1200);
+  FrameAt(1216);
+  EXPECT_EQ(Count(5306), 0);
+  EXPECT_TRUE(plot.m_Job.m_bRunning);
+}
+
+TEST_F(HouseLogicsTest, LaterTruckAloneDoesNotStartTheJob) {
+  plot.m_nPathPoints = 2;
+  plot.m_aPath[0] = POINT{100, 600};
+  plot.m_aPath[1] = POINT{135, 600};
+  plot.m_Job.Set(0, 1, 0, 5000, 2);
+  Make(5306, "PlotHardhatDriveLogic");
+  FrameAt(1000);
+  FrameAt(1300);
+  FrameAt(1316);
+  EXPECT_EQ(Count(5306), 0);
+  EXPECT_FALSE(plot.m_Job.m_bRunning);
+}
+
+TEST_F(HouseLogicsTest, TruckDeletedOnTheWayFreesItsPath) {
+  plot.m_nPathPoints = 2;
+  plot.m_aPath[0] = POINT{100, 600};
+  plot.m_aPath[1] = POINT{800, 600};
+  plot.m_Job.Set(0, 1, 0, 5000, 1);
+  Make(5306, "PlotHardhatDriveLogic");
+  FrameAt(1000);
+  FrameAt(1200);
+  EXPECT_GT(Count(1701), 0);  // trails
+  mgr.Clear();                // the leak checker sees a lost path
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HouseLogicsPure, PriceDigitsFollowPrimeOwnerAndOffer) {
+  CMapPlot plot;
+  plot.m_nPrime = 0;
+  plot.m_House.m_nOwner = 1;
+  EXPECT_STREQ(GetHousePriceDigits(plot, PLOT_FORSALE), "GAME_NUMBERS_BLUE");
+  plot.m_House.m_nOwner = 0;
+  EXPECT_STREQ(GetHousePriceDigits(plot, PLOT_FORSALE), "GAME_NUMBERS_RED");
+  plot.m_nPrime = 1;
+  EXPECT_STREQ(GetHousePriceDigits(plot, PLOT_FORSALE), "GAME_NUMBERS_GOLD");
+  EXPECT_STREQ(GetHousePriceDigits(plot, PLOT_OFFER), "GAME_NUMBERS_RED");
+}
+
+TEST_F(HouseLogicsTest, PriceLabelWithoutDigitsWaitsQuietly) {
+  plot.m_nState = PLOT_FORSALE;
+  CSprite* p = Make(5510, "HousePriceLogic");
+  FrameAt(1000);
+  FrameAt(1500);
+  EXPECT_EQ(p->m_Logic.m_nState, 5);
+  EXPECT_EQ(Count(5510), 1);  // only the logic's own sprite
+}
+
+}  // namespace
+
+namespace {
+
+struct EarningsHooks : CPlayHooks {
+  long long AddCareerEarnings(long long n) override {
+    ++calls;
+    added += n;
+    return n;
+  }
+  int calls = 0;
+  long long added = 0;
+};
+
+TEST_F(HouseLogicsTest, EarningsFlyThenCountOnceInCareerFromLevelFour) {
+  EarningsHooks hooks;
+  SetPlayHooks(&hooks);
+  SetGameMode(1);  // casual: nothing counts
+  plot.m_nY = 100;
+  CSprite* p = Make(6002, "HouseAddValueToEarningsLogic");
+  p->m_Logic.m_anVars[0] = 1100;
+  p->m_Logic.m_anVars[1] = 1400;
+  for (DWORD t = 1000; t <= 2200; t += 50) FrameAt(t);
+  EXPECT_EQ(Count(6002), 0);
+  EXPECT_EQ(Count(1701), 4);  // sparkles
+  EXPECT_EQ(hooks.calls, 0);
+  SetGameMode(0);
+  SetPlayHooks(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HouseLogicsTest, JobBarFillsWithProgressAndGoesWithItsMeter) {
+  plot.m_Job.Set(0, 1, 0, 1000, 1);
+  plot.m_Job.m_nElapsedMs = 500;
+  plot.m_Job.m_bRunning = true;
+  CSprite* meter = Make(5502, "HouseJobLogic");
+  FrameAt(1000);
+  FrameAt(1016);
+  CSprite* bar = Find(5503);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->m_rcClip.left, 0);
+  EXPECT_EQ(bar->m_rcClip.bottom, 768);
+  EXPECT_EQ(bar->m_rcClip.right, plot.m_nX + plot.m_Job.GetPercentDone() - 50);
+  meter->AddObjectFlags(OBJ_FLAG_DELETE);
+  mgr.Update(false);
+  FrameAt(1100);
+  EXPECT_EQ(Count(5503), 0);
+}
+
+}  // namespace
