@@ -7,7 +7,7 @@ DEBS := cmake ninja-build g++ clang pkg-config libclang-rt-14-dev \
 JOBS ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
 
-.PHONY: deps run build test test-build bench fuzz fuzz-ci gallery clean
+.PHONY: deps run build test test-build layers bench fuzz fuzz-ci gallery clean
 
 deps:
 	@missing=""; for p in $(DEBS); do \
@@ -35,7 +35,11 @@ test-build: deps
 	@cmake -S . -B build-test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESS_SANITIZE=ON >/dev/null
 	@cmake --build build-test -j $(JOBS)
 
-test: test-build fuzz-ci
+# Only platform/ includes SDL, curl or POSIX headers; no library reaches a layer above it.
+layers:
+	@./tools/check_layers.sh
+
+test: layers test-build fuzz-ci
 	@cd build-test && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 600
 

@@ -8,17 +8,13 @@
 #include "online/OnlineText.h"
 #include "zuv32/libs/Util/QorLog.h"
 #include "zuv32/libs/Util/QorUtil.h"
+#include "zuv32/libs/Util/QorStrings.h"
 
 namespace {
 
 constexpr const char* kReservedName = "Quorvane";
 constexpr int kMaxPosts = 3;
 
-void CopyCut(char* dst, size_t size, const char* src) {
-  size_t n = strnlen(src ? src : "", size - 1);
-  if (n) std::memcpy(dst, src, n);
-  dst[n] = 0;
-}
 
 int g_nNoRuns = 0;
 int g_nNoSubmits = 0;
@@ -33,7 +29,7 @@ int& NumScoreSubmits() {
 
 int64_t Now() { return static_cast<int64_t>(GetUtcFileTime()); }
 
-bool IsReserved(const char* sName) { return EqualsNoCase(sName, kReservedName); }
+bool IsReserved(const char* sName) { return QorEqualNoCase(sName, kReservedName); }
 
 }  // namespace
 
@@ -48,12 +44,12 @@ bool CHighScoreEntry::Set(const char* sName, int nCompletionTime, int nWorkersEm
                           const char* sGameGuid, const char* sInstallGuid, int64_t nProgStart, int64_t nGameStart,
                           int64_t nGameEnd, bool bDemo, int nPostsDaily, int nPostsAlltime) {
   if (!sName || !*sName || nCompletionTime < 0) return false;
-  CopyCut(name, sizeof name, sName);
+  QorCopyCut(name, sizeof name, sName);
   completiontime = nCompletionTime;
   workersemployed = nWorkersEmployed;
   materialsused = nMaterialsUsed;
-  CopyCut(gameguid, sizeof gameguid, sGameGuid);
-  CopyCut(installguid, sizeof installguid, sInstallGuid);
+  QorCopyCut(gameguid, sizeof gameguid, sGameGuid);
+  QorCopyCut(installguid, sizeof installguid, sInstallGuid);
   progstart = nProgStart;
   gamestart = nGameStart;
   gameend = nGameEnd;
@@ -133,7 +129,7 @@ bool CHighScoreMgr::Init(const char* sBoard, int, int nMaxEntries) {
   m_pAlltimeClient = std::move(clients[1]);
   m_nCount = 0;
   m_nCapacity = nMaxEntries < kMaxEntries ? (nMaxEntries < 0 ? 0 : nMaxEntries) : kMaxEntries;
-  CopyCut(m_sBoard, sizeof m_sBoard, sBoard);
+  QorCopyCut(m_sBoard, sizeof m_sBoard, sBoard);
   return true;
 }
 

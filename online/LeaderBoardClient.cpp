@@ -213,7 +213,7 @@ int64_t CLeaderBoardClient::GetReplyInt64(int nIndex, const char* sName, int64_t
 
 bool CLeaderBoardClient::GetReplyBool(int nIndex, const char* sName, bool bDefault) {
   char v[64];
-  return GetReplyString(nIndex, sName, v, sizeof v) ? EqualsNoCase(v, "true") : bDefault;
+  return GetReplyString(nIndex, sName, v, sizeof v) ? QorEqualNoCase(v, "true") : bDefault;
 }
 
 bool CLeaderBoardClient::SaveToProfile(const char* sBoard, const char* sIniPath, const char* sSection) {

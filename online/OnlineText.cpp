@@ -4,12 +4,6 @@ namespace {
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 }  // namespace
 
-bool EqualsNoCase(const char* a, const char* b) {
-  if (!a || !b) return false;
-  for (; *a && *b; ++a, ++b)
-    if (Lower(*a) != Lower(*b)) return false;
-  return *a == *b;
-}
 
 bool StartsNoCase(const char* sText, const char* sPrefix, size_t n) {
   if (!sText || !sPrefix) return false;

@@ -3,8 +3,7 @@
 
 #include <cstddef>
 
-// ASCII case-insensitive; false when either is null.
-bool EqualsNoCase(const char* a, const char* b);
+#include "zuv32/libs/Util/QorStrings.h"
 // The first n characters of sText equal those of sPrefix, case-insensitively
 // (a shorter text never matches a longer prefix).
 bool StartsNoCase(const char* sText, const char* sPrefix, size_t n);

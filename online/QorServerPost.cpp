@@ -126,7 +126,7 @@ bool CQorServerPost::PostString(const char* sURLSuffix, const char* sFileName, c
 
 CServerNameProvider* CQorServerPost::FindProvider(const char* sHost, bool bFixed) {
   for (auto& e : m_ProviderEntries)
-    if (e->IsFixed() == bFixed && EqualsNoCase(e->sHost.c_str(), sHost)) return e->GetProvider();
+    if (e->IsFixed() == bFixed && QorEqualNoCase(e->sHost.c_str(), sHost)) return e->GetProvider();
   std::unique_ptr<CServerNameEntry> e;
   if (bFixed)
     e.reset(new (std::nothrow) CFixedServerNameEntry);

@@ -8,7 +8,7 @@
 #include "zuv32/libs/Util/QorRand.h"
 
 namespace {
-bool SameText(const char* a, const char* b) { return EqualsNoCase(a, b); }
+bool SameText(const char* a, const char* b) { return QorEqualNoCase(a, b); }
 }  // namespace
 
 bool CFixedServerName::Init(const char* sName) {
@@ -95,7 +95,7 @@ const char* CRotatingServerName::GetName(const char* sLastTried, const char* sTr
     if (bGood) return m_sGood.c_str();
     std::string name = FormatName(1, m_nServer);
     if (!m_sFailed.empty() && name.size() > 5 && m_sFailed.size() > 5 &&
-        EqualsNoCase(name.c_str() + 5, m_sFailed.c_str() + 5))
+        QorEqualNoCase(name.c_str() + 5, m_sFailed.c_str() + 5))
       NextServer();
     return Make(1, m_nServer);
   }

@@ -27,14 +27,6 @@
 
 namespace fx {
 
-int32_t Now() { return static_cast<int32_t>(GetLogicHost().GetGameTime()); }
-int32_t& State(CSprite* p) { return p->m_Logic.m_nState; }
-int32_t& V(CSprite* p, int n) { return p->m_Logic.m_anVars[n]; }
-
-void SetTranslucency(CSprite* p, int nValue) {
-  p->m_dwDrawFlags |= DRAW_FLAG_TRANSLUCENT;
-  p->m_nTranslucency = static_cast<uint8_t>(std::clamp(nValue, 0, 255));
-}
 
 void ClearTranslucency(CSprite* p) {
   p->m_dwDrawFlags &= ~DRAW_FLAG_TRANSLUCENT;

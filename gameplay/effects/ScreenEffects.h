@@ -8,6 +8,7 @@
 
 #include "platform/core/wintypes.h"
 #include "zuv32/libs/Sprites/MotionPath.h"
+#include "shell/logics/LogicKit.h"
 
 class CSprite;
 class CSpriteMgr;
@@ -64,10 +65,10 @@ bool AddGameplayEffectLogics(CLogicMgr* pLogics);
 
 // ---- Helpers of the effect logics ----
 namespace fx {
-int32_t Now();
-int32_t& State(CSprite* p);
-int32_t& V(CSprite* p, int n);
-void SetTranslucency(CSprite* p, int nValue);
+using logickit::Now;
+using logickit::SetTranslucency;
+using logickit::State;
+using logickit::V;
 void ClearTranslucency(CSprite* p);
 CSpriteMgr* SpriteMgr();
 CSprite* Spawn(int32_t nId, int x, int y, int z, const char* sLogic);

@@ -10,6 +10,7 @@
 #include "zuv32/libs/Sprites/Logic.h"
 #include "zuv32/libs/Sprites/Sprite.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
+#include "shell/logics/LogicKit.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ CSpriteMgr* SpriteMgrOf(CSprite* p) {
   return e ? e->GetSpriteMgr() : nullptr;
 }
 
-int32_t Now() { return static_cast<int32_t>(GetLogicHost().GetGameTime()); }
+using logickit::Now;
 
 void SetTranslucency(CSprite* p, int n) {
   p->m_nTranslucency = static_cast<uint8_t>(n < 0 ? 0 : (n > 255 ? 255 : n));

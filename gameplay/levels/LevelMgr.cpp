@@ -13,6 +13,7 @@
 #include "shell/gameutil/GameUtil.h"
 #include "shell/text/LocalText.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
+#include "zuv32/libs/Util/QorStrings.h"
 
 namespace {
 
@@ -111,15 +112,14 @@ const FileKey kFileKeys[] = {
     {"PlayerStartMaterials", &LevelInfo::PlayerStartMaterials, kMaterialsCap},
 };
 
-void CopyName(char (&sOut)[128], const char* sIn) { std::snprintf(sOut, sizeof(sOut), "%s", sIn); }
 
 void SetMapNames(LevelInfo& info, int nMapLevel, const char* sLayout) {
   char s[32];
   std::snprintf(s, sizeof(s), "Level%02i", nMapLevel);
-  CopyName(info.houseModelSet, "Normal");
-  CopyName(info.mapPicture, s);
-  CopyName(info.plotsFile, s);
-  CopyName(info.layoutFile, sLayout ? sLayout : s);
+  QorCopyCut(info.houseModelSet, "Normal");
+  QorCopyCut(info.mapPicture, s);
+  QorCopyCut(info.plotsFile, s);
+  QorCopyCut(info.layoutFile, sLayout ? sLayout : s);
 }
 
 int ClampInt(int n, int lo, int hi) { return n < lo ? lo : (n > hi ? hi : n); }

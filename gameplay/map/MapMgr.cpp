@@ -15,17 +15,10 @@
 #include "zuv32/libs/QorInfo/QorInfo.h"
 #include "zuv32/libs/Util/QorRand.h"
 #include "zuv32/libs/Util/QorShuffleBag.h"
+#include "zuv32/libs/Util/QorStrings.h"
 
 namespace {
 
-void CopyName(char (&sOut)[64], const char* s) {
-  std::snprintf(sOut, sizeof(sOut), "%s", s ? s : "");
-}
-
-void UpperCase(char* s) {
-  for (; *s; ++s)
-    if (*s >= 'a' && *s <= 'z') *s = static_cast<char>(*s - 'a' + 'A');
-}
 
 constexpr int kNoCategory = -1;
 
@@ -44,13 +37,13 @@ void CMapView::Clear() {
 bool CMapView::Init(const char* sPicture, const char* sModelSet) {
   Clear();
   if (!sPicture || !*sPicture || !sModelSet || !*sModelSet) return false;
-  CopyName(m_sPicture, sPicture);
-  CopyName(m_sModelSet, sModelSet);
+  QorCopyCut(m_sPicture, sPicture);
+  QorCopyCut(m_sModelSet, sModelSet);
   if (!GetMapHost().LoadMapPicture(m_sPicture)) return false;
   std::snprintf(m_sModelSetName, sizeof(m_sModelSetName), "GAME_HOUSES_MODELS_%.44s", m_sModelSet);
   std::snprintf(m_sModelSetPath, sizeof(m_sModelSetPath), "GAME_IMAGES_HOUSES_MODELS_%.37s", m_sModelSet);
-  UpperCase(m_sModelSetName);
-  UpperCase(m_sModelSetPath);
+  QorUpperAscii(m_sModelSetName);
+  QorUpperAscii(m_sModelSetPath);
   m_bHaveSet = true;
   return true;
 }

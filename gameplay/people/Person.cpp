@@ -17,6 +17,7 @@
 #include "zuv32/libs/Sprites/DrawObject.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
 #include "zuv32/libs/Util/QorUtil.h"
+#include "zuv32/libs/Util/QorStrings.h"
 
 using namespace fx;
 
@@ -43,9 +44,6 @@ CPerson g_Worker;
 
 bool IsMayor(int nKind) { return nKind >= PERSON_MAYOR_FIRST && nKind <= PERSON_MAYOR_LAST; }
 
-void CopyName(char* sDst, size_t nSize, const char* sSrc) {
-  std::snprintf(sDst, nSize, "%s", sSrc ? sSrc : "");
-}
 
 // Logic states.
 constexpr int32_t ST_FIG_WAIT = 100, ST_FIG_SHOW = 101, ST_FIG_FADE = 102;
@@ -192,9 +190,9 @@ bool CPerson::SayLine(CTalk* pTalk, int nNow, int nDelay, bool bSticky) {
   const TalkLine* line = pTalk->NextLine();
   if (!line) return false;
   CPerson saved = *this;
-  CopyName(m_sLineText, sizeof m_sLineText, line->text.c_str());
+  QorCopyCut(m_sLineText, sizeof m_sLineText, line->text.c_str());
   m_nLineFontAdjust = line->fontAdjust;
-  CopyName(m_sTalkName, sizeof m_sTalkName, pTalk->GetName().c_str());
+  QorCopyCut(m_sTalkName, sizeof m_sTalkName, pTalk->GetName().c_str());
   if (!m_bPinned) {
     m_nAppearTime = nNow + nDelay;
     nDelay += 400;

@@ -12,6 +12,7 @@
 #include "zuv32/libs/QorGui/QorGuiImage.h"
 #include "zuv32/libs/Sprites/Sprite.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
+#include "shell/logics/LogicKit.h"
 
 namespace {
 
@@ -28,15 +29,11 @@ constexpr int32_t kButtonsFadeMs = 300;
 constexpr int kSignButtonZ = 2220;
 constexpr DWORD kSignButtonFlags = QORGUI_HOVERABLE | QORGUI_STICKY_HOVER;
 
-int32_t Now() { return static_cast<int32_t>(GetLogicHost().GetGameTime()); }
-int32_t& V(CSprite* p, int n) { return p->m_Logic.m_anVars[n]; }
-int32_t& State(CSprite* p) { return p->m_Logic.m_nState; }
-
-void SetTranslucency(CSprite* p, int n) {
-  p->m_dwDrawFlags |= DRAW_FLAG_TRANSLUCENT;
-  p->m_nTranslucency = static_cast<uint8_t>(std::clamp(n, 0, 255));
-}
-void SetOpaque(CSprite* p) { p->m_dwDrawFlags &= ~(DRAW_FLAG_TRANSLUCENT | DRAW_FLAG_HIDDEN); }
+using logickit::Now;
+using logickit::SetOpaque;
+using logickit::SetTranslucency;
+using logickit::State;
+using logickit::V;
 
 CQorGuiSpriteButton* SignButton(int nId) {
   return g_pSignGui ? dynamic_cast<CQorGuiSpriteButton*>(g_pSignGui->Find(nId)) : nullptr;

@@ -13,6 +13,7 @@
 #include "zuv32/libs/Sprites/Sprite.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
 #include "zuv32/libs/Zuv/Engine.h"
+#include "shell/logics/LogicKit.h"
 
 namespace {
 
@@ -32,14 +33,10 @@ constexpr int32_t ST_FADE_OUT = 4;
 // Variables past the globe's own.
 constexpr int V_T0 = 10;
 
-int32_t Now() { return static_cast<int32_t>(GetLogicHost().GetGameTime()); }
-int32_t& V(CSprite* p, int n) { return p->m_Logic.m_anVars[n]; }
-int32_t& State(CSprite* p) { return p->m_Logic.m_nState; }
-
-void SetTranslucency(CSprite* p, int nValue) {
-  p->m_dwDrawFlags |= DRAW_FLAG_TRANSLUCENT;
-  p->m_nTranslucency = static_cast<uint8_t>(std::clamp(nValue, 0, 255));
-}
+using logickit::Now;
+using logickit::SetTranslucency;
+using logickit::State;
+using logickit::V;
 
 // Fades from a to b over [t0, t0 + ms]; true once the fade has run its course.
 bool Fade(CSprite* p, int ms, int a, int b) {

@@ -22,6 +22,7 @@
 #include "zuv32/libs/Util/QorTranslationTable.h"
 #include "zuv32/libs/Zuv/Display.h"
 #include "zuv32/libs/Zuv/Engine.h"
+#include "zuv32/libs/Util/QorStrings.h"
 
 namespace {
 
@@ -40,9 +41,6 @@ CDirSurf* WorkPage() {
   return display && display->GetWork() ? display->GetWork()->GetSurface() : nullptr;
 }
 
-void UpperCase(char* s) {
-  for (; *s; ++s) *s = static_cast<char>(std::toupper(static_cast<unsigned char>(*s)));
-}
 
 size_t Units16(const UTF16* p) {
   size_t n = 0;
@@ -120,8 +118,8 @@ bool CScoreNameState::Init(int nType, int a, int b, int c) {
       GetLocalString("NO_HIGH_SCORE_CHEATER_BODY", MessageBoxParams.sBody, 1023, "");
       MessageBoxParams.nTitleFontSize = 20;
       if (GetGameMgr().IsEnglish()) {
-        UpperCase(MessageBoxParams.sHeader);
-        UpperCase(MessageBoxParams.sBody);
+        QorUpperAscii(MessageBoxParams.sHeader);
+        QorUpperAscii(MessageBoxParams.sBody);
       }
     } else {
       SetDialogImage("GAME_MESSAGEBOXES", 34);

@@ -11,6 +11,7 @@
 #include "zuv32/libs/SoundMgr/SoundMgr.h"
 #include "zuv32/libs/Util/QorUtil.h"
 #include "zuv32/libs/Util/Audit.h"
+#include "zuv32/libs/Util/QorStrings.h"
 
 namespace {
 
@@ -22,21 +23,7 @@ int g_nPlayingTrack = -1;
 CSoundUnloadList g_UnloadList;
 CAmbientPlayer g_AmbientPlayer;
 
-bool SameName(const char* a, const char* b) {
-  if (!a || !b) return false;
-  for (; *a && *b; ++a, ++b)
-    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
-  return *a == *b;
-}
 
-// Copies at most nSize - 1 characters and terminates.
-void CopyName(char* pDst, size_t nSize, const char* pSrc) {
-  size_t n = 0;
-  if (pSrc)
-    while (n + 1 < nSize && pSrc[n]) ++n;
-  if (n) std::memcpy(pDst, pSrc, n);
-  pDst[n] = '\0';
-}
 
 CSoundItem* Find(const char* sName) {
   return g_pSoundMgr && sName && *sName ? g_pSoundMgr->FindSound(sName) : nullptr;
@@ -265,7 +252,7 @@ bool CSoundUnloadList::Add(const char* sName) {
   if (!sName || !*sName || m_nCount >= kMaxNames || !Find(sName)) return false;
   for (auto& slot : m_asNames) {
     if (slot[0]) continue;
-    CopyName(slot, kNameSize, sName);
+    QorCopyCut(slot, kNameSize, sName);
     ++m_nCount;
     return true;
   }
@@ -275,14 +262,14 @@ bool CSoundUnloadList::Add(const char* sName) {
 bool CSoundUnloadList::Contains(const char* sName) const {
   if (!sName || !*sName) return false;
   for (const auto& slot : m_asNames)
-    if (slot[0] && SameName(slot, sName)) return true;
+    if (slot[0] && QorEqualNoCase(slot, sName)) return true;
   return false;
 }
 
 bool CSoundUnloadList::Remove(const char* sName) {
   bool removed = false;
   for (auto& slot : m_asNames) {
-    if (!slot[0] || !SameName(slot, sName)) continue;
+    if (!slot[0] || !QorEqualNoCase(slot, sName)) continue;
     slot[0] = '\0';
     m_nCount = std::max(0, m_nCount - 1);
     removed = true;
@@ -348,12 +335,12 @@ bool CAmbientPlayer::Start(CSoundItem* pItem, DWORD nFadeMs) {
 }
 
 bool CAmbientPlayer::Play(const char* sPath, const char* sName, DWORD nFadeMs) {
-  if (sName && m_sName[0] && SameName(sName, m_sName)) return Resume(nFadeMs);
+  if (sName && m_sName[0] && QorEqualNoCase(sName, m_sName)) return Resume(nFadeMs);
   // A loop that comes back while it still fades out is current again.
-  if (sName && m_sPrevious[0] && SameName(m_sPrevious, sName)) m_sPrevious[0] = '\0';
+  if (sName && m_sPrevious[0] && QorEqualNoCase(m_sPrevious, sName)) m_sPrevious[0] = '\0';
   Stop(nFadeMs);
-  CopyName(m_sName, kNameSize, sName);
-  CopyName(m_sPath, kNameSize, sPath);
+  QorCopyCut(m_sName, kNameSize, sName);
+  QorCopyCut(m_sPath, kNameSize, sPath);
   m_bStarted = false;
   CSoundItem* item = LoadSound(m_sPath, m_sName);
   if (!item) {
@@ -391,7 +378,7 @@ bool CAmbientPlayer::Stop(DWORD nFadeMs) {
     return true;
   }
   if (m_sPrevious[0]) UnloadSound(m_sPrevious);
-  CopyName(m_sPrevious, kNameSize, m_sName);
+  QorCopyCut(m_sPrevious, kNameSize, m_sName);
   Forget();
   return true;
 }
@@ -440,14 +427,14 @@ const uint8_t* CAmbientPlayer::Load(const uint8_t* pBlock, size_t nSize) {
   if (!pBlock || nSize < kSaveSize) return nullptr;
   char path[kNameSize], name[kNameSize];
   // A name fills at most 63 bytes of its field, terminated or not.
-  CopyName(path, kNameSize, std::string(reinterpret_cast<const char*>(pBlock), kNameSize - 1).c_str());
-  CopyName(name, kNameSize, std::string(reinterpret_cast<const char*>(pBlock + kNameSize), kNameSize - 1).c_str());
+  QorCopyCut(path, kNameSize, std::string(reinterpret_cast<const char*>(pBlock), kNameSize - 1).c_str());
+  QorCopyCut(name, kNameSize, std::string(reinterpret_cast<const char*>(pBlock + kNameSize), kNameSize - 1).c_str());
   uint32_t playing = 0;
   for (int i = 0; i < 4; ++i) playing |= static_cast<uint32_t>(pBlock[2 * kNameSize + i]) << (8 * i);
   // Whatever played under another name would otherwise go on beside it.
-  if (m_sName[0] && !SameName(m_sName, name)) Stop(0);
-  CopyName(m_sPath, kNameSize, path);
-  CopyName(m_sName, kNameSize, name);
+  if (m_sName[0] && !QorEqualNoCase(m_sName, name)) Stop(0);
+  QorCopyCut(m_sPath, kNameSize, path);
+  QorCopyCut(m_sName, kNameSize, name);
   if (playing && m_sName[0]) Play(m_sPath, m_sName, 1000);
   return pBlock + kSaveSize;
 }

@@ -21,6 +21,7 @@
 #include "zuv32/libs/Sprites/SpriteMgr.h"
 #include "zuv32/libs/Zuv/Display.h"
 #include "zuv32/libs/Zuv/Engine.h"
+#include "zuv32/libs/Util/QorStrings.h"
 
 CMessageBoxParams MessageBoxParams;
 
@@ -95,11 +96,6 @@ namespace {
 DialogFadeObserver g_pfnFadeObserver = nullptr;
 void* g_pFadeObserverUser = nullptr;
 
-void CopyText(char* sOut, size_t nSize, const char* sIn) { std::snprintf(sOut, nSize, "%s", sIn ? sIn : ""); }
-
-void UpperCase(char* s) {
-  for (; *s; ++s) *s = static_cast<char>(std::toupper(static_cast<unsigned char>(*s)));
-}
 
 CQorText* DialogText() { return GetGameText() ? GetGameText() : &QorGetText(); }
 
@@ -161,9 +157,9 @@ bool PushMessageBox(int nResultId, const char* sHeader, const char* sBody, const
   p.nResultId = nResultId;
   p.nBodyFontSize = nBodyFontSize;
   p.bDim = bDim;
-  CopyText(p.sHeader, sizeof p.sHeader, sHeader);
-  if (!bHeaderIsImage && GetGameMgr().IsEnglish()) UpperCase(p.sHeader);
-  CopyText(p.sBody, sizeof p.sBody, sBody);
+  QorCopyCut(p.sHeader, sizeof p.sHeader, sHeader);
+  if (!bHeaderIsImage && GetGameMgr().IsEnglish()) QorUpperAscii(p.sHeader);
+  QorCopyCut(p.sBody, sizeof p.sBody, sBody);
   for (int i = 0; i < 4; ++i) p.nButton[i] = GetDialogButtonIndex(pCommands[i]);
   return GetGameStateMgr().PushState(STATE_MESSAGEBOX, 0, 0, 0);
 }
@@ -209,7 +205,7 @@ CMessageBoxState::~CMessageBoxState() {
 }
 
 void CMessageBoxState::SetDialogImage(const char* sSetName, int nFrame) {
-  CopyText(m_sImageSet, sizeof m_sImageSet, sSetName);
+  QorCopyCut(m_sImageSet, sizeof m_sImageSet, sSetName);
   m_nImageFrame = nFrame;
 }
 
@@ -315,7 +311,7 @@ bool CMessageBoxState::DrawContents(bool bRedraw) {
     } else {
       char title[256] = {};
       GetLocalString("GAME_TITLE", title, sizeof title, "Tessarine");
-      if (GetGameMgr().IsEnglish()) UpperCase(title);
+      if (GetGameMgr().IsEnglish()) QorUpperAscii(title);
       m_Draw.DrawTextShadow(nullptr, title, left + 50, top + 41, right - 50, top + 41, p.nTitleFontSize, 2, 2, "Title",
                             text, 255, 128, RGB(255, 255, 255), RGB(242, 101, 34));
     }

@@ -16,8 +16,9 @@ CApp* g_pApp = nullptr;
 
 const char kBuiltInStartup[] = "[startup]\r\nnowindowmenu=false\r\n";
 
-// The executable's window menu and accelerator table, both named "TESSARINE".
-void RegisterWindowResources() {
+}  // namespace
+
+void RegisterGameMenuAndAccelerators() {
   static const ACCEL kAccels[] = {
       {FVIRTKEY | FCONTROL, 'A', 40007},         {FVIRTKEY | FCONTROL, 'O', 40014},
       {FVIRTKEY | FCONTROL, 'X', 40002},         {FVIRTKEY, VK_F1, 42060},
@@ -40,8 +41,6 @@ void RegisterWindowResources() {
     qwin::RegisterMenu("TESSARINE", kMenu, static_cast<int>(sizeof kMenu / sizeof kMenu[0]));
   }
 }
-
-}  // namespace
 
 void SetWinMainApp(CApp* pApp) { g_pApp = pApp; }
 CApp* GetWinMainApp() { return g_pApp; }
@@ -100,7 +99,7 @@ int WinMain(HINSTANCE hInstance, HINSTANCE, const char* sCommandLine, int) {
 
   CApp* app = g_pApp;
   if (!app) return 0;
-  RegisterWindowResources();
+  RegisterGameMenuAndAccelerators();
   MainWindowSetup w =
       ComputeMainWindowSetup(g.noWindowMenu, g.dialogFrameWidth, g.dialogFrameHeight, g.captionHeight, g.menuHeight);
   if (!app->Init(hInstance, "Tessarine", "TESSARINE", sCommandLine, w.flags, w.width, w.height)) {

@@ -10,6 +10,10 @@ class CApp;
 class CQorInfo;
 
 // The application object WinMain starts (the game's, set by the executable).
+// The executable's window menu and accelerator table, both named "TESSARINE"
+// (registered once; a table that already exists is kept).
+void RegisterGameMenuAndAccelerators();
+
 void SetWinMainApp(CApp* pApp);
 CApp* GetWinMainApp();
 

@@ -42,6 +42,7 @@
 #include "zuv32/libs/Zuv/Display.h"
 #include "zuv32/libs/Zuv/Engine.h"
 #include "zuv32/libs/Util/Audit.h"
+#include "zuv32/libs/Util/QorStrings.h"
 
 // ---- The static objects -------------------------------------------------------
 // Constructed in this order and destroyed in the reverse one: the application
@@ -83,10 +84,6 @@ std::string Cut(const char* s, size_t n = kMaxBuildText) {
   return v;
 }
 
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower((unsigned char)x) == std::tolower((unsigned char)y); });
-}
 
 CGameState* CurrentGameState() { return dynamic_cast<CGameState*>(g_StateMgr.GetCurrentState()); }
 CGameState* CoveredGameState() { return dynamic_cast<CGameState*>(g_StateMgr.GetCoveredState()); }
@@ -229,9 +226,9 @@ std::string GetBuildTimeText() {
 }
 
 bool ProfilesBelongToOtherEdition(const std::string& sStored, const std::string& sBuild) {
-  if (sStored.empty() || EqualNoCase(sStored, sBuild)) return false;
-  if (EqualNoCase(sStored, "qor") || EqualNoCase(sBuild, "qor")) return false;
-  if (EqualNoCase(sStored, "int") || EqualNoCase(sBuild, "int")) return false;
+  if (sStored.empty() || QorEqualNoCase(sStored, sBuild)) return false;
+  if (QorEqualNoCase(sStored, "qor") || QorEqualNoCase(sBuild, "qor")) return false;
+  if (QorEqualNoCase(sStored, "int") || QorEqualNoCase(sBuild, "int")) return false;
   return true;
 }
 
@@ -304,7 +301,7 @@ void CGameMgr::LoadInfoFiles() {
 
 void CGameMgr::LoadLanguageFile() {
   m_sLanguage = Cut(g_MainInfo.GetString("language", "default", "english"));
-  m_bIsEnglish = EqualNoCase(m_sLanguage, "english");
+  m_bIsEnglish = QorEqualNoCase(m_sLanguage, "english");
   const std::string F = "lang-" + m_sLanguage + ".qxf";
   const std::string M = "meta-" + m_sLanguage + ".qxf";
   const std::string inInfo = "info\\" + F;
@@ -337,7 +334,7 @@ bool CGameMgr::DetectChannelId() {
   const std::string& suffix = m_Build.sVersionSuffix;
   const PortalClient& first = kPortalClients[0];
   const PortalClient& second = kPortalClients[1];
-  if (EqualNoCase(suffix, first.sCode)) {
+  if (QorEqualNoCase(suffix, first.sCode)) {
     LogPrintf("Looking for the %s game-portal client...\n", first.sCode);
     HKEY key = nullptr;
     if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, first.sRegistryKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
@@ -356,7 +353,7 @@ bool CGameMgr::DetectChannelId() {
     LogPrintf("Channel id %s read from %s\n", id, cfg.c_str());
     return true;
   }
-  if (EqualNoCase(suffix, second.sCode)) {
+  if (QorEqualNoCase(suffix, second.sCode)) {
     LogPrintf("Looking for the %s game-portal client...\n", second.sCode);
     HKEY key = nullptr;
     if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, second.sRegistryKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
@@ -481,7 +478,7 @@ void CGameMgr::InitAudio() {
     LogPrintf("Sound Device Name is %s\n", name);
   else
     LogPrintf("Sound Device Name is NULL\n");
-  if (m_Options.bDisableFreqControl || (name && EqualNoCase(name, "Emu10k1m.sys"))) {
+  if (m_Options.bDisableFreqControl || (name && QorEqualNoCase(name, "Emu10k1m.sys"))) {
     LogPrintf("Frequency control is disabled.\n");
     dev->SetNoFrequencyControl(true);
   }
@@ -1207,20 +1204,3 @@ void CGameApp::DeleteGameMgr() {
   m_pGameMgr = nullptr;
 }
 
-// ---- Menu and accelerators ----------------------------------------------------------
-
-void RegisterGameMenuAndAccelerators() {
-  static const ACCEL kAccel[] = {
-      {FVIRTKEY | FCONTROL, 'A', 40007},     {FVIRTKEY | FCONTROL, 'O', 40014},
-      {FVIRTKEY | FCONTROL, 'X', 40002},     {FVIRTKEY, VK_F1, 42060},
-      {FVIRTKEY, VK_F5, 42059},              {FVIRTKEY | FALT, VK_RETURN, 40009},
-      {FVIRTKEY | FCONTROL, 'B', 44233},     {FVIRTKEY | FCONTROL, 'E', 40020},
-      {FVIRTKEY | FCONTROL, 'V', 42104},     {FVIRTKEY | FCONTROL | FSHIFT, 'U', 45239},
-  };
-  qwin::RegisterAcceleratorTable("TESSARINE", kAccel, int(sizeof kAccel / sizeof kAccel[0]));
-  static const MenuItem kMenu[] = {
-      {"&Game", 0, 0}, {"&Options\tCtrl+O", 40014, 1}, {"", 0, 1}, {"E&xit\tCtrl+X", 40002, 1},
-      {"&Help", 0, 0}, {"&Help\tF1", 42060, 1},        {"", 0, 1}, {"&About\tCtrl+A", 40007, 1},
-  };
-  qwin::RegisterMenu("TESSARINE", kMenu, int(sizeof kMenu / sizeof kMenu[0]));
-}

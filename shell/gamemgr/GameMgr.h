@@ -272,7 +272,6 @@ class CGameApp : public CApp {
 
 // The accelerator table and the window menu, registered under "TESSARINE".
 // SDL draws no native menu, so the accelerators carry the menu's commands.
-void RegisterGameMenuAndAccelerators();
 
 // Called by the display layer after lost surfaces; 1 when restored.
 int RestorationHandler();

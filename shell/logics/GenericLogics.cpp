@@ -13,6 +13,7 @@
 #include "zuv32/libs/Sprites/MotionPath.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
 #include "zuv32/libs/Util/QorUtil.h"
+#include "shell/logics/LogicKit.h"
 
 namespace {
 
@@ -38,20 +39,16 @@ constexpr int V_CMD = 15, V_CMD_ARG = 16, V_START = 66, V_END = 67, V_AUX = 68, 
 // The hints keep their end in v[66] and the end of their first second in v[67].
 constexpr int V_HINT_END = 66, V_GRACE_END = 67;
 
-int32_t Now() { return static_cast<int32_t>(GetLogicHost().GetGameTime()); }
-int32_t& V(CSprite* p, int n) { return p->m_Logic.m_anVars[n]; }
-int32_t& State(CSprite* p) { return p->m_Logic.m_nState; }
+using logickit::Now;
+using logickit::SetOpaque;
+using logickit::SetTranslucency;
+using logickit::State;
+using logickit::V;
 
 void NoCollide(CSprite* p) { p->AddObjectFlags(OBJ_FLAG_NO_COLLISIONS); }
 void Delete(CSprite* p) { p->AddObjectFlags(OBJ_FLAG_DELETE); }
 void Show(CSprite* p) { p->SetHidden(false); }
 void Hide(CSprite* p) { p->SetHidden(true); }
-void SetOpaque(CSprite* p) { p->m_dwDrawFlags &= ~(DRAW_FLAG_TRANSLUCENT | DRAW_FLAG_HIDDEN); }
-
-void SetTranslucency(CSprite* p, int nValue) {
-  p->m_dwDrawFlags |= DRAW_FLAG_TRANSLUCENT;
-  p->m_nTranslucency = static_cast<uint8_t>(std::clamp(nValue, 0, 255));
-}
 
 // Translucency from a to b over the sprite's fade window [t0, t1].
 void FadeBetween(CSprite* p, int32_t t0, int32_t t1, int a, int b) {

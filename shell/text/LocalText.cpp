@@ -10,6 +10,7 @@
 #include "zuv32/libs/Rez/RezFileSource.h"
 #include "zuv32/libs/Util/QorLog.h"
 #include "zuv32/libs/Util/Audit.h"
+#include "zuv32/libs/Util/QorStrings.h"
 
 namespace {
 
@@ -30,12 +31,6 @@ LocalTextState& State() {
 // Longest text a key gives to the format and copy helpers.
 constexpr size_t kMaxLocalText = 255;
 
-void CopyCut(char* sOut, size_t nSize, const char* sText) {
-  if (!sOut || nSize == 0) return;
-  size_t n = sText ? strnlen(sText, nSize - 1) : 0;
-  std::memcpy(sOut, sText ? sText : "", n);
-  sOut[n] = 0;
-}
 
 const char* LookUp(const char* sKey) {
   CQorInfo* pInfo = State().pInfo;
@@ -45,7 +40,7 @@ const char* LookUp(const char* sKey) {
 }
 
 bool FitsCopy(char* sOut, size_t nSize, const std::string& s) {
-  CopyCut(sOut, nSize, s.c_str());
+  QorCopyCut(sOut, nSize, s.c_str());
   return s.size() < nSize;
 }
 
@@ -94,18 +89,18 @@ void ReadLocalNumberFormats() {
 
 int GetLocalString(const char* sKey, char* sOut, int nSize, const char* sDefault) {
   if (!sOut || nSize < 1) return 0;
-  CopyCut(sOut, size_t(nSize), sDefault);
+  QorCopyCut(sOut, size_t(nSize), sDefault);
   if (!sKey) return 0;
   const char* sText = LookUp(sKey);
-  if (sText) CopyCut(sOut, size_t(nSize), sText);
+  if (sText) QorCopyCut(sOut, size_t(nSize), sText);
   return sText || sDefault ? int(std::strlen(sOut)) : 0;
 }
 
 char* CopyLocalString(char* sOut, size_t nSize, const char* sKey) {
   if (!sOut || !sKey || nSize == 0) return nullptr;
   char sText[kMaxLocalText + 1];
-  CopyCut(sText, sizeof(sText), LookUp(sKey));
-  CopyCut(sOut, nSize, sText);
+  QorCopyCut(sText, sizeof(sText), LookUp(sKey));
+  QorCopyCut(sOut, nSize, sText);
   return sOut;
 }
 
@@ -113,7 +108,7 @@ const char* GetInfoValue(char* sOut, int nSize, const char* sType, const char* s
   if (!sOut || nSize < 0) return nullptr;
   CQorInfo* pInfo = State().pInfo;
   const char* sValue = pInfo ? pInfo->GetString(sType, sEntry, sDefault) : sDefault;
-  if (nSize > 0) CopyCut(sOut, size_t(nSize), sValue);
+  if (nSize > 0) QorCopyCut(sOut, size_t(nSize), sValue);
   return sValue;
 }
 
@@ -203,13 +198,13 @@ bool CheckLocalFormat(const char* sFormat, const LocalArg* pKinds, size_t nKinds
 int FormatLocalStringV(char* sOut, size_t nSize, const char* sKey, const LocalArg* pKinds, size_t nKinds, ...) {
   if (!sOut || !sKey || nSize == 0) return 0;
   char sText[kMaxLocalText + 1];
-  CopyCut(sText, sizeof(sText), LookUp(sKey));
+  QorCopyCut(sText, sizeof(sText), LookUp(sKey));
   // "l" becomes "ll", so the portable text may grow a little.
   char sPortable[2 * kMaxLocalText + 2];
   if (!CheckLocalFormat(sText, pKinds, nKinds, sPortable, sizeof(sPortable))) {
     if (State().reportedKeys.insert(sKey).second)
       QorDebugPrintf("Localised text %s does not fit its arguments; shown as it is\n", sKey);
-    CopyCut(sOut, nSize, sText);
+    QorCopyCut(sOut, nSize, sText);
     return int(std::strlen(sOut));
   }
   va_list args;

@@ -8,15 +8,9 @@
 #include "shell/gameutil/GameUtil.h"
 #include "shell/log/LogSystem.h"
 #include "shell/settings/Options.h"
+#include "zuv32/libs/Util/QorStrings.h"
 
 namespace {
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
 
 bool IsCareer() { return GetGameMode() == 0; }
 
@@ -256,7 +250,7 @@ CUser* CUserList::GetUser(int i) { return (i >= 0 && i < m_nCount) ? &m_Users[i]
 CUser* CUserList::FindByName(const char* sName) {
   if (!sName) return nullptr;
   for (int i = 0; i < m_nCount; ++i) {
-    if (EqualNoCase(m_Users[i].m_sName, sName)) return &m_Users[i];
+    if (QorEqualNoCase(m_Users[i].m_sName, sName)) return &m_Users[i];
   }
   return nullptr;
 }
@@ -364,14 +358,6 @@ void CUserList::SetScoreName(const char* sName) {
 std::string CUserList::GetScoreName() {
   EnsureCurrentUser();
   return m_CurrentUser.m_sScoreName;
-}
-
-bool IsOtherEditionsProfiles(const std::string& sStoredSuffix, const std::string& sBuildSuffix) {
-  if (sStoredSuffix.empty() || EqualNoCase(sStoredSuffix, sBuildSuffix)) return false;
-  for (const std::string* s : {&sStoredSuffix, &sBuildSuffix}) {
-    if (EqualNoCase(*s, "qor") || EqualNoCase(*s, "int")) return false;
-  }
-  return true;
 }
 
 CUserList& GetUserList() {

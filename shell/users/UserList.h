@@ -108,11 +108,6 @@ class CUserList {
   std::function<std::string()> m_fnGuestName;
 };
 
-// Profiles made by another edition of the game are discarded at start-up:
-// when the stored edition suffix is set and differs (without case) from this
-// build's, neither is "qor" and neither is "int".
-bool IsOtherEditionsProfiles(const std::string& sStoredSuffix, const std::string& sBuildSuffix);
-
 // The game's one profile list with its current user.
 CUserList& GetUserList();
 // The login name of the person running the game; empty when unknown.

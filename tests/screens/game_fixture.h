@@ -17,6 +17,7 @@
 #include "platform/core/timeapi.h"
 #include "platform/core/winapi.h"
 #include "screens/Screens.h"
+#include "shell/entry/WinMain.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gamemgr/StateFactory.h"
 #include "tests/shell/gsupport/TempDir.h"

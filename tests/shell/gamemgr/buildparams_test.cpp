@@ -136,4 +136,17 @@ TEST(BuildTime, LooksLikeTheRuntimeDate) {
   EXPECT_EQ(t[16], ':');
 }
 
+TEST(Edition, OtherEditionsProfilesAreDiscarded) {
+  struct Case {
+    const char* stored;
+    const char* build;
+    bool discard;
+  } cases[] = {
+      {"abc", "unl", true},  {"int", "unl", false}, {"", "unl", false},    {"UNL", "unl", false},
+      {"qor", "unl", false}, {"abc", "qor", false}, {"abc", "int", false}, {"INT", "abc", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ProfilesBelongToOtherEdition(c.stored, c.build), c.discard) << c.stored << "/" << c.build;
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/core/resources.h"
 #include "platform/core/winapi.h"
 #include "platform/ddraw/ddraw.h"
+#include "shell/entry/WinMain.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/log/LogSystem.h"
 #include "tests/shell/gsupport/TempDir.h"

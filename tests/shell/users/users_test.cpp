@@ -222,16 +222,4 @@ TEST_F(Users, UnknownDefaultGuidFallsBackToSlotZeroWithoutScoreName) {
   EXPECT_EQ(back.GetUser(0)->m_sScoreName, back.GetScoreName());
 }
 
-TEST(Edition, OtherEditionsProfilesAreDiscarded) {
-  struct Case {
-    const char* stored;
-    const char* build;
-    bool discard;
-  } cases[] = {
-      {"abc", "unl", true},  {"int", "unl", false}, {"", "unl", false},    {"UNL", "unl", false},
-      {"qor", "unl", false}, {"abc", "qor", false}, {"abc", "int", false}, {"INT", "abc", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(IsOtherEditionsProfiles(c.stored, c.build), c.discard) << c.stored << "/" << c.build;
-}
-
 }  // namespace

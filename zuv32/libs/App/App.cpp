@@ -5,12 +5,9 @@
 
 #include "zuv32/libs/App/AppWnd.h"
 #include "zuv32/libs/App/GameMgrBase.h"
+#include "zuv32/libs/Util/QorStrings.h"
 
 namespace {
-void CopyText(char* dst, size_t size, const char* src) {
-  if (!src) return;
-  std::snprintf(dst, size, "%s", src);
-}
 }  // namespace
 
 CApp::CApp() = default;
@@ -27,9 +24,9 @@ bool CApp::Init(HINSTANCE hInstance, const char* sTitle, const char* sName, cons
   s.instance = hInstance;
   s.width = nWidth;
   s.height = nHeight;
-  CopyText(s.commandLine, sizeof s.commandLine, sCommandLine);
-  CopyText(s.baseName, sizeof s.baseName, sName);
-  CopyText(s.title, sizeof s.title, sTitle);
+  QorCopyCut(s.commandLine, sizeof s.commandLine, sCommandLine);
+  QorCopyCut(s.baseName, sizeof s.baseName, sName);
+  QorCopyCut(s.title, sizeof s.title, sTitle);
   return Create(&s, nullptr, nullptr);
 }
 

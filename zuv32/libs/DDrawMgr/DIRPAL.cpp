@@ -9,6 +9,7 @@
 #include "platform/core/resources.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
+#include "zuv32/libs/Util/QorStrings.h"
 
 namespace {
 
@@ -17,9 +18,7 @@ const char kFile[] = "DIRPAL.cpp";
 
 std::string UpperExtension(const char* sPath) {
   const char* dot = std::strrchr(sPath, '.');
-  std::string ext = dot ? dot : "";
-  for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return ext;
+  return QorUpperAscii(dot ? dot : "");
 }
 
 // The display's reserved colours: the first ten and the last ten entries.

@@ -10,6 +10,7 @@
 #include "platform/core/timeapi.h"
 #include "platform/dsound/acm.h"
 #include "zuv32/libs/Util/QorLog.h"
+#include "zuv32/libs/Util/QorStrings.h"
 
 bool g_bDSndReportBeep = false;
 bool g_bDSndReportDebugLine = false;
@@ -44,10 +45,6 @@ const ErrorName kErrorNames[] = {
     {DSERR_OTHERAPPHASPRIO, "DSERR_OTHERAPPHASPRIO"},
 };
 
-DWORD ReadLE32(const BYTE* p) {
-  return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16) |
-         (static_cast<DWORD>(p[3]) << 24);
-}
 
 }  // namespace
 
@@ -460,12 +457,12 @@ bool CDSndMgr::ParseWave(const void* pData, DWORD nSize, WAVEFORMATEX* pFormat, 
                          DWORD* pSampleSize) {
   const BYTE* p = static_cast<const BYTE*>(pData);
   if (!p || nSize < 12 || std::memcmp(p, "RIFF", 4) != 0 || std::memcmp(p + 8, "WAVE", 4) != 0) return false;
-  const uint64_t end = std::min<uint64_t>(nSize, 8ull + ReadLE32(p + 4));
+  const uint64_t end = std::min<uint64_t>(nSize, 8ull + QorReadLE32(p + 4));
   bool bFormat = false;
   uint64_t pos = 12;
   while (pos + 8 <= end) {
     const BYTE* chunk = p + pos;
-    const DWORD size = ReadLE32(chunk + 4);
+    const DWORD size = QorReadLE32(chunk + 4);
     const uint64_t body = pos + 8;
     if (body + size > end) return false;  // a chunk that claims more than there is
     if (std::memcmp(chunk, "fmt ", 4) == 0) {

@@ -8,6 +8,7 @@
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/DDrawMgr/PixelLayout.h"
+#include "zuv32/libs/Util/QorStrings.h"
 
 bool PngAlphaEnabled = false;
 
@@ -17,8 +18,6 @@ CImageDecoder* g_pDecoder = nullptr;
 PALETTEENTRY g_displayPalette[256];
 bool g_bHasDisplayPalette = false;
 
-uint32_t Le32(const uint8_t* p) { return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24); }
-uint16_t Le16(const uint8_t* p) { return (uint16_t)(p[0] | (p[1] << 8)); }
 
 void PaletteFromRgb(const uint8_t* rgb, PALETTEENTRY* pal) {
   for (int i = 0; i < 256; ++i) pal[i] = PALETTEENTRY{rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2], 0};
@@ -58,13 +57,13 @@ bool ParsePidHeader(const void* pData, size_t nSize, PidHeader* pHeader) {
   const auto* p = static_cast<const uint8_t*>(pData);
   if (!p || nSize < kPidHeaderSize) return false;
   PidHeader h;
-  h.nFlags = Le32(p + 4);
-  const int32_t w = (int32_t)Le32(p + 8), ht = (int32_t)Le32(p + 12);
+  h.nFlags = QorReadLE32(p + 4);
+  const int32_t w = (int32_t)QorReadLE32(p + 8), ht = (int32_t)QorReadLE32(p + 12);
   if (!CQorImage::SizeAllowed(w, ht)) return false;
   h.nWidth = w;
   h.nHeight = ht;
-  h.nOffsetX = (int32_t)Le32(p + 16);
-  h.nOffsetY = (int32_t)Le32(p + 20);
+  h.nOffsetX = (int32_t)QorReadLE32(p + 16);
+  h.nOffsetY = (int32_t)QorReadLE32(p + 20);
   h.nKeyByte = p[24];
   h.pRle = p + kPidHeaderSize;
   h.nRleSize = nSize - kPidHeaderSize;
@@ -105,10 +104,10 @@ bool DecodeRleRows(const uint8_t* pSrc, size_t nSrc, int nWidth, int nHeight, in
 bool DecodeBmpPixels(const void* pData, size_t nSize, LoadedPixels* pOut) {
   const auto* p = static_cast<const uint8_t*>(pData);
   if (!p || nSize < 54 || p[0] != 'B' || p[1] != 'M') return false;
-  const uint32_t dataPos = Le32(p + 10), infoSize = Le32(p + 14);
-  const int32_t w = (int32_t)Le32(p + 18), rawH = (int32_t)Le32(p + 22);
-  const int bits = Le16(p + 28);
-  const uint32_t compression = Le32(p + 30);
+  const uint32_t dataPos = QorReadLE32(p + 10), infoSize = QorReadLE32(p + 14);
+  const int32_t w = (int32_t)QorReadLE32(p + 18), rawH = (int32_t)QorReadLE32(p + 22);
+  const int bits = QorReadLE16(p + 28);
+  const uint32_t compression = QorReadLE32(p + 30);
   if ((bits != 8 && bits != 24) || compression != 0 || infoSize < 40 || rawH == INT32_MIN) return false;
   const bool topDown = rawH < 0;
   const int32_t h = topDown ? -rawH : rawH;
@@ -121,7 +120,7 @@ bool DecodeBmpPixels(const void* pData, size_t nSize, LoadedPixels* pOut) {
   px.nDepth = bits;
   if (bits == 8) {
     // The colour table follows the information header: entries blue, green, red, reserved.
-    uint32_t used = Le32(p + 46);
+    uint32_t used = QorReadLE32(p + 46);
     if (used == 0 || used > 256) used = 256;
     const size_t palPos = 14 + (size_t)infoSize;
     if (palPos > dataPos || (dataPos - palPos) / 4 < used) return false;
@@ -153,7 +152,7 @@ bool DecodeBmpPixels(const void* pData, size_t nSize, LoadedPixels* pOut) {
 bool DecodePcxPixels(const void* pData, size_t nSize, LoadedPixels* pOut) {
   const auto* p = static_cast<const uint8_t*>(pData);
   if (!p || nSize < 128 || p[0] != 0x0A || p[3] != 8) return false;
-  const int xmin = Le16(p + 4), ymin = Le16(p + 6), xmax = Le16(p + 8), ymax = Le16(p + 10);
+  const int xmin = QorReadLE16(p + 4), ymin = QorReadLE16(p + 6), xmax = QorReadLE16(p + 8), ymax = QorReadLE16(p + 10);
   const int planes = p[65];
   if (xmax < xmin || ymax < ymin || (planes != 1 && planes != 3)) return false;
   const int w = xmax - xmin + 1, h = ymax - ymin + 1;
@@ -396,9 +395,9 @@ bool CreateSurfaceFromBitmapResource(COffscreenSurf* pSurf, CDirectDrawMgr* pMgr
   const DWORD size = SizeofResource(nullptr, res);
   const auto* p = static_cast<const uint8_t*>(LockResource(LoadResource(nullptr, res)));
   if (!p || size < 40) return false;
-  const uint32_t infoSize = Le32(p);
-  const int32_t w = (int32_t)Le32(p + 4), h = (int32_t)Le32(p + 8);
-  if (infoSize < 40 || Le16(p + 14) != 8 || !CQorImage::SizeAllowed(w, h)) return false;
+  const uint32_t infoSize = QorReadLE32(p);
+  const int32_t w = (int32_t)QorReadLE32(p + 4), h = (int32_t)QorReadLE32(p + 8);
+  if (infoSize < 40 || QorReadLE16(p + 14) != 8 || !CQorImage::SizeAllowed(w, h)) return false;
   const size_t stride = ((size_t)w + 3) & ~(size_t)3;
   const size_t pixPos = (size_t)infoSize + 1024;
   if (pixPos > size || (size - pixPos) / stride < (size_t)h) return false;

@@ -9,6 +9,7 @@
 #include "platform/core/resources.h"
 #include "zuv32/libs/Rez/RezFileSource.h"
 #include "zuv32/libs/Util/QorLog.h"
+#include "zuv32/libs/Util/QorStrings.h"
 #include "zuv32/libs/Util/QorUtil.h"
 
 namespace {
@@ -16,14 +17,7 @@ namespace {
 // Loose files larger than this are refused rather than read.
 constexpr long kMaxFileSize = 64L << 20;
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
 
 char Unescape(char c) {
   switch (c) {
@@ -170,7 +164,7 @@ bool CQorInfo::LoadFromBuffer(const void* pData, int nLength, const char* sWante
         const char* pClose = std::strchr(sLine + 2, ']');
         if (!pClose) return false;
         std::string_view sName(sLine + 2, size_t(pClose - sLine - 2));
-        bIncluding = sName.size() >= 2 ? EqualNoCase(sName, sWanted) : !*sWanted;
+        bIncluding = sName.size() >= 2 ? QorEqualNoCase(sName, std::string_view(sWanted)) : !*sWanted;
         continue;
       }
       if (!bIncluding) continue;

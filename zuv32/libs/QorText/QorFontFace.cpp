@@ -1,5 +1,8 @@
 #include "zuv32/libs/QorText/QorFontFace.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <cmath>
 
 #include "zuv32/libs/Util/QorLog.h"
@@ -40,7 +43,7 @@ bool CQorFontFace::OpenMemory(const BYTE* pData, long nSize, int nIndex, int nGa
   return Finish(FT_New_Memory_Face(lib, pData, nSize, nIndex, &m_face), nGamma);
 }
 
-bool CQorFontFace::Finish(FT_Error err, int nGamma) {
+bool CQorFontFace::Finish(int err, int nGamma) {
   if (err) {
     m_face = nullptr;
     return false;

@@ -1,10 +1,11 @@
 // One FreeType face with its gamma table, opened from a file or from memory.
 #pragma once
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include "platform/core/wintypes.h"
+
+// FreeType's handles, declared here so that its headers stay inside the text library.
+struct FT_LibraryRec_;
+struct FT_FaceRec_;
 
 class CQorLogSink;
 
@@ -12,7 +13,7 @@ class CQorLogSink;
 // released once at shut-down.
 bool QorTextInitFreeType();
 void QorTextTermFreeType();
-FT_Library QorTextGetFreeType();
+FT_LibraryRec_* QorTextGetFreeType();
 
 class CQorFontFace {
  public:
@@ -29,15 +30,15 @@ class CQorFontFace {
   void SetGamma(int nPerMille);
 
   bool IsOpen() const { return m_bOpen; }
-  FT_Face GetFace() const { return m_face; }
+  FT_FaceRec_* GetFace() const { return m_face; }
   double GetGamma() const { return m_dGamma; }
   const BYTE* GetGammaTable() const { return m_gammaTable; }
 
  private:
-  bool Finish(FT_Error err, int nGamma);
+  bool Finish(int nError, int nGamma);
 
   bool m_bOpen = false;
-  FT_Face m_face = nullptr;
+  FT_FaceRec_* m_face = nullptr;
   double m_dGamma = 1.0;
   BYTE m_gammaTable[256] = {};
   CQorLogSink* m_pLog;

@@ -1,22 +1,17 @@
 #include "zuv32/libs/QorText/QorText.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <cstdio>
 
 #include "zuv32/libs/Rez/RezFileSource.h"
 #include "zuv32/libs/Util/QorLog.h"
 #include "zuv32/libs/Util/Audit.h"
+#include "zuv32/libs/Util/QorStrings.h"
 
 namespace {
 
-bool EqualNoCase(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    unsigned char ca = (unsigned char)*a, cb = (unsigned char)*b;
-    if (ca >= 'A' && ca <= 'Z') ca = (unsigned char)(ca - 'A' + 'a');
-    if (cb >= 'A' && cb <= 'Z') cb = (unsigned char)(cb - 'A' + 'a');
-    if (ca != cb) return false;
-    if (!ca) return true;
-  }
-}
 
 // A system font file must stay inside the font folder: no absolute path, no "..".
 bool IsSafeRelativePath(const char* s) {
@@ -82,7 +77,7 @@ void CQorText::Term() {
 CQorTextFont* CQorText::FindFont(const char* sName) const {
   if (!sName) return nullptr;
   for (const auto& f : m_fonts)
-    if (EqualNoCase(f->m_sName.c_str(), sName)) return f.get();
+    if (QorEqualNoCase(f->m_sName.c_str(), sName)) return f.get();
   QorAuditMissing("font", sName);
   return nullptr;
 }

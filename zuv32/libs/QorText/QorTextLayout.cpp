@@ -5,6 +5,8 @@
 
 #include "zuv32/libs/QorText/QorText.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include FT_GLYPH_H
 
 #include "zuv32/libs/QorText/QorTextUtf.h"

@@ -7,6 +7,7 @@
 #include "zuv32/libs/Qxm/Qxm.h"
 #include "zuv32/libs/Qxm/QxmRunner.h"
 #include "zuv32/libs/Rez/RezFileSource.h"
+#include "zuv32/libs/Util/QorStrings.h"
 
 bool QxmAlphaEnabled = false;
 
@@ -26,13 +27,7 @@ int ParseInt(const std::string& s) {
   return (int)std::clamp<long long>(v, INT_MIN, INT_MAX);
 }
 
-bool EqualNoCase(const std::string& a, const char* b) {
-  const size_t n = std::strlen(b);
-  if (a.size() != n) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (std::tolower((unsigned char)a[i]) != std::tolower((unsigned char)b[i])) return false;
-  return true;
-}
+bool EqualNoCase(const std::string& a, const char* b) { return QorEqualNoCase(std::string_view(a), std::string_view(b)); }
 
 bool SameRgb(QorRGBA a, QorRGBA b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; }
 

@@ -8,19 +8,16 @@
 #include "zuv32/libs/Rez/RezMgr.h"
 #include "zuv32/libs/Rez/RezNames.h"
 #include "zuv32/libs/Util/QorUtil.h"
+#include "zuv32/libs/Util/QorStrings.h"
 
 namespace {
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = RezUpper(c);
-  return s;
-}
 
 CRezItem* FindPattern(CRezMgr* pMgr, const std::string& sPath, std::string* pFound) {
   size_t nSep = sPath.find_last_of("/:\\");
   if (nSep == std::string::npos || nSep + 1 >= sPath.size()) return nullptr;
   std::string sDir = sPath.substr(0, nSep);
-  std::string sPattern = Upper(sPath.substr(nSep + 1));
+  std::string sPattern = QorUpperAscii(sPath.substr(nSep + 1));
   CRezDir* pDir = pMgr->GetDir(sDir.c_str());
   if (!pDir) return nullptr;
   std::string sCandidate;
@@ -28,7 +25,7 @@ CRezItem* FindPattern(CRezMgr* pMgr, const std::string& sPath, std::string* pFou
     char sExt[5];
     CRezMgr::TypeToExtension(pType->GetType(), sExt);
     for (CRezItem* pItem = pType->GetFirstItem(); pItem; pItem = pType->GetNextItem(pItem)) {
-      sCandidate = Upper(std::string(pItem->GetName()) + "." + sExt);
+      sCandidate = QorUpperAscii(std::string(pItem->GetName()) + "." + sExt);
       if (WildcardMatch(sPattern.c_str(), sCandidate.c_str())) {
         *pFound = sDir + "/" + sCandidate;
         return pItem;

@@ -1,4 +1,5 @@
 #include "zuv32/libs/Util/QorLists.h"
+#include "zuv32/libs/Util/QorStrings.h"
 
 #include <cstring>
 #include <new>
@@ -51,21 +52,13 @@ CNodeList::~CNodeList() {
 }
 
 namespace {
-bool SameNoCase(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    char ca = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a - 'A' + 'a') : *a;
-    char cb = (*b >= 'A' && *b <= 'Z') ? static_cast<char>(*b - 'A' + 'a') : *b;
-    if (ca != cb) return false;
-    if (!ca) return true;
-  }
-}
 }  // namespace
 
 CNamedNode* CNodeList::FindByName(const char* sName) const {
   if (!sName) return nullptr;
   for (CListNode* p = m_pHead; p; p = p->pNext) {
     CNamedNode* n = static_cast<CNamedNode*>(p);
-    if (n->sName && SameNoCase(n->sName, sName)) return n;
+    if (n->sName && QorEqualNoCase(n->sName, sName)) return n;
   }
   return nullptr;
 }

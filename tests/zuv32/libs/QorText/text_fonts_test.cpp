@@ -9,6 +9,9 @@
 #include "zuv32/libs/Rez/RezMgr.h"
 #include "zuv32/libs/Util/QorLog.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 namespace {
 
 struct LogLines : CQorLogSink {

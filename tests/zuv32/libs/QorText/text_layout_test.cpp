@@ -3,6 +3,9 @@
 #include "TextTestUtil.h"
 #include "zuv32/libs/QorText/QorTextUtf.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 namespace {
 
 bool SameRect(const RECT& a, const RECT& b) {
