@@ -42,8 +42,8 @@ bool CMapView::Init(const char* sPicture, const char* sModelSet) {
   if (!GetMapHost().LoadMapPicture(m_sPicture)) return false;
   std::snprintf(m_sModelSetName, sizeof(m_sModelSetName), "GAME_HOUSES_MODELS_%.44s", m_sModelSet);
   std::snprintf(m_sModelSetPath, sizeof(m_sModelSetPath), "GAME_IMAGES_HOUSES_MODELS_%.37s", m_sModelSet);
-  QorUpperAscii(m_sModelSetName);
-  QorUpperAscii(m_sModelSetPath);
+  QorUpperAsciiInPlace(m_sModelSetName);
+  QorUpperAsciiInPlace(m_sModelSetPath);
   m_bHaveSet = true;
   return true;
 }

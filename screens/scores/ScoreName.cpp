@@ -118,8 +118,8 @@ bool CScoreNameState::Init(int nType, int a, int b, int c) {
       GetLocalString("NO_HIGH_SCORE_CHEATER_BODY", MessageBoxParams.sBody, 1023, "");
       MessageBoxParams.nTitleFontSize = 20;
       if (GetGameMgr().IsEnglish()) {
-        QorUpperAscii(MessageBoxParams.sHeader);
-        QorUpperAscii(MessageBoxParams.sBody);
+        QorUpperAsciiInPlace(MessageBoxParams.sHeader);
+        QorUpperAsciiInPlace(MessageBoxParams.sBody);
       }
     } else {
       SetDialogImage("GAME_MESSAGEBOXES", 34);

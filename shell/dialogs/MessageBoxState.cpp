@@ -158,7 +158,7 @@ bool PushMessageBox(int nResultId, const char* sHeader, const char* sBody, const
   p.nBodyFontSize = nBodyFontSize;
   p.bDim = bDim;
   QorCopyCut(p.sHeader, sizeof p.sHeader, sHeader);
-  if (!bHeaderIsImage && GetGameMgr().IsEnglish()) QorUpperAscii(p.sHeader);
+  if (!bHeaderIsImage && GetGameMgr().IsEnglish()) QorUpperAsciiInPlace(p.sHeader);
   QorCopyCut(p.sBody, sizeof p.sBody, sBody);
   for (int i = 0; i < 4; ++i) p.nButton[i] = GetDialogButtonIndex(pCommands[i]);
   return GetGameStateMgr().PushState(STATE_MESSAGEBOX, 0, 0, 0);
@@ -311,7 +311,7 @@ bool CMessageBoxState::DrawContents(bool bRedraw) {
     } else {
       char title[256] = {};
       GetLocalString("GAME_TITLE", title, sizeof title, "Tessarine");
-      if (GetGameMgr().IsEnglish()) QorUpperAscii(title);
+      if (GetGameMgr().IsEnglish()) QorUpperAsciiInPlace(title);
       m_Draw.DrawTextShadow(nullptr, title, left + 50, top + 41, right - 50, top + 41, p.nTitleFontSize, 2, 2, "Title",
                             text, 255, 128, RGB(255, 255, 255), RGB(242, 101, 34));
     }

@@ -28,7 +28,7 @@ void QorCopyCut(char* sDst, size_t nSize, const char* sSrc) {
   sDst[n] = 0;
 }
 
-void QorUpperAscii(char* s) {
+void QorUpperAsciiInPlace(char* s) {
   if (!s) return;
   for (; *s; ++s) *s = Upper(*s);
 }

@@ -19,7 +19,7 @@ void QorCopyCut(char (&sDst)[N], const char* sSrc) {
   QorCopyCut(sDst, N, sSrc);
 }
 // ASCII letters to upper case, in place or as a copy.
-void QorUpperAscii(char* s);
+void QorUpperAsciiInPlace(char* s);
 std::string QorUpperAscii(std::string_view s);
 
 // Little-endian reads from raw bytes.

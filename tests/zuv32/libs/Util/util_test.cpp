@@ -10,6 +10,7 @@
 #include "platform/core/timeapi.h"
 #include "zuv32/libs/Util/QorInlineString.h"
 #include "zuv32/libs/Util/QorLists.h"
+#include "zuv32/libs/Util/QorStrings.h"
 #include "zuv32/libs/Util/QorRand.h"
 #include "zuv32/libs/Util/QorShuffleBag.h"
 #include "zuv32/libs/Util/QorTranslationTable.h"
@@ -260,3 +261,42 @@ TEST(InlineString, ReserveMovesToTheHeap) {
 }
 
 }  // namespace
+
+TEST(QorStrings, CaseFoldingTouchesOnlyAsciiLetters) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool equal;
+  } cases[] = {
+      {"Arial", "ARIAL", true}, {"", "", true},    {"abc", "abcd", false}, {"a\xC4", "A\xE4", false},
+      {"[x]", "[X]", true},     {"@", "`", false}, {nullptr, "", false},   {"", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(QorEqualNoCase(c.a, c.b), c.equal) << (c.a ? c.a : "null") << "/" << (c.b ? c.b : "null");
+    if (c.a && c.b) EXPECT_EQ(QorEqualNoCase(std::string_view(c.a), std::string_view(c.b)), c.equal);
+  }
+  char s[] = "mixed Case \xE4!";
+  QorUpperAsciiInPlace(s);
+  EXPECT_STREQ(s, "MIXED CASE \xE4!");
+  EXPECT_EQ(QorUpperAscii("a.ogg"), "A.OGG");
+}
+
+TEST(QorStrings, BoundedCopyAlwaysTerminatesAndNeverOverruns) {
+  char buf[6];
+  std::memset(buf, 'x', sizeof buf);
+  QorCopyCut(buf, 4, "abcdef");
+  EXPECT_STREQ(buf, "abc");
+  EXPECT_EQ(buf[4], 'x');
+  QorCopyCut(buf, 1, "abc");
+  EXPECT_STREQ(buf, "");
+  buf[0] = 'q';
+  QorCopyCut(buf, 0, "abc");
+  EXPECT_EQ(buf[0], 'q');
+  QorCopyCut(buf, nullptr);
+  EXPECT_STREQ(buf, "");
+  QorCopyCut(buf, "hello world");
+  EXPECT_STREQ(buf, "hello");
+  const uint8_t le[] = {0x78, 0x56, 0x34, 0x12};
+  EXPECT_EQ(QorReadLE32(le), 0x12345678u);
+  EXPECT_EQ(QorReadLE16(le), 0x5678u);
+}
