@@ -1,3 +1,4 @@
+#include "shell/gamemgr/CommandIds.h"
 #include "gameplay/effects/LevelEnd.h"
 
 #include <algorithm>
@@ -31,7 +32,7 @@ constexpr int32_t ST_STAR_PENDING = 8040, ST_STAR_FLY = 8041, ST_STAR_RESTART = 
 constexpr int32_t ST_SERVER_FADE_IN = 8110, ST_SERVER_WAIT = 8111, ST_SERVER_FADING = 8112;
 
 void EndSign(CSprite* p) {
-  GetLogicHost().PostCommand(45043, 0);
+  GetLogicHost().PostCommand(kCmdLevelEndSignDone, 0);
   Delete(p);
 }
 

@@ -1,3 +1,4 @@
+#include "shell/gamemgr/CommandIds.h"
 #include "gameplay/effects/ScreenEffects.h"
 
 #include <algorithm>
@@ -421,7 +422,7 @@ int GameOverSignLogic(CSprite* p) {
     case ST_GO_WAIT:
       if (ClickOrSpace()) {
         RemoveSpritesById(901, false);
-        GetLogicHost().PostCommand(42021, 14);
+        GetLogicHost().PostCommand(kCmdSetPlaySub, 14);
         State(p) = ST_GO_ANSWERED;
       }
       break;
@@ -436,7 +437,7 @@ int GameOverSignLogic(CSprite* p) {
     case ST_GO_SLIDING_OUT:
       p->SetPosition(p->m_nX, LerpClamped(V(p, V_T0), V(p, V_T1), V(p, V_Y0), kSignStartY, now));
       if (now >= V(p, V_T1)) {
-        GetLogicHost().PostCommand(42021, 14);
+        GetLogicHost().PostCommand(kCmdSetPlaySub, 14);
         Delete(p);
       }
       break;
@@ -450,7 +451,7 @@ int GameOverSignLogic(CSprite* p) {
     case ST_GO_FADING:
       SetTranslucency(p, LerpClamped(V(p, V_T0), V(p, V_T1), 0, 255, now));
       if (now >= V(p, V_T1)) {
-        GetLogicHost().PostCommand(42021, 14);
+        GetLogicHost().PostCommand(kCmdSetPlaySub, 14);
         Delete(p);
       }
       break;

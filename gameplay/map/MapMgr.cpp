@@ -1,3 +1,4 @@
+#include "shell/gamemgr/CommandIds.h"
 #include "gameplay/map/MapMgr.h"
 
 #include <cstdio>
@@ -289,7 +290,7 @@ void CMapMgr::SelectPlot(CMapPlot* pPlot) {
   GetPlayHooks().PlaySound("GAME_HOUSE_PLOTSELECTED");
   if (pPlot->m_nState == PLOT_MAIL) {
     pPlot->SetState(PLOT_NORMAL);
-    GetMapHost().PostCommand(45247, 0);
+    GetMapHost().PostCommand(kCmdOpenPlotMail, 0);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "shell/gamemgr/CommandIds.h"
 #include "platform/core/wintypes.h"
 
 class CQorGuiMgr;
@@ -14,8 +15,6 @@ constexpr int32_t kPopupTipSignId = 1303;
 constexpr int32_t kPopupTipArrowId = 1304;
 constexpr int kPopupTipSignOkId = 2804;
 constexpr int kPopupTipSignDisableId = 2805;
-constexpr int kCmdPopupTipSignOk = 45104;
-constexpr int kCmdPopupTipSignDisable = 45105;
 
 // Logic state codes of the sign and the arrows.
 enum PopupTipSignState : int32_t {

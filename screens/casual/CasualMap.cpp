@@ -1,3 +1,4 @@
+#include "shell/gamemgr/CommandIds.h"
 #include "screens/casual/CasualMap.h"
 
 #include <cstdio>
@@ -164,7 +165,7 @@ bool CEndlessState::OnCommand(int, int nId, LPARAM) {
       GetUserList().GetCurrentUser().UnlockAllCasualLevels();
       StopMusic(0);
       CSoundUnloadList::UnloadIfStopped("MUSIC_GLOBE");
-      Post(42023, STATE_ENDLESS);
+      Post(kCmdChangeState, STATE_ENDLESS);
       return true;
     default:
       return false;

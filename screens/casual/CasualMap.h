@@ -3,6 +3,7 @@
 // is always open; a locked town explains itself with a message.
 #pragma once
 
+#include "shell/gamemgr/CommandIds.h"
 #include "platform/core/wintypes.h"
 #include "shell/gamemgr/GameState.h"
 
@@ -13,10 +14,10 @@ enum CasualMapCommand : int {
   kCmdCasualMenu = 100,
   kCmdCasualPlayBase = 200,
   kCmdCasualLockedBase = 300,
-  kCmdCasualUnlockKey = 45239,
-  kCmdCasualStartGame = 40005,
-  kCmdCasualToTitle = 40012,
-  kCmdCasualScores = 42070,
+  kCmdCasualUnlockKey = kCmdUnlockKey,
+  kCmdCasualStartGame = kCmdStartGame,
+  kCmdCasualToTitle = kCmdToTitle,
+  kCmdCasualScores = kCmdShowScores,
 };
 
 constexpr int kCasualTowns = 6;

@@ -6,25 +6,23 @@
 #include <memory>
 #include <string>
 
+#include "shell/gamemgr/CommandIds.h"
 #include "screens/dialogs/ScreenDialog.h"
 
 class CDialogCheckBox;
 
 enum ConnectionDialogCommand : int {
-  kCmdNetCheckDone = 42097,
-  kCmdNoNetDone = 42098,
-  kCmdNoCommDone = 42166,
-  kCmdEmailDone = 42085,
-  kCmdConnected = 42032,
-  kCmdNotConnected = 42033,
-  kCmdNoNetYes = 42036,
-  kCmdNoNetNo = 42037,
-  kCmdBoxOff = 42099,
-  kCmdBoxOn = 42100,
-  kCmdEmailSubmit = 42103,
-  kCmdEmailNoThanks = 42102,
-  kCmdQuitToTitle = 44088,
-  kCmdQuitToDesktop = 44089,
+  kCmdNetCheckDone = kCmdWebLinkAfterNetCheck,
+  kCmdNoNetDone = kCmdWebLink,
+  kCmdEmailDone = kCmdPostCapturedEmail,
+  kCmdConnected = kCmdOk,
+  kCmdNotConnected = kCmdCancel,
+  kCmdNoNetYes = kCmdYes,
+  kCmdNoNetNo = kCmdNo,
+  kCmdBoxOff = kCmdCheckOff,
+  kCmdBoxOn = kCmdCheckOn,
+  kCmdEmailSubmit = kCmdSubmit,
+  kCmdEmailNoThanks = kCmdNoThanks,
 };
 
 // The connection check NETCHECK runs; tests put in their own.

@@ -1,28 +1,18 @@
-// MENU: the in-game menu over the play screen, answering 42053 with the
+// MENU: the in-game menu over the play screen, answering kCmdMenuAnswer with the
 // chosen button. MODE: the choices after the title's career or casual pick
 // (continue, select level or new casual game, high scores).
 #pragma once
 
+#include "shell/gamemgr/CommandIds.h"
 #include "screens/dialogs/ScreenDialog.h"
 
-enum GameMenuCommand : int {
-  kCmdMenuAnswer = 42053,
-  kCmdMenuResume = 42052,
-  kCmdMenuQuitSave = 44092,
-  kCmdMenuRestart = 45241,
-  kCmdMenuOptions = 42051,
-  kCmdMenuHelp = 42050,
-};
 
 enum ModeCommand : int {
   kCmdModeContinue = 24100,
   kCmdModeSelectLevel = 24102,
   kCmdModeNewEndless = 24103,
   kCmdModeHighScores = 24104,
-  kCmdModeContinueSaved = 43078,
-  kCmdModeSaveWarning = 45163,
-  kCmdModeSetState = 42023,
-  kCmdModeScores = 45243,
+  kCmdModeSetState = kCmdChangeState,
 };
 
 constexpr int kMenuButtonCount = 5;

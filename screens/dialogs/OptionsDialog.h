@@ -3,6 +3,7 @@
 // puts them back).
 #pragma once
 
+#include "shell/gamemgr/CommandIds.h"
 #include "screens/dialogs/ScreenDialog.h"
 
 class CDialogCheckBox;
@@ -10,21 +11,11 @@ class CDialogSlider;
 
 // Commands of the options dialog.
 enum OptionsCommand : int {
-  kCmdOptionsClosed = 42054,
-  kCmdOptionsOk = 42032,
-  kCmdOptionsCancel = 42033,
-  kCmdClearRecords = 42162,
-  kCmdFullScreenOff = 42055,
-  kCmdFullScreenOn = 42061,
-  kCmdWorldRecordsOff = 42164,  // world records disabled: off
-  kCmdWorldRecordsOn = 42163,   // world records disabled: on
-  kCmdEffectsBegin = 42112,
-  kCmdEffectsChange = 42114,
-  kCmdEffectsEnd = 42113,
-  kCmdMusicBegin = 42115,
-  kCmdMusicChange = 42117,
-  kCmdMusicEnd = 42116,
-  kCmdToggleFullScreen = 40009,
+  kCmdOptionsOk = kCmdOk,
+  kCmdOptionsCancel = kCmdCancel,
+  kCmdWorldRecordsOff = kCmdWorldRecordsDisabledOff,  // world records disabled: off
+  kCmdWorldRecordsOn = kCmdWorldRecordsDisabledOn,   // world records disabled: on
+  kCmdToggleFullScreen = kCmdToggleScreen,
 };
 
 // Pushes the dialog unless one is already open; true when it was pushed.

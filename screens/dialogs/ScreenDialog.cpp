@@ -1,3 +1,4 @@
+#include "shell/gamemgr/CommandIds.h"
 #include "screens/dialogs/ScreenDialog.h"
 
 #include "shell/gamemgr/GameMgr.h"
@@ -25,9 +26,9 @@ void CScreenDialog::PostCommand(int nCommand) {
 
 bool CScreenDialog::OnKeyDown(WPARAM nKey, LPARAM) {
   if (nKey == VK_RETURN)
-    PostResult(42032);
+    PostResult(kCmdOk);
   else if (nKey == VK_ESCAPE)
-    PostResult(42033);
+    PostResult(kCmdCancel);
   else
     return false;
   return true;

@@ -2,11 +2,12 @@
 // only, and closing with an answer posted to the main window.
 #pragma once
 
+#include "shell/gamemgr/CommandIds.h"
 #include "shell/dialogs/MessageBoxState.h"
 
 class CScreenDialog : public CMessageBoxState {
  public:
-  // Enter answers 42032 and Esc 42033 (with the dialog's result id); other
+  // Enter answers kCmdOk and Esc kCmdCancel (with the dialog's result id); other
   // keys do nothing.
   bool OnKeyDown(WPARAM nVirtualKey, LPARAM lParam) override;
 

@@ -4,22 +4,17 @@
 
 #include <string>
 
+#include "shell/gamemgr/CommandIds.h"
 #include "screens/dialogs/ScreenDialog.h"
 #include "shell/dialogs/TextField.h"
 
 class CUser;
 
 enum UserDialogCommand : int {
-  kCmdUserListClosed = 44074,
-  kCmdUserAccept = 44071,
-  kCmdUserDelete = 44072,
-  kCmdUserNew = 44073,
   kCmdUserRowFirst = 51001,  // one per row: 51001 + row
   kCmdUserRowLast = 51006,
-  kCmdUserNameClosed = 44069,
-  kCmdUserNameChosen = 44070,
-  kCmdDialogOk = 42032,
-  kCmdDialogCancel = 42033,
+  kCmdDialogOk = kCmdOk,
+  kCmdDialogCancel = kCmdCancel,
 };
 
 // Each pushes its dialog unless one is already open; true when pushed.

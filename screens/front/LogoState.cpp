@@ -1,3 +1,4 @@
+#include "shell/gamemgr/CommandIds.h"
 #include "screens/front/LogoState.h"
 
 #include "platform/core/timeapi.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr int kCmdChangeState = 42023;
 
 CDisplay* ValidDisplay() {
   CZuvEngine& engine = GetZuvEngine();

@@ -1,3 +1,4 @@
+#include "shell/gamemgr/CommandIds.h"
 #include "screens/scores/ScoreName.h"
 
 #include <cctype>
@@ -136,7 +137,7 @@ bool CScoreNameState::Init(int nType, int a, int b, int c) {
       m_Draw.SetPresentRect(false, 0, 0, 799, 599);
     }
   }
-  SetResults(42032, 42033);
+  SetResults(kCmdOk, kCmdCancel);
   return ok;
 }
 
@@ -164,10 +165,10 @@ bool CScoreNameState::CreateButtons() {
       delete button;
   };
   if (m_bSubmitMode) {
-    addButton(42033, "GAME_BUTTONS_CANCEL", top + h - 51);
-    m_nEscResult = 42033;
+    addButton(kCmdCancel, "GAME_BUTTONS_CANCEL", top + h - 51);
+    m_nEscResult = kCmdCancel;
   } else if (m_bFailureView) {
-    addButton(42032, "GAME_BUTTONS_OK", top + (h - 48) - 38);
+    addButton(kCmdOk, "GAME_BUTTONS_OK", top + (h - 48) - 38);
     auto* box = new CDialogCheckBox();
     if (box->InitImageByName(2, left + 58, top + 303, kCmdWorldRecordsOff, kCmdWorldRecordsOn, &GetZuvEngine(),
                              "GAME_CHECKBOXES", -1, flags) &&
@@ -180,7 +181,7 @@ bool CScoreNameState::CreateButtons() {
       delete box;
     }
   } else {
-    addButton(42032, "GAME_BUTTONS_OK", top + (h - 10) - 38);
+    addButton(kCmdOk, "GAME_BUTTONS_OK", top + (h - 10) - 38);
   }
   m_bButtonsCreated = true;
   return true;
@@ -381,7 +382,7 @@ void CScoreNameState::Close(int nCommand) {
 bool CScoreNameState::OnCommand(int, int nId, LPARAM) {
   if (m_bCloseAtOnce) return false;
   switch (nId) {
-    case 42032:
+    case kCmdOk:
       if (!m_bSubmitMode && !m_bFailureView) {
         m_bFlipPresentation = true;
         m_Draw.SetPresentRect(true, 0, 0, 0, 0);
@@ -401,7 +402,7 @@ bool CScoreNameState::OnCommand(int, int nId, LPARAM) {
         return true;
       }
       [[fallthrough]];
-    case 42033:
+    case kCmdCancel:
       m_bFlipPresentation = true;
       m_Draw.SetPresentRect(true, 0, 0, 0, 0);
       if (m_bSubmitMode) {
@@ -423,12 +424,12 @@ bool CScoreNameState::OnCommand(int, int nId, LPARAM) {
 bool CScoreNameState::OnKeyDown(WPARAM nKey, LPARAM) {
   if (m_bCloseAtOnce) return false;
   if (nKey == VK_RETURN) {
-    if (!m_bSubmitMode) PostResult(42032);
+    if (!m_bSubmitMode) PostResult(kCmdOk);
     return true;
   }
   if (nKey == VK_ESCAPE) {
     // Esc accepts the name; during the exchange it cancels.
-    PostResult(m_bSubmitMode ? 42033 : 42032);
+    PostResult(m_bSubmitMode ? kCmdCancel : kCmdOk);
     return true;
   }
   return false;

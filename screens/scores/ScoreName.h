@@ -6,15 +6,15 @@
 #include <cstdint>
 #include <functional>
 
+#include "shell/gamemgr/CommandIds.h"
 #include "screens/dialogs/ScreenDialog.h"
 #include "zuv32/libs/Util/QorUtf.h"
 
 class CHighScoreMgrBase;
 
 enum ScoreNameCommand : int {
-  kCmdScoreNameClosed = 42066,
-  kCmdWorldRecordsOff = 42099,
-  kCmdWorldRecordsOn = 42100,
+  kCmdWorldRecordsOff = kCmdCheckOff,
+  kCmdWorldRecordsOn = kCmdCheckOn,
 };
 
 // What the finished game leaves for the score screens; the play screen fills it.

@@ -3,6 +3,7 @@
 // just finished is shown above the table and highlighted in it.
 #pragma once
 
+#include "shell/gamemgr/CommandIds.h"
 #include "shell/gamemgr/GameState.h"
 #include "zuv32/libs/QorGui/QorGui.h"
 
@@ -11,9 +12,7 @@ class CHighScoreMgr;
 class CSprite;
 
 enum ScoresCommand : int {
-  kCmdScoresMenu = 42075,
-  kCmdScoresEndless = 42073,
-  kCmdScoresIgnored = 42065,
+  kCmdScoresEndless = kCmdScoresCasual,
 };
 
 class CScoresState : public CGameState {

@@ -1,3 +1,4 @@
+#include "shell/gamemgr/CommandIds.h"
 #include "screens/tellfriend/TellFriend.h"
 
 #include <cctype>
@@ -98,10 +99,10 @@ bool CTellFriendState::Init(int nType, int a, int b, int c) {
   m_Fields[0].SetCaretShown(true);
   v.bBad = v.bSend = false;
   MessageBoxParams.nButton[0] = GetDialogButtonIndex(kCmdTellFriendSend);
-  MessageBoxParams.nButton[1] = GetDialogButtonIndex(42033);
+  MessageBoxParams.nButton[1] = GetDialogButtonIndex(kCmdCancel);
   MessageBoxParams.nButton[2] = MessageBoxParams.nButton[3] = 0;
   const bool ok = InitDialog(nType, a, b, c);
-  SetResults(kCmdTellFriendSend, 42033);
+  SetResults(kCmdTellFriendSend, kCmdCancel);
   return ok;
 }
 
@@ -173,7 +174,7 @@ bool CTellFriendState::OnKeyDown(WPARAM nKey, LPARAM) {
       PostToMain(kCmdTellFriendSend, 0);
       return true;
     case VK_ESCAPE:
-      PostToMain(42033, 0);
+      PostToMain(kCmdCancel, 0);
       return true;
     case VK_TAB: {
       const int focus = GetFocus();
@@ -262,7 +263,7 @@ bool CTellFriendState::OnCommand(int, int nId, LPARAM) {
       Close(nId);
       PostToMain(kCmdTellFriendClosed, 0);
       return true;
-    case 42033:
+    case kCmdCancel:
       Close(nId);
       return true;
     default:
@@ -279,12 +280,12 @@ bool CWorkingState::Init(int nType, int a, int b, int c) {
   m_nAnimTime = 0;
   m_sError[0] = 0;
   MessageBoxParams.sHeader[0] = MessageBoxParams.sBody[0] = 0;
-  MessageBoxParams.nButton[0] = GetDialogButtonIndex(42033);
+  MessageBoxParams.nButton[0] = GetDialogButtonIndex(kCmdCancel);
   MessageBoxParams.nButton[1] = MessageBoxParams.nButton[2] = MessageBoxParams.nButton[3] = 0;
   CMessageBoxState::SetDialogImage("GAME_WORKING", 1);
   const bool ok = InitDialog(nType, a, b, c);
   m_nStartTime = GetUtcMilliseconds();
-  SetResults(42032, 42033);
+  SetResults(kCmdOk, kCmdCancel);
   StartRequest();
   return ok;
 }
@@ -294,7 +295,7 @@ bool CWorkingState::CreateButtons() {
   m_Gui.Init(GetGameMainWindow(), nullptr);
   auto* button = new CDialogButton();
   const int y = GetDialogTop() + (GetDialogHeight() - 2) - 38;
-  if (!button->InitImageByName(1, GetDialogLeft() + GetDialogWidth() / 2, y, 42033, &GetZuvEngine(),
+  if (!button->InitImageByName(1, GetDialogLeft() + GetDialogWidth() / 2, y, kCmdCancel, &GetZuvEngine(),
                                "GAME_BUTTONS_CANCEL", -1, QORGUI_HOVERABLE | QORGUI_STICKY_HOVER) ||
       !m_Gui.Add(button, true))
     delete button;
@@ -345,7 +346,7 @@ void CWorkingState::DrawWorking() {
 }
 
 bool CWorkingState::OnCommand(int, int nId, LPARAM) {
-  if (m_nStatus == kDone || (nId != 42033 && nId != 42037)) return false;
+  if (m_nStatus == kDone || (nId != kCmdCancel && nId != kCmdNo)) return false;
   Frame();
   OnCancel();
   return true;
@@ -353,7 +354,7 @@ bool CWorkingState::OnCommand(int, int nId, LPARAM) {
 
 bool CWorkingState::OnKeyDown(WPARAM nKey, LPARAM) {
   if (m_nStatus == kDone || nKey != VK_ESCAPE) return false;
-  PostToMain(m_nStatus == kError ? 42033 : 42032, 0);
+  PostToMain(m_nStatus == kError ? kCmdCancel : kCmdOk, 0);
   return true;
 }
 

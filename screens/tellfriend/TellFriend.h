@@ -7,16 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "shell/gamemgr/CommandIds.h"
 #include "online/QorHTTPPost.h"
 #include "online/QorServerPost.h"
 #include "screens/dialogs/ScreenDialog.h"
 #include "shell/dialogs/TextField.h"
 
 enum TellFriendCommand : int {
-  kCmdTellFriendClosed = 45166,
-  kCmdTellFriendSend = 42120,
-  kCmdTellFriendWorking = 45174,
-  kCmdPaste = 42104,
+  kCmdTellFriendSend = kCmdSend,
 };
 
 // Kept for the whole run: the name and address are offered again at the

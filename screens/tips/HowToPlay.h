@@ -3,16 +3,15 @@
 // pointing at a place on the screen.
 #pragma once
 
+#include "shell/gamemgr/CommandIds.h"
 #include "screens/dialogs/ScreenDialog.h"
 
 enum HowToPlayCommand : int {
-  kCmdGameplayClosed = 42200,
-  kCmdGameplayResume = 42032,
-  kCmdGameplayCancel = 42033,
-  kCmdGameplayPrevious = 42204,
-  kCmdGameplayNext = 42206,
-  kCmdPopupTipResume = 44066,
-  kCmdPopupTipDisableTips = 44067,
+  kCmdGameplayClosed = kCmdHowToPlayClosed,
+  kCmdGameplayResume = kCmdOk,
+  kCmdGameplayCancel = kCmdCancel,
+  kCmdGameplayPrevious = kCmdPreviousPage,
+  kCmdGameplayNext = kCmdNextPage,
 };
 
 constexpr int kGameplayPageCount = 14;

@@ -1,3 +1,4 @@
+#include "shell/gamemgr/CommandIds.h"
 #include "shell/dialogs/MessageBoxState.h"
 
 #include <cctype>
@@ -35,17 +36,17 @@ void CMessageBoxParams::Reset() {
 
 const DialogButtonRow DialogButtonTable[kDialogButtonCount] = {
     {0, ""},
-    {42032, "GAME_BUTTONS_OK"},
-    {42033, "GAME_BUTTONS_CANCEL"},
-    {42036, "GAME_BUTTONS_YES"},
-    {42037, "GAME_BUTTONS_NO"},
-    {42034, "GAME_BUTTONS_NEXT"},
-    {42035, "GAME_BUTTONS_BACK"},
-    {42102, "GAME_BUTTONS_DLGNOTHANKS"},
-    {42103, "GAME_BUTTONS_DLGSUBMIT"},
-    {42120, "GAME_BUTTONS_SEND"},
-    {42121, "GAME_BUTTONS_CONTINUEGAME"},
-    {42122, "GAME_BUTTONS_NEWGAME"},
+    {kCmdOk, "GAME_BUTTONS_OK"},
+    {kCmdCancel, "GAME_BUTTONS_CANCEL"},
+    {kCmdYes, "GAME_BUTTONS_YES"},
+    {kCmdNo, "GAME_BUTTONS_NO"},
+    {kCmdNext, "GAME_BUTTONS_NEXT"},
+    {kCmdBack, "GAME_BUTTONS_BACK"},
+    {kCmdNoThanks, "GAME_BUTTONS_DLGNOTHANKS"},
+    {kCmdSubmit, "GAME_BUTTONS_DLGSUBMIT"},
+    {kCmdSend, "GAME_BUTTONS_SEND"},
+    {kCmdContinueGame, "GAME_BUTTONS_CONTINUEGAME"},
+    {kCmdNewGame, "GAME_BUTTONS_NEWGAME"},
 };
 
 int GetDialogButtonIndex(int nCommand) {
@@ -230,7 +231,7 @@ void CMessageBoxState::DrawCoveredAsBackground() {
 bool CMessageBoxState::Init(int nType, int a, int b, int c) {
   SetDialogImage("GAME_MESSAGEBOXES", MessageBoxParams.nDialogFrame);
   MessageBoxParams.bRecapture = false;
-  SetResults(42032, 42032);
+  SetResults(kCmdOk, kCmdOk);
   return InitDialog(nType, a, b, c);
 }
 
@@ -365,8 +366,8 @@ bool CMessageBoxState::CreateButtons() {
         !m_Gui.Add(button, true)) {
       delete button;
     }
-    if (command == 42032 || command == 42036) m_nEnterResult = command;
-    if (command == 42033 || command == 42037) m_nEscResult = command;
+    if (command == kCmdOk || command == kCmdYes) m_nEnterResult = command;
+    if (command == kCmdCancel || command == kCmdNo) m_nEscResult = command;
   }
   m_bButtonsCreated = true;
   return true;
@@ -393,11 +394,11 @@ bool CMessageBoxState::OnKeyDown(WPARAM nVirtualKey, LPARAM) {
       PostResult(m_nEscResult);
       return true;
     case 'Y':
-      if (!HasButtonCommand(42036)) return false;
+      if (!HasButtonCommand(kCmdYes)) return false;
       PostResult(m_nEnterResult);
       return true;
     case 'N':
-      if (!HasButtonCommand(42037)) return false;
+      if (!HasButtonCommand(kCmdNo)) return false;
       PostResult(m_nEscResult);
       return true;
     default:

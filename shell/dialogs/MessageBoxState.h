@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "shell/gamemgr/CommandIds.h"
 #include "shell/gamemgr/GameState.h"
 #include "shell/dialogs/MessageBoxDraw.h"
 #include "zuv32/libs/QorGui/QorGui.h"
@@ -12,7 +13,6 @@
 class CImageSet;
 
 // ---- Commands ----
-constexpr int kCmdMessageBoxClosed = 42045;
 constexpr int kDialogButtonCount = 12;
 
 // ---- The record a Show function fills before pushing a dialog ----
@@ -139,8 +139,8 @@ class CMessageBoxState : public CGameState {
   int m_nHalfW = 0, m_nHalfH = 0;
   int m_nLeft = 0, m_nTop = 0;
   RECT m_rcDialog = {0, 0, 0, 0};
-  int m_nEnterResult = 42032;
-  int m_nEscResult = 42032;
+  int m_nEnterResult = kCmdOk;
+  int m_nEscResult = kCmdOk;
   CMessageBoxDraw m_Draw;
   CQorGuiMgr m_Gui;
   bool m_bButtonsCreated = false;

@@ -1,3 +1,4 @@
+#include "shell/gamemgr/CommandIds.h"
 #include "shell/dialogs/MessageBoxes.h"
 
 #include <cstdio>
@@ -16,8 +17,8 @@
 namespace {
 
 constexpr const char* kDefaultHeader = "GAME_MESSAGEBOXHEADERS_DEFAULT";
-constexpr int kOk = 42032, kYes = 42036, kNo = 42037;
-constexpr int kEmailSendAnswer = 42103;
+constexpr int kOk = kCmdOk, kYes = kCmdYes, kNo = kCmdNo;
+constexpr int kEmailSendAnswer = kCmdSubmit;
 
 CEmailServerPost* g_pEmailPost = nullptr;
 

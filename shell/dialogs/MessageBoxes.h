@@ -5,9 +5,10 @@
 #include <cstddef>
 #include <string>
 
+#include "shell/gamemgr/CommandIds.h"
 #include "platform/core/wintypes.h"
 
-constexpr int kReplyNone = 42064;
+constexpr int kReplyNone = kCmdReplyNone;
 
 // Each returns what ShowMessageBoxText returns (false while a dialog is open).
 bool ShowOkMessage(const char* sTextKey, bool bDim, int nReplyId);
@@ -38,9 +39,9 @@ void SetEmailServerPost(CEmailServerPost* pPost);
 // A value made safe to stand between "=" and "&" of a form body.
 std::string EscapeEmailFormValue(const char* sValue);
 
-// Command 42086: the EMAILCAPTURE dialog (with DO_EMAIL_CAPTURE only).
+// Command kCmdOpenEmailCapture: the EMAILCAPTURE dialog (with DO_EMAIL_CAPTURE only).
 void OpenEmailCapture();
-// Command 42085: posts the stored address once after the dialog's send answer.
+// Command kCmdPostCapturedEmail: posts the stored address once after the dialog's send answer.
 void PostCapturedEmail(LPARAM nAnswer);
 
 // Registers the MESSAGEBOX state and hands the dialogs, message boxes and web

@@ -1,3 +1,4 @@
+#include "shell/gamemgr/CommandIds.h"
 #include "shell/dialogs/WebLinks.h"
 
 #include <cstdlib>
@@ -57,7 +58,7 @@ void OpenWebLink(const char* sUrl) {
   g_sUrl.assign(sUrl);
   if (g_sUrl.size() > kMaxWebLinkLength) g_sUrl.resize(kMaxWebLinkLength);
   if (AlwaysConnected() || g_bNetworkKnown) {
-    LaunchWebLinkAfterNetCheck(42032);
+    LaunchWebLinkAfterNetCheck(kCmdOk);
     return;
   }
   WebLinkHooks& h = GetWebLinkHooks();
@@ -68,7 +69,7 @@ void OpenWebLink(const char* sUrl) {
 }
 
 void LaunchWebLinkAfterNetCheck(int nAnswer) {
-  if (nAnswer == 42032) {
+  if (nAnswer == kCmdOk) {
     g_bNetworkKnown = true;
     LaunchRemembered();
     return;
@@ -87,7 +88,7 @@ void ShowNoNetForWebLink() {
 }
 
 void LaunchWebLink(int nAnswer) {
-  if (g_sUrl.empty() || (nAnswer != 42032 && nAnswer != 42036)) return;
+  if (g_sUrl.empty() || (nAnswer != kCmdOk && nAnswer != kCmdYes)) return;
   g_bNetworkKnown = true;
   LaunchRemembered();
 }

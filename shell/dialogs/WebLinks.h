@@ -3,6 +3,8 @@
 // argument; no shell ever sees them.
 #pragma once
 
+#include "shell/gamemgr/CommandIds.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,15 +26,15 @@ struct WebLinkHooks {
 };
 WebLinkHooks& GetWebLinkHooks();
 
-constexpr int kCmdNetCheckAnswer = 42097;
-constexpr int kCmdNoNetAnswer = 42098;
+constexpr int kCmdNetCheckAnswer = kCmdWebLinkAfterNetCheck;
+constexpr int kCmdNoNetAnswer = kCmdWebLink;
 constexpr size_t kMaxWebLinkLength = 254;
 
 void OpenWebLink(const char* sUrl);
-// Command 42097.
+// Command kCmdWebLinkAfterNetCheck.
 void LaunchWebLinkAfterNetCheck(int nAnswer);
 void ShowNoNetForWebLink();
-// Command 42098.
+// Command kCmdWebLink.
 void LaunchWebLink(int nAnswer);
 // The browser first, then the desktop's opener; true when either started.
 bool OpenUrl(const char* sUrl);

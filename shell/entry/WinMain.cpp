@@ -1,3 +1,4 @@
+#include "shell/gamemgr/CommandIds.h"
 #include "shell/entry/WinMain.h"
 
 #include <cstdio>
@@ -20,15 +21,15 @@ const char kBuiltInStartup[] = "[startup]\r\nnowindowmenu=false\r\n";
 
 void RegisterGameMenuAndAccelerators() {
   static const ACCEL kAccels[] = {
-      {FVIRTKEY | FCONTROL, 'A', 40007},         {FVIRTKEY | FCONTROL, 'O', 40014},
-      {FVIRTKEY | FCONTROL, 'X', 40002},         {FVIRTKEY, VK_F1, 42060},
-      {FVIRTKEY, VK_F5, 42059},                  {FVIRTKEY | FALT, VK_RETURN, 40009},
-      {FVIRTKEY | FCONTROL, 'B', 44233},         {FVIRTKEY | FCONTROL, 'E', 40020},
-      {FVIRTKEY | FCONTROL, 'V', 42104},         {FVIRTKEY | FCONTROL | FSHIFT, 'U', 45239},
+      {FVIRTKEY | FCONTROL, 'A', kCmdAbout},         {FVIRTKEY | FCONTROL, 'O', kCmdShowOptions},
+      {FVIRTKEY | FCONTROL, 'X', kCmdExit},         {FVIRTKEY, VK_F1, kCmdHelp},
+      {FVIRTKEY, VK_F5, kCmdRedraw},                  {FVIRTKEY | FALT, VK_RETURN, kCmdToggleScreen},
+      {FVIRTKEY | FCONTROL, 'B', kCmdAmbientPause},         {FVIRTKEY | FCONTROL, 'E', kCmdCtrlE},
+      {FVIRTKEY | FCONTROL, 'V', kCmdPaste},         {FVIRTKEY | FCONTROL | FSHIFT, 'U', kCmdUnlockKey},
   };
   static const MenuItem kMenu[] = {
-      {"&Game", 0, 0},  {"&Options\tCtrl+O", 40014, 1}, {"", 0, 1}, {"E&xit\tCtrl+X", 40002, 1},
-      {"&Help", 0, 0},  {"&Help\tF1", 42060, 1},        {"", 0, 1}, {"&About\tCtrl+A", 40007, 1},
+      {"&Game", 0, 0},  {"&Options\tCtrl+O", kCmdShowOptions, 1}, {"", 0, 1}, {"E&xit\tCtrl+X", kCmdExit, 1},
+      {"&Help", 0, 0},  {"&Help\tF1", kCmdHelp, 1},        {"", 0, 1}, {"&About\tCtrl+A", kCmdAbout, 1},
   };
   if (HACCEL probe = LoadAccelerators(nullptr, "TESSARINE")) {
     DestroyAcceleratorTable(probe);

@@ -1,3 +1,4 @@
+#include "shell/gamemgr/CommandIds.h"
 #include "shell/gamemgr/CheatCodes.h"
 
 #include <cstdio>
@@ -22,24 +23,24 @@ struct BuiltIn {
 
 // In registration order.
 constexpr BuiltIn kBuiltIns[CCheatCodes::kBuiltInCount] = {
-    {"QVTITLE", 40001, CCheatCodes::kFlagNotCheating},
-    {"BACKTOTITLE", 40001, CCheatCodes::kFlagNotCheating},
-    {"QVFRAMERATE", 44094, CCheatCodes::kFlagNotCheating},
-    {"QVCOMMAND4", 45021, CCheatCodes::kFlagNotCheating},
-    {"QVBLIT0", 44095, CCheatCodes::kFlagNotCheating},
-    {"QVBLIT1", 44096, CCheatCodes::kFlagNotCheating},
-    {"QVBLIT2", 44097, CCheatCodes::kFlagNotCheating},
-    {"QVBLIT3", 44098, CCheatCodes::kFlagNotCheating},
-    {"QVBLIT4", 44099, CCheatCodes::kFlagNotCheating},
-    {"QVDEBUGSWITCH", 42039, 0},
-    {"QVTOGGLEC", 44056, 0},
-    {"QVWINLEVEL", 44204, 0},
-    {"QVLOSELEVEL", 44205, 0},
-    {"QVDEMOLISH", 45234, 0},
-    {"QVNEXTLEVEL", 45242, 0},
-    {"QVPREVLEVEL", 45243, 0},
-    {"QVMONEY", 45245, 0},
-    {"QVSUPPLIES", 45246, 0},
+    {"QVTITLE", kCmdToTitleCheat, CCheatCodes::kFlagNotCheating},
+    {"BACKTOTITLE", kCmdToTitleCheat, CCheatCodes::kFlagNotCheating},
+    {"QVFRAMERATE", kCmdFrameRate, CCheatCodes::kFlagNotCheating},
+    {"QVCOMMAND4", kCmdDebugCommand4, CCheatCodes::kFlagNotCheating},
+    {"QVBLIT0", kCmdBlitLevel0, CCheatCodes::kFlagNotCheating},
+    {"QVBLIT1", kCmdBlitLevel1, CCheatCodes::kFlagNotCheating},
+    {"QVBLIT2", kCmdBlitLevel2, CCheatCodes::kFlagNotCheating},
+    {"QVBLIT3", kCmdBlitLevel3, CCheatCodes::kFlagNotCheating},
+    {"QVBLIT4", kCmdBlitLevel4, CCheatCodes::kFlagNotCheating},
+    {"QVDEBUGSWITCH", kCmdDebugSwitch, 0},
+    {"QVTOGGLEC", kCmdDebugToggleC, 0},
+    {"QVWINLEVEL", kCmdWinLevel, 0},
+    {"QVLOSELEVEL", kCmdLoseLevel, 0},
+    {"QVDEMOLISH", kCmdDemolishCheat, 0},
+    {"QVNEXTLEVEL", kCmdNextCityLevel, 0},
+    {"QVPREVLEVEL", kCmdPrevCityLevel, 0},
+    {"QVMONEY", kCmdMoneyCheat, 0},
+    {"QVSUPPLIES", kCmdSuppliesCheat, 0},
 };
 
 }  // namespace

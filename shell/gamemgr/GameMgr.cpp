@@ -1,3 +1,4 @@
+#include "shell/gamemgr/CommandIds.h"
 #include "shell/gamemgr/GameMgr.h"
 
 #include <algorithm>
@@ -888,21 +889,21 @@ bool CGameMgr::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
     if (hooks.showMessageBox) hooks.showMessageBox(nReply, sHeader, sBody, b1, b2);
   };
   auto okMessage = [&]() {
-    if (hooks.showOkMessage) hooks.showOkMessage("ERROR_LOADGAME", false, 42064);
+    if (hooks.showOkMessage) hooks.showOkMessage("ERROR_LOADGAME", false, kCmdReplyNone);
   };
   switch (nId) {
-    case 40001:
-    case 40012:
+    case kCmdToTitleCheat:
+    case kCmdToTitle:
       SetStateChecked(STATE_TITLE);
       return true;
-    case 40002:
+    case kCmdExit:
       TwoFrames();
       if (g_StateMgr.GetCurrentType() == STATE_PLAY)
-        messageBox(42046, "GAME_MESSAGEBOXHEADERS_QUITCONFIRMATION", "MSG_QUITCONFIRMATION_PLAY", kCmdYes, kCmdNo);
+        messageBox(kCmdQuitConfirmReply, "GAME_MESSAGEBOXHEADERS_QUITCONFIRMATION", "MSG_QUITCONFIRMATION_PLAY", kCmdYes, kCmdNo);
       else
         PostToMainWindow(WM_CLOSE, 0, 0);
       return true;
-    case 40005: {
+    case kCmdStartGame: {
       TwoFrames();
       int mode = GetGameMode() == 1 ? 1 : 0;
       ++m_Options.nNumModeRuns[mode];
@@ -910,94 +911,94 @@ bool CGameMgr::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
       SetStateChecked(STATE_PLAY);
       return true;
     }
-    case 40007:
+    case kCmdAbout:
       if (hooks.showAboutBox) hooks.showAboutBox();
       return true;
-    case 40009:
+    case kCmdToggleScreen:
       if (!ToggleScreen()) DebugPrintf("Toggle Screen failed!!!\n");
       return true;
-    case 40011:
+    case kCmdSelectState:
       TwoFrames();
       SetStateChecked(STATE_SELECT);
       return true;
-    case 40014:
+    case kCmdShowOptions:
       if (hooks.showOptionsDialog) hooks.showOptionsDialog(true);
       return true;
-    case 42023:
+    case kCmdChangeState:
       SetStateChecked(static_cast<int>(lParam));
       return true;
-    case 42045: {
+    case kCmdMessageBoxClosed: {
       const bool bYes = hooks.getClickedCommand && hooks.getClickedCommand() == kCmdYes;
-      if (lParam == 42046 && bYes) PostToMainWindow(WM_CLOSE, 0, 0);
-      if (lParam == 42165 && bYes && hooks.clearLocalHighScores) hooks.clearLocalHighScores();
+      if (lParam == kCmdQuitConfirmReply && bYes) PostToMainWindow(WM_CLOSE, 0, 0);
+      if (lParam == kCmdResetRecordsReply && bYes && hooks.clearLocalHighScores) hooks.clearLocalHighScores();
       return true;
     }
-    case 42047:
+    case kCmdShowMenu:
       g_StateMgr.PushState(STATE_MENU, 0, 0, 0);
       return true;
-    case 42054:
-      if (lParam == 42162) {
+    case kCmdOptionsClosed:
+      if (lParam == kCmdClearRecords) {
         if (CImageMgr* images = GetGameImageMgr())
           images->LoadFrame("GAME_MESSAGEBOXHEADERS_HIGHSCORES", 1, &g_RezMgr,
                             "GAME_IMAGES_MESSAGEBOXHEADERS_HIGHSCORES");
-        messageBox(42165, "GAME_MESSAGEBOXHEADERS_HIGHSCORES", "MSG_RESETHOMERECORDSCONFIRMATON", kCmdYes, kCmdNo);
+        messageBox(kCmdResetRecordsReply, "GAME_MESSAGEBOXHEADERS_HIGHSCORES", "MSG_RESETHOMERECORDSCONFIRMATON", kCmdYes, kCmdNo);
       }
       return true;
-    case 42057:
+    case kCmdPushOptions:
       TwoFrames();
       g_StateMgr.PushState(STATE_OPTIONS, 0, 0, 0);
       return true;
-    case 42059:
+    case kCmdRedraw:
       if (CGameState* s = CurrentGameState()) s->Redraw(false);
       return true;
-    case 42063:
-    case 42210:
+    case kCmdStringMessage:
+    case kCmdStringMessageToo:
       if (hooks.showMessageBoxStringId)
-        hooks.showMessageBoxStringId(42064, "GAME_MESSAGEBOXHEADERS_DEFAULT", static_cast<int>(lParam), kCmdOk);
+        hooks.showMessageBoxStringId(kCmdReplyNone, "GAME_MESSAGEBOXHEADERS_DEFAULT", static_cast<int>(lParam), kCmdOk);
       return true;
-    case 42069:
+    case kCmdShowScoreName:
       TwoFrames();
       g_StateMgr.PushState(STATE_SCORENAME, 0, 0, 0);
       return true;
-    case 42070:
+    case kCmdShowScores:
       TwoFrames();
       SetStateChecked(STATE_SCORES);
       return true;
-    case 42076:
+    case kCmdRedrawForPlatformWindow:
       // The window system draws over the picture directly; no GDI surface to flip to.
       if (CGameState* s = CurrentGameState()) s->Redraw(false);
       return true;
-    case 42077:
-      messageBox(42064, "GAME_MESSAGEBOXHEADERS_BRELLINGHAUS", m_sCantRunWindowedKey, kCmdOk, 0);
+    case kCmdCantRunWindowed:
+      messageBox(kCmdReplyNone, "GAME_MESSAGEBOXHEADERS_BRELLINGHAUS", m_sCantRunWindowedKey, kCmdOk, 0);
       return true;
-    case 42080:
+    case kCmdTitleUnlessThere:
       if (g_StateMgr.GetCurrentType() != STATE_TITLE) SetStateChecked(STATE_TITLE);
       return true;
-    case 42085:
+    case kCmdPostCapturedEmail:
       if (hooks.postCapturedEmail) hooks.postCapturedEmail(lParam);
       return true;
-    case 42086:
+    case kCmdOpenEmailCapture:
       if (hooks.openEmailCapture) hooks.openEmailCapture();
       return true;
-    case 42094:
+    case kCmdMoreGames:
       TwoFrames();
       if (hooks.openWebLink) hooks.openWebLink(m_Build.sMoreGamesUrl.c_str());
       return true;
-    case 42097:
+    case kCmdWebLinkAfterNetCheck:
       if (hooks.launchWebLinkAfterNetCheck) hooks.launchWebLinkAfterNetCheck(lParam);
       return true;
-    case 42098:
+    case kCmdWebLink:
       if (hooks.launchWebLink) hooks.launchWebLink(lParam);
       return true;
-    case 42167:
+    case kCmdPlay:
       TwoFrames();
       SetStateChecked(STATE_PLAY);
       return true;
-    case 43042:
+    case kCmdContinueSaved:
       TwoFrames();
       if (!LoadGame()) {
         if (GetGameMode() == 0) {
-          PostToMainWindow(WM_COMMAND, MAKEWPARAM(42023, 0), STATE_GLOBE);
+          PostToMainWindow(WM_COMMAND, MAKEWPARAM(kCmdChangeState, 0), STATE_GLOBE);
           g_bGoToGlobe = true;
           LogPrintf("Load game data failure, going to globe screen...\n");
         } else {
@@ -1005,14 +1006,14 @@ bool CGameMgr::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
         }
       }
       return true;
-    case 43090:
+    case kCmdLoadGameError:
       okMessage();
       return true;
-    case 43081:
+    case kCmdDownload:
       TwoFrames();
       g_StateMgr.PushState(STATE_DOWNLOAD, 0, 0, 0);
       return true;
-    case 45174:
+    case kCmdTellFriendWorking:
       TwoFrames();
       g_StateMgr.PushState(STATE_WORKINGTELLAFRIEND, 0, 0, 0);
       return true;
@@ -1029,7 +1030,7 @@ bool CGameMgr::ToggleScreen() {
   const bool bToWindow = !g_Engine.IsWindowed();
   if (bToWindow && (m_nScreenHeight < 1024 || m_bPaletteDesktop)) {
     m_sCantRunWindowedKey = m_nScreenHeight < 1024 ? "CANTRUNWINDOWED" : "CANTRUNWINDOWED256";
-    SendMessage(GetGameMainWindow(), WM_COMMAND, MAKEWPARAM(42077, 0), 0);
+    SendMessage(GetGameMainWindow(), WM_COMMAND, MAKEWPARAM(kCmdCantRunWindowed, 0), 0);
     return false;
   }
   g_Engine.SetBusy(true);
@@ -1073,7 +1074,7 @@ bool CGameMgr::OnDisplayChange() {
   if (m_nScreenHeight < 1024 || m_bPaletteDesktop) {
     m_sCantRunWindowedKey = m_nScreenHeight < 1024 ? "CANTRUNWINDOWED" : "CANTRUNWINDOWED256";
     if (!ToggleScreen()) return false;
-    SendMessage(GetGameMainWindow(), WM_COMMAND, MAKEWPARAM(42077, 0), 0);
+    SendMessage(GetGameMainWindow(), WM_COMMAND, MAKEWPARAM(kCmdCantRunWindowed, 0), 0);
     return false;
   }
   return ToggleScreen() && ToggleScreen();
@@ -1087,7 +1088,7 @@ void CGameMgr::UpdateWindowTitle() {
   char title[101];
   GetLocalString("GAME_TITLE", title, sizeof title, "Tessarine");
   if (HWND w = GetGameMainWindow()) SetWindowText(w, title);
-  if (g_StateMgr.GetCurrentType() == STATE_TITLE) PostToMainWindow(WM_COMMAND, MAKEWPARAM(40012, 0), 0);
+  if (g_StateMgr.GetCurrentType() == STATE_TITLE) PostToMainWindow(WM_COMMAND, MAKEWPARAM(kCmdToTitle, 0), 0);
 }
 
 void CGameMgr::SetVolumes(int nEffects, int nMusic) {
@@ -1111,7 +1112,7 @@ int CGameMgr::RestoreSurfaces() {
   auto fail = [&]() {
     SetArrowCursor();
     m_bRestoring = false;
-    PostToMainWindow(WM_COMMAND, MAKEWPARAM(42059, 0), 0);
+    PostToMainWindow(WM_COMMAND, MAKEWPARAM(kCmdRedraw, 0), 0);
     return 0;
   };
   LogPrintf("RestorationHandler() - Restore the pages...\n");
@@ -1133,7 +1134,7 @@ int CGameMgr::RestoreSurfaces() {
   LogPrintf("RestorationHandler() - Restore current game state\n");
   CGameState* cur = CurrentGameState();
   if (!cur || cur->OnRestore()) {
-    PostToMainWindow(WM_COMMAND, MAKEWPARAM(42059, 0), 0);
+    PostToMainWindow(WM_COMMAND, MAKEWPARAM(kCmdRedraw, 0), 0);
     SetArrowCursor();
     m_bRestorationArmed = true;
     m_bRestoring = false;
@@ -1162,7 +1163,7 @@ bool CGameWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM) {
       bool windowed = g_Engine.IsValid() && g_Engine.IsWindowed();
       if (cmd == SC_KEYMENU && !windowed) return true;
       if (cmd == SC_MAXIMIZE && windowed) {
-        if (m_hWnd) PostMessage(m_hWnd, WM_COMMAND, MAKEWPARAM(40009, 0), 0);
+        if (m_hWnd) PostMessage(m_hWnd, WM_COMMAND, MAKEWPARAM(kCmdToggleScreen, 0), 0);
         return true;
       }
       return false;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "shell/gamemgr/CommandIds.h"
 #include "shell/settings/Options.h"
 #include "zuv32/libs/App/App.h"
 #include "zuv32/libs/App/AppWnd.h"
@@ -119,11 +120,6 @@ GameHooks& GetGameHooks();
 // Fills the hooks with the shell's own dialogs, logics, music and ambient
 // parts; the hooks still empty are the parts not built yet.
 void InstallShellHooks();
-
-// Message-box buttons and answers of the in-game dialogs.
-constexpr int kCmdYes = 42036;
-constexpr int kCmdNo = 42037;
-constexpr int kCmdOk = 42032;
 
 // ---- The game manager ----
 

@@ -7,7 +7,7 @@
 
 class CRezDir;
 
-// The integer passed to SetState, PushState and command 42023.
+// The integer passed to SetState, PushState and kCmdChangeState.
 enum StateType : int {
   STATE_LOGO = 1,
   STATE_LOGO2 = 2,

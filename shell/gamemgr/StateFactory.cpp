@@ -1,3 +1,4 @@
+#include "shell/gamemgr/CommandIds.h"
 #include "shell/gamemgr/StateFactory.h"
 
 #include <cstring>
@@ -96,7 +97,7 @@ bool CPlaceholderState::OnRestore() {
 bool CPlaceholderState::MoveOn() {
   if (m_nType != STATE_LOGO) return false;
   HWND w = GetGameMainWindow();
-  if (w) PostMessage(w, WM_COMMAND, MAKEWPARAM(42023, 0), STATE_TITLE);
+  if (w) PostMessage(w, WM_COMMAND, MAKEWPARAM(kCmdChangeState, 0), STATE_TITLE);
   return true;
 }
 

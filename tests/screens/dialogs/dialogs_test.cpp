@@ -210,7 +210,7 @@ TEST_F(UserDialogs, SlowClicksSelectQuickOnesAccept) {
 TEST_F(UserDialogs, ListClosesWithItsAnswer) {
   StartOnTitle();
   MakeUsers({"Ann", "Bob"});
-  for (int cmd : {kCmdUserAccept, kCmdUserDelete, kCmdUserNew, kCmdDialogOk, kCmdDialogCancel}) {
+  for (int cmd : std::initializer_list<int>{kCmdUserAccept, kCmdUserDelete, kCmdUserNew, kCmdDialogOk, kCmdDialogCancel}) {
     ASSERT_TRUE(ShowUserListDialog(true)) << cmd;
     EXPECT_TRUE(CurrentAs<CUserListState>()->OnCommand(0, cmd, 0));
     EXPECT_EQ(Current(), STATE_TITLE);
