@@ -6,7 +6,7 @@
 #include "gameplay/play/PlayHooks.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/logics/GenericLogics.h"
-#include "zuv32/libs/Sprites/EngineObject.h"
+#include "zuv32/libs/EngineBase/EngineObject.h"
 #include "zuv32/libs/Sprites/Logic.h"
 #include "zuv32/libs/Sprites/Sprite.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"

@@ -16,7 +16,7 @@
 #include "zuv32/libs/DSndMgr/DSndMgr.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/SoundMgr/SoundMgr.h"
-#include "zuv32/libs/Sprites/EngineObject.h"
+#include "zuv32/libs/EngineBase/EngineObject.h"
 #include "zuv32/libs/Sprites/Sprite.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
 

@@ -4,7 +4,7 @@
 
 #include "shell/logics/GenericLogics.h"
 #include "shell/logics/LogoLogics.h"
-#include "zuv32/libs/Sprites/EngineObject.h"
+#include "zuv32/libs/EngineBase/EngineObject.h"
 
 namespace {
 

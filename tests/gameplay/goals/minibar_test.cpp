@@ -6,7 +6,7 @@
 #include "shell/logics/GenericLogics.h"
 #include "tests/gameplay/map/TownTestSupport.h"
 #include "zuv32/libs/Sprites/DrawList.h"
-#include "zuv32/libs/Sprites/EngineObject.h"
+#include "zuv32/libs/EngineBase/EngineObject.h"
 #include "zuv32/libs/Sprites/Logic.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "zuv32/libs/Sprites/EngineObject.h"
+#include "zuv32/libs/EngineBase/EngineObject.h"
 #include "zuv32/libs/Sprites/FrameLink.h"
 
 class CSoundMgr;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "zuv32/libs/DSndMgr/DSndMgr.h"
-#include "zuv32/libs/Sprites/EngineObject.h"
+#include "zuv32/libs/EngineBase/EngineObject.h"
 
 class CRezItem;
 class CRezDir;

@@ -12,6 +12,3 @@ void CDrawObject::InitPosition(int x, int y) {
   m_pTileWorld = m_pEngine ? m_pEngine->GetWorldLink() : nullptr;
 }
 
-CSpriteFrameSet* CEngineLinks::FindFrameSet(const std::string& sName) const {
-  return m_pfnFindFrameSet ? m_pfnFindFrameSet(sName, m_pFindFrameSetCtx) : nullptr;
-}

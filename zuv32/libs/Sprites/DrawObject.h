@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "zuv32/libs/Sprites/EngineObject.h"
+#include "zuv32/libs/EngineBase/EngineObject.h"
 
 constexpr int32_t kUnsetCoord = INT32_MIN;  // 0x80000000
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "zuv32/libs/Sprites/EngineObject.h"
+#include "zuv32/libs/EngineBase/EngineObject.h"
 #include "zuv32/libs/Sprites/LogicStream.h"
 
 class CSprite;

@@ -2,7 +2,7 @@
 // each frame is drawn into, and an optional work page.
 #pragma once
 
-#include "zuv32/libs/Sprites/EngineObject.h"
+#include "zuv32/libs/EngineBase/EngineObject.h"
 
 class CDirSurf;
 class CRezItem;

@@ -2,7 +2,7 @@
 // and every engine manager, and switches between full screen and a window.
 #pragma once
 
-#include "zuv32/libs/Sprites/EngineObject.h"
+#include "zuv32/libs/EngineBase/EngineObject.h"
 
 class CDisplay;
 class CDirectDrawMgr;

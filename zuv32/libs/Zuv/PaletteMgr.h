@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/ddraw/ddraw.h"
-#include "zuv32/libs/Sprites/EngineObject.h"
+#include "zuv32/libs/EngineBase/EngineObject.h"
 
 class CDirPal;
 class CRezItem;

@@ -46,7 +46,9 @@ class CEngineLinks {
   virtual CTileWorld* GetTileWorld() const { return m_pTileWorld; }
   virtual CSpriteWorldLink* GetWorldLink() const { return m_pWorldLink; }
   // The image set of that name, or null.
-  virtual CSpriteFrameSet* FindFrameSet(const std::string& sName) const;
+  virtual CSpriteFrameSet* FindFrameSet(const std::string& sName) const {
+    return m_pfnFindFrameSet ? m_pfnFindFrameSet(sName, m_pFindFrameSetCtx) : nullptr;
+  }
   // The sound manager's named object, or null.
   virtual void* FindSoundObject(const std::string& /*sName*/) const { return nullptr; }
   // An animation player bound to the sprite, or null when animations are unavailable.
