@@ -1,17 +1,23 @@
 #!/usr/bin/env python3
-"""Writes the house model pictures of the normal set, the city's (0.svg) and the
-player's (1.svg) of every house type, into
-assets/src/MAIN/GAME/IMAGES/HOUSES/MODELS/NORMAL/HOUSE<type>/.
+"""Writes the house pictures under assets/src/MAIN/GAME/IMAGES/HOUSES/:
+
+  MODELS/NORMAL/HOUSE<t>/0.svg, 1.svg     the model of type t, the city's and the player's
+  MODELS/NORMAL/HOUSE<t>/UPGRADE/0.svg    houses (1-6): the player's house glowing after an upgrade
+  MODELS/NORMAL/HOUSE<t>/CONSTRUCT/*.svg  types 1-18: the building site, from the plan to the finished building
+  MODELS/NORMAL/HOUSE<t>/DEMOLISH/*.svg   types 1-7: nine frames, broken down, then the heap carried away;
+                                          types 8-18: their first three, the game goes on in the bank's set
+  MOUSE/SELECTED/HOUSE<t>/*.svg           a pulsing gold ring round the outline of type t (selected plot)
+  MOUSE/HOVER/HOUSE<t>/*.svg              a thin gold ring round it (plot under the pointer)
 
 The SVG files it writes are the sources the build draws; run this by hand after
-changing a drawing here and commit both:
+changing a drawing here and commit both (it needs rsvg-convert, as the build does):
 
     python3 tools/imagegen/house_models.py
 
 Every picture is 160 x 180 with its centre on the plot point, seen from the
 front and a little to the right: front walls face the viewer, the right side
 walls show (shaded), light comes from the upper left. The city's roofs are red,
-the player's blue with a gold pennant on top. Everything stays inside the box
+the player's blue with a gold pennant on top. Every model stays inside the box
 the map cleans around a plot (x 7..153, y 16..165).
 """
 import math
@@ -1083,14 +1089,14 @@ def main(argv):
         own = pics[1].body(shadow=False, flag=False)
         box = measure(own)
         if t in HOUSE_TYPES:
-            write(os.path.join(models, "HOUSE%d_UPGRADE" % t), "0.svg", upgrade_glow(pics[1].body(shadow=False), box,
+            write(os.path.join(models, "HOUSE%d" % t, "UPGRADE"), "0.svg", upgrade_glow(pics[1].body(shadow=False), box,
                                                                                    title))
         for stage in range(CONSTRUCT_STAGES):
-            write(os.path.join(models, "HOUSE%d_CONSTRUCT" % t), "%d.svg" % stage,
+            write(os.path.join(models, "HOUSE%d" % t, "CONSTRUCT"), "%d.svg" % stage,
                   construction(own, box, stage, CONSTRUCT_STAGES, title))
         frames = DEMOLISH_FRAMES if t <= 7 else OWN_DEMOLISH_FRAMES
         for frame in range(frames):
-            write(os.path.join(models, "HOUSE%d_DEMOLISH" % t), "%d.svg" % frame, demolition(own, box, frame, title))
+            write(os.path.join(models, "HOUSE%d" % t, "DEMOLISH"), "%d.svg" % frame, demolition(own, box, frame, title))
     return 0
 
 
