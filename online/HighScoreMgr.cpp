@@ -113,6 +113,7 @@ void CHighScoreMgr::Reset() {
   m_pDailyClient.reset();
   m_pAlltimeClient.reset();
   m_bPutting = m_bGetting = false;
+  m_bStoredValueUnreadable = false;
   m_sBoard[0] = 0;
   m_nDailyResult = m_nAlltimeResult = 0;
 }
@@ -286,17 +287,18 @@ bool CHighScoreMgr::BeginPutEntriesToServer() {
   return true;
 }
 
-void CHighScoreMgr::EndPutEntriesToServer() {
+void CHighScoreMgr::EndPutEntriesToServer(bool bDailyPosted, bool bAlltimePosted) {
   Log("CHighScoreMgr::EndPutEntriesToServer : m_sBoard = %s\n", m_sBoard);
   const int64_t now = Now();
-  for (int i = 0; i < m_nCount; ++i) {
+  // Only a post the service confirmed counts: a failed one is offered again.
+  for (int i = 0; i < m_nCount && bDailyPosted; ++i) {
     CHighScoreEntry& e = m_Entries[i];
     if (!IsReserved(e.name) && now <= e.gameend + kOneDay && e.successfulpostsdaily < kMaxPosts) {
       ++e.successfulpostsdaily;
       ++NumScoreSubmits();
     }
   }
-  for (int i = 0; i < m_nCount; ++i) {
+  for (int i = 0; i < m_nCount && bAlltimePosted; ++i) {
     CHighScoreEntry& e = m_Entries[i];
     if (!IsReserved(e.name) && e.completiontime > 0 && e.successfulpostsalltime < kMaxPosts) {
       ++e.successfulpostsalltime;
@@ -346,7 +348,7 @@ int CHighScoreMgr::PollServer() {
     if (m_nDailyResult == LBC_RUNNING) m_nDailyResult = m_pDailyClient->Poll();
     if (m_nAlltimeResult == LBC_RUNNING) m_nAlltimeResult = m_pAlltimeClient->Poll();
     if (m_nDailyResult == LBC_RUNNING || m_nAlltimeResult == LBC_RUNNING) return 1;
-    EndPutEntriesToServer();
+    EndPutEntriesToServer(m_nDailyResult == LBC_DONE, m_nAlltimeResult == LBC_DONE);
     auto ok = [](int r) { return r == LBC_DONE || r == LBC_NOTHING_PENDING; };
     return ok(m_nDailyResult) && ok(m_nAlltimeResult) ? 2 : 3;
   }
@@ -376,6 +378,9 @@ int CHighScoreMgr::CancelServer() {
 
 int CHighScoreMgr::Save(const char* sIniPath) {
   if (!m_pDailyClient || !sIniPath) return 0;
+  // A stored table that could not be read stays as it is until there is
+  // something of this run to keep in its place.
+  if (m_bStoredValueUnreadable && m_nCount == 0) return 0;
   CLeaderBoardClient& c = *m_pDailyClient;
   c.ClearRequest();
   for (int i = 0; i < m_nCount; ++i) {
@@ -393,8 +398,13 @@ int CHighScoreMgr::Save(const char* sIniPath) {
 
 int CHighScoreMgr::Load(const char* sIniPath) {
   Clear();
+  m_bStoredValueUnreadable = false;
   if (!m_pDailyClient || !sIniPath) return 0;
-  if (!m_pDailyClient->LoadFromProfile(m_sBoard[0] ? m_sBoard : "scores", sIniPath, "Scores")) return 0;
+  if (!m_pDailyClient->LoadFromProfile(m_sBoard[0] ? m_sBoard : "scores", sIniPath, "Scores")) {
+    m_bStoredValueUnreadable = m_pDailyClient->WasStoredValueUnreadable();
+    if (m_bStoredValueUnreadable) Log("CHighScoreMgr::Load : m_sBoard = %s : stored table unreadable, kept\n", m_sBoard);
+    return 0;
+  }
   ReadEntries(*m_pDailyClient, true);
   return m_nCount;
 }

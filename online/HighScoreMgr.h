@@ -118,7 +118,8 @@ class CHighScoreMgr : public CHighScoreMgrBase {
   CLeaderBoardClient* GetAlltimeClient() { return m_pAlltimeClient.get(); }
 
  private:
-  void EndPutEntriesToServer();
+  // Raises the post counters of the boards whose post the service confirmed.
+  void EndPutEntriesToServer(bool bDailyPosted, bool bAlltimePosted);
   void EndGetEntriesFromServer();
   // Reads entries 1..capacity back from a client's reply text.
   void ReadEntries(CLeaderBoardClient& client, bool bWithCounters);
@@ -137,6 +138,7 @@ class CHighScoreMgr : public CHighScoreMgrBase {
   int m_nIterator = 0;
   int m_nDailyResult = 0;    // the last answer of each client's poll during a put
   int m_nAlltimeResult = 0;
+  bool m_bStoredValueUnreadable = false;  // the last Load found a value it could not read
 };
 
 // The player's latest finished game in its local table and its ranks as the service answered.
