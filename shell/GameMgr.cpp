@@ -22,8 +22,11 @@
 #include "shell/SaveGame.h"
 #include "shell/StateFactory.h"
 #include "shell/UserList.h"
+#include "shell/WebLinks.h"
 #include "shell/WinMain.h"
+#include "shell/gamemgr/NamedHosts.h"
 #include "zuv32/libs/Ani/Ani.h"
+#include "zuv32/libs/DDrawMgr/Blitter.h"
 #include "zuv32/libs/DSndMgr/DSndMgr.h"
 #include "zuv32/libs/ImageMgr/ImageLoaders.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
@@ -391,7 +394,10 @@ void CGameMgr::LoadOptions() {
   build.sProgramFolder = m_sProgramFolder;
   OptionsHooks hooks;
   hooks.measureMemory = MeasurePhysicalMemory;
+  hooks.loadScoreTables = GetGameHooks().loadScoreTables;
+  hooks.forcePlainBlitter = [] { SetBlitMode(0); };
   ::LoadOptions(GetSettingsPath(), build, m_Options, hooks);
+  SetMusicTrack(m_Options.nMusicTrack);
   m_nMusicVolume = m_Options.nMusicVolume;
   m_bOptionsLoaded = true;
 }
@@ -411,7 +417,10 @@ void CGameMgr::SaveOptions() {
   live.nGlobalSoundVolume = g_nSoundVolume;
   live.bFullScreenNow = g_Engine.IsValid() ? !g_Engine.IsWindowed() : m_Options.bFullScreen;
   m_Options.nMusicVolume = m_nMusicVolume;
-  ::SaveOptions(GetSettingsPath(), build, m_Options, live);
+  m_Options.nMusicTrack = GetMusicTrack();
+  OptionsHooks hooks;
+  hooks.saveScoreTables = GetGameHooks().saveScoreTables;
+  ::SaveOptions(GetSettingsPath(), build, m_Options, live, hooks);
 }
 
 bool CGameMgr::CheckWindowMode() {
@@ -599,6 +608,8 @@ bool CGameMgr::Init(CAppWnd* pWnd, const char* sCommandLine) {
   char channel[129] = {};
   if (RegReadUserString("ChannelID", m_Build.sRegistryFolder.c_str(), channel, sizeof channel))
     m_Build.sChannelId = channel;
+  // Only the hosts named here are ever reached.
+  AllowNamedHosts(g_MainInfo, m_Build, {m_sHighScoreServer, m_sImageGridServer});
   // 15.
   m_sVersion = MakeVersionString(m_Build);
   LogPrintf("Version string is %s...\n", m_sVersion.c_str());
@@ -725,12 +736,10 @@ void CGameMgr::Term() {
   LogPrintf("Terminating the HighScores manager...\n");
   LogPrintf("Terminating the music loader...\n");
   if (hooks.clearMusicUnloadList) hooks.clearMusicUnloadList();
+  // Straight to the browser: no dialog can open once the states have ended.
   if (m_Build.bDoSurveyLink && !m_bSurveyOpened) {
     m_bSurveyOpened = true;
-    if (hooks.openWebLink)
-      hooks.openWebLink(m_Build.sSurveyLink.c_str());
-    else
-      LaunchUrl(m_Build.sSurveyLink.c_str());
+    OpenUrl(m_Build.sSurveyLink.c_str());
   }
   LogPrintf("Terminating ZUV...\n");
   SetGameEngine(nullptr);

@@ -6,6 +6,7 @@
 
 #include "platform/core/profile.h"
 #include "shell/GameUtil.h"
+#include "shell/LocalText.h"
 #include "shell/LogSystem.h"
 #include "shell/Options.h"
 
@@ -237,7 +238,16 @@ void CUser::SkipTutorialLevels() {
 
 // ---- CUserList ----
 
-CUserList::CUserList() : m_fnPlatformUserName(GetPlatformUserName), m_fnGuestName([] { return std::string("Guest"); }) {}
+namespace {
+// The localised name of the guest profile.
+std::string LocalGuestName() {
+  char name[26];  // 25 characters, as every profile name
+  GetLocalString("QXS_USER_GUEST", name, sizeof name, "Guest");
+  return name;
+}
+}  // namespace
+
+CUserList::CUserList() : m_fnPlatformUserName(GetPlatformUserName), m_fnGuestName(LocalGuestName) {}
 
 void CUserList::Init() {
   Term();
