@@ -265,6 +265,61 @@ TEST_F(HighScoreTest, AnUnreadableStoredTableIsLeftOnDisk) {
   EXPECT_NE(fileText().find("casual_1="), std::string::npos);
 }
 
+// Service data is held to what an entry holds: a field outside it refuses the
+// whole reply (the fetch fails, the table stays empty); a negative but
+// readable completion time skips its entry only.
+TEST_F(HighScoreTest, RepliesWithFieldsOutOfRangeAreRefused) {
+  std::string reply;
+  Serve("lb.test", [&](const qwin::LocalHttpRequest&) { return qwin::LocalHttpReply{200, reply}; });
+  const std::string good = "retval=ok&name[1]=Amy&completiontime[1]=4000&workersemployed[1]=3&materialsused[1]=9";
+  struct Case {
+    std::string extra;
+    int status, count;
+  } cases[] = {
+      {"", 2, 1},
+      {"&name[2]=Bo&completiontime[2]=-5", 2, 1},
+      {"&name[2]=A\\001B&completiontime[2]=1", 3, 0},
+      {"&name[2]=A\\177B&completiontime[2]=1", 3, 0},
+      {"&name[2]=Bo&completiontime[2]=99999999999", 3, 0},
+      {"&name[2]=Bo&completiontime[2]=-99999999999", 3, 0},
+      {"&name[2]=Bo&completiontime[2]=1&workersemployed[2]=-99999999999", 3, 0},
+      {"&name[2]=Bo&completiontime[2]=1&materialsused[2]=-1", 3, 0},
+      {"&name[2]=Bo&completiontime[2]=1&materialsused[2]=12x", 3, 0},
+      {"&name[2]=Bo&completiontime[2]=1&gameend[2]=-1", 3, 0},
+      {"&name[2]=Bo&completiontime[2]=1&progstart[2]=99999999999999999999", 3, 0},
+      {"&name[2]=Bo&completiontime[2]=1&gameguid[2]=a\\012b", 3, 0},
+  };
+  CHighScoreMgr daily;
+  ASSERT_TRUE(daily.Init("casual_1_daily", 0, 20));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extra);
+    reply = good + c.extra;
+    ASSERT_TRUE(daily.BeginGetEntriesFromServer());
+    int st = 1;
+    WaitUntil([&] { return (st = daily.PollServer()) != 1; }, 15000);
+    EXPECT_EQ(st, c.status);
+    EXPECT_EQ(daily.GetCount(), c.count);
+  }
+  // A stored table with a field out of range loads as empty and stays on disk.
+  CHighScoreMgr stored;
+  ASSERT_TRUE(stored.Init("casual_1", 0, 25));
+  Add(stored, "Ann", 5000);
+  ASSERT_EQ(stored.Save(m_Ini.c_str()), 1);
+  CLeaderBoardClient* client = stored.GetDailyClient();
+  client->ClearRequest();
+  client->AddField(1, "name", "Ann");
+  client->AddFieldInt(1, "completiontime", 5000);
+  client->AddFieldInt(1, "successfulpostsdaily", -4);
+  ASSERT_TRUE(client->SaveToProfile("casual_1", m_Ini.c_str(), "Scores"));
+  client->ClearRequest();
+  std::ifstream f(m_Ini);
+  const std::string before((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(stored.Load(m_Ini.c_str()), 0);
+  EXPECT_EQ(stored.Save(m_Ini.c_str()), 0);
+  std::ifstream g(m_Ini);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(g)), std::istreambuf_iterator<char>()), before);
+}
+
 TEST_F(HighScoreTest, AFinishedGameGoesIntoItsTownsTable) {
   SetInstallationValues([] { return std::string("install-9"); }, [] { return int64_t(77); });
   SetFinishedGameSource([](FinishedGameFacts& f) {
