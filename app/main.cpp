@@ -3,6 +3,7 @@
 
 #include "gameplay/GameplayInstall.h"
 #include "online/OnlineHooks.h"
+#include "platform/core/openurl.h"
 #include "platform/core/winapi.h"
 #include "screens/Screens.h"
 #include "shell/gamemgr/GameMgr.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     if (i > 1) commandLine += ' ';
     commandLine += argv[i];
   }
+  qwin::SetProgramLauncher(qwin::DesktopLauncher);
   RegisterGameMenuAndAccelerators();
   InstallShellHooks();
   InstallGameplayHooks();

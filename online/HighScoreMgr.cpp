@@ -1,9 +1,11 @@
 #include "online/HighScoreMgr.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "online/OnlineText.h"
 #include "zuv32/libs/Util/QorLog.h"
@@ -14,6 +16,41 @@ namespace {
 
 constexpr const char* kReservedName = "Quorvane";
 constexpr int kMaxPosts = 3;
+
+// One field of a reply or a stored table: missing (the default applies),
+// read, or there but outside what an entry holds.
+enum class EField { Missing, Read, Bad };
+
+// A decimal number, all of the text, within [nMin, nMax].
+EField ReadNumber(CLeaderBoardClient& c, int i, const char* sKey, int64_t nMin, int64_t nMax, int64_t& nOut) {
+  char v[64];
+  if (!c.GetReplyString(i, sKey, v, sizeof v)) return EField::Missing;
+  const char* p = v;
+  bool bNegative = *p == '-';
+  if (bNegative) ++p;
+  if (!*p) return EField::Bad;
+  int64_t n = 0;
+  for (; *p; ++p) {
+    if (*p < '0' || *p > '9') return EField::Bad;
+    if (n > (INT64_MAX - (*p - '0')) / 10) return EField::Bad;
+    n = n * 10 + (*p - '0');
+  }
+  if (bNegative) n = -n;
+  if (n < nMin || n > nMax) return EField::Bad;
+  nOut = n;
+  return EField::Read;
+}
+
+// A text without control characters.
+EField ReadText(CLeaderBoardClient& c, int i, const char* sKey, char* pOut, int nSize) {
+  if (!c.GetReplyString(i, sKey, pOut, nSize)) {
+    pOut[0] = 0;
+    return EField::Missing;
+  }
+  for (const char* p = pOut; *p; ++p)
+    if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F) return EField::Bad;
+  return EField::Read;
+}
 
 
 int g_nNoRuns = 0;
@@ -109,6 +146,7 @@ void CHighScoreMgr::Reset() {
   m_pDailyClient.reset();
   m_pAlltimeClient.reset();
   m_bPutting = m_bGetting = false;
+  m_bStoredValueUnreadable = false;
   m_sBoard[0] = 0;
   m_nDailyResult = m_nAlltimeResult = 0;
 }
@@ -282,17 +320,18 @@ bool CHighScoreMgr::BeginPutEntriesToServer() {
   return true;
 }
 
-void CHighScoreMgr::EndPutEntriesToServer() {
+void CHighScoreMgr::EndPutEntriesToServer(bool bDailyPosted, bool bAlltimePosted) {
   Log("CHighScoreMgr::EndPutEntriesToServer : m_sBoard = %s\n", m_sBoard);
   const int64_t now = Now();
-  for (int i = 0; i < m_nCount; ++i) {
+  // Only a post the service confirmed counts: a failed one is offered again.
+  for (int i = 0; i < m_nCount && bDailyPosted; ++i) {
     CHighScoreEntry& e = m_Entries[i];
     if (!IsReserved(e.name) && now <= e.gameend + kOneDay && e.successfulpostsdaily < kMaxPosts) {
       ++e.successfulpostsdaily;
       ++NumScoreSubmits();
     }
   }
-  for (int i = 0; i < m_nCount; ++i) {
+  for (int i = 0; i < m_nCount && bAlltimePosted; ++i) {
     CHighScoreEntry& e = m_Entries[i];
     if (!IsReserved(e.name) && e.completiontime > 0 && e.successfulpostsalltime < kMaxPosts) {
       ++e.successfulpostsalltime;
@@ -313,27 +352,51 @@ bool CHighScoreMgr::BeginGetEntriesFromServer() {
   return false;
 }
 
-void CHighScoreMgr::ReadEntries(CLeaderBoardClient& c, bool bWithCounters) {
-  for (int i = 1; i <= m_nCapacity; ++i) {
+bool CHighScoreMgr::ReadEntries(CLeaderBoardClient& c, bool bWithCounters) {
+  struct Row {
     char name[32], gameguid[64], installguid[64];
+    int64_t completion = 0, workers = 0, materials = 0, progstart = 0, gamestart = 0, gameend = 0;
+    int64_t daily = 0, alltime = 0;
+    bool demo = true;
+  };
+  std::vector<Row> rows(size_t(m_nCapacity > 0 ? m_nCapacity : 0));
+  bool bBad = false;
+  auto check = [&](EField f) { bBad = bBad || f == EField::Bad; };
+  for (int i = 1; i <= m_nCapacity; ++i) {
+    Row& r = rows[size_t(i - 1)];
     // A name is read with all the 31 characters an entry holds.
-    if (!c.GetReplyString(i, "name", name, sizeof name)) name[0] = 0;
-    if (!c.GetReplyString(i, "gameguid", gameguid, sizeof gameguid)) gameguid[0] = 0;
-    if (!c.GetReplyString(i, "installguid", installguid, sizeof installguid)) installguid[0] = 0;
-    int completion = c.GetReplyInt(i, "completiontime", 0);
-    if (completion < 0) continue;
-    AddEntry(name, completion, c.GetReplyInt(i, "workersemployed", 0), c.GetReplyInt(i, "materialsused", 0),
-             gameguid, installguid, c.GetReplyInt64(i, "progstart", 0), c.GetReplyInt64(i, "gamestart", 0),
-             c.GetReplyInt64(i, "gameend", 0), c.GetReplyBool(i, "demo", true),
-             bWithCounters ? c.GetReplyInt(i, "successfulpostsdaily", 0) : 0,
-             bWithCounters ? c.GetReplyInt(i, "successfulpostsalltime", 0) : 0);
+    check(ReadText(c, i, "name", r.name, sizeof r.name));
+    check(ReadText(c, i, "gameguid", r.gameguid, sizeof r.gameguid));
+    check(ReadText(c, i, "installguid", r.installguid, sizeof r.installguid));
+    check(ReadNumber(c, i, "completiontime", INT32_MIN, INT32_MAX, r.completion));
+    check(ReadNumber(c, i, "workersemployed", 0, INT32_MAX, r.workers));
+    check(ReadNumber(c, i, "materialsused", 0, INT32_MAX, r.materials));
+    check(ReadNumber(c, i, "progstart", 0, INT64_MAX, r.progstart));
+    check(ReadNumber(c, i, "gamestart", 0, INT64_MAX, r.gamestart));
+    check(ReadNumber(c, i, "gameend", 0, INT64_MAX, r.gameend));
+    if (bWithCounters) {
+      check(ReadNumber(c, i, "successfulpostsdaily", 0, INT32_MAX, r.daily));
+      check(ReadNumber(c, i, "successfulpostsalltime", 0, INT32_MAX, r.alltime));
+    }
+    r.demo = c.GetReplyBool(i, "demo", true);
   }
+  // One field outside what an entry holds refuses the whole table.
+  if (bBad) {
+    Log("CHighScoreMgr::ReadEntries : m_sBoard = %s : a field is out of range, table refused\n", m_sBoard);
+    return false;
+  }
+  for (const Row& r : rows) {
+    if (r.completion < 0) continue;
+    AddEntry(r.name, int(r.completion), int(r.workers), int(r.materials), r.gameguid, r.installguid, r.progstart,
+             r.gamestart, r.gameend, r.demo, int(r.daily), int(r.alltime));
+  }
+  return true;
 }
 
 void CHighScoreMgr::EndGetEntriesFromServer() {
   Log("CHighScoreMgr::EndGetEntriesFromServer : m_sBoard = %s\n", m_sBoard);
   Clear();
-  ReadEntries(*m_pDailyClient, false);
+  m_bFetchRefused = !ReadEntries(*m_pDailyClient, false);
   m_bGetting = false;
 }
 
@@ -342,7 +405,7 @@ int CHighScoreMgr::PollServer() {
     if (m_nDailyResult == LBC_RUNNING) m_nDailyResult = m_pDailyClient->Poll();
     if (m_nAlltimeResult == LBC_RUNNING) m_nAlltimeResult = m_pAlltimeClient->Poll();
     if (m_nDailyResult == LBC_RUNNING || m_nAlltimeResult == LBC_RUNNING) return 1;
-    EndPutEntriesToServer();
+    EndPutEntriesToServer(m_nDailyResult == LBC_DONE, m_nAlltimeResult == LBC_DONE);
     auto ok = [](int r) { return r == LBC_DONE || r == LBC_NOTHING_PENDING; };
     return ok(m_nDailyResult) && ok(m_nAlltimeResult) ? 2 : 3;
   }
@@ -350,7 +413,7 @@ int CHighScoreMgr::PollServer() {
     int r = m_pDailyClient->Poll();
     if (r == LBC_RUNNING) return 1;
     EndGetEntriesFromServer();
-    return (r == LBC_DONE || r == LBC_NOTHING_PENDING) ? 2 : 3;
+    return !m_bFetchRefused && (r == LBC_DONE || r == LBC_NOTHING_PENDING) ? 2 : 3;
   }
   return 0;
 }
@@ -372,6 +435,9 @@ int CHighScoreMgr::CancelServer() {
 
 int CHighScoreMgr::Save(const char* sIniPath) {
   if (!m_pDailyClient || !sIniPath) return 0;
+  // A stored table that could not be read stays as it is until there is
+  // something of this run to keep in its place.
+  if (m_bStoredValueUnreadable && m_nCount == 0) return 0;
   CLeaderBoardClient& c = *m_pDailyClient;
   c.ClearRequest();
   for (int i = 0; i < m_nCount; ++i) {
@@ -389,9 +455,17 @@ int CHighScoreMgr::Save(const char* sIniPath) {
 
 int CHighScoreMgr::Load(const char* sIniPath) {
   Clear();
+  m_bStoredValueUnreadable = false;
   if (!m_pDailyClient || !sIniPath) return 0;
-  if (!m_pDailyClient->LoadFromProfile(m_sBoard[0] ? m_sBoard : "scores", sIniPath, "Scores")) return 0;
-  ReadEntries(*m_pDailyClient, true);
+  if (!m_pDailyClient->LoadFromProfile(m_sBoard[0] ? m_sBoard : "scores", sIniPath, "Scores")) {
+    m_bStoredValueUnreadable = m_pDailyClient->WasStoredValueUnreadable();
+    if (m_bStoredValueUnreadable) Log("CHighScoreMgr::Load : m_sBoard = %s : stored table unreadable, kept\n", m_sBoard);
+    return 0;
+  }
+  if (!ReadEntries(*m_pDailyClient, true)) {
+    m_bStoredValueUnreadable = true;  // kept on disk as it is
+    return 0;
+  }
   return m_nCount;
 }
 

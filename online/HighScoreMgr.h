@@ -118,10 +118,12 @@ class CHighScoreMgr : public CHighScoreMgrBase {
   CLeaderBoardClient* GetAlltimeClient() { return m_pAlltimeClient.get(); }
 
  private:
-  void EndPutEntriesToServer();
+  // Raises the post counters of the boards whose post the service confirmed.
+  void EndPutEntriesToServer(bool bDailyPosted, bool bAlltimePosted);
   void EndGetEntriesFromServer();
-  // Reads entries 1..capacity back from a client's reply text.
-  void ReadEntries(CLeaderBoardClient& client, bool bWithCounters);
+  // Reads entries 1..capacity back from a client's reply text; false (and
+  // nothing added) when a field is outside what an entry holds.
+  bool ReadEntries(CLeaderBoardClient& client, bool bWithCounters);
   // Adds one entry's fields for the service with index k.
   void AddPostFields(CLeaderBoardClient& client, const CHighScoreEntry& e, int k, int nSubmits);
   void Log(const char* sFormat, ...) __attribute__((format(printf, 2, 3)));
@@ -137,6 +139,8 @@ class CHighScoreMgr : public CHighScoreMgrBase {
   int m_nIterator = 0;
   int m_nDailyResult = 0;    // the last answer of each client's poll during a put
   int m_nAlltimeResult = 0;
+  bool m_bStoredValueUnreadable = false;  // the last Load found a value it could not read
+  bool m_bFetchRefused = false;           // the last fetch's reply held a field out of range
 };
 
 // The player's latest finished game in its local table and its ranks as the service answered.

@@ -232,12 +232,14 @@ bool CLeaderBoardClient::LoadFromProfile(const char* sKey, const char* sIniPath,
   std::vector<char> store(kStoreSize, 0);
   DWORD n = GetPrivateProfileString(sSection, sKey, "", store.data(), kStoreSize, sIniPath);
   if (m_GetReply.empty()) m_GetReply.assign(kReplySize, 0);
+  m_bStoredValueUnreadable = false;
   if (n == 0 || !store[0]) {
     m_GetReply[0] = 0;
     return false;
   }
   if (!QorEnc1DecryptReply(store.data(), m_GetReply.data(), kReplySize, 0)) {
     m_GetReply[0] = 0;
+    m_bStoredValueUnreadable = true;
     return false;
   }
   return true;

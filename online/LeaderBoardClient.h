@@ -74,6 +74,8 @@ class CLeaderBoardClient {
 
   bool SaveToProfile(const char* sBoard, const char* sIniPath, const char* sSection);
   bool LoadFromProfile(const char* sKey, const char* sIniPath, const char* sSection);
+  // The last LoadFromProfile found a stored value it could not decipher.
+  bool WasStoredValueUnreadable() const { return m_bStoredValueUnreadable; }
 
  private:
   void Append(const std::string& s);
@@ -86,6 +88,7 @@ class CLeaderBoardClient {
   int* m_pRankOut = nullptr;
   int* m_pDailyRankOut = nullptr;
   std::vector<char> m_GetReply;  // made on first use
+  bool m_bStoredValueUnreadable = false;
   std::string m_sRequest;
   std::vector<char> m_PutReply;
   std::string m_sHost;

@@ -49,13 +49,16 @@ bool InitNetwork() {
   bool ok = post.Init();
   FillLeaderBoardSettings();
   InitServerScoreTables();
-  // The local tables live in the same settings file as the options.
-  LoadLocalScoreTables(GetSettingsPath());
   return ok;
 }
 
+// The local tables live in the settings file and travel with the options.
+void SaveAndReleaseLocalScoreTables(const std::string& sIniPath) {
+  SaveLocalScoreTables(sIniPath);
+  TermLocalScoreTables();
+}
+
 void TermLeaderboards() {
-  SaveLocalScoreTables(GetSettingsPath());
   TermLocalScoreTables();
   TermServerScoreTables();
 }
@@ -79,5 +82,7 @@ void InstallOnlineHooks() {
   h.termLeaderboards = TermLeaderboards;
   h.termNetwork = TermNetwork;
   h.clearLocalHighScores = ClearLocalHighScores;
+  h.loadScoreTables = LoadLocalScoreTables;
+  h.saveScoreTables = SaveAndReleaseLocalScoreTables;
   SetEmailServerPost(&g_EmailPost);
 }

@@ -1,11 +1,18 @@
 #include "online/QorCheckINetConn.h"
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 
 #include "platform/inet/wininet.h"
 #include "zuv32/libs/Util/QorLog.h"
 #include "zuv32/libs/Util/QorUtil.h"
+
+namespace {
+std::atomic<int> g_nRunningChecks{0};
+}  // namespace
+
+int CQorCheckINetConn::GetRunningChecks() { return g_nRunningChecks.load(); }
 
 struct CQorCheckINetConn::Shared {
   std::mutex lock;
@@ -26,14 +33,19 @@ bool CQorCheckINetConn::Init(const char* sUrl, int nTimeOut) {
   m_nStartTime = static_cast<int64_t>(GetUtcSeconds());
   std::shared_ptr<Shared> shared = m_pShared;
   std::string url = m_sUrl;
+  ++g_nRunningChecks;
   try {
     std::thread([shared, url] {
       bool ok = InternetCheckConnectionA(url.c_str(), FLAG_ICC_FORCE_CONNECTION, 0) != FALSE;
-      std::lock_guard<std::mutex> lk(shared->lock);
-      shared->result = ok;
-      shared->threadFinished = true;
+      {
+        std::lock_guard<std::mutex> lk(shared->lock);
+        shared->result = ok;
+        shared->threadFinished = true;
+      }
+      --g_nRunningChecks;
     }).detach();
   } catch (...) {
+    --g_nRunningChecks;
     m_sUrl.clear();
     m_pShared.reset();
     return false;

@@ -24,6 +24,8 @@ class CQorCheckINetConn {
   int GetStatus();
   // A check still running is left to end on its own; its answer is dropped.
   void Term();
+  // Check threads that have not ended yet, of every object (Term leaves them running).
+  static int GetRunningChecks();
   int GetTimeOut() const { return m_nTimeOut; }
   int64_t GetStartTime() const { return m_nStartTime; }
 

@@ -99,6 +99,7 @@ bool CQorServerPost::Post(const char* sURLSuffix, const char* sFileName, const v
                           int nAttempts, int nInterval) {
   if (outPost) *outPost = nullptr;
   if (!m_bInitialized || !sURLSuffix || !*sURLSuffix || !sFileName || !*sFileName || !sData || nLen <= 0 ||
+      !*static_cast<const char*>(sData) ||
       nTimeOut <= 0 || nAttempts <= 0 || nInterval <= 0 || nLen > kMaxBodyLength || replySize > kMaxReplySize)
     return false;
   char shown[kLoggedDataChars + 1];

@@ -17,6 +17,7 @@ namespace {
 std::mutex g_lock;
 std::string g_last;
 std::vector<std::string> g_lastProgram;
+ProgramLauncher g_launcher;
 
 bool HasPrefix(const std::string& s, const char* p) { return strncasecmp(s.c_str(), p, std::strlen(p)) == 0; }
 
@@ -33,7 +34,26 @@ bool SpawnDetached(std::vector<std::string> args) {
   }).detach();
   return true;
 }
+bool Launch(const std::vector<std::string>& argv) {
+  ProgramLauncher launcher;
+  {
+    std::lock_guard<std::mutex> guard(g_lock);
+    launcher = g_launcher;
+  }
+  return launcher ? launcher(argv) : true;
+}
 }  // namespace
+
+void SetProgramLauncher(ProgramLauncher launcher) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  g_launcher = std::move(launcher);
+}
+
+bool DesktopLauncher(const std::vector<std::string>& argv) {
+  if (argv.empty() || argv[0].empty()) return false;
+  if (IsHeadless()) return true;
+  return SpawnDetached(argv);
+}
 
 bool IsOpenableUrl(const std::string& sUrl) {
   if (sUrl.empty() || sUrl.size() > 4096) return false;
@@ -50,8 +70,7 @@ bool OpenUrl(const std::string& sUrl) {
     std::lock_guard<std::mutex> guard(g_lock);
     g_last = sUrl;
   }
-  if (IsHeadless()) return true;
-  return SpawnDetached({"xdg-open", sUrl});
+  return Launch({"xdg-open", sUrl});
 }
 
 bool SpawnProgram(const std::vector<std::string>& argv) {
@@ -62,8 +81,7 @@ bool SpawnProgram(const std::vector<std::string>& argv) {
     std::lock_guard<std::mutex> guard(g_lock);
     g_lastProgram = argv;
   }
-  if (IsHeadless()) return true;
-  return SpawnDetached(argv);
+  return Launch(argv);
 }
 
 std::vector<std::string> LastSpawnedProgram() {

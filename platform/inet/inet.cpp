@@ -82,6 +82,7 @@ struct Engine {
   bool stop = false;
   bool alwaysPending = false;
   std::map<std::string, ConnectTarget> connectTo;
+  std::set<std::string> allowed;  // hosts reached by their own names
   qwin::InetLimits limits;
 
   std::mutex lifeMu;  // starting and stopping the worker
@@ -421,10 +422,28 @@ void ApplyTarget(CURL* easy, const std::string& host, int port, curl_slist** lis
   curl_easy_setopt(easy, CURLOPT_PROXY, "");
 }
 
+std::string WithoutTrailingDots(std::string h) {
+  while (!h.empty() && h.back() == '.') h.pop_back();
+  return h;
+}
+
+// mu held. A named host, or a name under one.
+bool IsAllowed(const std::string& host) {
+  std::string h = WithoutTrailingDots(Lower(host));
+  for (const std::string& a : E().allowed)
+    if (h == a || (h.size() > a.size() && h[h.size() - a.size() - 1] == '.' &&
+                   h.compare(h.size() - a.size(), a.size(), a) == 0))
+      return true;
+  return false;
+}
+
+// Only mapped hosts and named ones are reached: anything else is refused
+// before a name is looked up or a connection is tried.
 bool Unreachable(const std::string& host) {
   ConnectTarget t;
   std::lock_guard<std::mutex> lk(E().mu);
-  return IsReservedInvalid(host) && !LookUpTarget(host, &t);
+  if (LookUpTarget(host, &t)) return false;
+  return IsReservedInvalid(host) || !IsAllowed(host);
 }
 
 // mu held. Registers a new handle and announces it; in the always-pending
@@ -849,6 +868,20 @@ void InetClearConnectTo() {
   std::lock_guard<std::mutex> lk(E().mu);
   E().connectTo.clear();
 }
+
+void InetAllowHost(const std::string& sHost) {
+  std::string h = WithoutTrailingDots(Lower(sHost));
+  if (!ValidHost(h.c_str())) return;
+  std::lock_guard<std::mutex> lk(E().mu);
+  E().allowed.insert(h);
+}
+
+void InetClearAllowedHosts() {
+  std::lock_guard<std::mutex> lk(E().mu);
+  E().allowed.clear();
+}
+
+bool InetIsReachable(const std::string& sHost) { return !Unreachable(sHost); }
 
 void InetSetLimits(const InetLimits& limits) {
   std::lock_guard<std::mutex> lk(E().mu);

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -47,6 +48,23 @@ void SendAll(int fd, const std::string& s) {
   }
 }
 
+// A socket listening on an ephemeral port of 127.0.0.1; -1 when that fails.
+int ListenOnLoopback(int nBacklog, sockaddr_in* pAddress) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return -1;
+  sockaddr_in& a = *pAddress;
+  a = sockaddr_in{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, nBacklog) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 LocalHttpServer::LocalHttpServer(Handler handler) : m_Handler(std::move(handler)) {}
@@ -55,18 +73,9 @@ LocalHttpServer::~LocalHttpServer() { Stop(); }
 
 bool LocalHttpServer::Start() {
   if (m_nListen >= 0) return true;
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a;
+  int fd = ListenOnLoopback(64, &a);
   if (fd < 0) return false;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = 0;
-  socklen_t len = sizeof a;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 64) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-    close(fd);
-    return false;
-  }
   m_nListen = fd;
   m_nPort = ntohs(a.sin_port);
   m_bStop = false;
@@ -161,6 +170,33 @@ void LocalHttpServer::Serve(int fd) {
                     "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" +
                     reply.body;
   SendAll(fd, out);
+}
+
+LocalSilentListener::~LocalSilentListener() {
+  for (int fd : m_Held) close(fd);
+  if (m_nListen >= 0) close(m_nListen);
+}
+
+bool LocalSilentListener::Start() {
+  if (m_nListen >= 0) return true;
+  sockaddr_in a;
+  int fd = ListenOnLoopback(0, &a);
+  if (fd < 0) return false;
+  m_nListen = fd;
+  m_nPort = ntohs(a.sin_port);
+  // Fill the accept queue: once it is full, the next handshakes are left
+  // unanswered. A connection that does not complete within 100 ms shows
+  // the queue is full.
+  for (int i = 0; i < 4; ++i) {
+    int c = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    if (c < 0) return false;
+    m_Held.push_back(c);
+    int r = connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    if (r != 0 && errno != EINPROGRESS) return false;
+    pollfd p = {c, POLLOUT, 0};
+    if (r != 0 && poll(&p, 1, 100) == 0) return true;
+  }
+  return true;
 }
 
 int FindClosedLocalPort() {

@@ -57,6 +57,25 @@ class LocalHttpServer {
   std::vector<std::thread> m_Workers;
 };
 
+// A peer on 127.0.0.1 that never answers: it listens, but its one queue
+// place is taken by a connection of its own and it never accepts, so a
+// connection to it waits until the caller gives up. Bound to the life of the
+// object.
+class LocalSilentListener {
+ public:
+  LocalSilentListener() = default;
+  ~LocalSilentListener();
+  LocalSilentListener(const LocalSilentListener&) = delete;
+  LocalSilentListener& operator=(const LocalSilentListener&) = delete;
+  bool Start();
+  int Port() const { return m_nPort; }
+
+ private:
+  int m_nListen = -1;
+  std::vector<int> m_Held;
+  int m_nPort = 0;
+};
+
 // A port on 127.0.0.1 where nothing listens (connections are refused), held
 // for the life of the process.
 int FindClosedLocalPort();

@@ -112,6 +112,15 @@ namespace qwin {
 void InetSetConnectTo(const std::string& sHost, const std::string& sAddress, int nPort);
 void InetClearConnectTo();
 
+// Names a host that is reached by its own name (the servers the game's
+// parameters name), and with it every name under it ("try1.srv2.<host>").
+// A host neither mapped above nor named here is refused with
+// ERROR_INTERNET_NAME_NOT_RESOLVED before any name is looked up.
+void InetAllowHost(const std::string& sHost);
+void InetClearAllowedHosts();
+// Whether a connection to the host would be tried at all.
+bool InetIsReachable(const std::string& sHost);
+
 struct InetLimits {
   size_t nMaxReplyBytes = 8u << 20;  // longer replies are cut there
   long nTransferTimeoutMs = 120000;

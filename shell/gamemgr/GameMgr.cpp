@@ -24,7 +24,10 @@
 #include "shell/gamemgr/StateFactory.h"
 #include "shell/users/UserList.h"
 #include "shell/entry/WinMain.h"
+#include "shell/dialogs/WebLinks.h"
+#include "shell/gamemgr/NamedHosts.h"
 #include "zuv32/libs/Ani/Ani.h"
+#include "zuv32/libs/DDrawMgr/Blitter.h"
 #include "zuv32/libs/DSndMgr/DSndMgr.h"
 #include "zuv32/libs/ImageMgr/ImageLoaders.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
@@ -389,7 +392,10 @@ void CGameMgr::LoadOptions() {
   build.sProgramFolder = m_sProgramFolder;
   OptionsHooks hooks;
   hooks.measureMemory = MeasurePhysicalMemory;
+  hooks.loadScoreTables = GetGameHooks().loadScoreTables;
+  hooks.forcePlainBlitter = [] { SetBlitMode(0); };
   ::LoadOptions(GetSettingsPath(), build, m_Options, hooks);
+  SetMusicTrack(m_Options.nMusicTrack);
   m_nMusicVolume = m_Options.nMusicVolume;
   m_bOptionsLoaded = true;
 }
@@ -409,7 +415,10 @@ void CGameMgr::SaveOptions() {
   live.nGlobalSoundVolume = g_nSoundVolume;
   live.bFullScreenNow = g_Engine.IsValid() ? !g_Engine.IsWindowed() : m_Options.bFullScreen;
   m_Options.nMusicVolume = m_nMusicVolume;
-  ::SaveOptions(GetSettingsPath(), build, m_Options, live);
+  m_Options.nMusicTrack = GetMusicTrack();
+  OptionsHooks hooks;
+  hooks.saveScoreTables = GetGameHooks().saveScoreTables;
+  ::SaveOptions(GetSettingsPath(), build, m_Options, live, hooks);
 }
 
 bool CGameMgr::CheckWindowMode() {
@@ -597,6 +606,8 @@ bool CGameMgr::Init(CAppWnd* pWnd, const char* sCommandLine) {
   char channel[129] = {};
   if (RegReadUserString("ChannelID", m_Build.sRegistryFolder.c_str(), channel, sizeof channel))
     m_Build.sChannelId = channel;
+  // Only the hosts named here are ever reached.
+  AllowNamedHosts(g_MainInfo, m_Build, {m_sHighScoreServer, m_sImageGridServer});
   // 15.
   m_sVersion = MakeVersionString(m_Build);
   LogPrintf("Version string is %s...\n", m_sVersion.c_str());
@@ -723,12 +734,10 @@ void CGameMgr::Term() {
   LogPrintf("Terminating the HighScores manager...\n");
   LogPrintf("Terminating the music loader...\n");
   if (hooks.clearMusicUnloadList) hooks.clearMusicUnloadList();
+  // Straight to the browser: no dialog can open once the states have ended.
   if (m_Build.bDoSurveyLink && !m_bSurveyOpened) {
     m_bSurveyOpened = true;
-    if (hooks.openWebLink)
-      hooks.openWebLink(m_Build.sSurveyLink.c_str());
-    else
-      LaunchUrl(m_Build.sSurveyLink.c_str());
+    OpenUrl(m_Build.sSurveyLink.c_str());
   }
   LogPrintf("Terminating ZUV...\n");
   SetGameEngine(nullptr);

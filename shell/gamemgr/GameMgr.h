@@ -113,6 +113,9 @@ struct GameHooks {
   std::function<void(LPARAM)> launchWebLink;
   std::function<void(LPARAM)> launchWebLinkAfterNetCheck;
   std::function<void()> clearLocalHighScores;
+  // The local high-score tables, read and written with the options.
+  std::function<void(const std::string& sIniPath)> loadScoreTables;
+  std::function<void(const std::string& sIniPath)> saveScoreTables;
   std::function<int()> getClickedCommand;  // the button that closed the last message box
   std::function<bool()> loadGame;  // continue the saved game; empty: the save file's own load
 };

@@ -9,6 +9,7 @@
 #include "shell/log/LogSystem.h"
 #include "shell/settings/Options.h"
 #include "zuv32/libs/Util/QorStrings.h"
+#include "shell/text/LocalText.h"
 
 namespace {
 
@@ -231,7 +232,16 @@ void CUser::SkipTutorialLevels() {
 
 // ---- CUserList ----
 
-CUserList::CUserList() : m_fnPlatformUserName(GetPlatformUserName), m_fnGuestName([] { return std::string("Guest"); }) {}
+namespace {
+// The localised name of the guest profile.
+std::string LocalGuestName() {
+  char name[26];  // 25 characters, as every profile name
+  GetLocalString("QXS_USER_GUEST", name, sizeof name, "Guest");
+  return name;
+}
+}  // namespace
+
+CUserList::CUserList() : m_fnPlatformUserName(GetPlatformUserName), m_fnGuestName(LocalGuestName) {}
 
 void CUserList::Init() {
   Term();

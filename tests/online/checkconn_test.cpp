@@ -7,7 +7,16 @@
 
 namespace {
 
-class CheckConnTest : public OnlineServerTest {};
+class CheckConnTest : public OnlineServerTest {
+ protected:
+  // The mappings stay until every check thread has ended: a thread that
+  // outlived them would look its name up.
+  void TearDown() override {
+    EXPECT_TRUE(WaitUntil([] { return CQorCheckINetConn::GetRunningChecks() == 0; }));
+    OnlineServerTest::TearDown();
+    qwin::InetSetLimits(qwin::InetLimits{});
+  }
+};
 
 TEST_F(CheckConnTest, AnswersRunningThenConnectedOrNot) {
   Serve("www.test", [](const qwin::LocalHttpRequest&) { return qwin::LocalHttpReply{}; });
@@ -40,18 +49,23 @@ TEST_F(CheckConnTest, AnswersRunningThenConnectedOrNot) {
 }
 
 TEST_F(CheckConnTest, TermWhileTheCheckRunsReturnsAtOnce) {
-  CQorCheckINetConn check;
-  // A non-routable address keeps the check waiting for its connection.
+  // A local peer that never completes a connection keeps the check waiting.
+  qwin::LocalSilentListener silent;
+  ASSERT_TRUE(silent.Start());
   qwin::InetLimits limits = qwin::InetGetLimits();
   limits.nCheckTimeoutMs = 1500;
   qwin::InetSetLimits(limits);
-  qwin::InetSetConnectTo("slow.test", "10.255.255.1", 80);
+  qwin::InetSetConnectTo("slow.test", "127.0.0.1", silent.Port());
+  CQorCheckINetConn check;
   ASSERT_TRUE(check.Init("http://slow.test/", 15));
+  EXPECT_EQ(check.GetStatus(), CQorCheckINetConn::kRunning);
   check.Term();
   EXPECT_EQ(check.GetStatus(), CQorCheckINetConn::kNotStarted);
   ASSERT_TRUE(check.Init("http://slow.test/", 15));  // a new check after Term
+  EXPECT_EQ(CQorCheckINetConn::GetRunningChecks(), 2);
   check.Term();
-  qwin::InetSetLimits(qwin::InetLimits{});
+  // The checks end on their own, refused by the layer's time limit.
+  EXPECT_TRUE(WaitUntil([] { return CQorCheckINetConn::GetRunningChecks() == 0; }));
 }
 
 TEST(OnlineHooks, InstallFillsTheNetworkSteps) {

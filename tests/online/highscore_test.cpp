@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "online/HighScoreMgr.h"
 #include "online_fixture.h"
+#include "platform/core/profile.h"
 #include "zuv32/libs/Cipher/QorEnc1.h"
 #include "zuv32/libs/Util/QorUtil.h"
 
@@ -185,6 +188,35 @@ TEST_F(HighScoreTest, PutOutcomesWithNothingOrFailures) {
   EXPECT_EQ(m_Server->RequestCount(), 4);  // the failed put used its three attempts
 }
 
+// A post counts only when the service confirmed it: an offline player's
+// score is offered again at the next put, however many puts failed before.
+TEST_F(HighScoreTest, OnlyConfirmedPostsAreCounted) {
+  bool dailyOk = false, alltimeOk = false;
+  Serve("lb.test", [&](const qwin::LocalHttpRequest& r) {
+    bool daily = Decipher(r.body).find("_daily&") != std::string::npos;
+    return qwin::LocalHttpReply{200, (daily ? dailyOk : alltimeOk) ? "retval=ok" : "retval=error"};
+  });
+  Add(m_Table, "me", 1000);
+  struct Case {
+    bool daily, alltime;
+    int status, dailyPosts, alltimePosts, submits;
+  } cases[] = {
+      {false, false, 3, 0, 0, 40}, {false, false, 3, 0, 0, 40}, {false, false, 3, 0, 0, 40},
+      {false, false, 3, 0, 0, 40},  // four failed exchanges: nothing counted
+      {true, false, 3, 1, 0, 41},    {false, true, 3, 1, 1, 42}, {true, true, 2, 2, 2, 44},
+  };
+  for (const Case& c : cases) {
+    dailyOk = c.daily;
+    alltimeOk = c.alltime;
+    ASSERT_TRUE(m_Table.BeginPutEntriesToServer());
+    EXPECT_EQ(WaitServer(), c.status);
+    const CHighScoreEntry* e = m_Table.GetEntry(0);
+    EXPECT_EQ(e->successfulpostsdaily, c.dailyPosts);
+    EXPECT_EQ(e->successfulpostsalltime, c.alltimePosts);
+    EXPECT_EQ(m_nSubmits, c.submits);
+  }
+}
+
 TEST_F(HighScoreTest, FetchFillsTheTableAndAFailedFetchEmptiesIt) {
   std::string reply = "retval=ok&name[1]=Zed&completiontime[1]=9000&name[2]=Amy&completiontime[2]=4000"
                       "&gameguid[2]=q&demo[2]=false&name[3]=&completiontime[3]=1";
@@ -205,6 +237,87 @@ TEST_F(HighScoreTest, FetchFillsTheTableAndAFailedFetchEmptiesIt) {
   WaitUntil([&] { return (st = daily.PollServer()) != 1; }, 15000);
   EXPECT_EQ(st, 3);
   EXPECT_EQ(daily.GetCount(), 0);
+}
+
+// A stored table that cannot be deciphered is left on disk as it is; the
+// table in memory starts empty, and only a new score of this run replaces it.
+TEST_F(HighScoreTest, AnUnreadableStoredTableIsLeftOnDisk) {
+  auto fileText = [&] {
+    std::ifstream f(m_Ini);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  };
+  for (const char* stored : {"0123456789abcdef", "not enciphered at all"}) {
+    SCOPED_TRACE(stored);
+    ASSERT_TRUE(WritePrivateProfileString("Scores", "casual_1", stored, m_Ini.c_str()));
+    const std::string before = fileText();
+    EXPECT_EQ(m_Table.Load(m_Ini.c_str()), 0);
+    EXPECT_EQ(m_Table.GetCount(), 0);
+    EXPECT_EQ(m_Table.Save(m_Ini.c_str()), 0);
+    EXPECT_EQ(fileText(), before);
+    Add(m_Table, "new", 5000);
+    EXPECT_EQ(m_Table.Save(m_Ini.c_str()), 1);
+    EXPECT_EQ(m_Table.Load(m_Ini.c_str()), 1);
+    std::remove(m_Ini.c_str());
+  }
+  // A table that is simply not stored yet is written as before.
+  EXPECT_EQ(m_Table.Load(m_Ini.c_str()), 0);
+  EXPECT_EQ(m_Table.Save(m_Ini.c_str()), 0);
+  EXPECT_NE(fileText().find("casual_1="), std::string::npos);
+}
+
+// Service data is held to what an entry holds: a field outside it refuses the
+// whole reply (the fetch fails, the table stays empty); a negative but
+// readable completion time skips its entry only.
+TEST_F(HighScoreTest, RepliesWithFieldsOutOfRangeAreRefused) {
+  std::string reply;
+  Serve("lb.test", [&](const qwin::LocalHttpRequest&) { return qwin::LocalHttpReply{200, reply}; });
+  const std::string good = "retval=ok&name[1]=Amy&completiontime[1]=4000&workersemployed[1]=3&materialsused[1]=9";
+  struct Case {
+    std::string extra;
+    int status, count;
+  } cases[] = {
+      {"", 2, 1},
+      {"&name[2]=Bo&completiontime[2]=-5", 2, 1},
+      {"&name[2]=A\\001B&completiontime[2]=1", 3, 0},
+      {"&name[2]=A\\177B&completiontime[2]=1", 3, 0},
+      {"&name[2]=Bo&completiontime[2]=99999999999", 3, 0},
+      {"&name[2]=Bo&completiontime[2]=-99999999999", 3, 0},
+      {"&name[2]=Bo&completiontime[2]=1&workersemployed[2]=-99999999999", 3, 0},
+      {"&name[2]=Bo&completiontime[2]=1&materialsused[2]=-1", 3, 0},
+      {"&name[2]=Bo&completiontime[2]=1&materialsused[2]=12x", 3, 0},
+      {"&name[2]=Bo&completiontime[2]=1&gameend[2]=-1", 3, 0},
+      {"&name[2]=Bo&completiontime[2]=1&progstart[2]=99999999999999999999", 3, 0},
+      {"&name[2]=Bo&completiontime[2]=1&gameguid[2]=a\\012b", 3, 0},
+  };
+  CHighScoreMgr daily;
+  ASSERT_TRUE(daily.Init("casual_1_daily", 0, 20));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extra);
+    reply = good + c.extra;
+    ASSERT_TRUE(daily.BeginGetEntriesFromServer());
+    int st = 1;
+    WaitUntil([&] { return (st = daily.PollServer()) != 1; }, 15000);
+    EXPECT_EQ(st, c.status);
+    EXPECT_EQ(daily.GetCount(), c.count);
+  }
+  // A stored table with a field out of range loads as empty and stays on disk.
+  CHighScoreMgr stored;
+  ASSERT_TRUE(stored.Init("casual_1", 0, 25));
+  Add(stored, "Ann", 5000);
+  ASSERT_EQ(stored.Save(m_Ini.c_str()), 1);
+  CLeaderBoardClient* client = stored.GetDailyClient();
+  client->ClearRequest();
+  client->AddField(1, "name", "Ann");
+  client->AddFieldInt(1, "completiontime", 5000);
+  client->AddFieldInt(1, "successfulpostsdaily", -4);
+  ASSERT_TRUE(client->SaveToProfile("casual_1", m_Ini.c_str(), "Scores"));
+  client->ClearRequest();
+  std::ifstream f(m_Ini);
+  const std::string before((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(stored.Load(m_Ini.c_str()), 0);
+  EXPECT_EQ(stored.Save(m_Ini.c_str()), 0);
+  std::ifstream g(m_Ini);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(g)), std::istreambuf_iterator<char>()), before);
 }
 
 TEST_F(HighScoreTest, AFinishedGameGoesIntoItsTownsTable) {

@@ -160,11 +160,26 @@ TEST_F(ServerPostTest, RefusalsAndTermWhileRunning) {
   EXPECT_FALSE(m_Post.ReleasePost(h));
   EXPECT_FALSE(m_Post.PostString("", "/x", "a", 0, m_Reply, 8, &h, 1, 1, 1));
   EXPECT_EQ(h, nullptr);
-  EXPECT_FALSE(m_Post.PostString("h.test", "/x", "", 0, m_Reply, 8, &h, 1, 1, 1) &&
-               m_Post.PostString("h.test", "/x", "a", 0, m_Reply, 8, &h, 0, 1, 1));
-  EXPECT_FALSE(m_Post.PostString("h.test", "/x", "a", 0, m_Reply, 8, &h, 1, 0, 1));
-  EXPECT_FALSE(m_Post.PostString("h.test", "/x", "a", 0, m_Reply, 8, &h, 1, 1, 0));
-  EXPECT_FALSE(m_Post.PostString("h.test", "/x", nullptr, 0, m_Reply, 8, &h, 1, 1, 1));
+  struct Refused {
+    const char* host;
+    const char* file;
+    const char* data;
+    int timeOut, attempts, interval;
+  } refused[] = {
+      {"h.test", "/x", "", 1, 1, 1},      {"h.test", "/x", nullptr, 1, 1, 1}, {"h.test", "", "a", 1, 1, 1},
+      {"h.test", nullptr, "a", 1, 1, 1},  {"h.test", "/x", "a", 0, 1, 1},    {"h.test", "/x", "a", 1, 0, 1},
+      {"h.test", "/x", "a", 1, 1, 0},     {nullptr, "/x", "a", 1, 1, 1},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(std::string(r.data ? r.data : "(null)") + " " + std::to_string(r.timeOut) +
+                 std::to_string(r.attempts) + std::to_string(r.interval));
+    EXPECT_FALSE(m_Post.PostString(r.host, r.file, r.data, 0, m_Reply, 8, &h, r.timeOut, r.attempts, r.interval));
+    EXPECT_EQ(h, nullptr);
+  }
+  // Empty data is refused whatever length it is given with.
+  EXPECT_FALSE(m_Post.Post("h.test", "/x", "", 1, 0, m_Reply, 8, &h, 1, 1, 1));
+  EXPECT_FALSE(m_Post.Post("h.test", "/x", "a", 0, 0, m_Reply, 8, &h, 1, 1, 1));
+  EXPECT_EQ(m_Post.GetActiveCount(), 0);
   EXPECT_FALSE(m_Post.Init());
   Serve("stall.test", [](const qwin::LocalHttpRequest&) { return qwin::LocalHttpReply{200, "ok", 5000}; });
   ASSERT_TRUE(m_Post.PostString("stall.test", "/x", "a=1", 0x07, m_Reply, sizeof m_Reply, &h, 30, 2, 1));

@@ -57,6 +57,7 @@ class InetTest : public ::testing::Test {
   }
   void TearDown() override {
     qwin::InetClearConnectTo();
+    qwin::InetClearAllowedHosts();
     qwin::InetSetAlwaysPending(false);
     EXPECT_EQ(qwin::InetOpenHandleCount(), 0);
   }
@@ -172,6 +173,7 @@ TEST_F(InetTest, FailedTransfersCompleteWithAnError) {
     DWORD error;
   } cases[] = {
       {"nothing.tessarine.invalid", ERROR_INTERNET_NAME_NOT_RESOLVED},
+      {"127.0.0.1", ERROR_INTERNET_NAME_NOT_RESOLVED},  // neither mapped nor named
       {"refused.test", ERROR_INTERNET_CANNOT_CONNECT},
       {"drop.test", ERROR_INTERNET_CONNECTION_ABORTED},
   };
@@ -275,6 +277,9 @@ TEST_F(InetTest, ConnectionCheckConnectsOrRefuses) {
   qwin::InetSetConnectTo("up.test", "127.0.0.1", server.Port());
   qwin::InetSetConnectTo("down.test", "127.0.0.1", qwin::FindClosedLocalPort());
   std::string local = "http://127.0.0.1:" + std::to_string(server.Port()) + "/index.html";
+  EXPECT_FALSE(InternetCheckConnectionA(local.c_str(), FLAG_ICC_FORCE_CONNECTION, 0));  // not named
+  EXPECT_EQ(InternetGetLastError(), DWORD(ERROR_INTERNET_NAME_NOT_RESOLVED));
+  qwin::InetAllowHost("127.0.0.1");
   EXPECT_TRUE(InternetCheckConnectionA(local.c_str(), FLAG_ICC_FORCE_CONNECTION, 0));
   EXPECT_TRUE(InternetCheckConnectionA("http://up.test/", FLAG_ICC_FORCE_CONNECTION, 0));
   EXPECT_TRUE(InternetCheckConnectionA("up.test", FLAG_ICC_FORCE_CONNECTION, 0));
@@ -287,6 +292,38 @@ TEST_F(InetTest, ConnectionCheckConnectsOrRefuses) {
     EXPECT_EQ(InternetGetLastError(), DWORD(ERROR_INTERNET_INVALID_URL)) << bad;
   }
   EXPECT_EQ(server.RequestCount(), 0);  // a check connects and sends nothing
+}
+
+// Only mapped hosts and the hosts the game names (with the names under them)
+// are reached; every other name is refused before it is looked up.
+TEST_F(InetTest, OnlyMappedOrNamedHostsAreReachable) {
+  qwin::InetSetConnectTo("mapped.test", "127.0.0.1", 8080);
+  qwin::InetSetConnectTo("mapped.invalid", "127.0.0.1", 8080);
+  qwin::InetAllowHost("Scores.Example.test.");
+  qwin::InetAllowHost("bad host");  // not a host name: ignored
+  struct Case {
+    const char* host;
+    bool reachable;
+  } cases[] = {
+      {"mapped.test", true},
+      {"MAPPED.test", true},
+      {"mapped.invalid", true},
+      {"scores.example.test", true},
+      {"scores.example.test.", true},
+      {"try2.srv11.scores.example.test", true},
+      {"example.test", false},
+      {"xscores.example.test", false},
+      {"scores.example.test.evil.test", false},
+      {"other.test", false},
+      {"localhost", false},
+      {"127.0.0.1", false},
+      {"bad host", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(qwin::InetIsReachable(c.host), c.reachable) << c.host;
+  qwin::InetClearAllowedHosts();
+  EXPECT_FALSE(qwin::InetIsReachable("scores.example.test"));
+  EXPECT_TRUE(qwin::InetIsReachable("mapped.test"));
 }
 
 }  // namespace

@@ -55,6 +55,10 @@ DWORD PixelOf(CDirSurf* s, int x, int y) {
 
 int Channel(DWORD c, int n) { return int((c >> (8 * n)) & 0xFF); }
 
+// White text at full opacity: its fully covered pixels take weight
+// gamma[255 x 255 / 256], a level or two short of the colour.
+bool TextWhite(DWORD c) { return Channel(c, 0) >= 0xFA && Channel(c, 1) >= 0xFA && Channel(c, 2) >= 0xFA; }
+
 void ExpectNear(DWORD got, DWORD want, int tolerance, const char* what) {
   for (int n = 0; n < 3; ++n)
     EXPECT_NEAR(Channel(got, n), Channel(want, n), tolerance) << what << " channel " << n;
@@ -245,7 +249,7 @@ TEST_F(DialogScreen, FadeOverTheDimmedScreen) {
   EXPECT_EQ(PixelOf(work, 512 + 45, 384 + 150 - 38), kOkNormal);
   int lit = 0;
   for (int y = 384 - 40; y < 384 + 40; ++y)
-    for (int x = 300; x < 724; ++x) lit += PixelOf(work, x, y) == 0xFFFFFF;
+    for (int x = 300; x < 724; ++x) lit += TextWhite(PixelOf(work, x, y));
   EXPECT_GT(lit, 50) << "body text";
 
   // What the shots show: the same, as presented.
@@ -261,7 +265,7 @@ TEST_F(DialogScreen, FadeOverTheDimmedScreen) {
   EXPECT_EQ(shotEnd.At(512, 384 + 150 - 38), kOkNormal);
   int shotLit = 0;
   for (int y = 384 - 40; y < 384 + 40; ++y)
-    for (int x = 300; x < 724; ++x) shotLit += shotEnd.At(x, y) == 0xFFFFFF;
+    for (int x = 300; x < 724; ++x) shotLit += TextWhite(shotEnd.At(x, y));
   EXPECT_GT(shotLit, 50) << "shot: body text";
   ExpectNear(shotMid.At(10, 10), Scaled(kPattern, mid->dim), 3, "shot: middle");
   EXPECT_NE(shotMid.At(512 - 245, 384), kDialog);
@@ -537,7 +541,7 @@ TEST_F(DialogScreen, MissingPicturesFallBack) {
   ASSERT_TRUE(ShowMessageBoxText(3, "GAME_MESSAGEBOXHEADERS_NONE", "Body", 42032, 0, 0, 0, true, 16, true));
   int lit = 0;
   for (int y = 384 - 150 + 25; y < 384 - 150 + 60; ++y)
-    for (int x = 300; x < 724; ++x) lit += PixelOf(Work(), x, y) == 0xFFFFFF;
+    for (int x = 300; x < 724; ++x) lit += TextWhite(PixelOf(Work(), x, y));
   EXPECT_GT(lit, 30) << "title text";
   ASSERT_TRUE(Close(42032));
 

@@ -20,9 +20,11 @@
 #include "shell/gamemgr/GameState.h"
 #include "shell/log/LogSystem.h"
 #include "shell/gamemgr/StateFactory.h"
+#include "shell/dialogs/WebLinks.h"
 #include "tests/shell/gamemgr/startup_fixture.h"
 #include "tests/shell/gsupport/TempDir.h"
 #include "tests/zuv32/libs/Rez/rez_builder.h"
+#include "zuv32/libs/DDrawMgr/Blitter.h"
 #include "zuv32/libs/Rez/RezMgr.h"
 #include "zuv32/libs/Util/QorLog.h"
 #include "zuv32/libs/Zuv/Engine.h"
@@ -257,6 +259,46 @@ TEST_F(StartupTest, RestorationAfterLostSurfaces) {
                       // Disarmed: the third loss logs only its ENTER line.
                       "RestorationHandler() - ENTER", "CGameMgr::Term() - Enter"});
   EXPECT_EQ(std::count(log.begin(), log.end(), "RestorationHandler() - BEGIN"), 2);
+}
+
+// The survey opens in the browser at shut-down, never through the
+// connection dialog, which cannot open once the states have ended.
+TEST_F(StartupTest, SurveyLinkOpensStraightInTheBrowserAtExit) {
+  TempDir::Write(tmp.Folder() + "build.qxf",
+                 "[BUILD]\nVERSION_SUFFIX=unl\nDO_SURVEY_LINK=true\nSURVEY_LINK=http://survey.example.test/s\n");
+  GameHooks saved = GetGameHooks();
+  std::vector<std::string> viaDialog;
+  GetGameHooks().openWebLink = [&](const char* sUrl) { viaDialog.push_back(sUrl); };
+  std::vector<std::string> opened;
+  GetWebLinkHooks().spawn = [&](const std::string& s) {
+    opened.push_back(s);
+    return true;
+  };
+  ASSERT_TRUE(RunStartAndStop());
+  GetGameHooks() = saved;
+  GetWebLinkHooks() = WebLinkHooks();
+  EXPECT_TRUE(GetGameMgr().GetBuildParams().bDoSurveyLink);
+  EXPECT_TRUE(viaDialog.empty());
+  EXPECT_EQ(opened, std::vector<std::string>{"http://survey.example.test/s"});
+}
+
+TEST_F(StartupTest, DisableOptiBlitsForcesThePlainBlitter) {
+  struct Case {
+    const char* ini;
+    int level;
+  } cases[] = {{"[Internal]\nEnableLogging=1\n[Display]\nDisableOptiBlits=1\n", 0},
+               {"[Internal]\nEnableLogging=1\n[Display]\nDisableOptiBlits=0\n", 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini);
+    SetProcessorLevelForTests(4);
+    ResetBlitter();
+    WriteIni(c.ini);
+    int level = -9;
+    ASSERT_TRUE(RunStartAndStop([&] { level = GetBlitLevel(); }));
+    EXPECT_EQ(level, c.level);
+  }
+  SetProcessorLevelForTests(-1);
+  ResetBlitter();
 }
 
 TEST_F(StartupTest, SecondTermSavesNothing) {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "shell/gameutil/GameUtil.h"
 #include "shell/settings/Options.h"
 #include "shell/users/UserList.h"
+#include "shell/text/LocalText.h"
 #include "tests/shell/gsupport/TempDir.h"
+#include "zuv32/libs/QorInfo/QorInfo.h"
 
 namespace {
 
@@ -38,6 +41,31 @@ TEST_F(Users, FirstRunTakesThePlatformNameOrTheGuestName) {
   EXPECT_EQ(guest.GetCurrentUser().m_sName, "Guest Player");
   EXPECT_EQ(guest.GetCurrentUser().m_sScoreName, "");
   EXPECT_EQ(guest.GetUser(0)->m_sScoreName, "");
+}
+
+// Without a platform user name the profile takes the language's guest name
+// (cut to 25 characters), "Guest" when the language has none.
+TEST_F(Users, TheGuestProfileIsNamedByTheLanguage) {
+  struct Case {
+    const char* language;
+    const char* name;
+  } cases[] = {
+      {"[string]\nID=QXS_USER_GUEST\nVAL=Invit\xc3\xa9\n", "Invit\xc3\xa9"},
+      {"[string]\nID=QXS_USER_GUEST\nVAL=abcdefghijklmnopqrstuvwxyz0123\n", "abcdefghijklmnopqrstuvwxy"},
+      {"[string]\nID=OTHER\nVAL=x\n", "Guest"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CQorInfo info;
+    ASSERT_TRUE(info.LoadFromBuffer(c.language, int(std::strlen(c.language))));
+    SetLocalTextSources(&info, nullptr);
+    CUserList guest;
+    guest.SetPlatformUserNameSource([] { return std::string(); });
+    guest.EnsureCurrentUser();
+    EXPECT_EQ(guest.GetCurrentUser().m_sName, c.name);
+    EXPECT_EQ(guest.GetCurrentUser().m_sScoreName, "");
+    SetLocalTextSources(nullptr, nullptr);
+  }
 }
 
 TEST_F(Users, FiveProfilesWithProgressRoundTrip) {

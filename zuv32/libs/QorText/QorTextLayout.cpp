@@ -59,9 +59,7 @@ FT_Pos FloorDiv64(FT_Pos v) { return v >= 0 ? v / 64 : -((-v + 63) / 64); }
 FT_Pos CeilDiv64(FT_Pos v) { return -FloorDiv64(-v); }
 
 int Weight(int cov, int opacity, const BYTE* gamma, bool useGamma, bool hardEdges) {
-  if (hardEdges) cov = gamma[cov] >= 128 ? 255 : 0;
-  int w = cov * opacity / 255;
-  return useGamma ? gamma[w] : w;
+  return QorTextPixelWeight(cov, opacity, gamma, useGamma, hardEdges);
 }
 
 // Most common fractional part (1/64 pixel) of the values; ties keep the smallest.

@@ -21,6 +21,16 @@ inline int QorTextBlendChannel(int oldValue, int newValue, int t) {
   return ((oldValue * (255 - t)) >> 8) + ((newValue * t) >> 8);
 }
 
+// A pixel's weight from its glyph coverage and the text's opacity (both
+// 0..255): gamma[coverage x opacity / 256], or without the table (565
+// targets) coverage x opacity / 256. Hard edges take coverage 0 or 255 by
+// the gamma table's half.
+inline int QorTextPixelWeight(int cov, int opacity, const BYTE* gamma, bool useGamma, bool hardEdges) {
+  if (hardEdges) cov = gamma[cov] >= 128 ? 255 : 0;
+  int w = cov * opacity / 256;
+  return useGamma ? gamma[w] : w;
+}
+
 enum class EQorTextPixelFormat { Bgrx32, Bgr24, Rgb555, Rgb565 };
 
 // Rows of raw pixels in memory (a locked surface or a test buffer).

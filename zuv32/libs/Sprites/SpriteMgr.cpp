@@ -81,15 +81,14 @@ bool CSpriteMgr::AddSprite(CSprite* pSprite) {
 CSprite* CSpriteMgr::FindSprite(int32_t nId) const {
   if (!m_pEngine || !m_pEngine->IsEngineInitialised()) return nullptr;
   for (CSprite* p : m_List)
-    if (p->GetType() == ENGINE_TYPE_SPRITE && p->m_nId == nId && !p->m_bDeletePending) return p;
+    if (p->GetType() == ENGINE_TYPE_SPRITE && p->m_nId == nId) return p;  // ending ones too, until the frame ends
   return nullptr;
 }
 
 CSprite* CSpriteMgr::FindSpriteBySerial(int32_t nSerial) const {
   if (!m_pEngine || !m_pEngine->IsEngineInitialised()) return nullptr;
   auto it = m_Serials.find(nSerial);
-  if (it == m_Serials.end() || it->second->GetType() != ENGINE_TYPE_SPRITE || it->second->m_bDeletePending)
-    return nullptr;
+  if (it == m_Serials.end() || it->second->GetType() != ENGINE_TYPE_SPRITE) return nullptr;
   return it->second;
 }
 

@@ -11,8 +11,10 @@ bool CAttrMap::Walk(int x, int y, int dx, int dy, bool bFor, int nWanted, int& n
   const int nLimit = bHorizontal ? m_nWidth : m_nHeight;
   int nPos = bHorizontal ? x : y;
   const int nOther = bHorizontal ? y : x;
-  for (;;) {
-    nPos = NextCandidate(nPos, nStep, bHorizontal, nOther);
+  for (bool bFirst = true;; bFirst = false) {
+    // NextCandidate skips cells equal to the one it starts from, so a scan
+    // for a value looks at the start's neighbour first.
+    nPos = bFor && bFirst ? nPos + nStep : NextCandidate(nPos, nStep, bHorizontal, nOther);
     if (nPos < 0 || nPos >= nLimit) return false;
     const int v = bHorizontal ? GetValue(nPos, nOther) : GetValue(nOther, nPos);
     if (bFor ? v == nWanted : v != nStart) {

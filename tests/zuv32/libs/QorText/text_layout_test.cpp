@@ -206,11 +206,16 @@ TEST_F(TextTest, ClipAndHardEdges) {
   EXPECT_LE(ink.right, 70);
   EXPECT_LE(ink.bottom, 60);
   EXPECT_TRUE(m_text.HasOverflow());
+  // Hard edges: every pixel is background or the one full-coverage weight
+  // (gamma[255 x 255 / 256] at full opacity).
+  COLORREF full = 0;
   for (int y = 0; y < 100; ++y)
     for (int x = 0; x < 200; ++x) {
       COLORREF c = pic.At(x, y);
-      ASSERT_TRUE(c == 0 || c == 0xFFFFFF) << std::hex << c;
+      if (c && !full) full = c;
+      ASSERT_TRUE(c == 0 || c == full) << std::hex << c;
     }
+  EXPECT_GE(full & 0xFF, 0xFCu);
   // Without 0x800 the same text spills out of the rectangle.
   MemPicture spill(200, 100);
   RECT r2{50, 40, 70, 60};
@@ -260,6 +265,30 @@ TEST(TextGamma, TableFollowsThePowerCurve) {
   EXPECT_EQ(face.GetGammaTable()[64], 127);  // 255 * sqrt(64 / 255) = 127.7
   EXPECT_EQ(face.GetGammaTable()[255], 255);
   EXPECT_DOUBLE_EQ(face.GetGamma(), 2.0);
+}
+
+// A pixel's weight is gamma[coverage x opacity / 256]; 565 targets skip the table.
+TEST(TextPixels, WeightDividesCoverageTimesOpacityBy256) {
+  CQorFontFace face;
+  face.SetGamma(2000);
+  const BYTE* g = face.GetGammaTable();
+  CQorFontFace identity;
+  identity.SetGamma(1000);
+  const BYTE* id = identity.GetGammaTable();
+  struct Case {
+    int cov, opacity;
+    const BYTE* gamma;
+    bool useGamma, hard;
+    int weight;
+  } cases[] = {
+      {255, 255, id, true, false, 254},  {128, 255, id, true, false, 127}, {255, 128, id, true, false, 127},
+      {1, 255, id, true, false, 0},      {0, 255, id, true, false, 0},     {255, 255, id, false, false, 254},
+      {128, 255, g, false, false, 127},  {128, 255, g, true, false, g[127]}, {64, 255, g, true, false, g[63]},
+      {70, 255, g, true, true, g[254]}, {40, 255, g, true, true, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(QorTextPixelWeight(c.cov, c.opacity, c.gamma, c.useGamma, c.hard), c.weight)
+        << c.cov << " x " << c.opacity << (c.useGamma ? " gamma" : "") << (c.hard ? " hard" : "");
 }
 
 TEST(TextPixels, SixteenBitPacking) {

@@ -58,6 +58,13 @@ int KillBoth(CSprite* p) {
   g_pMgr->DeleteSprite(p);
   return 0;
 }
+// Looks up sprite 1 by its id and by the serial kept in field 0; notes 1 for each found.
+int LookUpOne(CSprite* p) {
+  Record(p);
+  p->m_anFurtherFields[1] = g_pMgr->FindSprite(1) != nullptr;
+  p->m_anFurtherFields[2] = g_pMgr->FindSpriteBySerial(p->m_anFurtherFields[0]) != nullptr;
+  return 0;
+}
 int MarkTarget(CSprite* p) {
   p->m_anFurtherFields[2]++;
   return 0;
@@ -78,6 +85,7 @@ struct SpriteMgrFixture : ::testing::Test {
     logics.RegisterLogic(Mark, "Mark", 0);
     logics.RegisterLogic(MarkTarget, "MarkTarget", 0);
     logics.RegisterLogic(KillBoth, "KillBoth", 0);
+    logics.RegisterLogic(LookUpOne, "LookUpOne", 0);
     g_pCalls = &calls;
     g_pMgr = &mgr;
     CSpriteMgr::SetTimeStep(16);
@@ -140,6 +148,24 @@ TEST_F(SpriteMgrFixture, DeletionsFromInsideLogicsWaitForTheWalk) {
   // Run at creation and deleting itself at once: the caller gets null, not a freed sprite.
   EXPECT_EQ(Make(4, 0, "DeleteOther", OBJ_FLAG_RUN_AT_CREATE), nullptr);
   EXPECT_EQ(Order(), (std::vector<int>{3}));
+}
+
+// A sprite that flagged itself for deletion, or was deleted by a logic, is
+// still found by the logics that run after it in the same frame.
+TEST_F(SpriteMgrFixture, SpritesEndingThisFrameAreFoundUntilItsEnd) {
+  for (const char* logic : {"SelfDelete", "DeleteOther"}) {
+    SCOPED_TRACE(logic);
+    CSprite* one = Make(1, 0, logic);
+    CSprite* looker = Make(5, 10, "LookUpOne");
+    looker->m_anFurtherFields[0] = one->m_nSerial;
+    const int serial = one->m_nSerial;
+    mgr.Update(false);
+    EXPECT_EQ(looker->m_anFurtherFields[1], 1);
+    EXPECT_EQ(looker->m_anFurtherFields[2], 1);
+    EXPECT_EQ(mgr.FindSprite(1), nullptr);
+    EXPECT_EQ(mgr.FindSpriteBySerial(serial), nullptr);
+    mgr.Clear();
+  }
 }
 
 TEST_F(SpriteMgrFixture, SpritesCreatedDuringTheWalk) {

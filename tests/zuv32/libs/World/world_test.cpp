@@ -140,6 +140,59 @@ TEST_F(WorldFixture, AttributeMaps) {
   EXPECT_EQ(v, 9);
 }
 
+// Every scan of a rectangle map, from every cell, for every value, finds
+// what a walk over the cells one by one finds.
+TEST_F(WorldFixture, RectangleScansMatchACellByCellWalk) {
+  const int w = 10, h = 8;
+  struct Rect {
+    int out, in, l, t, r, b;
+  } rects[] = {{0, 1, 2, 3, 6, 5}, {0, 1, 0, 0, 0, 0}, {2, 3, 5, 2, 20, 2}, {7, 1, 0, 0, 9, 7}};
+  for (const Rect& rc : rects) {
+    writer.attrRecords = {CWorldWriter::Rect(w, h, rc.out, rc.in, rc.l, rc.t, rc.r, rc.b)};
+    ASSERT_TRUE(Load(writer.Body()));
+    const CAttrMap* m = world.GetAttrMap(0);
+    auto walk = [&](int x, int y, int dx, int dy, bool bFor, int want, int& at, int& value) {
+      const int start = m->GetValue(x, y);
+      for (int cx = x + dx, cy = y + dy; m->Contains(cx, cy); cx += dx, cy += dy) {
+        int v = m->GetValue(cx, cy);
+        if (bFor ? v == want : v != start) {
+          at = dx ? cx : cy;
+          value = v;
+          return true;
+        }
+      }
+      return false;
+    };
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        SCOPED_TRACE(std::to_string(rc.l) + "-" + std::to_string(rc.r) + " at " + std::to_string(x) + "," +
+                     std::to_string(y));
+        struct Dir {
+          int dx, dy;
+        } dirs[] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+        for (const Dir& d : dirs) {
+          int at = -1, v = -1, wantAt = -1, wantV = -1;
+          bool found = walk(x, y, d.dx, d.dy, false, 0, wantAt, wantV);
+          bool got = d.dx < 0   ? m->ScanLeft(x, y, at, v)
+                     : d.dx > 0 ? m->ScanRight(x, y, at, v)
+                     : d.dy < 0 ? m->ScanUp(x, y, at, v)
+                                : m->ScanDown(x, y, at, v);
+          ASSERT_EQ(got, found) << d.dx << "," << d.dy;
+          if (found) ASSERT_EQ(at, wantAt) << d.dx << "," << d.dy;
+          for (int value : {rc.out, rc.in}) {
+            found = walk(x, y, d.dx, d.dy, true, value, wantAt, wantV);
+            got = d.dx < 0   ? m->ScanLeftFor(x, y, value, at)
+                  : d.dx > 0 ? m->ScanRightFor(x, y, value, at)
+                  : d.dy < 0 ? m->ScanUpFor(x, y, value, at)
+                             : m->ScanDownFor(x, y, value, at);
+            ASSERT_EQ(got, found) << d.dx << "," << d.dy << " for " << value;
+            if (found) ASSERT_EQ(at, wantAt) << d.dx << "," << d.dy << " for " << value;
+          }
+        }
+      }
+  }
+}
+
 TEST_F(WorldFixture, ViewWrapsClampsAndParallax) {
   // Plane 128 x 96 pixels, view 320 x 240 of the bounds: use a smaller view.
   world.SetSize(64, 32);
