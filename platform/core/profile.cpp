@@ -577,8 +577,8 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
       IniSection ns;
       ns.hasHeader = true;
       ns.header = {std::string("[") + section + "]", eol};
-      ns.keys.emplace(Fold(key), 0);
       ns.body.push_back({entry, eol});
+      IndexKeys(ns);
       std::string name;
       if (SectionName(ns.header.text, name)) ini.index.emplace(Fold(name), ini.sections.size());
       ini.sections.push_back(std::move(ns));
@@ -587,7 +587,9 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
     } else {
       IniLine& last = sec->body.empty() ? sec->header : sec->body.back();
       if (last.eol.empty()) last.eol = eol;
-      sec->keys.emplace(Fold(key), sec->body.size());
+      // Indexed as a reading of the line would find it.
+      std::string k, v;
+      if (KeyValue(entry, k, v)) sec->keys.emplace(Fold(k), sec->body.size());
       sec->body.push_back({entry, eol});
     }
   }
