@@ -13,6 +13,7 @@
 
 #include "online/HighScoreMgr.h"
 #include "online/OnlineHooks.h"
+#include "online/QorServerPost.h"
 #include "platform/core/profile.h"
 #include "shell/GameMgr.h"
 #include "shell/GameState.h"
@@ -89,6 +90,16 @@ class KilledExit : public ::testing::Test {
     SetDataFolder(data);
     SetGameMode(0);
     ini = data + "Tessarine.ini";
+    // The score tables' clients need a server post; this one never sends.
+    LeaderBoardSettings ls;
+    ls.pServerPost = &post;
+    ls.sHost = "scores.invalid";
+    SetLeaderBoardSettings(ls);
+    LoadLocalScoreTables(ini);
+    ASSERT_NE(GetLocalScoreTable(1, 1), nullptr);
+    GetLocalScoreTable(1, 1)->AddEntry("Amy", 4000, 3, 20, "g", "i", 1, 2, 3, false, 0, 0);
+    SaveLocalScoreTables(ini);
+    TermLocalScoreTables();
     CUserList users;
     for (const char* n : {"Ann", "Bob", "Cy"}) users.AddUser(n, false);
     users.Save(ini.c_str(), users.GetUser(0)->m_sGuid.c_str());
@@ -126,8 +137,13 @@ class KilledExit : public ::testing::Test {
     file.SaveToFile(save, 0);
   }
 
+  void TearDown() override { SetLeaderBoardSettings(LeaderBoardSettings{}); }
+
   // Every file reads whole, as the next start reads it.
   void ExpectWhole(const std::string& path) {
+    LoadLocalScoreTables(path);
+    EXPECT_EQ(GetLocalScoreTable(1, 1)->GetCount(), 1) << path;
+    TermLocalScoreTables();
     CUserList users;
     EXPECT_EQ(users.Load(path.c_str()), 3) << path;
     EXPECT_EQ(users.GetCurrentUser().m_sGuid, guid) << path;
@@ -141,6 +157,7 @@ class KilledExit : public ::testing::Test {
   }
 
   TempDir dir;
+  CQorServerPost post;
   std::string data, ini, save, guid;
 };
 
