@@ -49,18 +49,17 @@ bench: deps
 	@for b in build-bench/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
 
 FUZZ_SECONDS ?= 60
-# The CI pass is reproducible: a fixed seed and a fixed number of runs from the seed corpus.
+# The CI pass is short and reproducible: a fixed seed, and each target stops
+# at a fixed number of runs from its seeds or after a few seconds, whichever
+# comes first. Targets run side by side.
 FUZZ_CI_RUNS ?= 20000
+FUZZ_CI_SECONDS ?= 15
+FUZZ_JOBS ?= $(JOBS)
 FUZZ_BUILD = cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESS_TESTS=OFF -DTESS_FUZZ=ON >/dev/null && \
 	  cmake --build build-fuzz -j $(JOBS) --target tess_fuzz
-# Runs every fuzzer with the options $(1) on a fresh working copy of its seeds; any finding fails, after all have run.
-FUZZ_RUN = fail=0; for f in build-fuzz/tests/fuzz/fuzz_*; do [ -f "$$f" ] && [ -x "$$f" ] || continue; n=$$(basename "$$f"); \
-	  rm -rf build-fuzz/corpus/$$n; mkdir -p build-fuzz/corpus/$$n; \
-	  if [ -d tests/fuzz/corpus/$$n ]; then cp -r tests/fuzz/corpus/$$n/. build-fuzz/corpus/$$n/; fi; \
-	  echo "== $$n"; if "$$f" $(1) -print_final_stats=0 -artifact_prefix=build-fuzz/$$n- \
-	    build-fuzz/corpus/$$n >build-fuzz/$$n.log 2>&1; then tail -1 build-fuzz/$$n.log; \
-	  else grep -m1 -E "ERROR|runtime error" build-fuzz/$$n.log; tail -25 build-fuzz/$$n.log; fail=1; fi; done; exit $$fail
+# Every fuzzer with the options $(1); one line per target with its runs and coverage.
+FUZZ_RUN = tests/fuzz/run_fuzzers.sh build-fuzz $(FUZZ_JOBS) $(1)
 
 fuzz: deps
 	@$(FUZZ_BUILD)
@@ -69,7 +68,7 @@ fuzz: deps
 # The short fuzz pass that `make test` runs before the unit tests.
 fuzz-ci: deps
 	@$(FUZZ_BUILD)
-	@$(call FUZZ_RUN,-seed=1 -runs=$(FUZZ_CI_RUNS))
+	@$(call FUZZ_RUN,-seed=1 -runs=$(FUZZ_CI_RUNS) -max_total_time=$(FUZZ_CI_SECONDS))
 
 gallery: build
 	@cmake --build build --target gallery

@@ -1,16 +1,20 @@
 #include "platform/core/profile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <limits.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace qwin {
@@ -55,32 +59,121 @@ bool CreateFolder(const std::string& path) {
   return errno == EEXIST && stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
-  if (path.empty() || (size && !data)) return false;
-  std::string tmpl = path + ".tmpXXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back(0);
-  int fd = mkstemp(name.data());
-  if (fd < 0) return false;
-  const char* p = static_cast<const char*>(data);
-  size_t left = size;
-  bool ok = true;
+namespace {
+std::function<void(const std::string&)> g_notice;
+std::function<void(const std::string&)> g_writeObserver;
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file a write to path lands in: symbolic links are followed (a dangling
+// one to the file it names). Gives up after 40 links.
+std::string WriteTarget(const std::string& path) {
+  std::string p = path;
+  for (int i = 0; i < 40; ++i) {
+    struct stat st;
+    if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    char buf[PATH_MAX];
+    ssize_t n = readlink(p.c_str(), buf, sizeof buf - 1);
+    if (n <= 0) return p;
+    std::string link(buf, static_cast<size_t>(n));
+    p = link[0] == '/' ? link : FolderOf(p) + "/" + link;
+  }
+  return p;
+}
+
+bool WriteAll(int fd, const char* p, size_t left) {
   while (left > 0) {
     ssize_t n = write(fd, p, left);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
+    if (n <= 0) return false;
     p += n;
     left -= static_cast<size_t>(n);
   }
+  return true;
+}
+
+// A fresh, locked temporary file beside target holding data, synced and
+// closed; its name in name. The lock tells RemoveStaleTempFiles that the write
+// is still running.
+bool WriteTemp(const std::string& target, const void* data, size_t size, mode_t mode, std::string& name) {
+  std::string tmpl = target + ".tmpXXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back(0);
+  int fd = mkstemp(buf.data());
+  if (fd < 0) return false;
+  name = buf.data();
+  flock(fd, LOCK_EX | LOCK_NB);
+  bool ok = WriteAll(fd, static_cast<const char*>(data), size);
+  if (ok && fchmod(fd, mode) != 0) ok = false;
   if (ok && fsync(fd) != 0) ok = false;
-  if (ok) fchmod(fd, 0644);
   if (close(fd) != 0) ok = false;
-  if (ok && rename(name.data(), path.c_str()) != 0) ok = false;
-  if (!ok) unlink(name.data());
+  if (!ok) unlink(name.c_str());
   return ok;
+}
+
+void SyncFolder(const std::string& folder) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+// Keeps the file at target as its last good copy: a second name for the same
+// file (a copy where links are not supported), put in place by a rename.
+void KeepLastCopy(const std::string& target) {
+  const std::string last = LastGoodCopyPath(target);
+  std::string name;
+  for (int attempt = 0; attempt < 8 && name.empty(); ++attempt) {
+    std::string tmpl = last + ".tmpXXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back(0);
+    int fd = mkstemp(buf.data());
+    if (fd < 0) return;
+    close(fd);
+    unlink(buf.data());
+    if (link(target.c_str(), buf.data()) == 0) {
+      name = buf.data();
+    } else if (errno != EEXIST) {
+      std::string data;
+      struct stat st;
+      if (stat(target.c_str(), &st) != 0 || !ReadWholeFile(target, data) ||
+          !WriteTemp(last, data.data(), data.size(), st.st_mode & 07777, name))
+        return;
+    }
+  }
+  if (!name.empty() && rename(name.c_str(), last.c_str()) != 0) unlink(name.c_str());
+}
+
+bool IsTempSuffix(const std::string& name, size_t at) {
+  if (name.size() != at + 10 || name.compare(at, 4, ".tmp") != 0) return false;
+  for (size_t i = at + 4; i < name.size(); ++i)
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+  return true;
+}
+}  // namespace
+
+std::string LastGoodCopyPath(const std::string& path) { return path + ".bak"; }
+
+bool WriteFileAtomic(const std::string& path, const void* data, size_t size, bool keepLast) {
+  if (path.empty() || (size && !data)) return false;
+  const std::string target = WriteTarget(path);
+  struct stat st;
+  const bool existed = stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  const mode_t mode = existed ? (st.st_mode & 07777) : 0644;
+  std::string name;
+  if (!WriteTemp(target, data, size, mode, name)) return false;
+  if (keepLast && existed) KeepLastCopy(target);
+  if (rename(name.c_str(), target.c_str()) != 0) {
+    unlink(name.c_str());
+    return false;
+  }
+  SyncFolder(FolderOf(target));
+  if (g_writeObserver) g_writeObserver(path);
+  return true;
 }
 
 bool ReadWholeFile(const std::string& path, std::string& out) {
@@ -97,6 +190,60 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
   return ok;
 }
 
+bool ReadWholeFileBounded(const std::string& path, size_t maxSize, std::string& out, bool* pTooLarge) {
+  out.clear();
+  if (pTooLarge) *pTooLarge = false;
+  if (path.empty()) return false;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  struct stat st;
+  bool tooLarge = fstat(fileno(f), &st) == 0 && st.st_size > static_cast<off_t>(maxSize);
+  char buf[65536];
+  size_t n;
+  while (!tooLarge && (n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    out.append(buf, n);
+    tooLarge = out.size() > maxSize;  // grown since the size was taken
+  }
+  bool ok = !tooLarge && !std::ferror(f);
+  std::fclose(f);
+  if (!ok) out.clear();
+  if (pTooLarge) *pTooLarge = tooLarge;
+  if (tooLarge && g_notice) {
+    g_notice("WARNING - " + path + " is larger than " + std::to_string(maxSize) +
+             " bytes; it is read as empty and left as it is\n");
+  }
+  return ok;
+}
+
+int RemoveStaleTempFiles(const std::string& folder, const std::function<bool(const std::string& target)>& isOwn) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return 0;
+  std::vector<std::string> names;
+  while (dirent* e = readdir(dir)) {
+    std::string name = e->d_name;
+    if (name.size() <= 10 || !IsTempSuffix(name, name.size() - 10)) continue;
+    if (isOwn && isOwn(name.substr(0, name.size() - 10))) names.push_back(name);
+  }
+  closedir(dir);
+  int removed = 0;
+  for (const std::string& name : names) {
+    const std::string path = folder + "/" + name;
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    // A write still running holds its lock.
+    bool stale = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (stale && unlink(path.c_str()) == 0) ++removed;
+    close(fd);
+  }
+  return removed;
+}
+
+void SetFileNoticeSink(std::function<void(const std::string& line)> sink) { g_notice = std::move(sink); }
+void SetFileWriteObserver(std::function<void(const std::string& path)> observer) {
+  g_writeObserver = std::move(observer);
+}
+
 }  // namespace qwin
 
 // ---- INI files ----------------------------------------------------------------
@@ -107,8 +254,21 @@ struct IniLine {
   std::string eol;   // "\n", "\r\n" or "" on a last line without one
 };
 
+// The lines of one section: its header, the lines up to the last one that is
+// not blank (new keys go after it) and the blank lines after that. The lines
+// before the first header form a section without a header.
+struct IniSection {
+  bool hasHeader = false;
+  IniLine header;
+  std::vector<IniLine> body;
+  std::vector<IniLine> tail;
+  std::unordered_map<std::string, size_t> keys;  // folded key -> its first line in body
+};
+
+// A file parsed once; sections and keys are found through the indexes.
 struct Ini {
-  std::vector<IniLine> lines;
+  std::vector<IniSection> sections;                // [0] holds the lines before the first header
+  std::unordered_map<std::string, size_t> index;  // folded name -> its first section
 };
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -120,61 +280,18 @@ std::string Trim(const std::string& s) {
   return s.substr(a, b - a);
 }
 
-void ParseIni(const std::string& data, Ini& ini) {
-  size_t pos = 0;
-  while (pos < data.size()) {
-    size_t nl = data.find('\n', pos);
-    IniLine line;
-    if (nl == std::string::npos) {
-      line.text = data.substr(pos);
-      pos = data.size();
-    } else {
-      line.text = data.substr(pos, nl - pos);
-      line.eol = "\n";
-      pos = nl + 1;
-    }
-    if (!line.text.empty() && line.text.back() == '\r') {
-      line.text.pop_back();
-      line.eol = "\r" + line.eol;
-    }
-    ini.lines.push_back(std::move(line));
-  }
-}
-
-// An open write batch keeps one file's text in memory until it is committed.
-struct Batch {
-  int depth = 0;
-  std::string file;
-  Ini ini;
-  bool present = false;  // the file exists (on disk or by a write in the batch)
-  bool readable = true;
-  bool dirty = false;
-};
-Batch g_batch;
-
-bool InBatch(const char* file) { return g_batch.depth > 0 && file && g_batch.file == file; }
-
-bool LoadIni(const char* file, Ini& ini) {
-  std::string data;
-  if (!file || !qwin::ReadWholeFile(file, data)) return false;
-  ParseIni(data, ini);
+bool IsBlankLine(const std::string& s) {
+  for (char c : s)
+    if (!IsBlank(c) && c != '\r') return false;
   return true;
 }
 
-// The file's lines: the batch's copy while one is open for it, else read into storage.
-const Ini& ReadIni(const char* file, Ini& storage, bool& loaded) {
-  if (InBatch(file)) {
-    loaded = g_batch.present;
-    return g_batch.ini;
-  }
-  loaded = LoadIni(file, storage);
-  return storage;
-}
-
-std::string Serialize(const Ini& ini) {
-  std::string data;
-  for (const auto& l : ini.lines) data += l.text + l.eol;
-  return data;
+// Names compare as C texts without case: up to a NUL, ASCII letters folded.
+std::string Fold(const std::string& s) {
+  std::string out(s.c_str());
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
 }
 
 // "[name]" -> name (trimmed); false for other lines.
@@ -199,19 +316,137 @@ bool KeyValue(const std::string& text, std::string& key, std::string& value) {
   return true;
 }
 
-bool Same(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+void IndexKeys(IniSection& sec) {
+  sec.keys.clear();
+  std::string k, v;
+  for (size_t i = 0; i < sec.body.size(); ++i)
+    if (KeyValue(sec.body[i].text, k, v)) sec.keys.emplace(Fold(k), i);
+}
 
-// Finds the line range [begin, end) of a section's body; false when absent.
-bool FindSection(const Ini& ini, const char* section, size_t& header, size_t& end) {
+void IndexSections(Ini& ini) {
+  ini.index.clear();
   std::string name;
-  for (size_t i = 0; i < ini.lines.size(); ++i) {
-    if (!SectionName(ini.lines[i].text, name) || !Same(name, section)) continue;
-    header = i;
-    end = i + 1;
-    while (end < ini.lines.size() && !SectionName(ini.lines[end].text, name)) ++end;
-    return true;
+  for (size_t i = 1; i < ini.sections.size(); ++i)
+    if (SectionName(ini.sections[i].header.text, name)) ini.index.emplace(Fold(name), i);
+}
+
+void AddLine(IniSection& sec, IniLine line) {
+  if (IsBlankLine(line.text)) {
+    sec.tail.push_back(std::move(line));
+    return;
   }
-  return false;
+  for (auto& t : sec.tail) sec.body.push_back(std::move(t));
+  sec.tail.clear();
+  std::string k, v;
+  if (KeyValue(line.text, k, v)) sec.keys.emplace(Fold(k), sec.body.size());
+  sec.body.push_back(std::move(line));
+}
+
+// Splits data into lines, each cut at maxLine characters (the rest of the line is dropped).
+void ParseIni(const std::string& data, Ini& ini, size_t maxLine) {
+  ini = Ini{};
+  ini.sections.emplace_back();
+  size_t pos = 0;
+  std::string name;
+  while (pos < data.size()) {
+    size_t nl = data.find('\n', pos);
+    size_t stop = nl == std::string::npos ? data.size() : nl;
+    IniLine line;
+    size_t len = stop - pos;
+    bool cr = len > 0 && data[stop - 1] == '\r';
+    if (cr) --len;
+    line.text = data.substr(pos, len < maxLine ? len : maxLine);
+    if (nl != std::string::npos) line.eol = cr ? "\r\n" : "\n";
+    else if (cr) line.eol = "\r";
+    pos = nl == std::string::npos ? data.size() : nl + 1;
+    if (SectionName(line.text, name)) {
+      IniSection sec;
+      sec.hasHeader = true;
+      sec.header = std::move(line);
+      ini.index.emplace(Fold(name), ini.sections.size());
+      ini.sections.push_back(std::move(sec));
+    } else {
+      AddLine(ini.sections.back(), std::move(line));
+    }
+  }
+}
+
+IniLine* LastLine(Ini& ini) {
+  for (size_t i = ini.sections.size(); i-- > 0;) {
+    IniSection& s = ini.sections[i];
+    if (!s.tail.empty()) return &s.tail.back();
+    if (!s.body.empty()) return &s.body.back();
+    if (s.hasHeader) return &s.header;
+  }
+  return nullptr;
+}
+
+// The line end new lines get: the file's own first one.
+std::string FileEol(const Ini& ini) {
+  for (const auto& s : ini.sections) {
+    if (s.hasHeader && !s.header.eol.empty()) return s.header.eol;
+    for (const auto* v : {&s.body, &s.tail})
+      for (const auto& l : *v)
+        if (!l.eol.empty()) return l.eol;
+  }
+  return "\r\n";
+}
+
+std::string Serialize(const Ini& ini) {
+  std::string data;
+  for (const auto& s : ini.sections) {
+    if (s.hasHeader) data += s.header.text + s.header.eol;
+    for (const auto* v : {&s.body, &s.tail})
+      for (const auto& l : *v) data += l.text + l.eol;
+  }
+  return data;
+}
+
+IniSection* FindSection(Ini& ini, const char* section) {
+  auto it = ini.index.find(Fold(section));
+  return it == ini.index.end() ? nullptr : &ini.sections[it->second];
+}
+const IniSection* FindSection(const Ini& ini, const char* section) {
+  return FindSection(const_cast<Ini&>(ini), section);
+}
+
+// An open write batch keeps one file's text in memory until it is committed.
+struct Batch {
+  int depth = 0;
+  std::string file;
+  Ini ini;
+  bool present = false;  // the file exists (on disk or by a write in the batch)
+  bool readable = true;
+  bool dirty = false;
+};
+Batch g_batch;
+
+bool InBatch(const char* file) { return g_batch.depth > 0 && file && g_batch.file == file; }
+
+bool ParseBounded(const std::string& data, Ini& ini) {
+  ini = Ini{};
+  ini.sections.emplace_back();
+  if (data.size() > qwin::kMaxProfileFileSize) return false;
+  ParseIni(data, ini, qwin::kMaxProfileLine);
+  return true;
+}
+
+bool LoadIni(const char* file, Ini& ini) {
+  std::string data;
+  ini = Ini{};
+  ini.sections.emplace_back();
+  if (!file || !qwin::ReadWholeFileBounded(file, qwin::kMaxProfileFileSize, data)) return false;
+  return ParseBounded(data, ini);
+}
+
+// The file's lines: the batch's copy while one is open for it, else read into storage.
+const Ini& ReadIni(const char* file, Ini& storage, bool& loaded) {
+  if (InBatch(file)) {
+    loaded = g_batch.present;
+    return g_batch.ini;
+  }
+  loaded = LoadIni(file, storage);
+  return storage;
 }
 
 // Copies a double-null-terminated list; Win32 returns size - 2 when cut.
@@ -248,12 +483,11 @@ DWORD CopyValue(const std::string& v, char* out, DWORD outSize) {
 }
 
 bool LookupValue(const Ini& ini, const char* section, const char* key, std::string& value) {
-  size_t header, end;
-  if (!FindSection(ini, section, header, end)) return false;
+  const IniSection* sec = FindSection(ini, section);
+  if (!sec) return false;
+  auto it = sec->keys.find(Fold(key));
   std::string k;
-  for (size_t i = header + 1; i < end; ++i)
-    if (KeyValue(ini.lines[i].text, k, value) && Same(k, key)) return true;
-  return false;
+  return it != sec->keys.end() && KeyValue(sec->body[it->second].text, k, value);
 }
 
 std::string Unquote(const std::string& v) {
@@ -272,17 +506,17 @@ DWORD GetPrivateProfileString(const char* section, const char* key, const char* 
   if (!section) {
     std::vector<std::string> names;
     std::string name;
-    for (const auto& l : ini.lines)
-      if (SectionName(l.text, name)) names.push_back(name);
+    for (const auto& s : ini.sections)
+      if (s.hasHeader && SectionName(s.header.text, name)) names.push_back(name);
     return CopyList(names, out, outSize);
   }
   if (!key) {
     std::vector<std::string> keys;
-    size_t header, end;
-    if (loaded && FindSection(ini, section, header, end)) {
+    const IniSection* sec = loaded ? FindSection(ini, section) : nullptr;
+    if (sec) {
       std::string k, v;
-      for (size_t i = header + 1; i < end; ++i)
-        if (KeyValue(ini.lines[i].text, k, v)) keys.push_back(k);
+      for (const auto& l : sec->body)
+        if (KeyValue(l.text, k, v)) keys.push_back(k);
     }
     return CopyList(keys, out, outSize);
   }
@@ -316,48 +550,47 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   Ini& ini = batched ? g_batch.ini : local;
   bool existed = batched ? g_batch.present : LoadIni(file, local);
   if (batched ? !g_batch.readable : (!existed && qwin::FileExists(file)))
-    return FALSE;  // unreadable: leave it alone
+    return FALSE;  // unreadable or too large: leave it alone
   // New lines follow the file's own line ends.
-  std::string eol = "\r\n";
-  for (const auto& l : ini.lines)
-    if (!l.eol.empty()) {
-      eol = l.eol;
-      break;
-    }
-  size_t header = 0, end = 0;
-  bool hasSection = FindSection(ini, section, header, end);
+  const std::string eol = FileEol(ini);
+  IniSection* sec = FindSection(ini, section);
   if (!key) {
-    if (!hasSection) return TRUE;
-    ini.lines.erase(ini.lines.begin() + static_cast<long>(header), ini.lines.begin() + static_cast<long>(end));
+    if (!sec) return TRUE;
+    ini.sections.erase(ini.sections.begin() + (sec - ini.sections.data()));
+    IndexSections(ini);
   } else if (!value) {
-    if (!hasSection) return TRUE;
-    std::string k, v;
-    for (size_t i = header + 1; i < end; ++i)
-      if (KeyValue(ini.lines[i].text, k, v) && Same(k, key)) {
-        ini.lines.erase(ini.lines.begin() + static_cast<long>(i));
-        break;
+    if (!sec) return TRUE;
+    auto it = sec->keys.find(Fold(key));
+    if (it != sec->keys.end()) {
+      sec->body.erase(sec->body.begin() + static_cast<long>(it->second));
+      // Blank lines now at the end of the body belong to the tail.
+      while (!sec->body.empty() && IsBlankLine(sec->body.back().text)) {
+        sec->tail.insert(sec->tail.begin(), std::move(sec->body.back()));
+        sec->body.pop_back();
       }
+      IndexKeys(*sec);
+    }
   } else {
     std::string entry = std::string(key) + "=" + value;
-    if (!hasSection) {
-      if (!ini.lines.empty() && ini.lines.back().eol.empty()) ini.lines.back().eol = eol;
-      ini.lines.push_back({std::string("[") + section + "]", eol});
-      ini.lines.push_back({entry, eol});
+    if (!sec) {
+      if (IniLine* last = LastLine(ini); last && last->eol.empty()) last->eol = eol;
+      IniSection ns;
+      ns.hasHeader = true;
+      ns.header = {std::string("[") + section + "]", eol};
+      ns.body.push_back({entry, eol});
+      IndexKeys(ns);
+      std::string name;
+      if (SectionName(ns.header.text, name)) ini.index.emplace(Fold(name), ini.sections.size());
+      ini.sections.push_back(std::move(ns));
+    } else if (auto it = sec->keys.find(Fold(key)); it != sec->keys.end()) {
+      sec->body[it->second].text = entry;
     } else {
-      bool done = false;
+      IniLine& last = sec->body.empty() ? sec->header : sec->body.back();
+      if (last.eol.empty()) last.eol = eol;
+      // Indexed as a reading of the line would find it.
       std::string k, v;
-      size_t lastEntry = header;
-      for (size_t i = header + 1; i < end && !done; ++i) {
-        if (!Trim(ini.lines[i].text).empty()) lastEntry = i;
-        if (KeyValue(ini.lines[i].text, k, v) && Same(k, key)) {
-          ini.lines[i].text = entry;
-          done = true;
-        }
-      }
-      if (!done) {
-        if (ini.lines[lastEntry].eol.empty()) ini.lines[lastEntry].eol = eol;
-        ini.lines.insert(ini.lines.begin() + static_cast<long>(lastEntry + 1), IniLine{entry, eol});
-      }
+      if (KeyValue(entry, k, v)) sec->keys.emplace(Fold(k), sec->body.size());
+      sec->body.push_back({entry, eol});
     }
   }
   if (batched) {
@@ -366,32 +599,51 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
     return TRUE;
   }
   std::string data = Serialize(ini);
-  return qwin::WriteFileAtomic(file, data.data(), data.size()) ? TRUE : FALSE;
+  return qwin::WriteFileAtomic(file, data.data(), data.size(), true) ? TRUE : FALSE;
 }
 
 namespace qwin {
 
-ProfileWriteBatch::ProfileWriteBatch(const std::string& file) {
+namespace {
+// Nested scopes for the same file share the outer batch; another file writes
+// directly. True when this scope opens a new batch (its file not read yet).
+bool OpenBatch(const std::string& file, bool& active) {
   if (g_batch.depth > 0) {
-    // Nested scopes for the same file share the outer batch; another file writes directly.
-    m_bActive = g_batch.file == file;
-    if (m_bActive) ++g_batch.depth;
-    return;
+    active = g_batch.file == file;
+    if (active) ++g_batch.depth;
+    return false;
   }
-  m_bActive = true;
+  active = true;
   g_batch = Batch{};
   g_batch.depth = 1;
   g_batch.file = file;
+  return true;
+}
+}  // namespace
+
+ProfileWriteBatch::ProfileWriteBatch(const std::string& file) {
+  if (!OpenBatch(file, m_bActive)) return;
   g_batch.present = LoadIni(file.c_str(), g_batch.ini);
   g_batch.readable = g_batch.present || !FileExists(file);
-  if (!g_batch.present) g_batch.ini = Ini{};
+}
+
+ProfileWriteBatch::ProfileWriteBatch(const std::string& file, const std::string& contents) {
+  if (!OpenBatch(file, m_bActive)) return;
+  g_batch.present = ParseBounded(contents, g_batch.ini);
+  g_batch.readable = g_batch.present;
+}
+
+std::string ProfileWriteBatch::PendingText() const { return m_bActive ? Serialize(g_batch.ini) : std::string(); }
+
+void ProfileWriteBatch::Discard() {
+  if (m_bActive) g_batch.dirty = false;
 }
 
 bool ProfileWriteBatch::Commit() {
   if (!m_bActive || g_batch.depth != 1 || !g_batch.dirty) return !m_bFailed;
   g_batch.dirty = false;
   std::string data = Serialize(g_batch.ini);
-  if (!WriteFileAtomic(g_batch.file, data.data(), data.size())) m_bFailed = true;
+  if (!WriteFileAtomic(g_batch.file, data.data(), data.size(), true)) m_bFailed = true;
   return !m_bFailed;
 }
 

@@ -2,6 +2,8 @@
 // stand-in (a small file in the data folder) and the data folders.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 #include "platform/core/wintypes.h"
@@ -42,11 +44,41 @@ std::string CommonAppDataFolder();
 std::string ExecutablePath();
 bool FileExists(const std::string& path);
 bool CreateFolder(const std::string& path);  // with its parents
-// Writes to a temporary file in the same folder, flushes, syncs, checks every
-// write and the close, then renames it over the target. On failure the old
-// file stays as it was and false is returned.
-bool WriteFileAtomic(const std::string& path, const void* data, size_t size);
+
+// No settings or registry file the game writes comes near this size; a larger
+// one is read as empty and never rewritten.
+constexpr size_t kMaxProfileFileSize = 1u << 20;
+// Lines are cut here: the longest value read (a stored score table of at most
+// 786,431 characters) after a key.
+constexpr size_t kMaxProfileLine = 786431 + 256;
+// The registry file's lines: a value of 4,095 characters, each written as at
+// most four, after its name.
+constexpr size_t kMaxRegistryLine = 4 * 4095 + 1024;
+
+// Writes to a temporary file ("<name>.tmpXXXXXX") beside the target, flushes,
+// syncs, checks every write and the close, renames it over the target and
+// syncs the folder. A symbolic link is written through to its target; an
+// existing file keeps its permissions (a new one gets 0644). With keepLast the
+// file being replaced stays as LastGoodCopyPath(path). On failure the old file
+// stays as it was and false is returned.
+bool WriteFileAtomic(const std::string& path, const void* data, size_t size, bool keepLast = false);
+// "<path>.bak": the file as it was before the last successful write.
+std::string LastGoodCopyPath(const std::string& path);
 bool ReadWholeFile(const std::string& path, std::string& out);
+// False (and out empty) for a file larger than maxSize; *pTooLarge tells why.
+bool ReadWholeFileBounded(const std::string& path, size_t maxSize, std::string& out, bool* pTooLarge = nullptr);
+
+// Temporary files of writes that did not finish: a regular file named
+// "<target>.tmpXXXXXX" in folder, for which isOwn(target) holds and that no
+// running write holds open, is removed. Returns how many were removed.
+int RemoveStaleTempFiles(const std::string& folder, const std::function<bool(const std::string& target)>& isOwn);
+// Where the registry stand-in keeps its values.
+std::string RegistryFilePath();
+
+// Lines about refused files go here (the game's log); none by default.
+void SetFileNoticeSink(std::function<void(const std::string& line)> sink);
+// Called with the target path after every file replaced by WriteFileAtomic.
+void SetFileWriteObserver(std::function<void(const std::string& path)> observer);
 
 // While one is alive, WritePrivateProfileString calls for its file change a
 // copy in memory (reads see it too) and the file is replaced once, when the
@@ -54,14 +86,38 @@ bool ReadWholeFile(const std::string& path, std::string& out);
 class ProfileWriteBatch {
  public:
   explicit ProfileWriteBatch(const std::string& file);
+  // The same over the given bytes in place of the file's (for tests and
+  // fuzzing: nothing is read from disk, and Discard keeps it off disk).
+  ProfileWriteBatch(const std::string& file, const std::string& contents);
   ~ProfileWriteBatch();
   ProfileWriteBatch(const ProfileWriteBatch&) = delete;
   ProfileWriteBatch& operator=(const ProfileWriteBatch&) = delete;
   // Writes pending changes now; false when the file could not be replaced.
   bool Commit();
+  // The text the file would get, and dropping the pending changes.
+  std::string PendingText() const;
+  void Discard();
 
  private:
   bool m_bActive = false;
+  bool m_bFailed = false;
+};
+
+// The same for the registry: while one is alive the registry file is read
+// once, changes stay in memory and the file is written once at the end.
+class RegistryWriteBatch {
+ public:
+  RegistryWriteBatch();
+  explicit RegistryWriteBatch(const std::string& contents);  // as ProfileWriteBatch's
+  ~RegistryWriteBatch();
+  RegistryWriteBatch(const RegistryWriteBatch&) = delete;
+  RegistryWriteBatch& operator=(const RegistryWriteBatch&) = delete;
+  bool Commit();
+  std::string PendingText() const;
+  void Discard();
+
+ private:
+  bool m_bOuter = false;
   bool m_bFailed = false;
 };
 }  // namespace qwin

@@ -1,7 +1,9 @@
 // The registry stand-in: keys and their values kept in one small text file in
-// the data folder ("tessarine-registry.txt"), rewritten atomically on change.
+// the data folder ("tessarine-registry.txt"), rewritten atomically on change,
+// or once at the end of a RegistryWriteBatch.
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -27,7 +29,6 @@ struct OpenKey {
   std::string path;
 };
 
-std::string RegistryFile() { return qwin::CommonAppDataFolder() + "/tessarine-registry.txt"; }
 
 const char* RootName(HKEY root) {
   if (root == HKEY_CURRENT_USER) return "HKEY_CURRENT_USER";
@@ -109,15 +110,15 @@ bool ReadQuoted(const std::string& s, size_t& i, std::string& out) {
   return true;
 }
 
-std::vector<RegKeyData> Load() {
-  std::vector<RegKeyData> keys;
-  std::string text;
-  if (!qwin::ReadWholeFile(RegistryFile(), text)) return keys;
+// Parses the file into keys; false when it exists but cannot be read or is too large.
+bool Parse(const std::string& text, std::vector<RegKeyData>& keys) {
+  keys.clear();
+  if (text.size() > qwin::kMaxProfileFileSize) return false;
   size_t pos = 0;
   while (pos < text.size()) {
     size_t nl = text.find('\n', pos);
     if (nl == std::string::npos) nl = text.size();
-    std::string line = text.substr(pos, nl - pos);
+    std::string line = text.substr(pos, std::min(nl - pos, qwin::kMaxRegistryLine));
     pos = nl + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() > 2 && line.front() == '[' && line.back() == ']') {
@@ -153,10 +154,17 @@ std::vector<RegKeyData> Load() {
     }
     keys.back().values.push_back(std::move(v));
   }
-  return keys;
+  return true;
 }
 
-bool Save(const std::vector<RegKeyData>& keys) {
+bool ReadFile(const std::string& file, std::vector<RegKeyData>& keys) {
+  keys.clear();
+  std::string text;
+  if (!qwin::ReadWholeFileBounded(file, qwin::kMaxProfileFileSize, text)) return !qwin::FileExists(file);
+  return Parse(text, keys);
+}
+
+std::string Serialize(const std::vector<RegKeyData>& keys) {
   std::string out;
   for (const auto& k : keys) {
     out += "[" + k.path + "]\n";
@@ -183,8 +191,43 @@ bool Save(const std::vector<RegKeyData>& keys) {
     }
     out += "\n";
   }
+  return out;
+}
+
+bool WriteFile(const std::string& file, const std::vector<RegKeyData>& keys) {
+  const std::string out = Serialize(keys);
   qwin::CreateFolder(qwin::CommonAppDataFolder());
-  return qwin::WriteFileAtomic(RegistryFile(), out.data(), out.size());
+  return qwin::WriteFileAtomic(file, out.data(), out.size());
+}
+
+// An open batch keeps the parsed file until it ends.
+struct Batch {
+  int depth = 0;
+  std::string file;
+  std::vector<RegKeyData> keys;
+  bool readable = true;
+  bool dirty = false;
+};
+Batch g_batch;
+
+// The registry's keys: the batch's while one is open, else read now. False
+// for a file that must be left alone.
+bool Load(std::vector<RegKeyData>*& keys, std::vector<RegKeyData>& storage) {
+  if (g_batch.depth > 0) {
+    keys = &g_batch.keys;
+    return g_batch.readable;
+  }
+  keys = &storage;
+  return ReadFile(qwin::RegistryFilePath(), storage);
+}
+
+bool Save(std::vector<RegKeyData>& keys, bool readable) {
+  if (!readable) return false;
+  if (g_batch.depth > 0) {
+    g_batch.dirty = true;
+    return true;
+  }
+  return WriteFile(qwin::RegistryFilePath(), keys);
 }
 
 RegKeyData* Find(std::vector<RegKeyData>& keys, const std::string& path) {
@@ -202,8 +245,9 @@ LONG RegOpenKeyEx(HKEY root, const char* subKey, DWORD, DWORD, HKEY* result) {
   *result = nullptr;
   std::string path = FullPath(root, subKey);
   if (path.empty()) return ERROR_FILE_NOT_FOUND;
-  auto keys = Load();
-  if (!Find(keys, path)) return ERROR_FILE_NOT_FOUND;
+  std::vector<RegKeyData> storage, *keys = nullptr;
+  Load(keys, storage);
+  if (!Find(*keys, path)) return ERROR_FILE_NOT_FOUND;
   *result = NewHandle(path);
   return ERROR_SUCCESS;
 }
@@ -214,11 +258,15 @@ LONG RegCreateKeyEx(HKEY root, const char* subKey, DWORD, char*, DWORD, DWORD, v
   *result = nullptr;
   std::string path = FullPath(root, subKey);
   if (path.empty()) return ERROR_FILE_NOT_FOUND;
-  auto keys = Load();
-  bool existed = Find(keys, path) != nullptr;
+  std::vector<RegKeyData> storage, *keys = nullptr;
+  bool readable = Load(keys, storage);
+  bool existed = Find(*keys, path) != nullptr;
   if (!existed) {
-    keys.push_back({path, {}});
-    if (!Save(keys)) return ERROR_FILE_NOT_FOUND;
+    keys->push_back({path, {}});
+    if (!Save(*keys, readable)) {
+      keys->pop_back();
+      return ERROR_FILE_NOT_FOUND;
+    }
   }
   if (disposition) *disposition = existed ? 2u /*opened*/ : 1u /*created*/;
   *result = NewHandle(path);
@@ -227,8 +275,9 @@ LONG RegCreateKeyEx(HKEY root, const char* subKey, DWORD, char*, DWORD, DWORD, v
 
 LONG RegQueryValueEx(HKEY key, const char* name, DWORD*, DWORD* type, BYTE* data, DWORD* dataSize) {
   if (!key || IsRoot(key)) return ERROR_FILE_NOT_FOUND;
-  auto keys = Load();
-  RegKeyData* k = Find(keys, reinterpret_cast<OpenKey*>(key)->path);
+  std::vector<RegKeyData> storage, *keys = nullptr;
+  Load(keys, storage);
+  RegKeyData* k = Find(*keys, reinterpret_cast<OpenKey*>(key)->path);
   if (!k) return ERROR_FILE_NOT_FOUND;
   std::string n = name ? name : "";
   for (const auto& v : k->values) {
@@ -255,12 +304,14 @@ LONG RegQueryValueEx(HKEY key, const char* name, DWORD*, DWORD* type, BYTE* data
 
 LONG RegSetValueEx(HKEY key, const char* name, DWORD, DWORD type, const BYTE* data, DWORD dataSize) {
   if (!key || IsRoot(key) || (dataSize && !data)) return ERROR_FILE_NOT_FOUND;
-  auto keys = Load();
+  std::vector<RegKeyData> storage, *keys = nullptr;
+  const bool readable = Load(keys, storage);
+  if (!readable) return ERROR_FILE_NOT_FOUND;
   const std::string& path = reinterpret_cast<OpenKey*>(key)->path;
-  RegKeyData* k = Find(keys, path);
+  RegKeyData* k = Find(*keys, path);
   if (!k) {
-    keys.push_back({path, {}});
-    k = &keys.back();
+    keys->push_back({path, {}});
+    k = &keys->back();
   }
   RegValue nv;
   nv.name = name ? name : "";
@@ -277,7 +328,7 @@ LONG RegSetValueEx(HKEY key, const char* name, DWORD, DWORD type, const BYTE* da
       replaced = true;
     }
   if (!replaced) k->values.push_back(nv);
-  return Save(keys) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+  return Save(*keys, readable) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
 
 LONG RegCloseKey(HKEY key) {
@@ -285,3 +336,43 @@ LONG RegCloseKey(HKEY key) {
   delete reinterpret_cast<OpenKey*>(key);
   return ERROR_SUCCESS;
 }
+
+namespace qwin {
+
+std::string RegistryFilePath() { return CommonAppDataFolder() + "/tessarine-registry.txt"; }
+
+RegistryWriteBatch::RegistryWriteBatch() {
+  if (g_batch.depth++ > 0) return;
+  m_bOuter = true;
+  g_batch.file = RegistryFilePath();
+  g_batch.readable = ReadFile(g_batch.file, g_batch.keys);
+  g_batch.dirty = false;
+}
+
+RegistryWriteBatch::RegistryWriteBatch(const std::string& contents) {
+  if (g_batch.depth++ > 0) return;
+  m_bOuter = true;
+  g_batch.file = RegistryFilePath();
+  g_batch.readable = Parse(contents, g_batch.keys);
+  g_batch.dirty = false;
+}
+
+std::string RegistryWriteBatch::PendingText() const { return Serialize(g_batch.keys); }
+
+void RegistryWriteBatch::Discard() {
+  if (m_bOuter) g_batch.dirty = false;
+}
+
+bool RegistryWriteBatch::Commit() {
+  if (!m_bOuter || !g_batch.dirty) return !m_bFailed;
+  g_batch.dirty = false;
+  if (!WriteFile(g_batch.file, g_batch.keys)) m_bFailed = true;
+  return !m_bFailed;
+}
+
+RegistryWriteBatch::~RegistryWriteBatch() {
+  if (m_bOuter) Commit();
+  if (--g_batch.depth == 0) g_batch = Batch{};
+}
+
+}  // namespace qwin

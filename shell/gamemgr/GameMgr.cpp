@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "platform/core/backend.h"
@@ -26,6 +27,7 @@
 #include "shell/entry/WinMain.h"
 #include "shell/dialogs/WebLinks.h"
 #include "shell/gamemgr/NamedHosts.h"
+#include "shell/settings/DataFiles.h"
 #include "zuv32/libs/Ani/Ani.h"
 #include "zuv32/libs/DDrawMgr/Blitter.h"
 #include "zuv32/libs/DSndMgr/DSndMgr.h"
@@ -557,9 +559,17 @@ bool CGameMgr::Init(CAppWnd* pWnd, const char* sCommandLine) {
   m_sProgramFolder = slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
   SetDataFolder(ComputeDataFolder(g_sDataPathSubName, m_sProgramFolder));
   const std::string settings = GetSettingsPath();
+  qwin::SetFileNoticeSink([](const std::string& line) {
+    LogPrintf("%s", line.c_str());
+    DebugPrintf("%s", line.c_str());
+  });
+  // The settings file is read once for every step up to the profiles.
+  auto settingsScope = std::make_unique<qwin::ProfileWriteBatch>(settings);
   // 3.
   if (GetPrivateProfileInt("Internal", "EnableLogging", 0, settings.c_str()) != 0)
     StartGameLog(MakeGameLogPath(GetDataFolder(), exe), exe);
+  if (int n = RemoveStaleWriteFiles(GetDataFolder()))
+    LogPrintf("Removed %i temporary files of unfinished writes\n", n);
   // 4.
   LogPrintf("CGameMgr::Init() - Enter\n");
   m_bTermPending = true;
@@ -655,6 +665,7 @@ bool CGameMgr::Init(CAppWnd* pWnd, const char* sCommandLine) {
     users.Init();
     users.EnsureCurrentUser();
   }
+  settingsScope.reset();
   // 22.
   if (!CheckWindowMode()) return false;
   // 23, 24.
@@ -718,6 +729,8 @@ void CGameMgr::Term() {
     LogPrintf("CGameMgr::Term() - Exit (one-shot early return)\n");
     return;
   }
+  // Options, profiles and score tables reach the settings file in one write.
+  auto settingsBatch = std::make_unique<qwin::ProfileWriteBatch>(GetSettingsPath());
   LogPrintf("Saving options...\n");
   SaveOptions();
   LogPrintf("Saving users...\n");
@@ -766,6 +779,8 @@ void CGameMgr::Term() {
   m_pTranslationTable = nullptr;
   LogPrintf("Terminating the leaderboards...\n");
   if (hooks.termLeaderboards) hooks.termLeaderboards();
+  if (!settingsBatch->Commit()) LogPrintf("WARNING - Unable to write the settings file %s\n", GetSettingsPath().c_str());
+  settingsBatch.reset();
   LogPrintf("Terminating the network communications...\n");
   if (hooks.termNetwork) hooks.termNetwork();
   LogPrintf("Terminating the base class...\n");

@@ -53,11 +53,18 @@ void WriteIniInt64(const char* sSection, const char* sKey, int64_t nValue, const
   WritePrivateProfileString(sSection, sKey, buf, sPath);
 }
 
-void WriteIniText(const char* sSection, const char* sKey, const std::string& sValue, const char* sPath) {
-  std::string v = sValue;
+std::string IniStoredText(const std::string& sValue) {
+  std::string v = sValue.c_str();
   for (char& c : v) {
     if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
   }
+  return v;
+}
+
+void WriteIniText(const char* sSection, const char* sKey, const std::string& sValue, const char* sPath) {
+  std::string v = IniStoredText(sValue);
+  const bool bQuoted = v.size() >= 2 && v.front() == v.back() && (v.front() == '"' || v.front() == '\'');
+  if (!v.empty() && (v.front() == ' ' || v.back() == ' ' || bQuoted)) v = "\"" + v + "\"";
   WritePrivateProfileString(sSection, sKey, v.c_str(), sPath);
 }
 
@@ -253,12 +260,14 @@ bool SaveOptions(const std::string& sPathStr, const OptionsBuildParams& build, c
   const char* p = sPathStr.c_str();
   const char* reg = build.sRegistryFolder.c_str();
   qwin::ProfileWriteBatch batch(sPathStr);
+  qwin::RegistryWriteBatch registry;  // the four values in one write
   int nMajor = 0, nMinor = 0;
   ParseMinSecText(build.sVersion.c_str(), &nMajor, &nMinor);
   RegWriteUserString("Version", reg, build.sVersion.c_str());
   RegWriteUserInt("VersionMajor", reg, nMajor);
   RegWriteUserInt("VersionMinor", reg, nMinor);
   RegWriteUserString("ExePath", reg, build.sProgramFolder.c_str());
+  if (!registry.Commit()) LogPrintf("WARNING - Unable to write the registry file\n");
 
   char key[32];
   for (int i = 0; i < 2; ++i) {

@@ -13,8 +13,12 @@ void WriteIniInt64(const char* sSection, const char* sKey, int64_t nValue, const
 // At most 63 characters; an empty or missing value gives the default.
 int64_t ReadIniInt64(const char* sSection, const char* sKey, int64_t nDefault, const char* sPath);
 int ReadIniInt(const char* sSection, const char* sKey, int nDefault, const char* sPath);
-// Control characters become blanks, so a value can never start a new line.
+// Control characters become blanks, so a value can never start a new line;
+// a value that reading would change (blanks at an end, a pair of quotes
+// around it) is written in quotes, so it reads back as it was.
 void WriteIniText(const char* sSection, const char* sKey, const std::string& sValue, const char* sPath);
+// The text as WriteIniText stores it: control characters as blanks.
+std::string IniStoredText(const std::string& sValue);
 // Any non-zero value reads as true.
 bool ReadIniFlag(const char* sSection, const char* sKey, bool bDefault, const char* sPath);
 // At most nMax characters.

@@ -99,10 +99,11 @@ bool CUser::Load(const char* sSection, const char* sPath) {
   if (!sSection || !sPath) return false;
   Clear();
   const char* s = sSection;
-  m_sName = ReadIniText(s, "Name", "", kMaxName, sPath);
-  m_sScoreName = ReadIniText(s, "ScoreName", "", kMaxScoreName, sPath);
-  m_sSubmitName = ReadIniText(s, "SubmitName", "", kMaxScoreName, sPath);
-  m_sGuid = ReadIniText(s, "Guid", "", kMaxGuid, sPath);
+  // Texts are kept as the next save stores them.
+  m_sName = IniStoredText(ReadIniText(s, "Name", "", kMaxName, sPath));
+  m_sScoreName = IniStoredText(ReadIniText(s, "ScoreName", "", kMaxScoreName, sPath));
+  m_sSubmitName = IniStoredText(ReadIniText(s, "SubmitName", "", kMaxScoreName, sPath));
+  m_sGuid = IniStoredText(ReadIniText(s, "Guid", "", kMaxGuid, sPath));
   m_nNumPlays = ReadIniInt(s, "NumPlays", 0, sPath);
   if (m_nNumPlays < 0) m_nNumPlays = 0;
   m_bDisableTips = ReadIniFlag(s, "DisableTips", false, sPath);
@@ -319,12 +320,21 @@ int CUserList::Load(const char* sPath) {
   int n = ReadIniInt("Misc", "NumUsers", 0, sPath);
   // A hand-edited count never reaches past the five slots.
   n = n < 0 ? 0 : (n > kMaxUsers ? kMaxUsers : n);
+  // A damaged count loses no profile: every section with a usable GUID is
+  // one, and so is a named section below the count (a lost GUID is made
+  // anew). Empty slots add nothing.
   char section[16];
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < kMaxUsers; ++i) {
     std::snprintf(section, sizeof section, "User%i", i);
-    m_Users[i].Load(section, sPath);
+    CUser& u = m_Users[m_nCount];
+    u.Load(section, sPath);
+    if (!CUser::IsSafeGuid(u.m_sGuid) && (i >= n || u.m_sName.empty())) {
+      u.Clear();
+      continue;
+    }
+    if (u.m_sGuid.empty()) MakeGuidString(u.m_sGuid, true);
+    ++m_nCount;
   }
-  m_nCount = n;
   std::string def = ReadIniText("Misc", "DefaultUserGuid", "None", 80, sPath);
   if (!def.empty()) {
     if (CUser* p = FindByGuid(def.c_str())) m_CurrentUser.CopyFrom(*p);

@@ -1,57 +1,87 @@
-// The settings file: any bytes must give defaults or values in range, and
-// profiles must never name a save file outside the data folder. Links shell.
+// The settings file, parsed in memory: any bytes must give defaults or values
+// in range, profiles must never name a save file outside the data folder, and
+// what the exit writes must read back with the same profiles. Links shell.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include <unistd.h>
-
 #include "shell/gameutil/GameUtil.h"
 #include "shell/settings/Options.h"
 #include "shell/users/UserList.h"
+#include "platform/core/profile.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
-  static const std::string s_Folder = [] {
-    std::string f = (std::filesystem::temp_directory_path() / ("tess_fuzz_settings_" + std::to_string(getpid())))
-                        .string();
-    std::filesystem::create_directories(f);
-    SetDataFolder(f);
-    return f + "/";
-  }();
-  const std::string path = s_Folder + "Tessarine.ini";
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(pData, 1, nSize, f);
-    std::fclose(f);
-  }
+namespace {
+const std::string kFolder = "/nonexistent/tess_fuzz_settings/";
+const std::string kPath = kFolder + "Tessarine.ini";
+
+// The profiles' identities, in slot order.
+std::string Guids(CUserList& users) {
+  std::string s;
+  for (int i = 0; i < users.GetCount(); ++i) s += users.GetUser(i)->m_sGuid + "|";
+  return s;
+}
+struct Exit {
+  std::string written;  // the settings file the exit writes
+  std::string guids;    // the profiles it holds
+};
+
+// A start and an exit over the text, in memory.
+Exit StartAndExit(const std::string& text, bool bEmail) {
+  Exit out;
+  qwin::RegistryWriteBatch registry(std::string{});
+  qwin::ProfileWriteBatch batch(kPath, text);
   OptionsBuildParams build;
-  build.bDoEmailCapture = nSize && (pData[0] & 1);
+  build.bDoEmailCapture = bEmail;
   OptionsHooks hooks;
   hooks.measureMemory = [] { return uint64_t(1) << 30; };
   GameOptions opt;
-  LoadOptions(path, build, opt, hooks);
+  LoadOptions(kPath, build, opt, hooks);
   if (opt.nMusicVolume < 0 || opt.nMusicVolume > 100 || opt.nEffectsVolume < 0 || opt.nEffectsVolume > 100 ||
       opt.nNumRuns < 0 || opt.sAppGuid.size() > 63 || opt.sEmail.size() > 255)
     std::abort();
   CUserList users;
   users.SetPlatformUserNameSource([] { return std::string("fuzz"); });
-  int n = users.Load(path.c_str());
+  int n = users.Load(kPath.c_str());
   if (n < 0 || n > CUserList::kMaxUsers) std::abort();
   users.EnsureCurrentUser();
   std::string save;
   for (int mode = 0; mode < 2; ++mode) {
     if (users.GetCurrentUser().GetSaveFileName(save, mode) &&
-        (save.compare(0, s_Folder.size(), s_Folder) != 0 || save.find('/', s_Folder.size()) != std::string::npos))
+        (save.compare(0, kFolder.size(), kFolder) != 0 || save.find('/', kFolder.size()) != std::string::npos))
       std::abort();
   }
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < users.GetCount(); ++i) {
     const CUser* u = users.GetUser(i);
     for (int l = 0; l <= 38; ++l) {
       int s = u->GetLevelStatus(l);
       if (s < 0 || s > 3) std::abort();
     }
   }
+  OptionsLiveState live;
+  SaveOptions(kPath, build, opt, live, hooks);
+  users.StoreCurrentUser();
+  users.Save(kPath.c_str(), users.GetCurrentUser().m_sGuid.c_str());
+  out.guids = Guids(users);
+  out.written = batch.PendingText();
+  batch.Discard();
+  registry.Discard();
+  return out;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
+  static const bool s_bInit = [] {
+    SetDataFolder(kFolder);
+    return true;
+  }();
+  (void)s_bInit;
+  const bool bEmail = nSize && (pData[0] & 1);
+  const Exit first = StartAndExit(std::string(reinterpret_cast<const char*>(pData), nSize), bEmail);
+  // A file refused as a whole is never rewritten; one grown past the bound is refused at the next start.
+  if (nSize > qwin::kMaxProfileFileSize || first.written.size() > qwin::kMaxProfileFileSize) return 0;
+  // The next run finds the same profiles.
+  if (StartAndExit(first.written, bEmail).guids != first.guids) std::abort();
   return 0;
 }

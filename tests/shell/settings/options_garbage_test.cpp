@@ -48,7 +48,8 @@ TEST(OptionsGarbage, HandEditedBytesLoadBoundedAndSaveAsText) {
   CUserList users;
   users.SetPlatformUserNameSource([] { return std::string("maria"); });
   users.Init();
-  EXPECT_EQ(users.Load(ini.c_str()), 3);
+  // A count beyond the sections that hold profiles adds no empty ones.
+  EXPECT_EQ(users.Load(ini.c_str()), 1);
   const CUser& u = *users.GetUser(0);
   EXPECT_LE(u.m_sName.size(), static_cast<size_t>(CUser::kMaxName));
   EXPECT_GE(u.GetLevelStatus(3), 0);
@@ -82,7 +83,7 @@ TEST(OptionsGarbage, HandEditedBytesLoadBoundedAndSaveAsText) {
   EXPECT_EQ(again.sEmail, opt.sEmail);
   CUserList back;
   back.Init();
-  EXPECT_EQ(back.Load(ini.c_str()), 3);
+  EXPECT_EQ(back.Load(ini.c_str()), 1);
   EXPECT_EQ(back.GetUser(0)->m_sName.find('\x01'), std::string::npos);
   EXPECT_EQ(back.GetUser(0)->m_nCareerEarnings, u.m_nCareerEarnings);
 }

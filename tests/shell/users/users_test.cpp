@@ -120,7 +120,8 @@ TEST_F(Users, HandEditedFileStaysInBounds) {
                  "[User0]\nName=A very long name that goes on and on and on\nGuid=AB-CD\nLevelStatus5=77\n"
                  "LevelNumPlays3=-4\nCareerEarnings=99999999999999999999\nNumPlays=junk\n"
                  "[User5]\nName=Ghost\n[User8]\nName=Ghost\n");
-  ASSERT_EQ(list.Load(Ini().c_str()), 5);
+  // The count is cut to five slots, and slots without a profile add none.
+  ASSERT_EQ(list.Load(Ini().c_str()), 1);
   const CUser& u = *list.GetUser(0);
   EXPECT_EQ(u.m_sName.size(), CUser::kMaxName);
   EXPECT_EQ(u.GetLevelStatus(5), 3);
@@ -142,7 +143,7 @@ TEST_F(Users, HandEditedFileStaysInBounds) {
     EXPECT_EQ(content, "Name=Ghost") << sec;
   }
   for (const char* sec : {"[User6]", "[User7]", "[User9]"}) EXPECT_EQ(text.find(sec), std::string::npos);
-  EXPECT_NE(text.find("NumUsers=5"), std::string::npos);
+  EXPECT_NE(text.find("NumUsers=1"), std::string::npos);
 
   TempDir::Write(Ini(), "[Misc]\nNumUsers=-3\n");
   EXPECT_EQ(list.Load(Ini().c_str()), 0);

@@ -1,0 +1,71 @@
+// The local score tables as stored: the settings file (in memory) read by the
+// six tables through the ini layer, the text cipher and the form fields, and
+// written back; what is written reads back to the same tables.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "online/HighScoreMgr.h"
+#include "online/QorServerPost.h"
+#include "platform/core/profile.h"
+
+namespace {
+const std::string kPath = "/nonexistent/tess_fuzz_scores/Tessarine.ini";
+
+std::vector<CHighScoreMgr*> Tables() {
+  std::vector<CHighScoreMgr*> out;
+  for (int nLevel = 0; nLevel <= 40; ++nLevel) {
+    CHighScoreMgr* p = GetLocalScoreTable(1, nLevel);
+    bool seen = !p;
+    for (CHighScoreMgr* q : out) seen = seen || q == p;
+    if (!seen) out.push_back(p);
+  }
+  return out;
+}
+
+// Each table's entries, checked for order and bounds on the way.
+std::string Summary() {
+  std::string s;
+  for (CHighScoreMgr* t : Tables()) {
+    if (t->GetCount() < 0 || t->GetCount() > t->GetCapacity()) __builtin_trap();
+    for (int i = 0; i < t->GetCount(); ++i) {
+      const CHighScoreEntry* e = t->GetEntry(i);
+      if (i > 0 && e->ComesBefore(*t->GetEntry(i - 1))) __builtin_trap();
+      s += std::string(e->name) + "," + std::to_string(e->completiontime) + ";";
+    }
+    s += "|";
+  }
+  return s;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
+  // The tables' clients need a server post; none is started, so nothing is sent.
+  static CQorServerPost s_Post;
+  static const bool s_bInit = [] {
+    LeaderBoardSettings s;
+    s.pServerPost = &s_Post;
+    s.sHost = "scores.invalid";
+    SetLeaderBoardSettings(s);
+    return true;
+  }();
+  (void)s_bInit;
+  std::string written, tables;
+  {
+    qwin::ProfileWriteBatch batch(kPath, std::string(reinterpret_cast<const char*>(pData), nSize));
+    LoadLocalScoreTables(kPath);
+    tables = Summary();
+    SaveLocalScoreTables(kPath);
+    written = batch.PendingText();
+    batch.Discard();
+    TermLocalScoreTables();
+  }
+  if (nSize > qwin::kMaxProfileFileSize || written.size() > qwin::kMaxProfileFileSize) return 0;
+  qwin::ProfileWriteBatch batch(kPath, written);
+  LoadLocalScoreTables(kPath);
+  if (Summary() != tables) __builtin_trap();
+  TermLocalScoreTables();
+  batch.Discard();
+  return 0;
+}
