@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "screens/ScoreName.h"
+#include "screens/ScreenUtil.h"
 #include "shell/GameMgr.h"
 #include "shell/GameUtil.h"
 #include "shell/GameUtilImages.h"
@@ -103,14 +104,17 @@ void CEndlessState::MakeButtons() {
   add(kCmdCasualMenu, 512, 746, "ENDLESS_BUTTONS_MENU");
 }
 
-void CEndlessState::DrawMap() {
+void CEndlessState::DrawMap(bool bWipe) {
   CDisplay* display = Display();
   if (!display) return;
   DrawCentred("ENDLESS_SCREENS", 1, 512, 384);
   g_Controls.Draw(true);
   display->CopyWorkToBack();
   g_Controls.Draw(false);
-  DrawSpritesAndFlip(false);
+  if (bWipe)
+    RevealWithRandomWipe(kCasualWipeMs);
+  else
+    DrawSpritesAndFlip(false);
 }
 
 bool CEndlessState::Init(int nType, int a, int b, int c) {
@@ -127,7 +131,7 @@ bool CEndlessState::Init(int nType, int a, int b, int c) {
   } clouds[] = {{1, 512, 3}, {1, -475, 3}, {2, 812, 2}, {3, 75, 1}};
   for (const auto& cl : clouds) MakeSprite(cl.x, 63, cl.z, "GlobeCloudLogic", "ENDLESS_CLOUDS", cl.frame);
   m_bDrawing = true;
-  DrawMap();
+  DrawMap(true);
   ShowCursor(TRUE);
   return ok;
 }
@@ -195,7 +199,7 @@ bool CEndlessState::OnResume(int nClosedType) {
 
 bool CEndlessState::Redraw(bool bAsBackground) {
   if (!m_bDrawing) return false;
-  DrawMap();
+  DrawMap(false);
   (void)bAsBackground;
   return true;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/core/wintypes.h"
+#include "screens/GlobeCities.h"
 #include "shell/GameState.h"
 
 class CQorGuiMgr;
@@ -20,8 +21,10 @@ enum CasualMapCommand : int {
 };
 
 constexpr int kCasualTowns = 6;
-// Presses of the hidden unlock key that open every town.
-constexpr int kCasualUnlockPresses = 5;
+// Presses of the hidden unlock key that open every town: the globe's number.
+constexpr int kCasualUnlockPresses = kGlobeUnlockCount;
+// The screen wipe that shows the map at its start.
+constexpr int kCasualWipeMs = 750;
 
 struct CasualTownButton {
   int nId = 0;  // control id and command
@@ -58,7 +61,8 @@ class CEndlessState : public CGameState {
 
  private:
   void MakeButtons();
-  void DrawMap();
+  // With a wipe at the start, else with a flip.
+  void DrawMap(bool bWipe);
   bool m_bDrawing = false;
 };
 

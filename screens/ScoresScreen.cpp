@@ -5,6 +5,7 @@
 
 #include "online/HighScoreMgr.h"
 #include "screens/ScoreName.h"
+#include "screens/ScreenUtil.h"
 #include "shell/GameMgr.h"
 #include "shell/GameUtilImages.h"
 #include "shell/GameUtilSprites.h"
@@ -219,8 +220,10 @@ void CScoresState::DrawTable(bool bWipe) {
   }
   display->CopyWorkToBack();
   m_Gui.Draw(false);
-  DrawSpritesAndFlip(false);
-  (void)bWipe;  // the screen appears with a plain flip
+  if (bWipe)
+    RevealWithRandomWipe(kScoresWipeMs);
+  else
+    DrawSpritesAndFlip(false);
 }
 
 void CScoresState::UpdateHighlights(int x, int y) {
@@ -306,10 +309,13 @@ void CScoresState::Term() {
   RemoveSpritesById(kHighlightId, true);
   for (int i = 0; i < m_nDecorations; ++i) RemoveSpriteBySerial(m_anDecorationSerials[i], true);
   m_nDecorations = 0;
+  // The buttons' sprites too, at once: the next screen may draw before a
+  // sprite update would end them.
+  m_Gui.RemoveAll();
+  if (CSpriteMgr* sprites = GetZuvEngine().GetSpriteMgr()) sprites->DeleteFlaggedSprites();
   CGameState::Term();
   for (auto& p : m_pLarge) p = nullptr;
   for (auto& p : m_pSmall) p = nullptr;
-  m_Gui.RemoveAll();
   Reset();
   GetScoreGameValues().bCheated = false;
 }

@@ -352,8 +352,10 @@ bool CWorkingState::OnCommand(int, int nId, LPARAM) {
 }
 
 bool CWorkingState::OnKeyDown(WPARAM nKey, LPARAM) {
+  // Esc is the Cancel button in every status: an answer of 42032 while the
+  // request runs would reach no handler and leave the dialog open.
   if (m_nStatus == kDone || nKey != VK_ESCAPE) return false;
-  PostToMain(m_nStatus == kError ? 42033 : 42032, 0);
+  PostToMain(42033, 0);
   return true;
 }
 
