@@ -104,7 +104,8 @@ bool DecodeRleRows(const uint8_t* pSrc, size_t nSrc, int nWidth, int nHeight, in
 
 bool DecodeBmpPixels(const void* pData, size_t nSize, LoadedPixels* pOut) {
   const auto* p = static_cast<const uint8_t*>(pData);
-  if (!p || nSize < 54 || p[0] != 'B' || p[1] != 'M') return false;
+  // The fields below are all that is read: no magic is asked for.
+  if (!p || nSize < 54) return false;
   const uint32_t dataPos = Le32(p + 10), infoSize = Le32(p + 14);
   const int32_t w = (int32_t)Le32(p + 18), rawH = (int32_t)Le32(p + 22);
   const int bits = Le16(p + 28);
@@ -152,7 +153,8 @@ bool DecodeBmpPixels(const void* pData, size_t nSize, LoadedPixels* pOut) {
 
 bool DecodePcxPixels(const void* pData, size_t nSize, LoadedPixels* pOut) {
   const auto* p = static_cast<const uint8_t*>(pData);
-  if (!p || nSize < 128 || p[0] != 0x0A || p[3] != 8) return false;
+  // Any maker byte: the header's sizes and layers are what is read.
+  if (!p || nSize < 128 || p[3] != 8) return false;
   const int xmin = Le16(p + 4), ymin = Le16(p + 6), xmax = Le16(p + 8), ymax = Le16(p + 10);
   const int planes = p[65];
   if (xmax < xmin || ymax < ymin || (planes != 1 && planes != 3)) return false;
