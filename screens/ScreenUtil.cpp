@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "gameplay/effects/ScreenEffects.h"
 #include "platform/core/timeapi.h"
 #include "platform/core/winapi.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gameutil/GameUtil.h"
 #include "zuv32/libs/DSndMgr/DSndMgr.h"
+#include "zuv32/libs/Parts/EngineParts.h"
+#include "zuv32/libs/Sprites/SpriteMgr.h"
 #include "zuv32/libs/Util/QorUtil.h"
 #include "zuv32/libs/Zuv/Display.h"
 #include "zuv32/libs/Zuv/Engine.h"
@@ -44,6 +47,15 @@ bool RunBoxOutWipe(DWORD nMs) {
     if (CSoundDevice* sound = engine.GetSoundDevice()) sound->UpdateEffects();
   }
   return true;
+}
+
+void RevealWithRandomWipe(int nMs) {
+  CZuvEngine& engine = GetZuvEngine();
+  CDisplay* display = engine.IsValid() ? engine.GetDisplay() : nullptr;
+  if (!display || !display->GetBack()) return;
+  CEnginePage back(display->GetBack());
+  if (CSpriteMgr* sprites = engine.GetSpriteMgr(); sprites && back.HasSurface()) sprites->Draw(&back);
+  RunRandomScreenWipe(nMs);
 }
 
 void HideCursorInFullScreen() {

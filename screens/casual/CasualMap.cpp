@@ -12,6 +12,7 @@
 #include "shell/cues/SoundCues.h"
 #include "shell/gamemgr/StateFactory.h"
 #include "shell/users/UserList.h"
+#include "screens/ScreenUtil.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/QorGui/QorGuiImage.h"
@@ -104,14 +105,17 @@ void CEndlessState::MakeButtons() {
   add(kCmdCasualMenu, 512, 746, "ENDLESS_BUTTONS_MENU");
 }
 
-void CEndlessState::DrawMap() {
+void CEndlessState::DrawMap(bool bWipe) {
   CDisplay* display = Display();
   if (!display) return;
   DrawCentred("ENDLESS_SCREENS", 1, 512, 384);
   g_Controls.Draw(true);
   display->CopyWorkToBack();
   g_Controls.Draw(false);
-  DrawSpritesAndFlip(false);
+  if (bWipe)
+    RevealWithRandomWipe(kCasualWipeMs);
+  else
+    DrawSpritesAndFlip(false);
 }
 
 bool CEndlessState::Init(int nType, int a, int b, int c) {
@@ -128,7 +132,7 @@ bool CEndlessState::Init(int nType, int a, int b, int c) {
   } clouds[] = {{1, 512, 3}, {1, -475, 3}, {2, 812, 2}, {3, 75, 1}};
   for (const auto& cl : clouds) MakeSprite(cl.x, 63, cl.z, "GlobeCloudLogic", "ENDLESS_CLOUDS", cl.frame);
   m_bDrawing = true;
-  DrawMap();
+  DrawMap(true);
   ShowCursor(TRUE);
   return ok;
 }
@@ -196,7 +200,7 @@ bool CEndlessState::OnResume(int nClosedType) {
 
 bool CEndlessState::Redraw(bool bAsBackground) {
   if (!m_bDrawing) return false;
-  DrawMap();
+  DrawMap(false);
   (void)bAsBackground;
   return true;
 }

@@ -6,6 +6,7 @@
 #include "shell/gamemgr/CommandIds.h"
 #include "platform/core/wintypes.h"
 #include "shell/gamemgr/GameState.h"
+#include "screens/globe/GlobeCities.h"
 
 class CQorGuiMgr;
 class CUser;
@@ -21,8 +22,10 @@ enum CasualMapCommand : int {
 };
 
 constexpr int kCasualTowns = 6;
-// Presses of the hidden unlock key that open every town.
-constexpr int kCasualUnlockPresses = 5;
+// Presses of the hidden unlock key that open every town: the globe's number.
+constexpr int kCasualUnlockPresses = kGlobeUnlockCount;
+// The screen wipe that shows the map at its start.
+constexpr int kCasualWipeMs = 750;
 
 struct CasualTownButton {
   int nId = 0;  // control id and command
@@ -59,7 +62,8 @@ class CEndlessState : public CGameState {
 
  private:
   void MakeButtons();
-  void DrawMap();
+  // With a wipe at the start, else with a flip.
+  void DrawMap(bool bWipe);
   bool m_bDrawing = false;
 };
 

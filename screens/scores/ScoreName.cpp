@@ -86,6 +86,7 @@ bool CScoreNameState::Init(int nType, int a, int b, int c) {
   m_nWorkingFrame = 5;
   m_bFlipPresentation = true;
   HighScoreRanks& ranks = GetHighScoreRanks();
+  ranks.pRankedEntry = nullptr;  // the previous game's entry is no longer the one to rank
   ranks.nDailyRank = ranks.nAlltimeRank = 0;
   for (int t = 1; t <= 6; ++t)
     for (bool alltime : {false, true})

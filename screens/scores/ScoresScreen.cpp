@@ -12,6 +12,7 @@
 #include "shell/text/LocalText.h"
 #include "shell/cues/SoundCues.h"
 #include "shell/gamemgr/StateFactory.h"
+#include "screens/ScreenUtil.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/QorGui/QorGuiImage.h"
@@ -219,8 +220,10 @@ void CScoresState::DrawTable(bool bWipe) {
   }
   display->CopyWorkToBack();
   m_Gui.Draw(false);
-  DrawSpritesAndFlip(false);
-  (void)bWipe;  // the screen appears with a plain flip
+  if (bWipe)
+    RevealWithRandomWipe(kScoresWipeMs);
+  else
+    DrawSpritesAndFlip(false);
 }
 
 void CScoresState::UpdateHighlights(int x, int y) {
@@ -306,10 +309,13 @@ void CScoresState::Term() {
   RemoveSpritesById(kHighlightId, true);
   for (int i = 0; i < m_nDecorations; ++i) RemoveSpriteBySerial(m_anDecorationSerials[i], true);
   m_nDecorations = 0;
+  // The buttons' sprites too, at once: the next screen may draw before a
+  // sprite update would end them.
+  m_Gui.RemoveAll();
+  if (CSpriteMgr* sprites = GetZuvEngine().GetSpriteMgr()) sprites->DeleteFlaggedSprites();
   CGameState::Term();
   for (auto& p : m_pLarge) p = nullptr;
   for (auto& p : m_pSmall) p = nullptr;
-  m_Gui.RemoveAll();
   Reset();
   GetScoreGameValues().bCheated = false;
 }

@@ -11,6 +11,9 @@ class CHighScoreEntry;
 class CHighScoreMgr;
 class CSprite;
 
+// The screen wipe that shows the table at the screen's start.
+constexpr int kScoresWipeMs = 650;
+
 enum ScoresCommand : int {
   kCmdScoresEndless = kCmdScoresCasual,
 };

@@ -353,8 +353,10 @@ bool CWorkingState::OnCommand(int, int nId, LPARAM) {
 }
 
 bool CWorkingState::OnKeyDown(WPARAM nKey, LPARAM) {
+  // Esc is the Cancel button in every status: an answer of kCmdOk while the
+  // request runs would reach no handler and leave the dialog open.
   if (m_nStatus == kDone || nKey != VK_ESCAPE) return false;
-  PostToMain(m_nStatus == kError ? kCmdCancel : kCmdOk, 0);
+  PostToMain(kCmdCancel, 0);
   return true;
 }
 

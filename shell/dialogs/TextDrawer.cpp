@@ -56,8 +56,8 @@ bool CTextDrawer::Draw(const char* sText) { return DrawAt(sText, 0, 0, m_colour)
 
 bool CTextDrawer::DrawAt(const char* sText, int dx, int dy, COLORREF colour) {
   if (!m_bValid || !sText) return false;
+  // A reversed rectangle goes as it is: the text system sets it upright.
   RECT r = GetDrawRect(dx, dy);
-  if (r.right < r.left || r.bottom < r.top) return false;
   int l = r.left, t = r.top, rt = r.right, b = r.bottom;
   const int size = m_nSize * 64;
   return m_pText->DrawText(nullptr, nullptr, m_pTarget, sText, &l, &t, &rt, &b, m_sFace, size, size, colour,

@@ -6,6 +6,7 @@
 #include "screens/casual/CasualMap.h"
 #include "screens/dialogs/GameMenu.h"
 #include "shell/users/UserList.h"
+#include "screens/globe/GlobeCities.h"
 #include "tests/screens/connection/dialog_fixture.h"
 
 namespace {
@@ -130,11 +131,12 @@ TEST_F(CasualScreens, MapCommandsPostTheirFollowUps) {
   EXPECT_FALSE(Map()->OnCommand(0, 555, 0));
 }
 
+// The map's hidden key opens the towns on the same press count as the globe's.
 TEST_F(CasualScreens, UnlockKeyOpensTownsOnTheCountingPress) {
   StartOn(STATE_ENDLESS);
   ASSERT_NE(Map(), nullptr);
   CUser& user = GetUserList().GetCurrentUser();
-  for (int i = 1; i < kCasualUnlockPresses; ++i) EXPECT_TRUE(Map()->OnCommand(0, 45239, 0));
+  for (int i = 1; i < kGlobeUnlockCount; ++i) EXPECT_TRUE(Map()->OnCommand(0, 45239, 0));
   EXPECT_TRUE(Commands().empty());
   EXPECT_FALSE(IsCasualTownOpen(user, 2));
   EXPECT_TRUE(Map()->OnCommand(0, 45239, 0));

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "gameplay/effects/ScreenEffects.h"
 #include "online/HighScoreMgr.h"
 #include "screens/scores/ScoreName.h"
 #include "screens/scores/ScoresScreen.h"
@@ -170,6 +171,16 @@ TEST_F(ScoreScreens, EnterIsIgnoredDuringTheExchangeAndEscCancelsIt) {
   EXPECT_FALSE(NoWorldRecords());
 }
 
+TEST_F(ScoreScreens, TheDialogStartsWithoutThePreviousGamesRankedEntry) {
+  StartOn(STATE_TITLE);
+  ASSERT_TRUE(AddFinishedGameScore("Ann"));
+  ASSERT_NE(GetHighScoreRanks().pRankedEntry, nullptr);
+  GetHighScoreRanks().nDailyRank = 4;
+  ASSERT_NE(OpenScoreName(), nullptr);
+  EXPECT_EQ(GetHighScoreRanks().pRankedEntry, nullptr);
+  EXPECT_EQ(GetHighScoreRanks().nDailyRank, 0);
+}
+
 TEST_F(ScoreScreens, AReportedRankAddsTheEntryOnceToTheFetchedTables) {
   StartOn(STATE_TITLE);
   ASSERT_TRUE(AddFinishedGameScore("Ann"));
@@ -311,6 +322,35 @@ TEST(ScoresLayout, OnlyTheFirstEqualRowAtOrAfterTheRankIsHighlighted) {
   EXPECT_EQ(CScoresState::FindHighlightedRow(table, mine, 4), 0);
   EXPECT_EQ(CScoresState::FindHighlightedRow(table, mine, 0), 0);
   EXPECT_EQ(CScoresState::FindLocalRow(table, mine), 3);
+}
+
+// The scores screen and the casual map appear with a screen wipe; their
+// later redraws flip.
+TEST_F(ScoreScreens, TheScreensStartWithAWipe) {
+  StartOn(STATE_TITLE);
+  int copies = 0;
+  SetWipeCopy([&](const RECT&) { ++copies; });
+  for (int type : {STATE_SCORES, STATE_ENDLESS}) {
+    SCOPED_TRACE(type);
+    copies = 0;
+    ASSERT_TRUE(GetGameStateMgr().SetState(type, 0, 0, 0));
+    EXPECT_GT(copies, 300);
+    copies = 0;
+    Run(50);
+    static_cast<CGameState*>(GetGameStateMgr().GetCurrentState())->Redraw(false);
+    EXPECT_EQ(copies, 0);
+    ASSERT_TRUE(GetGameStateMgr().SetState(STATE_TITLE, 0, 0, 0));
+    Run(50);
+  }
+  // Straight from the scores to the map (its button): the map draws no
+  // sprite of the screen that ended.
+  ASSERT_TRUE(GetGameStateMgr().SetState(STATE_SCORES, 0, 0, 0));
+  Run(50);
+  copies = 0;
+  EXPECT_TRUE(GetGameMgr().OnCommand(0, kCmdScoresEndless, 0));
+  EXPECT_EQ(Current(), STATE_ENDLESS);
+  EXPECT_GT(copies, 300);
+  SetWipeCopy(nullptr);
 }
 
 TEST_F(ScoreScreens, OpensOnTheAllTimeTabOfTheTownWithTheEntryHighlighted) {

@@ -212,14 +212,23 @@ TEST_F(TellFriend, CancelDuringTheCheckClosesInTheNextFrame) {
     return reply;
   });
   StartOnTitle();
-  ASSERT_TRUE(GetGameStateMgr().PushState(STATE_WORKINGTELLAFRIEND, 0, 0, 0));
-  Run(50);
-  ASSERT_EQ(Current(), STATE_WORKINGTELLAFRIEND);
-  GetGameMgr().OnCommand(0, 42033, 0);
-  EXPECT_TRUE(GetTellFriendValues().bCancelled);
-  Run(20);
-  EXPECT_EQ(Current(), STATE_TITLE);
-  EXPECT_EQ(GetTellFriendValues().nNumber, 0);
+  // The Cancel button and Esc alike.
+  for (bool bEsc : {false, true}) {
+    SCOPED_TRACE(bEsc ? "Esc" : "Cancel");
+    GetTellFriendValues() = TellFriendValues{};
+    ASSERT_TRUE(GetGameStateMgr().PushState(STATE_WORKINGTELLAFRIEND, 0, 0, 0));
+    Run(50);
+    ASSERT_EQ(Current(), STATE_WORKINGTELLAFRIEND);
+    if (bEsc)
+      Key(VK_ESCAPE);
+    else
+      GetGameMgr().OnCommand(0, 42033, 0);
+    Run(20);
+    EXPECT_TRUE(GetTellFriendValues().bCancelled);
+    EXPECT_EQ(Current(), STATE_TITLE);
+    EXPECT_EQ(GetTellFriendValues().nNumber, 0);
+    Commands();
+  }
 }
 
 }  // namespace

@@ -101,19 +101,24 @@ TEST(TextDrawer, DefaultsRectangleCutAndUninitialised) {
   EXPECT_EQ(r.top, 15);
   EXPECT_EQ(r.right, 99);
   EXPECT_EQ(r.bottom, 49);
-  d.SetRect(0, 0, 99, 49);
   d.SetSize(20);
-  surf->Fill(0);
-  EXPECT_TRUE(d.Draw("WW"));
-  // Something white-ish reached the surface.
-  LONG pitch = 0;
-  BYTE* bits = surf->Lock(&pitch);
-  ASSERT_NE(bits, nullptr);
-  int lit = 0;
-  for (int y = 0; y < 50; ++y)
-    for (int x = 0; x < 100; ++x) lit += bits[y * pitch + x * 4 + 1] > 128;
-  surf->Unlock();
-  EXPECT_GT(lit, 20);
+  // A rectangle whose bottom lies above its top (the text header of a
+  // message box) reaches the text system as it is, which sets it upright.
+  for (RECT rc : {RECT{0, 0, 99, 49}, RECT{0, 30, 99, 26}}) {
+    SCOPED_TRACE(rc.top);
+    d.SetRect(rc.left, rc.top, rc.right, rc.bottom);
+    surf->Fill(0);
+    EXPECT_TRUE(d.Draw("WW"));
+    // Something white-ish reached the surface.
+    LONG pitch = 0;
+    BYTE* bits = surf->Lock(&pitch);
+    ASSERT_NE(bits, nullptr);
+    int lit = 0;
+    for (int y = 0; y < 50; ++y)
+      for (int x = 0; x < 100; ++x) lit += bits[y * pitch + x * 4 + 1] > 128;
+    surf->Unlock();
+    EXPECT_GT(lit, 20);
+  }
   ddm.Term(true);
 }
 

@@ -45,15 +45,14 @@ void CGameMgrBase::ResetFrameTiming() {
 }
 
 void CGameMgrBase::SpinWait(DWORD nMs) {
+  // Until the clock exceeds start + nMs; headless, the clock moves there at once.
   if (qwin::IsVirtualClock()) {
-    // Headless: the wait is the clock's exact advance.
-    qwin::AdvanceVirtualClock(nMs);
+    qwin::AdvanceVirtualClock(nMs + 1);
     return;
   }
   timeBeginPeriod(1);
   DWORD start = timeGetTime();
-  // Until the clock reaches start + nMs: a 16 ms period paces at 62.5 frames a second.
-  while (timeGetTime() - start < nMs) {
+  while (timeGetTime() - start <= nMs) {
   }
   timeEndPeriod(1);
 }
@@ -80,12 +79,12 @@ bool CGameMgrBase::Frame() {
   ++m_nFrameCount;
   m_dwPacingPoint = now;
   m_bHasPacingPoint = true;
-  // The frame that closes a second opens the next one: the rate counts the
-  // frames that started within the second (62.5 a second reads 63, not 64).
+  // The frame that closes a second is counted in it; the next second starts
+  // at the clock's reading now.
   if (m_dwLastFrameStart - m_dwSecondStart >= 1000) {
-    m_nFps = m_nFrameCount - 1;
-    m_nFrameCount = 1;
-    m_dwSecondStart = m_dwLastFrameStart;
+    m_nFps = m_nFrameCount;
+    m_nFrameCount = 0;
+    m_dwSecondStart = timeGetTime();
   }
   timeEndPeriod(1);
   return true;

@@ -103,7 +103,8 @@ bool DecodeRleRows(const uint8_t* pSrc, size_t nSrc, int nWidth, int nHeight, in
 
 bool DecodeBmpPixels(const void* pData, size_t nSize, LoadedPixels* pOut) {
   const auto* p = static_cast<const uint8_t*>(pData);
-  if (!p || nSize < 54 || p[0] != 'B' || p[1] != 'M') return false;
+  // The fields below are all that is read: no magic is asked for.
+  if (!p || nSize < 54) return false;
   const uint32_t dataPos = QorReadLE32(p + 10), infoSize = QorReadLE32(p + 14);
   const int32_t w = (int32_t)QorReadLE32(p + 18), rawH = (int32_t)QorReadLE32(p + 22);
   const int bits = QorReadLE16(p + 28);
@@ -151,7 +152,8 @@ bool DecodeBmpPixels(const void* pData, size_t nSize, LoadedPixels* pOut) {
 
 bool DecodePcxPixels(const void* pData, size_t nSize, LoadedPixels* pOut) {
   const auto* p = static_cast<const uint8_t*>(pData);
-  if (!p || nSize < 128 || p[0] != 0x0A || p[3] != 8) return false;
+  // Any maker byte: the header's sizes and layers are what is read.
+  if (!p || nSize < 128 || p[3] != 8) return false;
   const int xmin = QorReadLE16(p + 4), ymin = QorReadLE16(p + 6), xmax = QorReadLE16(p + 8), ymax = QorReadLE16(p + 10);
   const int planes = p[65];
   if (xmax < xmin || ymax < ymin || (planes != 1 && planes != 3)) return false;

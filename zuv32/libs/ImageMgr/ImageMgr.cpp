@@ -103,7 +103,7 @@ void CImageFrame::Term() {
 void CImageFrame::Clear() {
   m_nWidth = m_nHeight = 0;
   m_pSurface = nullptr;
-  (void)m_pRle.release();
+  m_pRle.reset();  // the surface went with the display; the run-length frame is the frame's own
 }
 
 void CImageFrame::TakeSize(int w, int h) {

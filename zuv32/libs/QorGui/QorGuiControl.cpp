@@ -95,8 +95,9 @@ void CQorGuiControl::StopBlink() {
 
 void CQorGuiControl::StartBlink(int nTimeMs, int nPeriodMs) {
   m_nBlinkTime = std::max(nTimeMs, 0);
+  // The phase countdown is left as it is: from rest the first update turns the
+  // blink on.
   m_nBlinkPeriod = std::max(nPeriodMs, 1);
-  m_nBlinkNext = m_nBlinkPeriod;
   m_dwLastTick = GetTickCount();
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/core/timeapi.h"
+#include "platform/core/version.h"
 #include "zuv32/libs/Util/QorRand.h"
 
 int RandomInt(int a, int b) {
@@ -98,4 +99,22 @@ int CompareTrimmed(const char* sA, const char* sB, bool bNoCase) {
   }
 }
 
-int GetWindowsVersionCode() { return INT_MAX; }
+int WindowsVersionCode(DWORD nMajor, DWORD nMinor, DWORD nPlatformId) {
+  if (nMajor <= 3 || nPlatformId == VER_PLATFORM_WIN32s) return 1000;
+  if (nMajor == 4) {
+    if (nPlatformId == VER_PLATFORM_WIN32_WINDOWS) return nMinor <= 9 ? 1200 : 1300;
+    if (nPlatformId == VER_PLATFORM_WIN32_NT) return 1500;
+  }
+  if (nMajor == 5 && nPlatformId == VER_PLATFORM_WIN32_NT) {
+    if (nMinor == 0) return 1600;
+    if (nMinor == 1) return 1700;
+  }
+  return INT_MAX;
+}
+
+int GetWindowsVersionCode() {
+  OSVERSIONINFOA info{};
+  info.dwOSVersionInfoSize = sizeof info;
+  if (!GetVersionExA(&info)) return 0;
+  return WindowsVersionCode(info.dwMajorVersion, info.dwMinorVersion, info.dwPlatformId);
+}

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/core/wintypes.h"
+
 // a + rand() % (b - a + 1) over the game's generator; for the empty range
 // b = a - 1, a or b by rand() & 1. Any other b < a answers a.
 int RandomInt(int a, int b);
@@ -36,6 +38,10 @@ int CopyTrimmed(const char* pSrc, int nLen, char* pDst, int nDstSize);
 // (case-insensitive with bNoCase): negative, zero or positive.
 int CompareTrimmed(const char* sA, const char* sB, bool bNoCase);
 
-// The Windows version code the translation-table settings compare with: this
-// platform answers as a modern system (INT_MAX).
+// The Windows version code the translation-table settings compare with: 1000
+// for major 3 or less and the 16-bit subsystem; on major 4, 1200 (95 family,
+// minor 9 or less), 1300 (that family, higher minor) or 1500 (NT); on NT 5,
+// 1600 (minor 0) or 1700 (minor 1); INT_MAX for anything else.
+int WindowsVersionCode(DWORD nMajor, DWORD nMinor, DWORD nPlatformId);
+// The code of the version the platform reports; 0 when it cannot be read.
 int GetWindowsVersionCode();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <string>
+
 #include "platform/core/timeapi.h"
 #include "platform/core/winapi.h"
 #include "zuv32/libs/App/AppWnd.h"
@@ -45,13 +47,15 @@ TEST_F(PacingTest, PacingTable) {
     DWORD waited;
     DWORD elapsed;
   } steps[] = {
+      // The spin wait runs until the clock exceeds the end of the rest: one
+      // millisecond more than the rest.
       {0, 0, 0},        // the first frame never waits
-      {0, 16, 0},       // nothing done: the whole period is waited
-      {5, 11, 21},      // 5 ms of work: the rest of the period
-      {16, 0, 27},      // a full period of work (after an 11 ms wait): no wait
+      {0, 17, 0},       // nothing done: the whole period is waited
+      {5, 12, 22},      // 5 ms of work: the rest of the period
+      {16, 0, 28},      // a full period of work (after a 12 ms wait): no wait
       {30, 0, 30},      // over the period: no wait
       {5000, 0, 100},   // a 5 s stall counts as 100 ms
-      {3, 13, 3},
+      {3, 14, 3},
   };
   for (const auto& s : steps) {
     qwin::AdvanceVirtualClock(s.work);
@@ -83,33 +87,52 @@ TEST_F(PacingTest, NoTargetNeverWaitsButCountsFrames) {
     EXPECT_EQ(timeGetTime(), before);
     qwin::AdvanceVirtualClock(10);
   }
-  // Frames start every 10 ms: the frame starting 1000 ms later closes a second of 100.
-  EXPECT_EQ(mgr_.GetFps(), 100);
+  // Frames start every 10 ms: the frame starting 1000 ms after the first closes
+  // the second and is counted in it, 101 frames.
+  EXPECT_EQ(mgr_.GetFps(), 101);
   mgr_.ResetFpsCounter(true);
   EXPECT_EQ(mgr_.GetFps(), 0);
 }
 
-TEST_F(PacingTest, SixtyTargetMeasuresSixtyThreeOnTheExactClock) {
+// The rate is the number of frames counted when a frame starts 1000 ms or
+// more after the second's start, that frame included; the next second starts
+// at the clock's reading then.
+TEST_F(PacingTest, MeasuredRateCountsTheFrameThatClosesTheSecond) {
   mgr_.SetTargetFps(60);
-  // The first second: frame 64 starts 1008 ms after Init and closes it; the
-  // first frame does not wait, so frames 0 and 1 both start at Init.
-  for (int i = 0; i < 64; ++i) mgr_.Frame();
-  EXPECT_EQ(mgr_.GetFps(), 0);
-  mgr_.Frame();
-  EXPECT_EQ(mgr_.GetFps(), 64);
-  // Every later second: frames 16 ms apart, 62.5 a second, measured as 63.
-  for (int second = 0; second < 5; ++second) {
-    for (int i = 0; i < 63; ++i) mgr_.Frame();
-    EXPECT_EQ(mgr_.GetFps(), 63) << "second " << second;
-  }
-  // The same with 9 ms of work in every frame, once the change has passed.
-  for (int second = 0; second < 4; ++second) {
-    for (int i = 0; i < 63; ++i) {
-      qwin::AdvanceVirtualClock(9);
-      mgr_.Frame();
+  struct Case {
+    bool sleep;
+    DWORD work;
+    int first, later;  // the first second's rate, then every later one's
+    int framesFirst, framesLater;
+  } cases[] = {
+      // Sleep waits the rest exactly: 16 ms a frame, 62.5 a second, read as 64.
+      {true, 0, 65, 64, 65, 64},
+      // The spin wait passes the end by one: 17 ms a frame.
+      {false, 0, 61, 60, 61, 60},
+      {false, 9, 61, 60, 61, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sleep ? "sleep" : "spin") + " work " + std::to_string(c.work));
+    qwin::SetVirtualClock(5000);
+    mgr_.ResetFrameTiming();
+    mgr_.ResetFpsCounter(true);
+    mgr_.SetSleep(c.sleep);
+    auto frames = [&](int n) {
+      for (int i = 0; i < n; ++i) {
+        if (i > 0 || c.work == 0) qwin::AdvanceVirtualClock(c.work);
+        mgr_.Frame();
+      }
+    };
+    frames(c.framesFirst - 1);
+    EXPECT_EQ(mgr_.GetFps(), 0);
+    frames(1);
+    EXPECT_EQ(mgr_.GetFps(), c.first);
+    for (int second = 0; second < 4; ++second) {
+      frames(c.framesLater);
+      EXPECT_EQ(mgr_.GetFps(), c.later) << "second " << second;
     }
-    if (second > 0) EXPECT_EQ(mgr_.GetFps(), 63) << "busy second " << second;
   }
+  mgr_.SetSleep(false);
 }
 
 TEST_F(PacingTest, WaitsAcrossTheClockWrap) {
@@ -118,11 +141,11 @@ TEST_F(PacingTest, WaitsAcrossTheClockWrap) {
   mgr_.SetTargetFps(60);
   mgr_.Frame();
   mgr_.Frame();
-  EXPECT_EQ(timeGetTime(), 8u);
+  EXPECT_EQ(timeGetTime(), 9u);
   qwin::AdvanceVirtualClock(4);
   mgr_.Frame();
-  EXPECT_EQ(timeGetTime(), 24u);
-  EXPECT_EQ(mgr_.GetElapsed(), 20u);
+  EXPECT_EQ(timeGetTime(), 26u);
+  EXPECT_EQ(mgr_.GetElapsed(), 21u);
 }
 
 TEST(SpinWait, RealClockWaitsAtLeastTheTime) {
@@ -130,7 +153,7 @@ TEST(SpinWait, RealClockWaitsAtLeastTheTime) {
   CGameMgrBase m;
   DWORD t0 = timeGetTime();
   m.SpinWait(3);
-  EXPECT_GE(timeGetTime() - t0, 3u);
+  EXPECT_GT(timeGetTime() - t0, 3u);  // until the clock has passed start + 3
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "platform/core/backend.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
@@ -239,6 +243,22 @@ TEST_F(DrawTable, RunLengthFramesOnSixteenBits) {
 
 // Object flag 0x8000000: the page's software drawing skips its system-memory
 // copy for this one draw, and the page's own mode comes back afterwards.
+// Clearing a frame whose surface went with the display (a mode switch)
+// deletes its run-length frame, which the frame alone owns.
+TEST_F(DrawTable, ClearingAFrameDeletesItsRunLengthFrame) {
+  Open(16);
+  const std::vector<uint8_t> pid = RleRowPid(0);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(frame.LoadFromData(pid.data(), IMAGE_TYPE_PID, (DWORD)pid.size(), true, false));
+    ASSERT_NE(frame.GetRleFrame(), nullptr);
+    frame.Clear();
+    EXPECT_EQ(frame.GetRleFrame(), nullptr);
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
+}
+
 TEST_F(DrawTable, DirectModeDrawsPastThePagesShadow) {
   Open(32);
   ddm.SetShadowSwitch(true);

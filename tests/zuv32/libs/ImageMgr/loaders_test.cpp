@@ -73,6 +73,21 @@ std::vector<LoaderCase> Cases() {
       {"bmp8", IMAGE_TYPE_BMP, [](const Picture& p) { return testpid::EncodeBmp(p, 8); }, 0, false},
       {"pcx8", IMAGE_TYPE_PCX, [](const Picture& p) { return EncodePcx(p, true); }, 0, false},
       {"pcx24", IMAGE_TYPE_PCX, [](const Picture& p) { return EncodePcx(p, false); }, 0, false},
+      // The loaders read the fields they need only: no "BM" magic, another maker byte.
+      {"bmp24 without magic", IMAGE_TYPE_BMP,
+       [](const Picture& p) {
+         std::vector<uint8_t> d = testpid::EncodeBmp(p, 24);
+         d[0] = d[1] = 0;
+         return d;
+       },
+       0, false},
+      {"pcx8 of another maker", IMAGE_TYPE_PCX,
+       [](const Picture& p) {
+         std::vector<uint8_t> d = EncodePcx(p, true);
+         d[0] = 0x05;
+         return d;
+       },
+       0, false},
       {"pid", IMAGE_TYPE_PID, [](const Picture& p) { return testpid::EncodePid(p, PID_FLAG_PALETTE); }, 0, false},
       {"png", IMAGE_TYPE_PNG, [](const Picture& p) { return EncodePng(p, PngKind::Rgba); }, 0, true},
       {"jp2", IMAGE_TYPE_JP2, [](const Picture& p) { return EncodeJp2(p, true, true); }, 0, true},

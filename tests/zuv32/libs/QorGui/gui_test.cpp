@@ -394,7 +394,8 @@ TEST_F(GuiTest, BlinkTimer) {
     m_mgr.Update();
     phases.push_back(b->HasFlags(QORGUI_BLINK_ON) ? 1 : 0);
   }
-  EXPECT_EQ(phases, (std::vector<int>{0, 1, 1, 0, 0, 0}));
+  // On at the first update, off one period later, off when the time runs out.
+  EXPECT_EQ(phases, (std::vector<int>{1, 1, 0, 0, 0, 0}));
   EXPECT_EQ(b->GetBlinkTime(), 0);
   // A long pause counts as 100 ms.
   b->StartBlink(450, 1000);

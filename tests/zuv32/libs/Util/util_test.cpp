@@ -16,6 +16,7 @@
 #include "zuv32/libs/Util/QorTranslationTable.h"
 #include "zuv32/libs/Util/QorUtf.h"
 #include "zuv32/libs/Util/QorUtil.h"
+#include "platform/core/version.h"
 
 namespace {
 
@@ -90,7 +91,27 @@ TEST(Texts, TrimmingUsesTheSignedByteRule) {
   out[0] = 'z';
   EXPECT_EQ(CopyTrimmed("abc", 3, out, 1), 0);
   EXPECT_STREQ(out, "");
-  EXPECT_EQ(GetWindowsVersionCode(), INT_MAX);
+}
+
+TEST(WindowsVersion, CodeTable) {
+  struct Case {
+    DWORD major, minor, platform;
+    int code;
+  } cases[] = {
+      {3, 51, VER_PLATFORM_WIN32_NT, 1000},      {4, 0, VER_PLATFORM_WIN32s, 1000},
+      {4, 0, VER_PLATFORM_WIN32_WINDOWS, 1200},  {4, 9, VER_PLATFORM_WIN32_WINDOWS, 1200},
+      {4, 10, VER_PLATFORM_WIN32_WINDOWS, 1300}, {4, 90, VER_PLATFORM_WIN32_WINDOWS, 1300},
+      {4, 0, VER_PLATFORM_WIN32_NT, 1500},       {5, 0, VER_PLATFORM_WIN32_NT, 1600},
+      {5, 1, VER_PLATFORM_WIN32_NT, 1700},       {5, 2, VER_PLATFORM_WIN32_NT, INT_MAX},
+      {6, 1, VER_PLATFORM_WIN32_NT, INT_MAX},    {10, 0, VER_PLATFORM_WIN32_NT, INT_MAX},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(WindowsVersionCode(c.major, c.minor, c.platform), c.code) << c.major << "." << c.minor;
+  // The platform reports one fixed version, NT 5.1.
+  EXPECT_EQ(GetWindowsVersionCode(), 1700);
+  OSVERSIONINFOA bad{};
+  EXPECT_FALSE(GetVersionExA(&bad));
+  EXPECT_FALSE(GetVersionExA(nullptr));
 }
 
 TEST(Utf, WrappersKeepATerminatorAndReportFailures) {
