@@ -4,6 +4,7 @@
 #include "gameplay/HouseTypes.h"
 #include "gameplay/HouseLogics.h"
 #include "gameplay/ScreenEffects.h"
+#include "gameplay/bar/Bar.h"
 #include "shell/GameMgr.h"
 #include "zuv32/libs/Zuv/Engine.h"
 
@@ -19,6 +20,7 @@ void InstallGameplayHooks() {
       AddGameplayEffectLogics(GetZuvEngine().GetLogicMgr());
       if (CLogicMgr* pLogics = GetZuvEngine().GetLogicMgr()) AddGoalMiniBarLogics(*pLogics);
       AddHouseLogics(GetZuvEngine().GetLogicMgr());
+      if (CLogicMgr* pLogics = GetZuvEngine().GetLogicMgr()) AddBarLogics(*pLogics);
     };
   }
 }

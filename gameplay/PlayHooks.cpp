@@ -1,6 +1,8 @@
 #include "gameplay/PlayHooks.h"
 
 #include "gameplay/Amounts.h"
+#include "gameplay/LevelMgr.h"
+#include "gameplay/Person.h"
 #include "platform/core/winapi.h"
 #include "shell/GameMgr.h"
 #include "shell/GenericLogics.h"
@@ -12,6 +14,12 @@ int CPlayHooks::GetPlaySubState() const { return GetLogicValues().nPlaySubState;
 bool CPlayHooks::IsDebugSpeedUp() const { return GetDebugSwitch() && (GetAsyncKeyState(VK_SPACE) & 0x8000) != 0; }
 
 bool CPlayHooks::IsEnglish() const { return GetGameMgr().IsEnglish(); }
+
+int CPlayHooks::GetLevel() const { return GetLevelMgr().GetLevel(); }
+
+int CPlayHooks::GetGameMode() const { return GetLevelMgr().GetMode(); }
+
+bool CPlayHooks::WorkerSay(const char* sLine) { return sLine && GetWorker().Say(sLine, 0, false); }
 
 void CPlayHooks::PlaySound(const char* sName) { PlayNamedSound(sName); }
 
