@@ -175,7 +175,10 @@ bool CBarMenuBase::DrawBody(const char* sText) { return DrawText(sText, Rc(128, 
 bool CBarMenuBase::DrawPictureCaption(const char* sText, bool bSmall) {
   return DrawText(sText, Rc(2, 115, 126, 142), bSmall ? 686 : 750, 0x800, kWhite);
 }
-bool CBarMenuBase::DrawMeterText(const char* sText) { return DrawText(sText, m_rcMeter, 800, 0xC10, kWhite); }
+bool CBarMenuBase::DrawMeterText(const char* sText) {
+  m_sStatus = sText ? sText : "";
+  return DrawText(sText, m_rcMeter, 800, 0xC10, kWhite);
+}
 bool CBarMenuBase::DrawMeterTitle(const char* sText) {
   return DrawText(sText, Rc(425, 20, 825, 44), 950, 0x800, kWhite);
 }
@@ -254,6 +257,7 @@ void CBarMenuBase::RemoveButtons(int nFirst, int nLast) {
 }
 
 bool CBarMenuBase::ResetPlate() {
+  m_sStatus.clear();
   CImageFrame* pPlate = GetBarPlate();
   const CBarTab* pTab = GetBar().GetCurrentTab();
   CImageFrame* pBack = pTab ? FindBarFrame(GetBarTabSetName(pTab->tab), 1) : nullptr;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/core/wintypes.h"
 
@@ -150,6 +151,8 @@ class CBarMenuBase {
   int GetType() const { return m_nType; }
   int GetHoverId() const { return m_nHoverId; }
   const RECT& GetMeterRect() const { return m_rcMeter; }
+  // The text the status line shows since the last plate reset.
+  const std::string& GetStatusText() const { return m_sStatus; }
 
  protected:
   // The row's icon (frame 2 met, 3 not) after its text.
@@ -160,6 +163,7 @@ class CBarMenuBase {
   int32_t m_nType = 0;
   int32_t m_nHoverId = 0;
   RECT m_rcMeter = {0, 0, 0, 0};
+  std::string m_sStatus;
 };
 
 // The selected plot's page title: its type name and the state's name.

@@ -10,6 +10,9 @@
 
 #include "gameplay/GameplayInstall.h"
 #include "gameplay/GoalMgr.h"
+#include "gameplay/GoalMiniBar.h"
+#include "gameplay/HouseLogics.h"
+#include "gameplay/ScreenEffects.h"
 #include "gameplay/LevelMgr.h"
 #include "gameplay/MapHost.h"
 #include "gameplay/MapMgr.h"
@@ -18,7 +21,9 @@
 #include "gameplay/bar/BarPages.h"
 #include "shell/GenericLogics.h"
 #include "tests/screens/game_fixture.h"
-#include "zuv32/libs/QorGui/QorGui.h"
+#include "shell/LocalText.h"
+#include "zuv32/libs/QorGui/QorGuiImage.h"
+#include "zuv32/libs/Sprites/Sprite.h"
 
 class CBarStandInHooks : public CMapPlayHooks {
  public:
@@ -70,6 +75,12 @@ class CBarSoundLog : public CBarSounds {
   }
   std::vector<std::string> log;
 };
+
+// Every command the stand-in screen was offered, in order.
+inline std::vector<std::pair<int, int>>& StandInCommands() {
+  static std::vector<std::pair<int, int>> s;
+  return s;
+}
 
 inline CQorGuiMgr& StandInGui() {
   static CQorGuiMgr s_Gui;
@@ -133,6 +144,7 @@ class CBarStandInState : public CGameState {
     return ok;
   }
   bool OnCommand(int, int nId, LPARAM lParam) override {
+    StandInCommands().emplace_back(nId, static_cast<int>(lParam));
     if (nId == kCmdBarOpenPage) return GetBar().OpenMenu(static_cast<int>(lParam), false), true;
     if (nId == kCmdBarCycleMode) return GetBar().CycleMode(), true;
     if (nId >= BARCMD_FIRST && nId <= BARCMD_LAST) return GetBar().HandleCommand(nId);
@@ -178,13 +190,59 @@ class BarFixture : public GameFixture {
   void Play(int nLevel, int nMode = 0) {
     StandInLevelToPlay() = {nLevel, nMode};
     RegisterStateMaker(STATE_PLAY, MakeBarStandIn);
-    ASSERT_TRUE(Start());
+    if (!started) {
+      ASSERT_TRUE(Start());
+      // The gameplay's logics over their placeholders (the start-up hook
+      // chain is installed once per process).
+      CLogicMgr* pLogics = GetZuvEngine().GetLogicMgr();
+      ASSERT_NE(pLogics, nullptr);
+      AddGameplayEffectLogics(pLogics);
+      AddGoalMiniBarLogics(*pLogics);
+      AddHouseLogics(pLogics);
+      ASSERT_TRUE(AddBarLogics(*pLogics));
+    }
+    ASSERT_TRUE(GetGameStateMgr().SetState(STATE_TITLE, 0, 0, 0));
     ASSERT_TRUE(GetGameStateMgr().SetState(STATE_PLAY, 0, 0, 0));
     auto* s = CurrentAs<CBarStandInState>();
     ASSERT_NE(s, nullptr);
     ASSERT_TRUE(s->bBuilt);
     ASSERT_TRUE(s->bBarOk);
-    Run(100);
+    Run(400);
+    StandInCommands().clear();
+  }
+  // One frame without dispatching the messages it posts.
+  void Frame() {
+    Dispatch();
+    qwin::AdvanceVirtualClock(16);
+    GetGameMgr().Frame();
+  }
+  // The player's plot i made a house (or building) of the type, selected, its page open.
+  CMapPlot* MakeOwned(int nType, int nOwner = 1) {
+    CMapPlot* p = nullptr;
+    for (int i = 0; i < GetMapMgr().GetPlotCount() && !p; ++i)
+      if (!GetMapMgr().GetPlot(i)->HasJob()) p = GetMapMgr().GetPlot(i);
+    if (!p) return nullptr;
+    p->m_House.Set(p->m_nIndex, nType, nOwner);
+    p->SetState(PLOT_NORMAL);
+    GetMapMgr().SelectPlot(p);
+    GetMapMgr().OpenPlotMenu(p, false);
+    Run(50);
+    return p;
+  }
+  // The image set name of a bar button.
+  static std::string ImageOf(int nId) {
+    auto* b = dynamic_cast<CQorGuiSpriteButton*>(StandInGui().Find(nId));
+    CSprite* s = b ? b->GetSprite() : nullptr;
+    return (s && s->m_pImageSet) ? s->m_pImageSet->GetSetName() : std::string();
+  }
+  static std::string Local(const char* sKey) {
+    char s[512];
+    GetLocalString(sKey, s, sizeof s, "");
+    return s;
+  }
+  static std::string Status() {
+    const CBarMenuBase* p = GetBar().GetMenuHost().GetPage();
+    return p ? p->GetStatusText() : std::string();
   }
   void Move(int x, int y) {
     qwin::InjectMouseMove(x, y);
