@@ -472,12 +472,11 @@ bool CBar::FlashTab(const CBarTab* pTab) {
   return true;
 }
 
-void CBar::AnnouncePurchaseDone(int nTab) {
+bool CBar::FlashPurchaseTab(int nTab) {
   CBarTab* pTab = GetTab(nTab);
-  if (!pTab) return;
+  if (!pTab) return false;
   ShowTabSplash(pTab->x - 55, pTab->y, "_WHITE");
-  FlashTab(pTab);
-  GetPlayHooks().PlaySound("GAME_BAR_RESGETDONE");
+  return FlashTab(pTab);
 }
 
 // ---- Tutorial control locks ----

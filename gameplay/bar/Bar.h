@@ -72,8 +72,9 @@ class CBar {
 
   bool ShowTabSplash(int x, int y, const char* sColourSuffix);
   bool FlashTab(const CBarTab* pTab);
-  // A finished purchase: splash, flash and the done cue on its tab.
-  void AnnouncePurchaseDone(int nTab);
+  // A purchase finished while its tab's page is not open: the splash at
+  // the tab and its flash (the resources play the done cue themselves).
+  bool FlashPurchaseTab(int nTab);
   // Draws a tab's caption again (tabs 1-4).
   bool RefreshCaption(int nTab);
 

@@ -165,7 +165,7 @@ bool CBarMenuBase::DrawText(const char* sText, const RECT& rc, int nSize, DWORD 
 }
 
 bool CBarMenuBase::DrawTextKey(const char* sKey, const RECT& rc, int nSize, DWORD dwFlags, COLORREF colour) {
-  char s[512];
+  char s[511];
   GetLocalString(sKey, s, sizeof s, "");
   return DrawText(s, rc, nSize, dwFlags, colour);
 }
@@ -186,31 +186,22 @@ bool CBarMenuBase::DrawTextCentred(const char* sText, int x, int y) {
   return DrawText(sText, Rc(x - 169, y - 13, x + 169, y + 13), 950, 0x800, kWhite);
 }
 
-bool CBarMenuBase::DrawTitleKey(const char* sKey) {
-  char s[253];
-  GetLocalString(sKey, s, sizeof s, "");
-  return DrawTitle(s);
+namespace {
+// A key's localised text, cut to nMax characters (empty when missing).
+std::string KeyText(const char* sKey, int nMax) {
+  char s[512];
+  GetLocalString(sKey, s, nMax + 1 < static_cast<int>(sizeof s) ? nMax + 1 : static_cast<int>(sizeof s), "");
+  return s;
 }
-bool CBarMenuBase::DrawMeterTitleKey(const char* sKey) {
-  char s[253];
-  GetLocalString(sKey, s, sizeof s, "");
-  return DrawMeterTitle(s);
-}
+}  // namespace
+
+bool CBarMenuBase::DrawTitleKey(const char* sKey) { return DrawTitle(KeyText(sKey, 252).c_str()); }
+bool CBarMenuBase::DrawMeterTitleKey(const char* sKey) { return DrawMeterTitle(KeyText(sKey, 252).c_str()); }
 bool CBarMenuBase::DrawTextCentredKey(const char* sKey, int x, int y) {
-  char s[253];
-  GetLocalString(sKey, s, sizeof s, "");
-  return DrawTextCentred(s, x, y);
+  return DrawTextCentred(KeyText(sKey, 252).c_str(), x, y);
 }
-bool CBarMenuBase::DrawBodyKey(const char* sKey) {
-  char s[512];
-  GetLocalString(sKey, s, sizeof s, "");
-  return DrawBody(s);
-}
-bool CBarMenuBase::DrawMeterTextKey(const char* sKey) {
-  char s[512];
-  GetLocalString(sKey, s, sizeof s, "");
-  return DrawMeterText(s);
-}
+bool CBarMenuBase::DrawBodyKey(const char* sKey) { return DrawBody(KeyText(sKey, 510).c_str()); }
+bool CBarMenuBase::DrawMeterTextKey(const char* sKey) { return DrawMeterText(KeyText(sKey, 510).c_str()); }
 
 BYTE* CBarMenuBase::Save(BYTE* p, BYTE* pEnd) const {
   CSaveOut out(p, pEnd);

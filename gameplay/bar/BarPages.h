@@ -167,6 +167,8 @@ class CBarMenuPlotBase : public CBarMenuBase {
   bool StandardPicture();
   bool PictureOfType(int nType);
   bool ValueRows();
+  // The lot's own view: a title, the empty lot's picture, its value and a status line.
+  bool LotView(const char* sTitleKey, const char* sLabelKey, const char* sStatusKey);
 };
 
 class CBarMenuPlot : public CBarMenuPlotBase {

@@ -65,6 +65,15 @@ bool CBarMenuPlotBase::StandardPicture() {
   return p && PictureOfType(p->m_House.m_nType);
 }
 
+bool CBarMenuPlotBase::LotView(const char* sTitleKey, const char* sLabelKey, const char* sStatusKey) {
+  const CMapPlot* p = Plot();
+  if (!p) return false;
+  DrawTitleKey(sTitleKey);
+  PictureOfType(0);
+  LabelRow(1, sLabelKey, p->m_House.GetValue());
+  return DrawMeterTextKey(sStatusKey);
+}
+
 bool CBarMenuPlotBase::ValueRows() {
   const CMapPlot* p = Plot();
   if (!p) return false;
@@ -207,18 +216,10 @@ bool CBarMenuConstructHouse::DrawInfo() {
   char s[256];
   const int nType = m_nHoverId - BARCMD_CONSTRUCT_HOUSE_FIRST + 1;
   if (m_nHoverId == BARCMD_BACK) {
-    DrawTitleKey("QXS_CONSTRUCT_HOUSE_19");
-    PictureOfType(0);
-    LabelRow(1, "QXS_CONSTRUCT_HOUSE_17", p->m_House.GetValue());
-    DrawMeterTextKey("QXS_CONSTRUCT_HOUSE_9");
-    return true;
+    return LotView("QXS_CONSTRUCT_HOUSE_19", "QXS_CONSTRUCT_HOUSE_17", "QXS_CONSTRUCT_HOUSE_9");
   }
   if (nType < 1 || nType > 6) {
-    DrawTitleKey("QXS_CONSTRUCT_HOUSE_11");
-    PictureOfType(0);
-    LabelRow(1, "QXS_CONSTRUCT_HOUSE_14", p->m_House.GetValue());
-    DrawMeterTextKey("QXS_CONSTRUCT_HOUSE_1");
-    return true;
+    return LotView("QXS_CONSTRUCT_HOUSE_11", "QXS_CONSTRUCT_HOUSE_14", "QXS_CONSTRUCT_HOUSE_1");
   }
   const std::string sName = UpperName(nType);
   DrawTitle(Text(s, sizeof s, "QXS_CONSTRUCT_HOUSE_10", sName.c_str()));
@@ -294,18 +295,10 @@ bool CBarMenuConstructBuilding::DrawInfo() {
   char s[256];
   const int nType = m_nHoverId - BARCMD_CONSTRUCT_BUILDING_BASE;
   if (m_nHoverId == BARCMD_BACK) {
-    DrawTitleKey("QXS_CONSTRUCT_BUILDING_16");
-    PictureOfType(0);
-    LabelRow(1, "QXS_CONSTRUCT_BUILDING_15", p->m_House.GetValue());
-    DrawMeterTextKey("QXS_CONSTRUCT_BUILDING_9");
-    return true;
+    return LotView("QXS_CONSTRUCT_BUILDING_16", "QXS_CONSTRUCT_BUILDING_15", "QXS_CONSTRUCT_BUILDING_9");
   }
   if (nType < 7 || nType > 18) {
-    DrawTitleKey("QXS_CONSTRUCT_BUILDING_11");
-    PictureOfType(0);
-    LabelRow(1, "QXS_CONSTRUCT_BUILDING_13", p->m_House.GetValue());
-    DrawMeterTextKey("QXS_CONSTRUCT_BUILDING_1");
-    return true;
+    return LotView("QXS_CONSTRUCT_BUILDING_11", "QXS_CONSTRUCT_BUILDING_13", "QXS_CONSTRUCT_BUILDING_1");
   }
   const std::string sName = UpperName(nType);
   DrawTitle(Text(s, sizeof s, "QXS_CONSTRUCT_BUILDING_10", sName.c_str()));

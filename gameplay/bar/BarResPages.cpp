@@ -66,6 +66,14 @@ void HousePictureName(int nType, char* sOut, size_t nSize) {
   std::snprintf(sOut, nSize, "GAME_BAR_HOUSES_MODELS_HOUSE%i", nType);
 }
 
+// The status of a blueprint: owned, can be bought, locked, too dear.
+const char* BlueprintStatusKey(int nType, const char* const (&kKeys)[4]) {
+  const CPlayerResources& r = GetPlayerResources();
+  if (r.HasBlueprint(nType)) return kKeys[0];
+  if (r.CanBuyBlueprint(nType)) return kKeys[1];
+  return IsBlueprintLocked(nType) ? kKeys[2] : kKeys[3];
+}
+
 bool BlueprintDisabledClick(int nId) {
   if (TutorialBlocks()) return false;
   const int nType = nId - BARCMD_BLUEPRINT_BASE;
@@ -337,15 +345,8 @@ bool CBarMenuBlueprints::DrawInfo() {
   LabelRow(1, "QXS_BLUEPRINTS_14", GetHouseTypeRent(-1, nType));
   LabelRow(2, "QXS_BLUEPRINTS_15", GetHouseTypeValue(-1, nType));
   CostRow(3, nCost, r.GetMoney() >= nCost);
-  const char* sTypeName = GetHouseTypeName(nType);
-  if (r.HasBlueprint(nType))
-    DrawMeterText(Text(s, sizeof s, "QXS_BLUEPRINTS_4", sTypeName));
-  else if (r.CanBuyBlueprint(nType))
-    DrawMeterText(Text(s, sizeof s, "QXS_BLUEPRINTS_5", sTypeName));
-  else if (IsBlueprintLocked(nType))
-    DrawMeterText(Text(s, sizeof s, "QXS_BLUEPRINTS_6", sTypeName));
-  else
-    DrawMeterText(Text(s, sizeof s, "QXS_BLUEPRINTS_7", sTypeName));
+  static const char* const kKeys[4] = {"QXS_BLUEPRINTS_4", "QXS_BLUEPRINTS_5", "QXS_BLUEPRINTS_6", "QXS_BLUEPRINTS_7"};
+  DrawMeterText(Text(s, sizeof s, BlueprintStatusKey(nType, kKeys), GetHouseTypeName(nType)));
   return true;
 }
 
@@ -414,15 +415,9 @@ bool CBarMenuBlueprintAdvanced::DrawInfo() {
   const int nCost = pPrice ? pPrice->cost : 0;
   LabelRow(1, "QXS_BLUEPRINTS_ADVANCED_13", GetHouseTypeValue(-1, nType));
   CostRow(2, nCost, r.GetMoney() >= nCost);
-  const char* sTypeName = GetHouseTypeName(nType);
-  if (r.HasBlueprint(nType))
-    DrawMeterText(Text(s, sizeof s, "QXS_BLUEPRINTS_ADVANCED_4", sTypeName));
-  else if (r.CanBuyBlueprint(nType))
-    DrawMeterText(Text(s, sizeof s, "QXS_BLUEPRINTS_ADVANCED_5", sTypeName));
-  else if (IsBlueprintLocked(nType))
-    DrawMeterText(Text(s, sizeof s, "QXS_BLUEPRINTS_ADVANCED_6", sTypeName));
-  else
-    DrawMeterText(Text(s, sizeof s, "QXS_BLUEPRINTS_ADVANCED_7", sTypeName));
+  static const char* const kKeys[4] = {"QXS_BLUEPRINTS_ADVANCED_4", "QXS_BLUEPRINTS_ADVANCED_5",
+                                       "QXS_BLUEPRINTS_ADVANCED_6", "QXS_BLUEPRINTS_ADVANCED_7"};
+  DrawMeterText(Text(s, sizeof s, BlueprintStatusKey(nType, kKeys), GetHouseTypeName(nType)));
   return true;
 }
 

@@ -33,12 +33,7 @@ class CBarStandInHooks : public CMapPlayHooks {
   CQorGuiMgr* GetGuiList() const override { return pGui; }
   int GetRemainingTime() const override { return nRemaining; }
   int GetBarPage() const override { return GetBar().GetMenuHost().GetPageType(); }
-  void FlashBarTab(int n) override {
-    if (CBarTab* t = GetBar().GetTab(n)) {
-      GetBar().ShowTabSplash(t->x - 55, t->y, "_WHITE");
-      GetBar().FlashTab(t);
-    }
-  }
+  void FlashBarTab(int n) override { GetBar().FlashPurchaseTab(n); }
   void FlagBarRedraw() override { GetBar().GetMenuHost().RequestRebuild(); }
   bool WorkerSay(const char* s) override {
     said.push_back(s ? s : "");

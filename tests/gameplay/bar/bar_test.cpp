@@ -346,6 +346,18 @@ TEST_F(BarTest, PurchaseRoadQueuesItsCommandsAndFadesTheLoop) {
   EXPECT_EQ(sounds.log, std::vector<std::string>{"stop GAME_BAR_DELIVERINGMATERIALS >0 1500"});
   Click(409, 612);
   EXPECT_EQ(PageType(), BARPAGE_MATERIALS_DELIVER);
+  // Done while the MONEY page shows: the MATERIALS tab splashes and flashes.
+  Click(84, 612);
+  bool bSplash = false;
+  for (int t = 0; t < 20000 && GetPlayerResources().GetDeliveryTimer().active; t += 16) {
+    Run(16);
+    bSplash = bSplash || Sprite(kBarSplashId) != nullptr;
+  }
+  Run(100);
+  EXPECT_TRUE(bSplash || Sprite(kBarSplashId) != nullptr);
+  Click(409, 612);
+  ClickControl(BARCMD_MATERIALS_FIRST);
+  ASSERT_EQ(PageType(), BARPAGE_MATERIALS_DELIVER);
   // The host's Close stops all three loops over 350 ms.
   sounds.log.clear();
   GetBar().CloseMenu();
