@@ -539,3 +539,51 @@ TEST_F(BarTest, ConstructLeadsToTheJobPage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BarTest, OfferTaxAndBankPages) {
+  Play(15);
+  GetPlayerResources().AddMoney(200000);
+  // A buyer's offer for the player's house: ACCEPT and REJECT, the offer's status lines.
+  CMapPlot* p = MakeOwned(2);
+  ASSERT_NE(p, nullptr);
+  p->m_House.m_nOfferPrice = 90000;
+  p->m_House.m_nOfferBuyer = 0;
+  p->SetState(PLOT_OFFER);
+  GetMapMgr().OpenPlotMenu(p, false);
+  Move(300, 300);
+  ASSERT_EQ(PageType(), BARPAGE_OFFER);
+  EXPECT_EQ(ControlAt(3351).x, 592);
+  EXPECT_EQ(ControlAt(3352).x, 672);
+  char s[256];
+  FormatLocalString(s, "QXS_OFFER_3", "$90,000");
+  EXPECT_EQ(Status(), s);
+  ShotTo("19-offer.png");
+  Move(ControlAt(3352).x, kBarButtonY);
+  FormatLocalString(s, "QXS_OFFER_9", "$90,000");
+  EXPECT_EQ(Status(), s);
+  // Taxes due: PAY TAXES, then paid and back to the house page.
+  p->SetState(PLOT_TAXES);
+  GetMapMgr().OpenPlotMenu(p, false);
+  Move(300, 300);
+  ASSERT_EQ(PageType(), BARPAGE_TAX);
+  EXPECT_EQ(ControlAt(3395).x, 625);
+  EXPECT_FALSE(IsDisabled(3395));
+  ShotTo("20-tax.png");
+  const int nMoney = GetPlayerResources().GetMoney(), nBill = p->m_House.GetTaxBill();
+  ClickControl(3395);
+  EXPECT_EQ(GetPlayerResources().GetMoney(), nMoney - nBill);
+  EXPECT_EQ(PageType(), BARPAGE_HOUSE);
+  // The bank with its interest meter.
+  CMapPlot* bank = MakeOwned(7);
+  ASSERT_NE(bank, nullptr);
+  ASSERT_TRUE(bank->StartInterest());
+  GetBar().OpenMenu(BARPAGE_BUILDING, false);
+  Move(300, 300);
+  Run(2000);
+  EXPECT_EQ(Status(), Local("QXS_BUILDING_1"));
+  ShotTo("21-bank.png");
+}
+
+}  // namespace
