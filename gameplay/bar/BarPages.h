@@ -109,14 +109,14 @@ class CBarMenuPurchase : public CBarMenuBase {
   bool DrawInfo() override;
 
  protected:
-  struct Spec {
+  struct Layout {
     int nMeterId, x, y;
     const char* sMeterSet;
     const char* sLoop;
     int nReturnPage;
     const char* sNamedMeter;
   };
-  virtual const Spec& GetSpec() const = 0;
+  virtual const Layout& GetLayout() const = 0;
   virtual const CResourceTimer& GetTimer() const = 0;
   virtual void DrawStatus() = 0;
 };
@@ -127,7 +127,7 @@ class CBarMenuWorkersHire : public CBarMenuPurchase {
   int GetTab() const override { return 2; }
 
  protected:
-  const Spec& GetSpec() const override;
+  const Layout& GetLayout() const override;
   const CResourceTimer& GetTimer() const override;
   void DrawStatus() override;
 };
@@ -138,7 +138,7 @@ class CBarMenuMaterialsDeliver : public CBarMenuPurchase {
   int GetTab() const override { return 3; }
 
  protected:
-  const Spec& GetSpec() const override;
+  const Layout& GetLayout() const override;
   const CResourceTimer& GetTimer() const override;
   void DrawStatus() override;
 };
@@ -149,7 +149,7 @@ class CBarMenuBlueprintDraft : public CBarMenuPurchase {
   int GetTab() const override { return 4; }
 
  protected:
-  const Spec& GetSpec() const override;
+  const Layout& GetLayout() const override;
   const CResourceTimer& GetTimer() const override;
   void DrawStatus() override;
 };

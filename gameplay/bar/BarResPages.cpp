@@ -436,25 +436,25 @@ bool CBarMenuBlueprintAdvanced::OnDisabledClick(int nId) { return BlueprintDisab
 // ---- Purchases under way ----
 
 bool CBarMenuPurchase::CreateMeter() {
-  const Spec& s = GetSpec();
+  const Layout& s = GetLayout();
   return CreateMeterSprite(s.nMeterId, s.x, s.y, 100, "BarMenuResGetMeterLogic", s.sMeterSet, 1, &GetTimer()) !=
          nullptr;
 }
 
-void CBarMenuPurchase::DestroyMeter() { RemoveSpritesById(GetSpec().nMeterId, false); }
+void CBarMenuPurchase::DestroyMeter() { RemoveSpritesById(GetLayout().nMeterId, false); }
 
 void CBarMenuPurchase::UpdateHover() {
   CBarMenuBase::UpdateHover();
-  if (!GetTimer().active) PostPage(GetSpec().nReturnPage);
+  if (!GetTimer().active) PostPage(GetLayout().nReturnPage);
 }
 
 bool CBarMenuPurchase::OnOpen() {
-  StartBarLoopSound(GetSpec().sLoop);
+  StartBarLoopSound(GetLayout().sLoop);
   return true;
 }
 
 bool CBarMenuPurchase::OnClose() {
-  StopBarLoopSound(GetSpec().sLoop, GetTimer().active ? 1500 : 350);
+  StopBarLoopSound(GetLayout().sLoop, GetTimer().active ? 1500 : 350);
   return true;
 }
 
@@ -464,8 +464,8 @@ bool CBarMenuPurchase::DrawInfo() {
   return true;
 }
 
-const CBarMenuPurchase::Spec& CBarMenuWorkersHire::GetSpec() const {
-  static const Spec s = {kHireMeterId, 635, 715, "GAME_BAR_METERS_WORKERS", "GAME_BAR_TRAININGWORKERS",
+const CBarMenuPurchase::Layout& CBarMenuWorkersHire::GetLayout() const {
+  static const Layout s = {kHireMeterId, 635, 715, "GAME_BAR_METERS_WORKERS", "GAME_BAR_TRAININGWORKERS",
                          BARPAGE_WORKERS, "WORKERS"};
   return s;
 }
@@ -479,8 +479,8 @@ void CBarMenuWorkersHire::DrawStatus() {
   DrawPicture("GAME_BAR_MENUS_WORKERS", 1);
 }
 
-const CBarMenuPurchase::Spec& CBarMenuMaterialsDeliver::GetSpec() const {
-  static const Spec s = {kDeliveryMeterId, 635, 715, "GAME_BAR_METERS_MATERIALS", "GAME_BAR_DELIVERINGMATERIALS",
+const CBarMenuPurchase::Layout& CBarMenuMaterialsDeliver::GetLayout() const {
+  static const Layout s = {kDeliveryMeterId, 635, 715, "GAME_BAR_METERS_MATERIALS", "GAME_BAR_DELIVERINGMATERIALS",
                          BARPAGE_MATERIALS, "MATERIALS"};
   return s;
 }
@@ -494,8 +494,8 @@ void CBarMenuMaterialsDeliver::DrawStatus() {
   DrawPicture("GAME_BAR_MENUS_MATERIALS", 1);
 }
 
-const CBarMenuPurchase::Spec& CBarMenuBlueprintDraft::GetSpec() const {
-  static const Spec s = {kDraftMeterId, 634, 715, "GAME_BAR_METERS_BLUEPRINTS", "GAME_BAR_DRAFTINGBLUEPRINT",
+const CBarMenuPurchase::Layout& CBarMenuBlueprintDraft::GetLayout() const {
+  static const Layout s = {kDraftMeterId, 634, 715, "GAME_BAR_METERS_BLUEPRINTS", "GAME_BAR_DRAFTINGBLUEPRINT",
                          BARPAGE_BLUEPRINTS, "BLUEPRINTS"};
   return s;
 }
