@@ -421,22 +421,14 @@ TEST_F(BarTest, HouseAndBankButtonsByLevel) {
   ClickControl(3362);
   EXPECT_TRUE(bank->m_House.m_bDonated);
   EXPECT_EQ(ImageOf(3364), "GAME_BAR_BUTTONS_UNDONATE");
-  // A demolish that can't start keeps the bank's interest running.
-  while (GetPlayerResources().GetFreeWorkers() > 0 && GetPlayerResources().GetWorkers() > 0) {
-    CMapPlot* other = nullptr;
-    for (int i = 0; i < GetMapMgr().GetPlotCount() && !other; ++i)
-      if (GetMapMgr().GetPlot(i) != bank && !GetMapMgr().GetPlot(i)->HasJob()) other = GetMapMgr().GetPlot(i);
-    if (!other) break;
-    other->m_House.Set(other->m_nIndex, 1, 1);
-    other->SetState(PLOT_NORMAL);
-    if (!other->StartDemolish()) break;
-  }
-  GetMapMgr().SelectPlot(bank);
+  // A demolish that can't start (no workers) keeps the bank's interest running.
+  GetPlayerResources().Reset();
+  ASSERT_EQ(bank->m_Job.m_nKind, JOB_INTEREST);
+  ASSERT_FALSE(bank->CanDemolish());
   GetBar().OpenMenu(BARPAGE_BUILDING, false);
-  if (!bank->CanDemolish()) {
-    EXPECT_TRUE(GetBar().HandleCommand(3361));
-    EXPECT_EQ(bank->m_Job.m_nKind, JOB_INTEREST);
-  }
+  EXPECT_TRUE(GetBar().HandleCommand(3361));
+  EXPECT_EQ(bank->m_Job.m_nKind, JOB_INTEREST);
+  EXPECT_TRUE(bank->m_Job.m_bRunning);
 }
 
 TEST_F(BarTest, StatusLinesAndDisabledPresses) {
