@@ -5,6 +5,7 @@
 #include "gameplay/houses/HouseLogics.h"
 #include "gameplay/effects/ScreenEffects.h"
 #include "shell/gamemgr/GameMgr.h"
+#include "gameplay/bar/Bar.h"
 #include "zuv32/libs/Zuv/Engine.h"
 
 void InstallGameplayHooks() {
@@ -19,6 +20,7 @@ void InstallGameplayHooks() {
       AddGameplayEffectLogics(GetZuvEngine().GetLogicMgr());
       if (CLogicMgr* pLogics = GetZuvEngine().GetLogicMgr()) AddGoalMiniBarLogics(*pLogics);
       AddHouseLogics(GetZuvEngine().GetLogicMgr());
+      if (CLogicMgr* pLogics = GetZuvEngine().GetLogicMgr()) AddBarLogics(*pLogics);
     };
   }
 }

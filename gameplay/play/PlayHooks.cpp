@@ -1,6 +1,8 @@
 #include "gameplay/play/PlayHooks.h"
 
 #include "gameplay/market/Amounts.h"
+#include "gameplay/levels/LevelMgr.h"
+#include "gameplay/people/Person.h"
 #include "platform/core/winapi.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/logics/GenericLogics.h"
@@ -12,6 +14,12 @@ int CPlayHooks::GetPlaySubState() const { return GetLogicValues().nPlaySubState;
 bool CPlayHooks::IsDebugSpeedUp() const { return GetDebugSwitch() && (GetAsyncKeyState(VK_SPACE) & 0x8000) != 0; }
 
 bool CPlayHooks::IsEnglish() const { return GetGameMgr().IsEnglish(); }
+
+int CPlayHooks::GetLevel() const { return GetLevelMgr().GetLevel(); }
+
+int CPlayHooks::GetGameMode() const { return GetLevelMgr().GetMode(); }
+
+bool CPlayHooks::WorkerSay(const char* sLine) { return sLine && GetWorker().Say(sLine, 0, false); }
 
 void CPlayHooks::PlaySound(const char* sName) { PlayNamedSound(sName); }
 

@@ -4,6 +4,8 @@
 // no tutorial.
 #pragma once
 
+class CQorGuiMgr;
+
 class CPlayHooks {
  public:
   virtual ~CPlayHooks() = default;
@@ -34,6 +36,18 @@ class CPlayHooks {
   virtual int GetBarPage() const { return 0; }
   virtual void FlashBarTab(int /*nTab*/) {}
   virtual void FlagBarRedraw() {}
+
+  // The level being played and its mode (0 career, 1 casual); the default
+  // reads the level record.
+  virtual int GetLevel() const;
+  virtual int GetGameMode() const;
+  // The play screen's list of GUI controls (the bar's buttons go there);
+  // null while there is no play screen.
+  virtual CQorGuiMgr* GetGuiList() const { return nullptr; }
+  // Milliseconds left on the level's count-down.
+  virtual int GetRemainingTime() const { return 0; }
+  // The worker says a line; false when he can't (busy or no such line).
+  virtual bool WorkerSay(const char* sLine);
 
   virtual void PlaySound(const char* sName);
   // The current user's career earnings, capped; returns what was added.

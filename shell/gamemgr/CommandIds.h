@@ -115,6 +115,8 @@ constexpr int kCmdQuitToTitle = 44088;
 constexpr int kCmdQuitToDesktop = 44089;
 
 // The play screen.
+constexpr int kCmdBarOpenPage = 45223;  // the bar page type in lParam
+constexpr int kCmdBarCycleMode = 45229;
 constexpr int kCmdLevelEndSignDone = 45043;
 constexpr int kCmdOpenPlotMail = 45247;
 
