@@ -4,11 +4,15 @@
 #include "gameplay/HouseTypes.h"
 #include "gameplay/HouseLogics.h"
 #include "gameplay/ScreenEffects.h"
+#include "gameplay/mail/MailState.h"
+#include "gameplay/signs/SignMgr.h"
+#include "gameplay/tutorial/Tutorial.h"
 #include "shell/GameMgr.h"
 #include "zuv32/libs/Zuv/Engine.h"
 
 void InstallGameplayHooks() {
   GameHooks& h = GetGameHooks();
+  InstallMailScreen();
   if (!h.initHouseData) h.initHouseData = InitHouseTypeTexts;
   // The gameplay's own logics replace their placeholders after the shell's table.
   static bool s_bEffectLogics = false;
@@ -19,6 +23,9 @@ void InstallGameplayHooks() {
       AddGameplayEffectLogics(GetZuvEngine().GetLogicMgr());
       if (CLogicMgr* pLogics = GetZuvEngine().GetLogicMgr()) AddGoalMiniBarLogics(*pLogics);
       AddHouseLogics(GetZuvEngine().GetLogicMgr());
+      AddSignLogics(GetZuvEngine().GetLogicMgr());
+      AddMailLogics(GetZuvEngine().GetLogicMgr());
+      AddTutorialLogics(GetZuvEngine().GetLogicMgr());
     };
   }
 }

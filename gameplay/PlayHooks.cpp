@@ -1,6 +1,10 @@
 #include "gameplay/PlayHooks.h"
 
+#include <algorithm>
+
 #include "gameplay/Amounts.h"
+#include "gameplay/LevelMgr.h"
+#include "gameplay/MapHost.h"
 #include "platform/core/winapi.h"
 #include "shell/GameMgr.h"
 #include "shell/GenericLogics.h"
@@ -12,6 +16,12 @@ int CPlayHooks::GetPlaySubState() const { return GetLogicValues().nPlaySubState;
 bool CPlayHooks::IsDebugSpeedUp() const { return GetDebugSwitch() && (GetAsyncKeyState(VK_SPACE) & 0x8000) != 0; }
 
 bool CPlayHooks::IsEnglish() const { return GetGameMgr().IsEnglish(); }
+
+int CPlayHooks::GetLevelTimeLeftMs() const {
+  const long long nLeft =
+      static_cast<long long>(GetLevelMgr().GetInfo().LevelTimeSecs) * 1000 - GetMapHost().GetLevelTime();
+  return nLeft > 0 ? static_cast<int>(std::min<long long>(nLeft, 0x7fffffff)) : 0;
+}
 
 void CPlayHooks::PlaySound(const char* sName) { PlayNamedSound(sName); }
 

@@ -4,6 +4,10 @@
 // no tutorial.
 #pragma once
 
+#include "platform/core/wintypes.h"
+
+class CQorGuiMgr;
+
 class CPlayHooks {
  public:
   virtual ~CPlayHooks() = default;
@@ -34,6 +38,22 @@ class CPlayHooks {
   virtual int GetBarPage() const { return 0; }
   virtual void FlashBarTab(int /*nTab*/) {}
   virtual void FlagBarRedraw() {}
+
+  // The play screen's control list while it lives (sign buttons, tutorial
+  // locks and arrows at controls); null otherwise.
+  virtual CQorGuiMgr* GetPlayGui() const { return nullptr; }
+  // The level was entered from the globe and returns there when passed.
+  virtual bool IsReturnToGlobe() const { return false; }
+  // Milliseconds of the level's time still left.
+  virtual int GetLevelTimeLeftMs() const;
+  // The bar's last handled command (the tutorial waits for some) and its
+  // flag that keeps the upgrade information forced open.
+  virtual int GetBarLastCommand() const { return 0; }
+  virtual void ClearBarLastCommand() {}
+  virtual void ClearBarForceUpgradeInfo() {}
+  // The skip-tutorial button: its fade timing, and its removal.
+  virtual void SetSkipTutorialButtonFades(int /*nWaitMs*/, int /*nInMs*/, int /*nOutMs*/) {}
+  virtual void HideSkipTutorialButton() {}
 
   virtual void PlaySound(const char* sName);
   // The current user's career earnings, capped; returns what was added.

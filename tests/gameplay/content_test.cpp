@@ -10,6 +10,7 @@
 #include "gameplay/HouseTypes.h"
 #include "gameplay/LevelMgr.h"
 #include "gameplay/Talks.h"
+#include "gameplay/tutorial/Tutorial.h"
 #include "shell/LocalText.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
 
@@ -78,6 +79,41 @@ TEST_F(ContentTest, EveryLevelLoadsItsTalkBooks) {
   CTalkLibrary globe;
   ASSERT_TRUE(globe.Load(1, 1, 9));
   EXPECT_NE(globe.FindTalk("Glober_NewGame_0"), nullptr);
+}
+
+// Every talk the code and the tutorial can ask for in a level is in that
+// level's books.
+TEST_F(ContentTest, EveryTalkAskedForIsInTheBooksOfItsLevels) {
+  CLevelMgr lm;
+  lm.SetFileSource(&s_rez);
+  for (int nMode = 0; nMode <= 1; ++nMode) {
+    for (int n = 1; n <= (nMode ? kCasualTowns : kCareerLevels); ++n) {
+      lm.Load(n, nMode);
+      CTalkLibrary lib;
+      ASSERT_TRUE(lib.Load(n, lm.GetInfo().hood, lm.GetInfo().mayor)) << n;
+      std::vector<std::string> names = CTutorial::GetTalkNames(n, nMode);
+      for (const char* s : {"Intro", "Fail", "EarningsAdd", "NewGoal1", "NewGoal2", "NewGoal3", "NewGoal4",
+                            "Worker_GeneralButtonHelp", "Worker_GeneralButtonHelp2"})
+        names.push_back(s);
+      names.push_back(nMode ? "PassEndless" : "Pass");
+      if (nMode == 0) names.push_back("LevelPerfect");
+      if (nMode == 0 && lm.IsLastLevelOfCity()) names.push_back("Gift");
+      for (const std::string& s : names)
+        EXPECT_NE(lib.FindTalk(s.c_str()), nullptr) << s << " missing in " << (nMode ? "town " : "level ") << n;
+    }
+  }
+}
+
+// A talk file with more talks than a book holds would lose the rest.
+TEST_F(ContentTest, NoTalkFileHoldsMoreTalksThanABook) {
+  namespace fs = std::filesystem;
+  for (const auto& e : fs::recursive_directory_iterator(fs::path(TESS_SOURCE_DIR) / "assets" / "MAIN" / "Talks")) {
+    if (!e.is_regular_file()) continue;
+    std::ifstream f(e.path());
+    int nTalks = 0;
+    for (std::string line; std::getline(f, line);) nTalks += !line.empty() && line[0] == '[';
+    EXPECT_LE(nTalks, CTalkBook::kMaxTalks) << e.path();
+  }
 }
 
 TEST_F(ContentTest, TextsOfHouseTypesAndCities) {
