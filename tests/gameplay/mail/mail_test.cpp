@@ -8,6 +8,14 @@
 #include <sstream>
 
 #include "gameplay/GoalMgr.h"
+#include "gameplay/MapMgr.h"
+#include "gameplay/MarketEvents.h"
+#include "gameplay/Person.h"
+#include "gameplay/PlayStats.h"
+#include "gameplay/PlayerResources.h"
+#include "gameplay/Talks.h"
+#include "gameplay/tutorial/Tutorial.h"
+#include "shell/SoundCues.h"
 #include "gameplay/Goals.h"
 #include "gameplay/LevelMgr.h"
 #include "gameplay/mail/MailMgr.h"
@@ -208,29 +216,35 @@ TEST_F(AuthoredMail, BothModesHaveLettersWithMoneyAndGoals) {
 }
 
 TEST_F(AuthoredMail, TheLargerModesMailBlockLeavesRoomInTheCheckpoint) {
-  // Everything else the checkpoint holds at its largest (the talk library
-  // full, every plot, four goals with triggers), measured by the blocks' own
-  // sizes; the mail block is measured by saving the authored file.
+  // Everything else the checkpoint holds at its largest, from the blocks'
+  // own writers where they stand (the map with every plot, four goals that
+  // each carry a trigger) and their fixed sizes otherwise (the talk library
+  // with every book full, and room for the bar).
   constexpr long kCheckpointLimit = 94951;
-  constexpr long kOthers = 4 + 4 + 640 + 4 + 188 + 188  // clock, play time, level, debug, statistics
-                           + 4 + 24 * (44 + 8 * 32 + 92 + 32 + 16) + 12 + 96 + 8 + 256  // map
-                           + 152 + 2 * 643                                            // resources, people
-                           + 1024                                                     // bar
-                           + 140 + 4 + 4 * 2 * 64                                     // market, goals
-                           + 4 + 10 * (64 + 4 + 90 * 24)                              // talk library
-                           + 808 + 64 + 212;                                          // tutorial, ambient, trailer
+  std::vector<BYTE> buf(300000);
+  auto size = [&](auto save) { return static_cast<long>(save(buf.data(), buf.data() + buf.size()) - buf.data()); };
+  CMapMgr map;
+  CGoalMgr goals;
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(goals.Add(GOAL_UPGRADE4, 3, 0));
+    goals.GetGoal(i)->SetTrigger(CGoalMgr::CreateGoal(GOAL_MONEY));
+  }
+  const long nOthers = 4 + 4 + CLevelMgr::kSaveSize + 4 + 2 * CPlayStats::kSaveSize +
+                       size([&](BYTE* p, BYTE* e) { return map.Save(p, e); }) +
+                       CPlayerResources::kSaveInts * 4 + 2 * static_cast<long>(CPerson::kSavedSize) +
+                       2048 +  // the bar
+                       CMarketEvents::kSaveInts * 4 + size([&](BYTE* p, BYTE* e) { return goals.Save(p, e); }) +
+                       4 + CTalkLibrary::kMaxBooks * (64 + 4 + CTalkBook::kMaxTalks * 24) + CTutorial::kSaveBytes +
+                       static_cast<long>(CAmbientPlayer::kSaveSize) + 212;
   long nLargest = 0;
   for (int nMode : {0, 1}) {
     CMailMgr mgr;
     ASSERT_TRUE(mgr.Load(nMode));
-    std::vector<BYTE> buf(300000);
-    BYTE* end = mgr.Save(buf.data(), buf.data() + buf.size());
-    ASSERT_NE(end, nullptr);
-    nLargest = std::max<long>(nLargest, end - buf.data());
+    nLargest = std::max(nLargest, size([&](BYTE* p, BYTE* e) { return mgr.Save(p, e); }));
   }
-  EXPECT_LT(kOthers + nLargest, kCheckpointLimit) << "mail block " << nLargest << " bytes";
+  EXPECT_LT(nOthers + nLargest, kCheckpointLimit) << "others " << nOthers << ", mail " << nLargest;
   // A full list of two hundred letters would not fit.
-  EXPECT_GT(kOthers + 8 + 200L * (514 + 28), kCheckpointLimit);
+  EXPECT_GT(nOthers + 8 + 200L * (514 + 28), kCheckpointLimit);
 }
 
 // ---- The mail screen ----
