@@ -18,17 +18,7 @@ namespace {
 
 class ContentTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    namespace fs = std::filesystem;
-    fs::path root = fs::path(TESS_SOURCE_DIR) / "assets" / "MAIN";
-    for (const auto& e : fs::recursive_directory_iterator(root)) {
-      if (!e.is_regular_file()) continue;
-      std::ifstream f(e.path(), std::ios::binary);
-      std::stringstream ss;
-      ss << f.rdbuf();
-      s_rez.Add(fs::relative(e.path(), root).generic_string(), ss.str());
-    }
-  }
+  static void SetUpTestSuite() { s_rez.AddSourceArchive(); }
   void SetUp() override {
     void* pData = nullptr;
     int nSize = -1;
@@ -74,34 +64,18 @@ TEST_F(ContentTest, EveryLevelLoadsItsTalkBooks) {
         EXPECT_NE(lib.FindTalk("Gift"), nullptr) << n;
       }
       EXPECT_STRNE(lm.GetTitle(), "");
+      // Every talk the code and the tutorial can ask for in this level.
+      std::vector<std::string> names = CTutorial::GetTalkNames(n, nMode);
+      for (const char* s : {"EarningsAdd", "NewGoal1", "NewGoal2", "NewGoal3", "NewGoal4", "Worker_GeneralButtonHelp",
+                            "Worker_GeneralButtonHelp2", nMode ? "PassEndless" : "Pass"})
+        names.push_back(s);
+      for (const std::string& s : names)
+        EXPECT_NE(lib.FindTalk(s.c_str()), nullptr) << s << " missing in " << (nMode ? "town " : "level ") << n;
     }
   }
   CTalkLibrary globe;
   ASSERT_TRUE(globe.Load(1, 1, 9));
   EXPECT_NE(globe.FindTalk("Glober_NewGame_0"), nullptr);
-}
-
-// Every talk the code and the tutorial can ask for in a level is in that
-// level's books.
-TEST_F(ContentTest, EveryTalkAskedForIsInTheBooksOfItsLevels) {
-  CLevelMgr lm;
-  lm.SetFileSource(&s_rez);
-  for (int nMode = 0; nMode <= 1; ++nMode) {
-    for (int n = 1; n <= (nMode ? kCasualTowns : kCareerLevels); ++n) {
-      lm.Load(n, nMode);
-      CTalkLibrary lib;
-      ASSERT_TRUE(lib.Load(n, lm.GetInfo().hood, lm.GetInfo().mayor)) << n;
-      std::vector<std::string> names = CTutorial::GetTalkNames(n, nMode);
-      for (const char* s : {"Intro", "Fail", "EarningsAdd", "NewGoal1", "NewGoal2", "NewGoal3", "NewGoal4",
-                            "Worker_GeneralButtonHelp", "Worker_GeneralButtonHelp2"})
-        names.push_back(s);
-      names.push_back(nMode ? "PassEndless" : "Pass");
-      if (nMode == 0) names.push_back("LevelPerfect");
-      if (nMode == 0 && lm.IsLastLevelOfCity()) names.push_back("Gift");
-      for (const std::string& s : names)
-        EXPECT_NE(lib.FindTalk(s.c_str()), nullptr) << s << " missing in " << (nMode ? "town " : "level ") << n;
-    }
-  }
 }
 
 // A talk file with more talks than a book holds would lose the rest.

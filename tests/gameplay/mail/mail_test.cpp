@@ -173,17 +173,7 @@ TEST(MailBlock, BadBlocksAreRefusedAndTheListStays) {
 
 class AuthoredMail : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    namespace fs = std::filesystem;
-    const fs::path root = fs::path(TESS_SOURCE_DIR) / "assets" / "MAIN";
-    for (const auto& e : fs::recursive_directory_iterator(root)) {
-      if (!e.is_regular_file()) continue;
-      std::ifstream f(e.path(), std::ios::binary);
-      std::stringstream ss;
-      ss << f.rdbuf();
-      s_rez.Add(fs::relative(e.path(), root).generic_string(), ss.str());
-    }
-  }
+  static void SetUpTestSuite() { s_rez.AddSourceArchive(); }
   void SetUp() override { SetLocalTextSources(&strings, &s_rez); }
   void TearDown() override { SetLocalTextSources(nullptr, nullptr); }
   static CMemoryRez s_rez;
