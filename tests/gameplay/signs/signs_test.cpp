@@ -2,12 +2,14 @@
 // sentence and the board's fall, on a bare engine.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "gameplay/LevelMgr.h"
 #include "gameplay/bar/Bar.h"
 #include "gameplay/signs/SignBase.h"
 #include "gameplay/signs/SignMgr.h"
+#include "shell/GameMgr.h"
 #include "shell/LocalText.h"
 #include "shell/UserList.h"
 #include "tests/gameplay/EffectsTestKit.h"
@@ -135,6 +137,41 @@ TEST_F(SignMgrTest, ConfettiStartsOnceAndStopsAtOnce) {
   GetSignMgr().StopConfetti(false);
   RunTo(host.now + 700);
   EXPECT_FALSE(GetSignMgr().ConfettiExists());
+}
+
+// A pass sign that records what it draws.
+struct SpyPass : CSignPass {
+  bool DrawImage(const char* sSet, int nFrame, int x, int y, bool bKeyed) override {
+    char s[128];
+    std::snprintf(s, sizeof s, "%s %d %d %d %d", sSet, nFrame, x, y, bKeyed);
+    drawn.emplace_back(s);
+    return true;
+  }
+  bool SetTalkText(const char* sTalk) override {
+    drawn.emplace_back(std::string("talk ") + sTalk);
+    return true;
+  }
+  std::vector<std::string> drawn;
+};
+
+TEST_F(SignMgrTest, PassBoardsHeaderAndStar) {
+  const struct {
+    int nLevel;
+    uint32_t nElapsedMs;
+    std::vector<std::string> drawn;
+  } rows[] = {
+      {5, 1000, {"GAME_SIGNS_HEADERS 3 335 69 0", "talk Pass", "GAME_SIGNS_PERFECT 1 335 397 1"}},
+      {5, 0xFFFFFF0, {"GAME_SIGNS_HEADERS 3 335 69 0", "talk Pass"}},
+      {1, 1000, {"GAME_SIGNS_HEADERS 5 335 69 0", "talk Pass"}},
+  };
+  for (const auto& r : rows) {
+    GetLevelMgr().Load(r.nLevel, 0);
+    SetGameTime(r.nElapsedMs);
+    SpyPass sign;
+    sign.Compose();
+    EXPECT_EQ(sign.drawn, r.drawn) << r.nLevel << " " << r.nElapsedMs;
+  }
+  SetGameTime(0);
 }
 
 struct PassSentenceTest : ::testing::Test {
