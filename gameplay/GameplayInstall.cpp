@@ -6,10 +6,14 @@
 #include "gameplay/effects/ScreenEffects.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "gameplay/bar/Bar.h"
+#include "gameplay/mail/MailState.h"
+#include "gameplay/signs/SignMgr.h"
+#include "gameplay/tutorial/Tutorial.h"
 #include "zuv32/libs/Zuv/Engine.h"
 
 void InstallGameplayHooks() {
   GameHooks& h = GetGameHooks();
+  InstallMailScreen();
   if (!h.initHouseData) h.initHouseData = InitHouseTypeTexts;
   // The gameplay's own logics replace their placeholders after the shell's table.
   static bool s_bEffectLogics = false;
@@ -21,6 +25,9 @@ void InstallGameplayHooks() {
       if (CLogicMgr* pLogics = GetZuvEngine().GetLogicMgr()) AddGoalMiniBarLogics(*pLogics);
       AddHouseLogics(GetZuvEngine().GetLogicMgr());
       if (CLogicMgr* pLogics = GetZuvEngine().GetLogicMgr()) AddBarLogics(*pLogics);
+      AddSignLogics(GetZuvEngine().GetLogicMgr());
+      AddMailLogics(GetZuvEngine().GetLogicMgr());
+      AddTutorialLogics(GetZuvEngine().GetLogicMgr());
     };
   }
 }

@@ -652,7 +652,7 @@ int BarOppDeadlineBarLogic(CSprite* p) {
     p->m_Logic.m_nState = LOGIC_STATE_RUNNING;
   }
   const int nScale = GetDeadlineScaleMs(GetLevelMgr().GetInfo().LevelTimeSecs);
-  const int nRemaining = GetPlayHooks().GetRemainingTime();
+  const int nRemaining = GetPlayHooks().GetLevelTimeLeftMs();
   const int nPercent = GetDeadlinePercent(nRemaining, nScale);
   const CImageFrame* f = p->m_pFrame ? dynamic_cast<const CImageFrame*>(p->m_pFrame) : nullptr;
   const int w = f ? f->GetWidth() : 0;

@@ -3,6 +3,8 @@
 #include "gameplay/market/Amounts.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/people/Person.h"
+#include <algorithm>
+#include "gameplay/map/MapHost.h"
 #include "platform/core/winapi.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/logics/GenericLogics.h"
@@ -20,6 +22,11 @@ int CPlayHooks::GetLevel() const { return GetLevelMgr().GetLevel(); }
 int CPlayHooks::GetGameMode() const { return GetLevelMgr().GetMode(); }
 
 bool CPlayHooks::WorkerSay(const char* sLine) { return sLine && GetWorker().Say(sLine, 0, false); }
+int CPlayHooks::GetLevelTimeLeftMs() const {
+  const long long nLeft =
+      static_cast<long long>(GetLevelMgr().GetInfo().LevelTimeSecs) * 1000 - GetMapHost().GetLevelTime();
+  return nLeft > 0 ? static_cast<int>(std::min<long long>(nLeft, 0x7fffffff)) : 0;
+}
 
 void CPlayHooks::PlaySound(const char* sName) { PlayNamedSound(sName); }
 

@@ -4,6 +4,7 @@
 // no tutorial.
 #pragma once
 
+#include "platform/core/wintypes.h"
 class CQorGuiMgr;
 
 class CPlayHooks {
@@ -41,13 +42,23 @@ class CPlayHooks {
   // reads the level record.
   virtual int GetLevel() const;
   virtual int GetGameMode() const;
-  // The play screen's list of GUI controls (the bar's buttons go there);
-  // null while there is no play screen.
-  virtual CQorGuiMgr* GetGuiList() const { return nullptr; }
-  // Milliseconds left on the level's count-down.
-  virtual int GetRemainingTime() const { return 0; }
   // The worker says a line; false when he can't (busy or no such line).
   virtual bool WorkerSay(const char* sLine);
+  // The play screen's control list while it lives (sign buttons, tutorial
+  // locks and arrows at controls); null otherwise.
+  virtual CQorGuiMgr* GetGuiList() const { return nullptr; }
+  // The level was entered from the globe and returns there when passed.
+  virtual bool IsReturnToGlobe() const { return false; }
+  // Milliseconds of the level's time still left.
+  virtual int GetLevelTimeLeftMs() const;
+  // The bar's last handled command (the tutorial waits for some) and its
+  // flag that keeps the upgrade information forced open.
+  virtual int GetBarLastCommand() const { return 0; }
+  virtual void ClearBarLastCommand() {}
+  virtual void ClearBarForceUpgradeInfo() {}
+  // The skip-tutorial button: its fade timing, and its removal.
+  virtual void SetSkipTutorialButtonFades(int /*nWaitMs*/, int /*nInMs*/, int /*nOutMs*/) {}
+  virtual void HideSkipTutorialButton() {}
 
   virtual void PlaySound(const char* sName);
   // The current user's career earnings, capped; returns what was added.

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +17,18 @@ class CMemoryRez : public CRezFileSource {
  public:
   // Paths compare without case and with any separator.
   void Add(const std::string& sPath, const std::string& sText) { m_files[Key(sPath)] = sText; }
+  // Every file of the main archive's text sources in the source tree.
+  void AddSourceArchive() {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(TESS_SOURCE_DIR) / "assets" / "MAIN";
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+      if (!e.is_regular_file()) continue;
+      std::ifstream f(e.path(), std::ios::binary);
+      std::stringstream ss;
+      ss << f.rdbuf();
+      Add(fs::relative(e.path(), root).generic_string(), ss.str());
+    }
+  }
   bool Load(const char* sPath, void** ppData, int* pnSize, char** = nullptr, int* = nullptr) override {
     auto it = m_files.find(Key(sPath ? sPath : ""));
     if (it == m_files.end()) return false;

@@ -31,7 +31,7 @@ class CBarStandInHooks : public CMapPlayHooks {
   bool IsTutorialRunning() const override { return bTutorial; }
   bool IsEnglish() const override { return true; }
   CQorGuiMgr* GetGuiList() const override { return pGui; }
-  int GetRemainingTime() const override { return nRemaining; }
+  int GetLevelTimeLeftMs() const override { return nRemaining; }
   int GetBarPage() const override { return GetBar().GetMenuHost().GetPageType(); }
   void FlashBarTab(int n) override { GetBar().FlashPurchaseTab(n); }
   void FlagBarRedraw() override { GetBar().GetMenuHost().RequestRebuild(); }

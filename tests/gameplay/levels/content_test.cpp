@@ -11,23 +11,15 @@
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/people/Talks.h"
 #include "shell/text/LocalText.h"
+#include "tests/gameplay/GameplayTestSupport.h"
+#include "gameplay/tutorial/Tutorial.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
 
 namespace {
 
 class ContentTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    namespace fs = std::filesystem;
-    fs::path root = fs::path(TESS_SOURCE_DIR) / "assets" / "MAIN";
-    for (const auto& e : fs::recursive_directory_iterator(root)) {
-      if (!e.is_regular_file()) continue;
-      std::ifstream f(e.path(), std::ios::binary);
-      std::stringstream ss;
-      ss << f.rdbuf();
-      s_rez.Add(fs::relative(e.path(), root).generic_string(), ss.str());
-    }
-  }
+  static void SetUpTestSuite() { s_rez.AddSourceArchive(); }
   void SetUp() override {
     void* pData = nullptr;
     int nSize = -1;
@@ -73,11 +65,30 @@ TEST_F(ContentTest, EveryLevelLoadsItsTalkBooks) {
         EXPECT_NE(lib.FindTalk("Gift"), nullptr) << n;
       }
       EXPECT_STRNE(lm.GetTitle(), "");
+      // Every talk the code and the tutorial can ask for in this level.
+      std::vector<std::string> names = CTutorial::GetTalkNames(n, nMode);
+      for (const char* s : {"EarningsAdd", "NewGoal1", "NewGoal2", "NewGoal3", "NewGoal4", "Worker_GeneralButtonHelp",
+                            "Worker_GeneralButtonHelp2", nMode ? "PassEndless" : "Pass"})
+        names.push_back(s);
+      for (const std::string& s : names)
+        EXPECT_NE(lib.FindTalk(s.c_str()), nullptr) << s << " missing in " << (nMode ? "town " : "level ") << n;
     }
   }
   CTalkLibrary globe;
   ASSERT_TRUE(globe.Load(1, 1, 9));
   EXPECT_NE(globe.FindTalk("Glober_NewGame_0"), nullptr);
+}
+
+// A talk file with more talks than a book holds would lose the rest.
+TEST_F(ContentTest, NoTalkFileHoldsMoreTalksThanABook) {
+  namespace fs = std::filesystem;
+  for (const auto& e : fs::recursive_directory_iterator(fs::path(TESS_SOURCE_DIR) / "assets" / "MAIN" / "Talks")) {
+    if (!e.is_regular_file()) continue;
+    std::ifstream f(e.path());
+    int nTalks = 0;
+    for (std::string line; std::getline(f, line);) nTalks += !line.empty() && line[0] == '[';
+    EXPECT_LE(nTalks, CTalkBook::kMaxTalks) << e.path();
+  }
 }
 
 TEST_F(ContentTest, TextsOfHouseTypesAndCities) {

@@ -1,0 +1,110 @@
+// The level signs' boards: the base that composes a board picture (header,
+// the mayor's text, a picture) and the four kinds over it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/core/wintypes.h"
+#include "shell/gameutil/GameUtilText.h"
+
+class CImageFrame;
+class CImageSet;
+
+// Sign button commands.
+constexpr int kCmdSignIntroContinue = 19501;
+constexpr int kCmdSignPassContinue = 19502;
+constexpr int kCmdSignPassGlobe = 19503;
+constexpr int kCmdSignGiftContinue = 19504;
+constexpr int kCmdSignGlobe = 19505;
+constexpr int kCmdSignFailRetry = 19506;
+constexpr int kCmdSignFailQuit = 19507;
+// What the signs post when they have gone.
+constexpr int kCmdStartLevel = 43034;      // lParam 10 after the intro, 1 to retry
+constexpr int kCmdLevelPassedNext = 43142;
+constexpr int kCmdShowCityGift = 45235;
+constexpr int kCmdGiftTaken = 45238;
+constexpr int kCmdBackToGlobe = 45244;
+constexpr int kCmdCasualPassed = 45249;
+constexpr int kCmdQuitLevel = 40013;
+
+// Sprites of a sign.
+constexpr int32_t kSignBoardId = 5801;
+constexpr int32_t kSignPersonId = 5802;
+constexpr int32_t kSignBlinkId = 5803;
+constexpr int32_t kSignConfettiId = 5806;
+constexpr int kSignBoardZ = 9000;
+constexpr int kSignPersonZ = 9010;
+constexpr int kSignBlinkZ = 9011;
+constexpr int kSignButtonZ = 9020;
+constexpr int kSignConfettiZ = 8000;
+// Where a board rests, and its buttons' line below its centre.
+constexpr int kSignRestX = 512;
+constexpr int kSignRestY = 307;
+constexpr int kSignButtonDy = 235;
+
+class CSignBase {
+ public:
+  virtual ~CSignBase() = default;
+
+  virtual bool Init();
+  virtual void Term();
+  virtual void Reset();
+  virtual int GetKind() const = 0;
+  virtual CImageSet* GetBoardImageSet() const;
+  virtual CImageFrame* GetBoardImage() const;
+  virtual bool CreateButtons();
+  virtual bool ClearBoard();
+  virtual bool Compose();
+  virtual bool DrawHeader();
+  virtual bool DrawPicture(const char* sSet, int nFrame);
+  virtual bool SetTalkText(const char* sTalk);
+  virtual bool DrawImage(const char* sSet, int nFrame, int x, int y, bool bKeyed);
+  virtual bool DrawText(const char* sText, const RECT& rc, int nFontAdjust);
+  virtual bool DrawBodyText(const char* sText, int nFontAdjust);
+  virtual RECT GetTextRect() const;
+  virtual TextStyle GetTextStyle() const;
+  virtual bool OnRestore();
+  virtual bool OnScreenChange();
+  virtual bool Reserved() { return false; }
+  virtual void PlayAppearSound();
+  virtual bool AddButton(int nCommand, int x, int y, const char* sSet);
+};
+
+class CSignIntro : public CSignBase {
+ public:
+  int GetKind() const override { return 1; }
+  bool CreateButtons() override;
+  bool Compose() override;
+};
+
+class CSignFail : public CSignBase {
+ public:
+  int GetKind() const override { return 2; }
+  bool CreateButtons() override;
+  bool Compose() override;
+  void PlayAppearSound() override;
+};
+
+class CSignPass : public CSignBase {
+ public:
+  int GetKind() const override { return 3; }
+  bool CreateButtons() override;
+  bool Compose() override;
+  void PlayAppearSound() override;
+};
+
+class CSignGift : public CSignBase {
+ public:
+  int GetKind() const override { return 4; }
+  bool CreateButtons() override;
+  bool Compose() override;
+};
+
+// Null outside 1-4.
+std::unique_ptr<CSignBase> MakeSign(int nKind);
+
+// The casual pass sign's time sentence for an elapsed level time, e.g.
+// "You finished this town in 1 hour, 2 minutes and 3 seconds." (capitals in
+// English). Built from localised pieces through the safe formatter.
+bool MakePassTimeSentence(uint32_t nElapsedMs, char* sOut, size_t nSize);

@@ -1,0 +1,88 @@
+// The tutorial's arrows in the started game: where each direction puts
+// them, how plain and sticky ones go, and a shot of all eight.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "gameplay/people/Person.h"
+#include "gameplay/tutorial/Tutorial.h"
+#include "platform/core/backend.h"
+#include "shell/logics/GenericLogics.h"
+#include "tests/screens/connection/dialog_fixture.h"
+#include "zuv32/libs/Sprites/Sprite.h"
+
+namespace {
+
+class StandInPlay : public CGameState {};
+
+class Arrows : public DialogFixture {
+ protected:
+  void SetUp() override {
+    DialogFixture::SetUp();
+    RegisterStateMaker(STATE_PLAY, [] { return static_cast<CGameState*>(new StandInPlay()); });
+    StartOn(STATE_PLAY);
+    ASSERT_TRUE(AddTutorialLogics(GetZuvEngine().GetLogicMgr()));
+    GetLogicValues().dwInputFlags = 0;
+  }
+  void TearDown() override {
+    CTutorial::RemoveArrows();
+    GetMayor().Reset();
+    DialogFixture::TearDown();
+  }
+  static std::vector<CSprite*> All() {
+    std::vector<CSprite*> v;
+    for (CSprite* p : GetZuvEngine().GetSpriteMgr()->GetList())
+      if (p->GetId() == kTutArrowId && !p->HasObjectFlags(OBJ_FLAG_DELETE)) v.push_back(p);
+    return v;
+  }
+};
+
+TEST_F(Arrows, EachDirectionMovesTheArrowOffItsPointAsWritten) {
+  const struct {
+    int dir, dx, dy;
+  } rows[] = {{1, 52, -52}, {2, 0, -52}, {3, -52, -52}, {4, -52, 0}, {6, -52, 0}, {7, 52, 52}, {8, 0, 52}, {9, -52, 52}};
+  for (const auto& r : rows) {
+    CTutorial::RemoveArrows();
+    ASSERT_TRUE(GetTutorial().ShowArrow(500, 400, r.dir, true, 0)) << r.dir;
+    ASSERT_EQ(All().size(), 1u);
+    EXPECT_EQ(All()[0]->m_nX, 500 + r.dx) << r.dir;
+    EXPECT_EQ(All()[0]->m_nY, 400 + r.dy) << r.dir;
+  }
+  EXPECT_FALSE(GetTutorial().ShowArrow(500, 400, 5, true, 0)) << "no picture for 5";
+}
+
+TEST_F(Arrows, PlainOnesGoWithTheLineStickyOnesWithAClick) {
+  ASSERT_TRUE(GetTutorial().ShowArrow(300, 300, 2, false, 0));
+  ASSERT_TRUE(GetTutorial().ShowArrow(600, 300, 2, true, 0));
+  Frames(1500);
+  ASSERT_EQ(All().size(), 1u) << "the mayor says nothing: the plain arrow has gone";
+  EXPECT_EQ(All()[0]->m_Logic.m_anVars[1], 1);
+  EXPECT_FALSE(All()[0]->IsHidden());
+  GetLogicValues().dwInputFlags = LOGIC_INPUT_LBUTTON;
+  Frames(16);
+  GetLogicValues().dwInputFlags = 0;
+  Frames(400);
+  EXPECT_TRUE(All().empty());
+}
+
+TEST_F(Arrows, HideArrowsFadesEveryArrowOnce) {
+  for (int dir : {1, 2, 3, 4, 6, 7, 8, 9}) {
+    const int x = 140 + (dir % 5) * 180, y = dir < 5 ? 250 : 520;
+    ASSERT_TRUE(GetTutorial().ShowArrow(x, y, dir, true, dir == 9 ? 5000 : 0));
+  }
+  Frames(1000);
+  const std::filesystem::path dir = std::filesystem::path(TESS_BINARY_DIR) / "shots" / "tutorial";
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(qwin::SaveLastFrameAsPng((dir / "arrows.png").string().c_str()));
+  EXPECT_EQ(All().size(), 8u);
+  GetTutorial().HideArrows();
+  Frames(100);
+  GetTutorial().HideArrows();  // a fading arrow is left to finish
+  Frames(300);
+  ASSERT_EQ(All().size(), 1u) << "the one still waiting to appear";
+  EXPECT_TRUE(All()[0]->IsHidden());
+  Frames(4000);
+  EXPECT_TRUE(All().empty()) << "and it never shows";
+}
+
+}  // namespace
