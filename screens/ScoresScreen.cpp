@@ -306,10 +306,11 @@ void CScoresState::Term() {
   RemoveSpritesById(kHighlightId, true);
   for (int i = 0; i < m_nDecorations; ++i) RemoveSpriteBySerial(m_anDecorationSerials[i], true);
   m_nDecorations = 0;
+  // The buttons own sprites too.
+  m_Gui.RemoveAll();
   CGameState::Term();
   for (auto& p : m_pLarge) p = nullptr;
   for (auto& p : m_pSmall) p = nullptr;
-  m_Gui.RemoveAll();
   Reset();
   GetScoreGameValues().bCheated = false;
 }

@@ -8,6 +8,8 @@
 #include "screens/PopupTips.h"
 #include "screens/ScoreScreens.h"
 #include "screens/UserDialogs.h"
+#include "screens/globe/GlobeState.h"
+#include "screens/title/TitleState.h"
 #include "shell/GameMgr.h"
 #include "shell/StateFactory.h"
 
@@ -32,4 +34,6 @@ void InstallScreens() {
   InstallTipAndConnectionScreens();
   InstallGameMenu();
   InstallGlobe();
+  InstallGlobeState();
+  InstallTitle();
 }
