@@ -1,5 +1,6 @@
 #include "screens/title/TitleState.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -70,6 +71,31 @@ CUser& User() { return GetUserList().GetCurrentUser(); }
 bool ModeSaveExists(int nMode) { return GetSaveFile().SaveGameExists(GetUserList(), nMode); }
 
 void OneFrame() { GetGameMgr().Frame(); }
+
+constexpr char kExternalLogo2Set[] = "TITLE_HACK_EXTERNAL_TITLE_LOGO2_IMAGE";
+bool g_bExternalLogo2 = false;
+
+// Loose pictures beside the program replace the second logo and the title
+// picture; without them the archive's are used.
+void LoadExternalTitlePictures() {
+  const BuildParams& build = GetGameMgr().GetBuildParams();
+  const std::string& folder = GetGameMgr().GetProgramFolder();
+  CImageMgr* images = GetGameImageMgr();
+  g_bExternalLogo2 = false;
+  if (!images) return;
+  if (build.bDoTitleLogo2) {
+    const std::string path = ExternalPicturePath(folder, build.sExternalTitleLogo2);
+    g_bExternalLogo2 = !path.empty() && images->AddFrameFromFile(path.c_str(), kExternalLogo2Set, 1, true);
+  }
+  const std::string path = ExternalPicturePath(folder, build.sExternalTitleScreen);
+  CImageSet* set = path.empty() ? nullptr : images->FindSet("TITLE_SCREENS");
+  CImageFrame* frame = set ? set->GetFrame(1) : nullptr;
+  CImageFrame picture;
+  if (!frame || !picture.LoadFromFile(path.c_str(), false)) return;
+  const RECT rc = {0, 0, std::min(frame->GetWidth(), picture.GetWidth()), std::min(frame->GetHeight(), picture.GetHeight())};
+  if (BlitFrameRect(frame, rc, &picture, rc)) GetTitleTown().Recreate();
+  picture.Term();
+}
 
 void PlayTitleMusic() {
   PlayMusic(kMusicTrackTitle, 0);
@@ -176,7 +202,8 @@ void CTitleState::DrawTitle() {
   if (!display) return;
   GetTitleTown().Show(true);
   const BuildParams& build = GetGameMgr().GetBuildParams();
-  if (build.bDoTitleLogo2) DrawPictureCentred("TITLE_LOGO2", 1, build.nTitleLogo2X, build.nTitleLogo2Y);
+  if (build.bDoTitleLogo2)
+    DrawPictureCentred(g_bExternalLogo2 ? kExternalLogo2Set : "TITLE_LOGO2", 1, build.nTitleLogo2X, build.nTitleLogo2Y);
   g_Controls.Draw(true);
   if (!build.bDisableTitleScreenVersionDisplay) {
     const RECT rc = {18, 742, 214, 768};
@@ -220,6 +247,7 @@ bool CTitleState::Init(int nType, int a, int b, int c) {
   std::snprintf(path, sizeof path, "AMBIENTS_%s", sAmbient);
   GetAmbientPlayer().SetVolume(GetGameMgr().GetMusicVolume());
   GetAmbientPlayer().Play(path, sAmbient, 1000);
+  LoadExternalTitlePictures();
   m_bDrawing = true;
   DrawTitle();
   RunRandomScreenWipe(750);
