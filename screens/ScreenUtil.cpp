@@ -7,6 +7,10 @@
 #include "platform/core/winapi.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gameutil/GameUtil.h"
+#include "shell/gameutil/GameUtilImages.h"
+#include "zuv32/libs/ImageMgr/ImageMgr.h"
+#include "zuv32/libs/Sprites/Sprite.h"
+#include "zuv32/libs/Sprites/SpriteMgr.h"
 #include "zuv32/libs/DSndMgr/DSndMgr.h"
 #include "zuv32/libs/Parts/EngineParts.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
@@ -63,4 +67,29 @@ void HideCursorInFullScreen() {
   // A display count that stops falling ends it too.
   for (int i = 0; i < 256; ++i)
     if (ShowCursor(FALSE) < 0) return;
+}
+
+void PostGameCommand(int nCommand, LPARAM lParam) {
+  if (HWND hwnd = GetGameMainWindow()) PostMessage(hwnd, WM_COMMAND, static_cast<WPARAM>(nCommand), lParam);
+}
+
+CSprite* MakeScreenSprite(int nId, int x, int y, int z, const char* sLogic, const char* sSet, int nFrame) {
+  CZuvEngine& engine = GetZuvEngine();
+  CSpriteMgr* sprites = engine.IsValid() ? engine.GetSpriteMgr() : nullptr;
+  CSprite* s = sprites ? sprites->CreateSpriteByLogicName(nId, x, y, z, sLogic, 0) : nullptr;
+  if (s && sSet) s->SetImage(sSet, nFrame);
+  return s;
+}
+
+void DrawPictureCentred(const char* sSet, int nFrame, int x, int y) {
+  CZuvEngine& engine = GetZuvEngine();
+  CDisplay* display = engine.IsValid() ? engine.GetDisplay() : nullptr;
+  CImageMgr* images = GetGameImageMgr();
+  CImageSet* set = images ? images->FindSet(sSet) : nullptr;
+  CImageFrame* f = set ? set->GetFrame(nFrame) : nullptr;
+  if (!display || !f || !f->GetSurface()) return;
+  const int left = x - f->GetWidth() / 2, top = y - f->GetHeight() / 2;
+  const RECT dst = {left, top, left + f->GetWidth(), top + f->GetHeight()}, src = {0, 0, f->GetWidth(), f->GetHeight()};
+  for (CEngineSurface* page : {display->GetBack(), display->GetWork()})
+    if (page && page->GetSurface()) BlitSurfaceRect(page->GetSurface(), dst, f->GetSurface(), &src, DDBLT_KEYSRC);
 }

@@ -10,6 +10,8 @@
 #include "screens/dialogs/UserDialogs.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gamemgr/StateFactory.h"
+#include "screens/globe/GlobeState.h"
+#include "screens/title/TitleState.h"
 
 namespace {
 
@@ -32,4 +34,6 @@ void InstallScreens() {
   InstallTipAndConnectionScreens();
   InstallGameMenu();
   InstallGlobe();
+  InstallGlobeState();
+  InstallTitle();
 }

@@ -195,13 +195,6 @@ int PlotGlowLogic(CSprite* p) {
 }
 
 // ---- Worker trucks ----
-// v[0] the first-truck flag (set by the creator), v[1] the next trail time;
-// the path is a CKeyframePath* in the unsaved word 1, owned here.
-
-namespace {
-
-constexpr int32_t kDriving = 38005;
-constexpr RECT kTruckClip = {0, 0, 1023, 635};
 
 CKeyframePath* TruckPath(CSprite* p) { return reinterpret_cast<CKeyframePath*>(p->m_Logic.m_aUser[1]); }
 
@@ -210,16 +203,41 @@ void FreeTruckPath(CSprite* p) {
   p->m_Logic.m_aUser[1] = 0;
 }
 
-CKeyframePath* BuildTruckPath(const CMapPlot& plot) {
-  const int n = std::min<int>(plot.m_nPathPoints, kMaxPathPoints);
-  if (n < 1) return nullptr;
+void DriveTruck(CSprite* p, CKeyframePath& path, const RECT& rcClip, int nTrailVar) {
+  int x = p->m_nX, y = p->m_nY;
+  if (path.GetPos(Now(), x, y)) p->SetPosition(x, y);
+  if (Now() < V(p, nTrailVar)) return;
+  V(p, nTrailVar) = Now() + 20;
+  if (CSprite* trail = Spawn(1701, p->m_nX, p->m_nY, p->m_nZ, "AlphaTrailLogic")) {
+    trail->SetHidden(true);
+    trail->SetImageFromSet(p->m_pImageSet, p->m_nFrameIndex);
+    trail->m_rcClip = rcClip;
+    V(trail, 66) = Now();
+    V(trail, 67) = Now() + 125;
+  }
+}
+
+CKeyframePath* BuildTruckPathFromPoints(const POINT* pPoints, int nPoints) {
+  if (!pPoints || nPoints < 1) return nullptr;
   auto* path = new CKeyframePath();
-  if (!path->Init(Now(), Now(), false, 100) || !path->AddKey(Now(), plot.m_aPath[0].x, plot.m_aPath[0].y)) {
+  if (!path->Init(Now(), Now(), false, 100) || !path->AddKey(Now(), pPoints[0].x, pPoints[0].y)) {
     delete path;
     return nullptr;
   }
-  for (int i = 1; i < n; ++i) path->AddKeyBySpeed(0.35, plot.m_aPath[i].x, plot.m_aPath[i].y);
+  for (int i = 1; i < nPoints; ++i) path->AddKeyBySpeed(0.35, pPoints[i].x, pPoints[i].y);
   return path;
+}
+
+// v[0] the first-truck flag (set by the creator), v[1] the next trail time;
+// the path is a CKeyframePath* in the unsaved word 1, owned here.
+
+namespace {
+
+constexpr int32_t kDriving = 38005;
+constexpr RECT kTruckClip = {0, 0, 1023, 635};
+
+CKeyframePath* BuildTruckPath(const CMapPlot& plot) {
+  return BuildTruckPathFromPoints(plot.m_aPath, std::min<int>(plot.m_nPathPoints, kMaxPathPoints));
 }
 
 }  // namespace
@@ -247,18 +265,7 @@ int PlotHardhatDriveLogic(CSprite* p) {
     if (!TruckPath(p)) return 0;
   }
   CKeyframePath* path = TruckPath(p);
-  int x = p->m_nX, y = p->m_nY;
-  if (path->GetPos(Now(), x, y)) p->SetPosition(x, y);
-  if (Now() >= V(p, 1)) {
-    V(p, 1) = Now() + 20;
-    if (CSprite* trail = Spawn(1701, p->m_nX, p->m_nY, p->m_nZ, "AlphaTrailLogic")) {
-      trail->SetHidden(true);
-      trail->SetImageFromSet(p->m_pImageSet, p->m_nFrameIndex);
-      trail->m_rcClip = kTruckClip;
-      V(trail, 66) = Now();
-      V(trail, 67) = Now() + 125;
-    }
-  }
+  DriveTruck(p, *path, kTruckClip, 1);
   if (path->IsFinished()) {
     PlaySoundJobWorkerArrive();
     if (V(p, 0)) plot->StartJobTimer();

@@ -4,8 +4,11 @@
 // SetSpritePlot and the glow its house type in v[0].
 #pragma once
 
+#include "platform/core/wintypes.h"
+
 class CSprite;
 class CMapPlot;
+class CKeyframePath;
 
 // House number of a plot's highlight: its type, the type being built during
 // a construction, 0 during a demolition.
@@ -20,3 +23,12 @@ int PlotFireworkLogic(CSprite* pSprite);
 // The creator puts the first-truck flag in v[0].
 int PlotHardhatDriveLogic(CSprite* pSprite);
 int PlotGlowLogic(CSprite* pSprite);
+
+// A worker truck's way along the points from now at the trucks' speed; null
+// without points. The drive logics keep it in the sprite's unsaved word 1.
+CKeyframePath* BuildTruckPathFromPoints(const POINT* pPoints, int nPoints);
+CKeyframePath* TruckPath(CSprite* pSprite);
+void FreeTruckPath(CSprite* pSprite);
+// One step of a truck along its way, leaving a fading trail every 20 ms
+// (the next trail time in the sprite's variable nTrailVar).
+void DriveTruck(CSprite* pSprite, CKeyframePath& path, const RECT& rcClip, int nTrailVar);

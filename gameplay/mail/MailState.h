@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "shell/gamemgr/CommandIds.h"
 #include "gameplay/mail/Mail.h"
 #include "shell/gamemgr/GameState.h"
 #include "zuv32/libs/QorGui/QorGui.h"
@@ -12,7 +13,7 @@
 class CSprite;
 class CZuvEngine;
 
-constexpr int kCmdMailOk = 42032;
+constexpr int kCmdMailOk = kCmdOk;
 constexpr int kCmdMailClosed = 45228;
 constexpr int kCmdMailPay = 45248;
 constexpr int kCmdMailBrowse = 45250;

@@ -32,33 +32,9 @@ DWORD g_nElapsed = 0;
 int g_nUnlockPresses = 0;
 int g_nLevelToPlay = 1;
 
-void Post(int nCommand, LPARAM lParam) {
-  if (HWND hwnd = GetGameMainWindow()) PostMessage(hwnd, WM_COMMAND, static_cast<WPARAM>(nCommand), lParam);
-}
-
 CDisplay* Display() {
   CZuvEngine& engine = GetZuvEngine();
   return engine.IsValid() ? engine.GetDisplay() : nullptr;
-}
-
-void MakeSprite(int x, int y, int z, const char* sLogic, const char* sSet, int nFrame) {
-  CZuvEngine& engine = GetZuvEngine();
-  CSpriteMgr* sprites = engine.IsValid() ? engine.GetSpriteMgr() : nullptr;
-  if (CSprite* s = sprites ? sprites->CreateSpriteByLogicName(kDecorationId, x, y, z, sLogic, 0) : nullptr)
-    s->SetImage(sSet, nFrame);
-}
-
-// The picture centred on (x, y), colour-keyed into the back and the work page.
-void DrawCentred(const char* sSet, int nFrame, int x, int y) {
-  CDisplay* display = Display();
-  CImageMgr* images = GetGameImageMgr();
-  CImageSet* set = images ? images->FindSet(sSet) : nullptr;
-  CImageFrame* f = set ? set->GetFrame(nFrame) : nullptr;
-  if (!display || !f || !f->GetSurface()) return;
-  const int left = x - f->GetWidth() / 2, top = y - f->GetHeight() / 2;
-  const RECT dst = {left, top, left + f->GetWidth(), top + f->GetHeight()}, src = {0, 0, f->GetWidth(), f->GetHeight()};
-  for (CEngineSurface* page : {display->GetBack(), display->GetWork()})
-    if (page && page->GetSurface()) BlitSurfaceRect(page->GetSurface(), dst, f->GetSurface(), &src, DDBLT_KEYSRC);
 }
 
 }  // namespace
@@ -108,7 +84,7 @@ void CEndlessState::MakeButtons() {
 void CEndlessState::DrawMap(bool bWipe) {
   CDisplay* display = Display();
   if (!display) return;
-  DrawCentred("ENDLESS_SCREENS", 1, 512, 384);
+  DrawPictureCentred("ENDLESS_SCREENS", 1, 512, 384);
   g_Controls.Draw(true);
   display->CopyWorkToBack();
   g_Controls.Draw(false);
@@ -126,11 +102,12 @@ bool CEndlessState::Init(int nType, int a, int b, int c) {
   g_nUnlockPresses = 0;
   MakeButtons();
   PlayMusic(kMusicTrackGlobe, 3000);
-  MakeSprite(169, 66, 1890, "DoNothing", "ENDLESS_TITLE", 1);
+  MakeScreenSprite(kDecorationId, 169, 66, 1890, "DoNothing", "ENDLESS_TITLE", 1);
   const struct {
     int frame, x, z;
   } clouds[] = {{1, 512, 3}, {1, -475, 3}, {2, 812, 2}, {3, 75, 1}};
-  for (const auto& cl : clouds) MakeSprite(cl.x, 63, cl.z, "GlobeCloudLogic", "ENDLESS_CLOUDS", cl.frame);
+  for (const auto& cl : clouds)
+    MakeScreenSprite(kDecorationId, cl.x, 63, cl.z, "GlobeCloudLogic", "ENDLESS_CLOUDS", cl.frame);
   m_bDrawing = true;
   DrawMap(true);
   ShowCursor(TRUE);
@@ -150,7 +127,7 @@ bool CEndlessState::OnCommand(int, int nId, LPARAM) {
     const int town = nId - kCmdCasualPlayBase;
     SetCasualLevelToPlay(town);
     GetScoreGameValues().nCasualLevel = town;
-    Post(kCmdCasualStartGame, 0);
+    PostGameCommand(kCmdCasualStartGame, 0);
     return true;
   }
   if (nId > kCmdCasualLockedBase && nId <= kCmdCasualLockedBase + 8) {
@@ -162,14 +139,14 @@ bool CEndlessState::OnCommand(int, int nId, LPARAM) {
   switch (nId) {
     case kCmdCasualMenu:
       Frame();
-      Post(kCmdCasualToTitle, 0);
+      PostGameCommand(kCmdCasualToTitle, 0);
       return true;
     case kCmdCasualUnlockKey:
       if (++g_nUnlockPresses != kCasualUnlockPresses) return true;
       GetUserList().GetCurrentUser().UnlockAllCasualLevels();
       StopMusic(0);
       CSoundUnloadList::UnloadIfStopped("MUSIC_GLOBE");
-      Post(kCmdChangeState, STATE_ENDLESS);
+      PostGameCommand(kCmdChangeState, STATE_ENDLESS);
       return true;
     default:
       return false;
@@ -178,7 +155,7 @@ bool CEndlessState::OnCommand(int, int nId, LPARAM) {
 
 bool CEndlessState::OnKeyDown(WPARAM nKey, LPARAM) {
   if (nKey != VK_ESCAPE) return false;
-  Post(kCmdCasualMenu, 0);
+  PostGameCommand(kCmdCasualMenu, 0);
   return true;
 }
 
@@ -194,7 +171,7 @@ bool CEndlessState::OnLButtonUp(WPARAM nKeys, int x, int y) {
 
 bool CEndlessState::OnResume(int nClosedType) {
   if (!MessageBoxParams.bSnapshotTaken) Redraw(false);
-  if (nClosedType == STATE_SCORENAME) Post(kCmdCasualScores, 0);
+  if (nClosedType == STATE_SCORENAME) PostGameCommand(kCmdCasualScores, 0);
   return true;
 }
 

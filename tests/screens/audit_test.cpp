@@ -63,6 +63,19 @@ TEST_F(ScreensAudit, NothingTheFirstScreensLookUpIsMissing) {
   CurrentAs<CUserListState>()->OnCommand(0, kCmdUserRowFirst, 0);
   CurrentAs<CUserListState>()->OnCommand(0, kCmdUserNew, 0);
   Dispatch();
+  // Five players: the title answers with its full-list message.
+  ASSERT_EQ(Current(), STATE_MESSAGEBOX);
+  Run(600);
+  GetGameMgr().OnKeyDown(VK_RETURN, 0);
+  Run(600);
+  Dispatch();
+  Run(600);
+  if (Current() == STATE_USERLIST) {
+    CurrentAs<CUserListState>()->OnCommand(0, kCmdDialogCancel, 0);
+    Dispatch();
+    Run(600);
+  }
+  ASSERT_EQ(Current(), STATE_TITLE);
   ASSERT_TRUE(ShowUserNameDialog(true));
   for (char ch : std::string("Zed")) GetGameMgr().OnChar(WPARAM(ch), 0);
   Run(600);

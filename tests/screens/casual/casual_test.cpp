@@ -183,8 +183,10 @@ TEST_F(CasualScreens, ModeLeavesWithEscWithoutResult) {
   EXPECT_FALSE(ShowModeDialog(true));
   auto* mode = CurrentAs<CModeState>();
   ASSERT_NE(mode, nullptr);
-  // A career player without a save or an open level gets no buttons.
-  EXPECT_EQ(mode->GetGui().GetCount(), 0);
+  // A career player without a save: only Select Level (every profile has
+  // level 1 as its highest open level).
+  EXPECT_EQ(mode->GetGui().GetCount(), 1);
+  EXPECT_NE(mode->GetGui().Find(kCmdModeSelectLevel), nullptr);
   EXPECT_FALSE(mode->OnKeyDown('A', 0));
   EXPECT_TRUE(mode->OnKeyDown(VK_ESCAPE, 0));
   EXPECT_EQ(Current(), STATE_ENDLESS);

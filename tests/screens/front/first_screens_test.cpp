@@ -105,7 +105,8 @@ TEST_F(FirstScreens, LogoPlaysThroughFramesToTheTitle) {
   EXPECT_EQ(Current(), STATE_LOGO);
   Run(400);
   EXPECT_EQ(Current(), STATE_TITLE);
-  EXPECT_EQ(GetZuvEngine().GetSpriteMgr()->GetCount(), 0u);
+  for (int id : {CLogoState::kBallSprite, CLogoState::kStarSprite, CLogoState::kUrlSprite})
+    EXPECT_FALSE(SpriteExists(id)) << "the logo's sprites went with it";
 }
 
 TEST_F(FirstScreens, ClickSpaceAndEscSkipTheLogo) {

@@ -91,7 +91,7 @@ TEST_F(ScoreScreens, FromTheTitleWithoutWorldRecordsClosesInItsFirstFrame) {
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(dialog->IsClosingAtOnce());
   Run(20);
-  EXPECT_EQ(Current(), STATE_TITLE);
+  EXPECT_EQ(Current(), STATE_SCORES) << "the title shows the tables once the dialog has closed";
   EXPECT_TRUE(Closings().empty()) << "nothing to answer";
   for (const auto& f : fakes) EXPECT_EQ(f.puts + f.gets, 0);
 }

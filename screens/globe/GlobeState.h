@@ -1,0 +1,77 @@
+// GLOBE: the career map. Eight cities with their level buttons, a guide who
+// talks the player through new games and new cities, gifts and awards, and
+// the Play and Menu buttons.
+#pragma once
+
+#include "shell/gamemgr/CommandIds.h"
+#include "platform/core/wintypes.h"
+#include "screens/globe/GlobeGuide.h"
+#include "shell/gamemgr/GameState.h"
+
+class CQorGuiMgr;
+
+enum GlobeCommand : int {
+  kCmdGlobeMenu = 45236,
+  kCmdGlobePlay = 45237,
+  kCmdGlobeUnlockKey = kCmdUnlockKey,
+  kCmdGlobeToTitle = kCmdToTitle,
+  kCmdGlobeStartLevel = kCmdStartGame,
+  kCmdGlobeSetState = kCmdChangeState,
+};
+
+constexpr int kGlobePlayBlinkMs = 5000;
+constexpr int kGlobeBlinkPeriodMs = 333;
+constexpr int kGlobeGlowSpriteId = 2801;
+constexpr int kGlobeGuideFigureId = 5707;
+
+// The career level the globe hands to the play screen (Play), 1..35.
+int GetCareerLevelToPlay();
+void SetCareerLevelToPlay(int nLevel);
+
+class CGlobeState : public CGameState, public IGlobeGuideHost {
+ public:
+  bool Init(int nType, int a, int b, int c) override;
+  void Term() override;
+  bool Frame() override;
+  bool OnCommand(int nNotifyCode, int nId, LPARAM lParam) override;
+  bool OnKeyDown(WPARAM nVirtualKey, LPARAM lParam) override;
+  bool OnMouseMove(WPARAM nKeys, int x, int y) override;
+  bool OnLButtonDown(WPARAM nKeys, int x, int y) override;
+  bool OnLButtonUp(WPARAM nKeys, int x, int y) override;
+  bool OnResume(int nClosedType) override;
+  bool OnLeave(int nNextType) override;
+  bool OnScreenChange() override;
+  bool OnRestore() override;
+  bool Redraw(bool bAsBackground) override;
+
+  // The guide's host.
+  bool IsGuideFree() const override;
+  bool Say(const char* sKey, int nDelayMs) override;
+  void OpenSelectedLevel() override;
+  void RevealCity(int nCity) override;
+  bool IsAnyCityRevealing() const override;
+  void ShowGiftWithSparkles(int nCity, int nDelayMs) override;
+  void ShowAward(bool bPerfect) override;
+  bool IsAwardShown() const override;
+  void BlinkPlay(int nMs) override;
+  int GetSelectedLevel() const override;
+  int GetCityOfLevel(int nLevel) const override;
+  bool IsSelectLevelMode() const override;
+  CUser& GetUser() override;
+
+  static CQorGuiMgr& GetControls();
+  static CGlobeGuide& GetGuide();
+  static int GetUnlockPresses();
+
+ private:
+  void MakeLevelButton(int nLevel, bool bRevealing);
+  void MakeCityButtons(int nCity, bool bRevealing);
+  void SetButtonsInput(bool bAll, int nOnly);
+  void StepReveals(int nDeltaMs);
+  void DrawGlobe();
+  bool m_bDrawing = false;
+  int m_nDebugCity = 0;
+};
+
+// Registers GLOBE.
+void InstallGlobeState();

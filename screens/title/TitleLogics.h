@@ -1,0 +1,39 @@
+// The title screen's sprite logics: the falling logo, the rising house, a
+// walking person, and the demo town's plot and house logics.
+#pragma once
+
+class CLogicMgr;
+class CSprite;
+
+constexpr int kTitleHouseLandedCommand = 45240;
+
+// Title flags the logics share with the screen.
+struct TitleLogicFlags {
+  bool bLogoWobbleRequested = false;
+  bool bHouseRising = false;
+  bool bHouseLanded = false;
+};
+TitleLogicFlags& GetTitleLogicFlags();
+// The demo town asks for the logo to wobble (a demolition has begun).
+void RequestTitleLogoWobble();
+
+// Icon of a title plot state; "GAME_HOUSES_ICONS_NOTHING" for the others.
+const char* GetTitleStateIconSet(int nState, int nOwner);
+
+int TitleLogoLogic(CSprite* pSprite);
+int TitleHouseLogic(CSprite* pSprite);
+int TitlePersonLogic(CSprite* pSprite);
+int TitleHouseStateLogic(CSprite* pSprite);
+int TitleHouseConstructLogic(CSprite* pSprite);
+int TitleHouseDemolishLogic(CSprite* pSprite);
+int TitleHouseDemolishExploLogic(CSprite* pSprite);
+int TitleHousePriceLogic(CSprite* pSprite);
+int TitlePlotCollectRentAniLogic(CSprite* pSprite);
+int TitlePlotSoldAniLogic(CSprite* pSprite);
+int TitlePlotHardhatDriveLogic(CSprite* pSprite);
+int TitlePlotGlowLogic(CSprite* pSprite);
+// Also the gameplay's upgrade stars.
+int PlotStarLogic(CSprite* pSprite);
+
+// Registers the title's logics over their placeholders.
+bool AddTitleLogics(CLogicMgr& logics);

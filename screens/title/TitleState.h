@@ -1,0 +1,124 @@
+// TITLE: the main screen between games. The demo town lives behind the
+// falling logo, the trees, the player's welcome and the version; the
+// buttons play the career or the casual mode, open the options, change the
+// profile or exit.
+#pragma once
+
+#include <cstddef>
+
+#include "shell/gamemgr/CommandIds.h"
+#include "platform/core/wintypes.h"
+#include "shell/gamemgr/GameState.h"
+
+class CQorGuiMgr;
+
+enum TitleCommand : int {
+  kCmdTitlePlayCareer = 24201,
+  kCmdTitlePlayCasual = 24202,
+  kCmdTitlePlayCasualLocked = 24203,
+  kCmdTitleOptions = kCmdShowOptions,
+  kCmdTitleExit = kCmdExit,
+  kCmdTitleNewGame = kCmdStartGame,
+  kCmdTitleChangeProfile = 44075,
+  kCmdTitleMoreGames = kCmdMoreGames,
+  kCmdTitleTellFriend = 45165,
+  kCmdTitleSetState = kCmdChangeState,
+  kCmdTitleAnswer = kCmdMessageBoxClosed,
+  kCmdTitleContinueSaved = kCmdModeContinueSaved,
+  kCmdTitleLoadGame = kCmdContinueSaved,
+  kCmdTitleUserListClosed = kCmdUserNameClosed,
+  kCmdTitleUserListChoice = kCmdUserListClosed,
+  kCmdTitleSaveWarning = kCmdModeSaveWarning,
+  kCmdTitleTellFriendClosed = kCmdTellFriendClosed,
+  kCmdTitleTellFriendSent = 45175,
+  kCmdTitleTellFriendBad = 45176,
+  kCmdTitleTellFriendFailed = 45177,
+  kCmdTitleTellFriendPost = kCmdTellFriendWorking,
+  kCmdTitleHouseLanded = 45240,
+  kCmdTitleScores = kCmdPrevCityLevel,
+  kCmdTitleScoreDialog = kCmdShowScoreName,
+  kCmdTitleShowScores = kCmdShowScores,
+  kCmdTitleRedraw = kCmdRedraw,
+  kCmdTitleEmailDialog = kCmdOpenEmailCapture,
+};
+
+// Replies the title's message boxes carry (the lParam of kCmdMessageBoxClosed).
+enum TitleReply : int {
+  kReplyTitleNewGame = 42199,
+  kReplyTitleDeleteUser = 44076,
+  kReplyTitleUserMessage = 44077,
+  kReplyTitleContinueOrNew = 44091,
+  kReplyTitleSaveWarning = 45164,
+};
+
+// The user-list dialog's answers (the lParam of kCmdUserNameClosed and kCmdUserListClosed).
+enum TitleUserListAnswer : int {
+  kUserListCancelled = kCmdCancel,
+  kUserListNew = kCmdUserNew,
+  kUserListDelete = kCmdUserDelete,
+};
+
+constexpr int kTitleBlinkAtMs = 20000;
+constexpr int kTitleBlinkForMs = 10000;
+constexpr int kTitleArrowAtMs = 45000;
+constexpr int kTitleBadClickAfterMs = 5000;
+constexpr int kTitleArrowSpriteId = 1305;
+constexpr int kTitleLogoDelayMs = 500;
+
+// Font size of the welcome line for a name of that many characters.
+int GetTitleWelcomeSize(size_t nNameLength);
+
+// The title's clock: when the career button starts blinking and when the
+// hint arrow comes.
+class CTitleTimeline {
+ public:
+  void Reset() { *this = CTitleTimeline(); }
+  struct Events {
+    bool bBlink = false;
+    bool bArrow = false;
+  };
+  // Adds the frame's time; what is due now (each once).
+  Events Advance(int nDeltaMs);
+  // A press nobody took at that height: true when it is a bad click
+  // (after the first five seconds, inside 1..659).
+  bool IsBadClick(int y) const;
+  DWORD GetElapsed() const { return m_nElapsed; }
+
+  DWORD m_nElapsed = 0;
+  bool m_bBlinkStarted = false;
+  bool m_bArrowShown = false;
+};
+
+// The career button's casual neighbour: 24202 at level 4 and above, else the locked 24203.
+int GetTitleCasualCommand(int nHighestOpenLevel);
+
+class CTitleState : public CGameState {
+ public:
+  bool Init(int nType, int a, int b, int c) override;
+  void Term() override;
+  void Reset() override;
+  bool Frame() override;
+  bool OnCommand(int nNotifyCode, int nId, LPARAM lParam) override;
+  bool OnMouseMove(WPARAM nKeys, int x, int y) override;
+  bool OnLButtonDown(WPARAM nKeys, int x, int y) override;
+  bool OnLButtonUp(WPARAM nKeys, int x, int y) override;
+  bool OnResume(int nClosedType) override;
+  bool OnLeave(int nNextType) override;
+  bool OnScreenChange() override;
+  bool OnRestore() override;
+  bool Redraw(bool bAsBackground) override;
+
+  static CQorGuiMgr& GetControls();
+  static CTitleTimeline& GetTimeline();
+
+ private:
+  void MakeButtons();
+  void MakeSideButtons();
+  void UpdateCasualButton();
+  void ShowHintArrow();
+  void DrawTitle();
+  bool m_bDrawing = false;
+};
+
+// Registers TITLE and the title's logics.
+void InstallTitle();
