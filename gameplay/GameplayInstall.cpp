@@ -4,12 +4,14 @@
 #include "gameplay/HouseTypes.h"
 #include "gameplay/HouseLogics.h"
 #include "gameplay/ScreenEffects.h"
+#include "gameplay/play/PlayState.h"
 #include "shell/GameMgr.h"
 #include "zuv32/libs/Zuv/Engine.h"
 
 void InstallGameplayHooks() {
   GameHooks& h = GetGameHooks();
   if (!h.initHouseData) h.initHouseData = InitHouseTypeTexts;
+  InstallPlayState();
   // The gameplay's own logics replace their placeholders after the shell's table.
   static bool s_bEffectLogics = false;
   if (!s_bEffectLogics) {

@@ -20,3 +20,6 @@ int PlotFireworkLogic(CSprite* pSprite);
 // The creator puts the first-truck flag in v[0].
 int PlotHardhatDriveLogic(CSprite* pSprite);
 int PlotGlowLogic(CSprite* pSprite);
+// An upgrade star: a sparkle that plays once where it was placed, drifting
+// up as it fades, then deletes itself.
+int PlotStarLogic(CSprite* pSprite);

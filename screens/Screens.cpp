@@ -1,6 +1,9 @@
 #include "screens/Screens.h"
 
+#include "gameplay/play/PlayState.h"
+#include "screens/ConnectionDialogs.h"
 #include "screens/GlobeLogics.h"
+#include "screens/HowToPlay.h"
 #include "screens/GameMenu.h"
 #include "screens/LoadingState.h"
 #include "screens/LogoState.h"
@@ -32,4 +35,9 @@ void InstallScreens() {
   InstallTipAndConnectionScreens();
   InstallGameMenu();
   InstallGlobe();
+  PlayDialogs& play = GetPlayDialogs();
+  play.showQuitDialog = [](bool bDim) { return ShowQuitDialog(bDim); };
+  play.showGameplayDialog = [](bool bDim) { return ShowGameplayDialog(bDim); };
+  play.getQuitToDesktop = [] { return GetQuitToDesktop(); };
+  play.getQuitCancelled = [] { return GetQuitCancelled(); };
 }

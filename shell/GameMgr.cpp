@@ -998,7 +998,9 @@ bool CGameMgr::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
       return true;
     case 43042:
       TwoFrames();
-      if (!LoadGame()) {
+      if (LoadGame()) {
+        SetStateChecked(STATE_PLAY);
+      } else {
         if (GetGameMode() == 0) {
           PostToMainWindow(WM_COMMAND, MAKEWPARAM(42023, 0), STATE_GLOBE);
           g_bGoToGlobe = true;
@@ -1020,7 +1022,7 @@ bool CGameMgr::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
       g_StateMgr.PushState(STATE_WORKINGTELLAFRIEND, 0, 0, 0);
       return true;
     default:
-      return false;
+      return hooks.otherCommand && hooks.otherCommand(nId, lParam);
   }
 }
 
