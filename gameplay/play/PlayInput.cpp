@@ -1,5 +1,6 @@
 // The play screen's commands, keys and mouse.
 #include <algorithm>
+#include <cstdio>
 
 #include "gameplay/LevelMgr.h"
 #include "gameplay/MapMgr.h"
@@ -338,28 +339,33 @@ bool CPlayState::OnDevPlotAction(int32_t nArg) {
   if (!GetDebugSwitch()) return false;
   const int nPlot = nArg / 100, nAction = nArg % 100;
   CPlayerResources& r = GetPlayerResources();
+  bool bDone = false;
   if (nPlot == 99) {
-    if (nAction >= 10 && nAction < 20) return r.HireWorkers(nAction - 10), true;
-    if (nAction >= 20 && nAction < 30) return r.BuyMaterials(nAction - 20), true;
-    if (nAction >= 40 && nAction <= 58) return r.BuyBlueprint(nAction - 40), true;
-    return true;
+    if (nAction >= 10 && nAction < 20) bDone = r.HireWorkers(nAction - 10);
+    if (nAction >= 20 && nAction < 30) bDone = r.BuyMaterials(nAction - 20);
+    if (nAction >= 40 && nAction <= 58) bDone = r.BuyBlueprint(nAction - 40);
+  } else if (CMapPlot* p = GetMapMgr().GetPlot(nPlot)) {
+    GetMapMgr().SelectPlot(p);
+    switch (nAction) {
+      case 1: bDone = p->StartRepair(); break;
+      case 2: bDone = p->StartUpgrade(); break;
+      case 4: bDone = p->StartDemolish(); break;
+      case 5: bDone = p->ListForSale(); break;
+      case 6: bDone = p->Unlist(); break;
+      case 7: bDone = p->Buy(); break;
+      case 8: bDone = p->PayTaxes(); break;
+      case 9:
+        bDone = p->m_House.Damage();
+        if (bDone) p->SetState(PLOT_DAMAGED);
+        break;
+      default:
+        if (nAction >= 20 && nAction <= 38) bDone = p->StartConstruct(nAction - 20);
+        break;
+    }
   }
-  CMapPlot* p = GetMapMgr().GetPlot(nPlot);
-  if (!p) return true;
-  GetMapMgr().SelectPlot(p);
-  switch (nAction) {
-    case 1: p->StartRepair(); break;
-    case 2: p->StartUpgrade(); break;
-    case 4: p->StartDemolish(); break;
-    case 5: p->ListForSale(); break;
-    case 6: p->Unlist(); break;
-    case 7: p->Buy(); break;
-    case 8: p->PayTaxes(); break;
-    case 9: p->SetState(PLOT_DAMAGED), p->m_House.Damage(); break;
-    default:
-      if (nAction >= 20 && nAction <= 38) p->StartConstruct(nAction - 20);
-      break;
-  }
+  std::fprintf(stderr, "PLAY developer action %i %s at %u ms (money %i, workers %i free, materials %i)\n",
+               static_cast<int>(nArg), bDone ? "done" : "refused", static_cast<unsigned>(GetGameTime()),
+               static_cast<int>(r.GetMoney()), static_cast<int>(r.GetFreeWorkers()), static_cast<int>(r.GetMaterials()));
   return true;
 }
 

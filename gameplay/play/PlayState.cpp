@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -801,8 +802,13 @@ namespace {
 CGameState* MakePlayState() { return new CPlayState(); }
 }  // namespace
 
+static void PrintSubState(int32_t nSub, uint32_t nTime) {
+  std::fprintf(stderr, "PLAY sub-state %i at %u ms\n", static_cast<int>(nSub), static_cast<unsigned>(nTime));
+}
+
 void InstallPlayState() {
   RegisterStateMaker(STATE_PLAY, MakePlayState);
+  if (const char* s = std::getenv("TESSARINE_PLAY_TRACE"); s && *s == '1') SetSubStateObserver(PrintSubState);
   GameHooks& h = GetGameHooks();
   if (!h.otherCommand)
     h.otherCommand = [](int nId, LPARAM lParam) {
