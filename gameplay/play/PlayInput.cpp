@@ -43,7 +43,7 @@ bool IsCareer() { return GetGameMode() == 0; }
 CUser& User() { return GetUserList().GetCurrentUser(); }
 bool Shift() { return (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0; }
 
-bool LineStarted(const CPerson& p) { return p.m_bVisible && p.m_sLineText[0] && Now() >= p.m_nLineStart; }
+bool LineStarted(const CPerson& p) { return p.m_bShowing && Now() >= p.m_nLineStart; }
 
 CSprite* FindSprite(int32_t nId) {
   CZuvEngine& e = GetZuvEngine();

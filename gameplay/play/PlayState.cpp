@@ -81,17 +81,15 @@ CSpriteMgr* Sprites() {
 
 bool ShiftHeld() { return (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0; }
 
-bool PersonTalking(const CPerson& p) { return p.m_nLineEnd > 0 && p.m_sLineText[0] && Now() < p.m_nLineEnd; }
+// A person is talking: a line shows (or waits for its start).
+bool PersonTalking(const CPerson& p) { return p.m_bShowing; }
 
 // The delay to a level end while the mayor talks.
 int32_t MayorDelay(int32_t nDefault, int nShorten, int32_t nShortened) {
   CPerson& mayor = GetMayor();
   if (!PersonTalking(mayor)) return nDefault;
-  if (!mayor.IsSticky()) {
-    mayor.ShortenLine(nShorten);
-    if (mayor.m_nLineEnd > Now()) return std::clamp(mayor.m_nLineEnd - Now() + 500, 500, 5000);
-    return nShortened;
-  }
+  mayor.ShortenLine(nShorten);
+  if (mayor.m_nLineEnd > Now()) return std::clamp(mayor.m_nLineEnd - Now() + 500, 500, 5000);
   return nShortened;
 }
 
