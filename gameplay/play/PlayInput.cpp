@@ -363,7 +363,7 @@ bool CPlayState::OnDevPlotAction(int32_t nArg) {
         break;
     }
   }
-  std::fprintf(stderr, "PLAY developer action %i %s at %u ms (money %i, workers %i free, materials %i)\n",
+  PlayTrace("developer action %i %s at %u ms (money %i, workers %i free, materials %i)",
                static_cast<int>(nArg), bDone ? "done" : "refused", static_cast<unsigned>(GetGameTime()),
                static_cast<int>(r.GetMoney()), static_cast<int>(r.GetFreeWorkers()), static_cast<int>(r.GetMaterials()));
   return true;

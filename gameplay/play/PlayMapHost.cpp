@@ -45,10 +45,14 @@ void CPlayMapHost::RequestBarRebuild() { GetBar().Redraw(); }
 void CPlayMapHost::RedrawBar() { GetBar().Redraw(); }
 
 void CPlayMapHost::SendTruck(const CMapPlot& plot, int, bool bLeader, int nDelayMs) {
-  if (CSprite* p = SpawnOnPlot(plot, 5306, 191, 616, 1, "PlotHardhatDriveLogic", nDelayMs)) V(p, 0) = bLeader ? 1 : 0;
+  if (CSprite* p = SpawnOnPlot(plot, 5306, 191, 616, 1, "PlotHardhatDriveLogic", nDelayMs)) {
+    V(p, 0) = bLeader ? 1 : 0;
+    PlayTrace("truck 5306 for plot %i leaves after %i ms at %i ms", plot.m_nIndex, nDelayMs, Now());
+  }
 }
 
 void CPlayMapHost::ShowJobDone(const CMapPlot& plot) {
+  PlayTrace("job done on plot %i at %i ms", plot.m_nIndex, Now());
   int w, h, off;
   Box(plot, w, h, off);
   CSprite* p = Spawn(kEffectId, plot.m_nX, plot.m_nY + off, kEffectZ, "AniAlphaForwardCustomLogic");

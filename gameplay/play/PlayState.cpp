@@ -1,6 +1,7 @@
 #include "gameplay/play/PlayState.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -791,7 +792,7 @@ void CPlayState::RestoreSubStates(int32_t nSub, int32_t nMsInSub, int32_t nDelay
 void CPlayState::AfterLoad() {
   MakeNumberSprites();
   MakeSignPictures();
-  g_Controls.Update();
+  if (EngineValid()) g_Controls.Update();
 }
 
 // ---- Installation ----
@@ -800,13 +801,31 @@ namespace {
 CGameState* MakePlayState() { return new CPlayState(); }
 }  // namespace
 
-static void PrintSubState(int32_t nSub, uint32_t nTime) {
-  std::fprintf(stderr, "PLAY sub-state %i at %u ms\n", static_cast<int>(nSub), static_cast<unsigned>(nTime));
+namespace {
+bool g_bTrace = false;
+void PrintSubState(int32_t nSub, uint32_t nTime) {
+  PlayTrace("sub-state %i at %u ms", static_cast<int>(nSub), static_cast<unsigned>(nTime));
+}
+}  // namespace
+
+bool IsPlayTraceOn() { return g_bTrace; }
+
+void PlayTrace(const char* sFormat, ...) {
+  if (!g_bTrace) return;
+  char s[256];
+  va_list a;
+  va_start(a, sFormat);
+  std::vsnprintf(s, sizeof(s), sFormat, a);
+  va_end(a);
+  std::fprintf(stderr, "PLAY %s\n", s);
 }
 
 void InstallPlayState() {
   RegisterStateMaker(STATE_PLAY, MakePlayState);
-  if (const char* s = std::getenv("TESSARINE_PLAY_TRACE"); s && *s == '1') SetSubStateObserver(PrintSubState);
+  if (const char* s = std::getenv("TESSARINE_PLAY_TRACE"); s && *s == '1') {
+    g_bTrace = true;
+    SetSubStateObserver(PrintSubState);
+  }
   GameHooks& h = GetGameHooks();
   if (!h.otherCommand)
     h.otherCommand = [](int nId, LPARAM lParam) {

@@ -64,6 +64,10 @@ struct PlayDialogs {
 };
 PlayDialogs& GetPlayDialogs();
 
+// The headless trace (TESSARINE_PLAY_TRACE=1): one line to standard error.
+void PlayTrace(const char* sFormat, ...) __attribute__((format(printf, 1, 2)));
+bool IsPlayTraceOn();
+
 // Observes sub-state changes (the headless trace).
 using SubStateObserver = void (*)(int32_t nSubState, uint32_t nGameTime);
 void SetSubStateObserver(SubStateObserver pfn);
