@@ -397,6 +397,7 @@ bool CPlayState::SetSub_Reset() {
 
 bool CPlayState::SetSub(int32_t nSub) {
   m_nSub = nSub;
+  m_bLevelDonePosted = false;
   m_nMsInSub = 0;
   if (g_pfnObserver) g_pfnObserver(nSub, GetGameTime());
   if (!RunStep(nSub)) {
@@ -426,10 +427,8 @@ bool CPlayState::RunStep(int32_t nSub) {
   PlayGame& g = g_Game;
   const CLevelMgr& lm = GetLevelMgr();
   switch (nSub) {
-    case PLAYSUB_RESET: {
-      const bool bOk = SetSub_Reset();
-      return bOk || m_nSub != PLAYSUB_RESET ? bOk : false;
-    }
+    case PLAYSUB_RESET:
+      return SetSub_Reset();
     case PLAYSUB_RUN:
     case PLAYSUB_FROZEN:
       return true;
@@ -564,14 +563,15 @@ void CPlayState::RunTimers() {
     const int32_t nNext = (IsCareer() && GetLevelMgr().GetLevel() >= 4) ? PLAYSUB_EARNINGS : PLAYSUB_LEVELPASSED;
     SetSubDelayed(nNext, m_nMsInSub <= 3000 ? 3100 - m_nMsInSub : 100);
   }
-  if (m_nSub == PLAYSUB_LEVELDONE && !GetSignMgr().ConfettiExists()) {
+  if (m_nSub == PLAYSUB_LEVELDONE && !m_bLevelDonePosted && !GetSignMgr().ConfettiExists()) {
+    // Posted once: the command takes effect in a later pass of the message loop.
+    m_bLevelDonePosted = true;
     if (!IsCareer())
       Post(playcmd::kSetSubSign, PLAYSUB_GAMEOVER);
     else if (g.bKeepGame)
       Post(playcmd::kSetState, STATE_GLOBE);
     else
       Post(playcmd::kSetSub, PLAYSUB_RESET);
-    m_nSub = PLAYSUB_RUN == m_nSub ? m_nSub : m_nSub;  // the posted command moves on
   }
   if (m_nSub == PLAYSUB_EARNINGS && !m_nDelayedSub) {
     if (!(Sprites() && Sprites()->FindSprite(playid::kEarningsFly))) {

@@ -165,6 +165,7 @@ class CPlayState : public CGameState {
   int32_t m_anReservedTip[5] = {};
   int32_t m_nCheckpointCountdown = 0;
   bool m_bRegistered = false;
+  bool m_bLevelDonePosted = false;
 };
 
 // The registered play state, or null.
