@@ -9,12 +9,14 @@
 #include "gameplay/mail/MailState.h"
 #include "gameplay/signs/SignMgr.h"
 #include "gameplay/tutorial/Tutorial.h"
+#include "gameplay/play/PlayState.h"
 #include "zuv32/libs/Zuv/Engine.h"
 
 void InstallGameplayHooks() {
   GameHooks& h = GetGameHooks();
   InstallMailScreen();
   if (!h.initHouseData) h.initHouseData = InitHouseTypeTexts;
+  InstallPlayState();
   // The gameplay's own logics replace their placeholders after the shell's table.
   static bool s_bEffectLogics = false;
   if (!s_bEffectLogics) {

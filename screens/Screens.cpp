@@ -12,6 +12,9 @@
 #include "shell/gamemgr/StateFactory.h"
 #include "screens/globe/GlobeState.h"
 #include "screens/title/TitleState.h"
+#include "gameplay/play/PlayState.h"
+#include "screens/connection/ConnectionDialogs.h"
+#include "screens/tips/HowToPlay.h"
 
 namespace {
 
@@ -36,4 +39,9 @@ void InstallScreens() {
   InstallGlobe();
   InstallGlobeState();
   InstallTitle();
+  PlayDialogs& play = GetPlayDialogs();
+  play.showQuitDialog = [](bool bDim) { return ShowQuitDialog(bDim); };
+  play.showGameplayDialog = [](bool bDim) { return ShowGameplayDialog(bDim); };
+  play.getQuitToDesktop = [] { return GetQuitToDesktop(); };
+  play.getQuitCancelled = [] { return GetQuitCancelled(); };
 }

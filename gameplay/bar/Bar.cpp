@@ -445,7 +445,10 @@ const BYTE* CBar::Load(const BYTE* p, const BYTE* pEnd) {
     m_aTabs[i].headerSerial = 0;
     if (m_aTabs[i].tab >= 1 && m_aTabs[i].tab <= 5) CreateHeader(m_aTabs[i]);
   }
-  SetMode(nMode);
+  // The mode as saved, without the redraw request SetMode makes, so that a
+  // loaded bar saves the same bytes again.
+  if (nMode >= 1 && nMode <= 2) m_nMode = nMode;
+  m_bRedrawRequested = bRedraw;
   return q;
 }
 

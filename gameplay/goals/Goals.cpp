@@ -11,6 +11,7 @@
 #include "gameplay/market/PlayerResources.h"
 #include "gameplay/play/SaveBlock.h"
 #include "shell/text/LocalText.h"
+#include "zuv32/libs/QorInfo/QorInfo.h"
 
 enum EGoalText { TEXT_NONE, TEXT_COUNT, TEXT_MONEY, TEXT_TYPE_COUNT, TEXT_TYPE, TEXT_UPGRADE, TEXT_FULL, TEXT_TUTORIAL };
 
@@ -190,6 +191,9 @@ bool CGoalBase::GetLevelText(std::string& sOut) const {
   if (i < 0) return false;
   char sKey[32];
   std::snprintf(sKey, sizeof(sKey), "QXS_GOAL_%i_LEVEL_%i", i + 1, lm.GetLevel());
+  // Only a few levels have such a label: asking for one is no missing text.
+  CQorInfo* pInfo = GetLocalTextInfo();
+  if (!pInfo || !pInfo->GetString("string", "id", sKey, "val", nullptr, true)) return false;
   std::string s = LocalText(sKey, 127);
   if (s.empty()) return false;
   sOut = s;

@@ -8,7 +8,7 @@
 
 void CHouseJob::Reset() {
   m_nPlot = -1;
-  m_nKind = m_nParameter = m_nWorkers = m_nElapsedMs = m_nDurationMs = m_nReserved = 0;
+  m_nKind = m_nParameter = m_nWorkers = m_nElapsedMs = m_nDurationMs = m_nArrived = 0;
   m_bRunning = false;
 }
 
@@ -66,7 +66,7 @@ BYTE* CHouseJob::Save(BYTE* p, BYTE* pEnd) const {
   CSaveOut out(p, pEnd);
   for (int32_t n : {m_nPlot, m_nKind, m_nParameter, m_nWorkers, m_nDurationMs, m_nElapsedMs}) out.PutInt(n);
   out.PutFlag(m_bRunning);
-  out.PutInt(m_nReserved);
+  out.PutInt(m_nArrived);
   return out.Finish();
 }
 
@@ -76,8 +76,10 @@ const BYTE* CHouseJob::Load(const BYTE* p, const BYTE* pEnd) {
   for (int32_t* pn : {&j.m_nPlot, &j.m_nKind, &j.m_nParameter, &j.m_nWorkers, &j.m_nDurationMs, &j.m_nElapsedMs})
     *pn = in.GetInt();
   j.m_bRunning = in.GetFlag();
-  j.m_nReserved = in.GetInt();
-  if (!in.Ok() || j.m_nPlot < -1 || j.m_nKind < JOB_NONE || j.m_nKind > JOB_INSPECT || j.m_nWorkers < 0) return nullptr;
+  j.m_nArrived = in.GetInt();
+  if (!in.Ok() || j.m_nPlot < -1 || j.m_nKind < JOB_NONE || j.m_nKind > JOB_INSPECT || j.m_nWorkers < 0 ||
+      j.m_nArrived < 0 || j.m_nArrived > j.m_nWorkers)
+    return nullptr;
   *this = j;
   return in.Finish();
 }

@@ -43,7 +43,7 @@ class CHouseJob {
   int32_t m_nElapsedMs;
   int32_t m_nDurationMs;
   bool m_bRunning;
-  int32_t m_nReserved;
+  int32_t m_nArrived;  // workers whose trucks have arrived (the saved spare word)
 
  private:
   bool Step(int nTimes);

@@ -288,8 +288,8 @@ int HouseWorkersLogic(CSprite* p) {
   CMapPlot* plot = GetSpritePlot(p);
   if (!plot) return 0;
   PlaceFromPlot(p, *plot, 50, 62);
-  if (p->m_nFrameIndex != plot->m_Job.m_nWorkers || State(p) == LOGIC_STATE_NEW)
-    p->SetImage("GAME_HOUSES_ICONS_WORKERS", plot->m_Job.m_nWorkers);
+  if (p->m_nFrameIndex != plot->m_Job.m_nArrived || State(p) == LOGIC_STATE_NEW)
+    p->SetImage("GAME_HOUSES_ICONS_WORKERS", plot->m_Job.m_nArrived);
   State(p) = kShowing;
   return 0;
 }
@@ -667,6 +667,8 @@ bool AddHouseLogics(CLogicMgr* pLogics) {
       {"PlotHardhatDriveLogic", PlotHardhatDriveLogic},
       {"TitlePlotFireworkLogic", PlotFireworkLogic},
       {"PlotGlowLogic", PlotGlowLogic},
+      {"PlotStarLogic", PlotStarLogic},
+      {"TitlePlotStarLogic", PlotStarLogic},
   };
   bool ok = true;
   for (const Named& n : names) ok = pLogics->RegisterLogic(n.pfn, n.sName, 0) != nullptr && ok;

@@ -160,6 +160,25 @@ int PlotFireworkLogic(CSprite* p) {
   return 0;
 }
 
+// v[0] the start time, v[1] the start y.
+int PlotStarLogic(CSprite* p) {
+  constexpr int kStarMs = 700;
+  if (State(p) == LOGIC_STATE_NEW) {
+    p->SetAni("GAME_FORWARD100", false);
+    p->SetImageSet("GAME_PARTICLES_SPARKLE");
+    V(p, 0) = Now();
+    V(p, 1) = p->m_nY;
+    State(p) = kShowing;
+    return 0;
+  }
+  StepAni(p);
+  const int t = Now() - V(p, 0);
+  p->SetPosition(p->m_nX, V(p, 1) - LerpClamped(0, kStarMs, 0, 24, t));
+  auto* a = dynamic_cast<CAniPlayer*>(p->m_pAniPlayer.get());
+  if (t >= kStarMs || !a || a->IsStopped()) Delete(p);
+  return 0;
+}
+
 // v[0] the house type; v[1] the time shown fully.
 constexpr int32_t kGlowIn = 12042, kGlowStay = 38004, kGlowOut = 12050;
 
@@ -267,6 +286,7 @@ int PlotHardhatDriveLogic(CSprite* p) {
   CKeyframePath* path = TruckPath(p);
   DriveTruck(p, *path, kTruckClip, 1);
   if (path->IsFinished()) {
+    if (plot->m_Job.m_nArrived < plot->m_Job.m_nWorkers) ++plot->m_Job.m_nArrived;
     PlaySoundJobWorkerArrive();
     if (V(p, 0)) plot->StartJobTimer();
     Delete(p);

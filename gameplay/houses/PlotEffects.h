@@ -32,3 +32,6 @@ void FreeTruckPath(CSprite* pSprite);
 // One step of a truck along its way, leaving a fading trail every 20 ms
 // (the next trail time in the sprite's variable nTrailVar).
 void DriveTruck(CSprite* pSprite, CKeyframePath& path, const RECT& rcClip, int nTrailVar);
+// An upgrade star: a sparkle that plays once where it was placed, drifting
+// up as it fades, then deletes itself.
+int PlotStarLogic(CSprite* pSprite);

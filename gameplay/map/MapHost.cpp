@@ -13,6 +13,7 @@
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/logics/GenericLogics.h"
 #include "shell/cues/SoundCues.h"
+#include "gameplay/houses/HouseLogics.h"
 #include "zuv32/libs/DSndMgr/DSndMgr.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/SoundMgr/SoundMgr.h"
@@ -101,6 +102,18 @@ void CMapHost::FadeOutLoop(const char* sSound, int nMs) {
 bool CMapHost::CreateSprite(int32_t nId, int x, int y, int z, const char* sLogic) {
   CSpriteMgr* pMgr = EngineSprites();
   return pMgr && sLogic && pMgr->CreateSpriteByLogicName(nId, x, y, z, sLogic, 0) != nullptr;
+}
+
+int32_t CMapHost::CreatePlotSprite(CMapPlot& plot, int32_t nId, int x, int y, int z, const char* sLogic) {
+  CSpriteMgr* pMgr = EngineSprites();
+  CSprite* p = (pMgr && sLogic) ? pMgr->CreateSpriteByLogicName(nId, x, y, z, sLogic, 0) : nullptr;
+  if (!p) return 0;
+  SetSpritePlot(p, &plot);
+  return p->m_nSerial;
+}
+
+void CMapHost::RemoveSpriteBySerial(int32_t nSerial) {
+  if (nSerial && IsGameEngineValid()) ::RemoveSpriteBySerial(nSerial, false);
 }
 
 void CMapHost::RemoveSprites(int32_t nId) {

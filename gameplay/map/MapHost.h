@@ -39,6 +39,10 @@ class CMapHost {
   virtual bool CreateSprite(int32_t nId, int x, int y, int z, const char* sLogic);
   virtual void RemoveSprites(int32_t nId);
   virtual bool SpriteExists(int32_t nId) const;
+  // A sprite whose logic reads the plot; its serial, 0 when none was made.
+  virtual int32_t CreatePlotSprite(CMapPlot& plot, int32_t nId, int x, int y, int z, const char* sLogic);
+  // Deleted at the end of the frame, only while the engine is valid.
+  virtual void RemoveSpriteBySerial(int32_t nSerial);
   // Runs the sprite's logic once now and then lets it wait nWaitMs.
   virtual void RunSpriteLogicOnce(int32_t nId, uint32_t nWaitMs);
 

@@ -71,7 +71,10 @@ void CMapMgr::Reset() {
   host.RemoveSprites(kSelectionSpriteId);
   host.RemoveSprites(kHoverSpriteId);
   StopJobSounds();
-  for (CMapPlot& p : m_aPlots) p.Clear();
+  for (CMapPlot& p : m_aPlots) {
+    p.m_Sprites.RemoveAll();
+    p.Clear();
+  }
   m_View.Clear();
   m_nPlots = 0;
   m_nCursor = 0;
@@ -100,7 +103,12 @@ bool CMapMgr::Build(const char* sModelSet, const char* sPicture, const char* sPl
     return false;
   }
   CreateCursorSprites();
+  CreatePlotSprites();
   return true;
+}
+
+void CMapMgr::CreatePlotSprites() {
+  for (int i = 0; i < m_nPlots; ++i) m_aPlots[i].m_Sprites.CreateAll(i);
 }
 
 void CMapMgr::CreateCursorSprites() {
@@ -566,6 +574,7 @@ const BYTE* CMapMgr::Load(const BYTE* p, const BYTE* pEnd) {
   m_View = view;
   m_View.m_bHaveSet = GetMapHost().LoadMapPicture(m_View.m_sPicture);
   CreateCursorSprites();
+  CreatePlotSprites();
   for (int i = 0; i < m_nPlots; ++i) m_aPlots[i].SetJobSoundVolume(i == m_nSelected ? 100 : 40);
   return in.Finish();
 }

@@ -125,6 +125,7 @@ class CMapMgr {
   bool ReadLayout(const char* sName);
   bool LoadInfo(CQorInfo& info, const char* sFolder, const char* sName);
   void CreateCursorSprites();
+  void CreatePlotSprites();
   template <class F>
   int CountIf(F f) const;
   template <class F>

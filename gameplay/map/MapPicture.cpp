@@ -76,7 +76,7 @@ bool DrawPlotHouse(CImageMgr* pImages, CRezMgr* pRez, const CMapMgr& map, const 
   return pHouse && BlitFrameKeyed(p1, pHouse, plot.m_nX, plot.m_nY);
 }
 
-bool ComposeMapPicture(CImageMgr* pImages, CRezMgr* pRez, const CMapMgr& map, const char* sTitle) {
+bool ComposeMapPicture(CImageMgr* pImages, CRezMgr* pRez, CMapMgr& map, const char* sTitle) {
   CImageFrame *p0, *p1;
   if (!GetFrames(pImages, kMapSet, p0, p1)) return false;
   const RECT rc = Whole(p0);
@@ -88,7 +88,9 @@ bool ComposeMapPicture(CImageMgr* pImages, CRezMgr* pRez, const CMapMgr& map, co
     BlitFrame(p1, pPlate1, 890, 631);
   }
   // A missing house picture skips that house.
-  for (int i = 0; i < map.GetPlotCount(); ++i) DrawPlotHouse(pImages, pRez, map, *map.GetPlot(i));
+  // The loop runs on the map's cursor, which the tutorial reads.
+  for (map.m_nCursor = 0; map.m_nCursor < map.GetPlotCount(); ++map.m_nCursor)
+    DrawPlotHouse(pImages, pRez, map, *map.GetPlot(map.m_nCursor));
   return true;
 }
 

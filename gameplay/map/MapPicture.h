@@ -20,7 +20,7 @@ TextStyle MakeCutTextStyle(int nSizeY, DWORD dwFlags);
 // frames; false without the set, its two frames or the picture.
 bool LoadMapPicture(CImageMgr* pImages, CRezMgr* pRez, const char* sPicture);
 // Frame 0 over frame 1, the title plate, then the houses.
-bool ComposeMapPicture(CImageMgr* pImages, CRezMgr* pRez, const CMapMgr& map, const char* sTitle);
+bool ComposeMapPicture(CImageMgr* pImages, CRezMgr* pRez, CMapMgr& map, const char* sTitle);
 // One plot's house into frame 1 (nothing during a construction or a
 // demolition); false when its picture is missing.
 bool DrawPlotHouse(CImageMgr* pImages, CRezMgr* pRez, const CMapMgr& map, const CMapPlot& plot);

@@ -71,18 +71,59 @@ const char* GetJobLoopSound(int nKind) {
   return (nKind >= JOB_REPAIR && nKind <= JOB_INSPECT) ? kSounds[nKind - 1] : nullptr;
 }
 
+const HouseSpriteKind* GetHouseSpriteKind(int nSlot) {
+  static const HouseSpriteKind kKinds[HSPR_COUNT] = {
+      {"HouseJobLogic", 5502, 100},       {"HouseStateLogic", 5503, 110},     {"HouseUpgradeLogic", 5501, 100},
+      {"HouseWorkersLogic", 5504, 105},   {"HouseConstructLogic", 5507, 40},  {"HouseDemolishLogic", 5508, 35},
+      {"HousePriceLogic", 5510, 112},     {"HousePrimeLogic", 5511, 105},     {"HouseInspectedLogic", 5512, 105},
+      {"HousePermitLogic", 5513, 105},    {"HouseDonateLogic", 5514, 105},
+  };
+  return (nSlot >= 0 && nSlot < HSPR_COUNT) ? &kKinds[nSlot] : nullptr;
+}
+
+CMapPlot* CHouseSprites::GetPlot() const { return GetMapMgr().GetPlot(nPlot); }
+
+bool CHouseSprites::Create(int nSlot) {
+  const HouseSpriteKind* k = GetHouseSpriteKind(nSlot);
+  if (!k) return false;
+  Remove(nSlot);
+  CMapPlot* plot = GetPlot();
+  if (!plot) return false;
+  anSerials[nSlot] = GetMapHost().CreatePlotSprite(*plot, k->nId, plot->m_nX, plot->m_nY, k->z, k->sLogic);
+  return anSerials[nSlot] != 0;
+}
+
+void CHouseSprites::Remove(int nSlot) {
+  if (nSlot < 0 || nSlot >= HSPR_COUNT) return;
+  if (anSerials[nSlot]) GetMapHost().RemoveSpriteBySerial(anSerials[nSlot]);
+  anSerials[nSlot] = 0;
+}
+
+bool CHouseSprites::CreateAll(int nIndex) {
+  if (nIndex < 0) return false;
+  RemoveAll();
+  nPlot = nIndex;
+  for (int i = 0; i < HSPR_COUNT; ++i) Create(i);
+  return true;
+}
+
+void CHouseSprites::RemoveAll() {
+  for (int i = 0; i < HSPR_COUNT; ++i) Remove(i);
+  Clear();
+}
+
 BYTE* CHouseSprites::Save(BYTE* p, BYTE* pEnd) const {
   CSaveOut out(p, pEnd);
-  for (int32_t n : anSerials) out.PutInt(n);
+  out.PutInt(nPlot);
   return out.Finish();
 }
 
 const BYTE* CHouseSprites::Load(const BYTE* p, const BYTE* pEnd) {
   CSaveIn in(p, pEnd);
-  CHouseSprites s;
-  for (int32_t& n : s.anSerials) n = in.GetInt();
-  if (!in.Ok()) return nullptr;
-  *this = s;
+  const int32_t n = in.GetInt();
+  if (!in.Ok() || n < -1 || n >= kMaxPlots) return nullptr;
+  Clear();
+  nPlot = n;
   return in.Finish();
 }
 

@@ -24,11 +24,73 @@ enum EPlotState {
 constexpr int kMaxPlotState = 10;
 constexpr int kMaxPathPoints = 32;
 
-// Sprite handles of a plot's icons; the house logics keep them.
+class CMapPlot;
+
+// The plot's eleven state sprites, by slot.
+enum EHouseSpriteSlot {
+  HSPR_JOB = 0,
+  HSPR_STATE,
+  HSPR_UPGRADE,
+  HSPR_WORKERS,
+  HSPR_CONSTRUCT,
+  HSPR_DEMOLISH,
+  HSPR_PRICE,
+  HSPR_PRIME,
+  HSPR_INSPECTED,
+  HSPR_PERMIT,
+  HSPR_DONATE,
+  HSPR_COUNT
+};
+
+struct HouseSpriteKind {
+  const char* sLogic;
+  int32_t nId;
+  int z;
+};
+// Logic name, sprite id and depth of a slot; null outside 0..10.
+const HouseSpriteKind* GetHouseSpriteKind(int nSlot);
+
+// Sprite handles of a plot's state sprites: the plot index and one serial a
+// slot (0 = no sprite). Only the plot index is saved; the logics rebuild
+// their looks from the plot.
 struct CHouseSprites {
-  static constexpr int kSaveInts = 4;
-  int32_t anSerials[kSaveInts] = {};
+  static constexpr int kSaveInts = 1;
+  int32_t nPlot = -1;
+  int32_t anSerials[HSPR_COUNT] = {};
+
   void Clear() { *this = CHouseSprites(); }
+  // Removes every sprite, stores the index and creates the eleven; false
+  // for a negative index.
+  bool CreateAll(int nPlot);
+  void RemoveAll();
+  CMapPlot* GetPlot() const;
+  bool Create(int nSlot);
+  void Remove(int nSlot);
+  bool CreateJobSprite() { return Create(HSPR_JOB); }
+  void RemoveJobSprite() { Remove(HSPR_JOB); }
+  bool CreateStateSprite() { return Create(HSPR_STATE); }
+  void RemoveStateSprite() { Remove(HSPR_STATE); }
+  bool CreateUpgradeSprite() { return Create(HSPR_UPGRADE); }
+  void RemoveUpgradeSprite() { Remove(HSPR_UPGRADE); }
+  bool CreateWorkersSprite() { return Create(HSPR_WORKERS); }
+  void RemoveWorkersSprite() { Remove(HSPR_WORKERS); }
+  bool CreateConstructSprite() { return Create(HSPR_CONSTRUCT); }
+  void RemoveConstructSprite() { Remove(HSPR_CONSTRUCT); }
+  bool CreateDemolishSprite() { return Create(HSPR_DEMOLISH); }
+  void RemoveDemolishSprite() { Remove(HSPR_DEMOLISH); }
+  bool CreatePriceSprite() { return Create(HSPR_PRICE); }
+  void RemovePriceSprite() { Remove(HSPR_PRICE); }
+  bool CreatePrimeSprite() { return Create(HSPR_PRIME); }
+  void RemovePrimeSprite() { Remove(HSPR_PRIME); }
+  bool CreateInspectedSprite() { return Create(HSPR_INSPECTED); }
+  void RemoveInspectedSprite() { Remove(HSPR_INSPECTED); }
+  bool CreatePermitSprite() { return Create(HSPR_PERMIT); }
+  void RemovePermitSprite() { Remove(HSPR_PERMIT); }
+  bool CreateDonateSprite() { return Create(HSPR_DONATE); }
+  void RemoveDonateSprite() { Remove(HSPR_DONATE); }
+
+  // The plot index only; the map creates the sprites once the whole map
+  // has loaded.
   BYTE* Save(BYTE* p, BYTE* pEnd) const;
   const BYTE* Load(const BYTE* p, const BYTE* pEnd);
 };

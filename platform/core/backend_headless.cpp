@@ -161,6 +161,9 @@ class HeadlessBackend : public detail::Backend {
       case ScriptCommand::Quit:
         if (MainWindow()) PostMessage(MainWindow(), WM_CLOSE, 0, 0);
         break;
+      case ScriptCommand::Command:
+        if (MainWindow()) PostMessage(MainWindow(), WM_COMMAND, MAKEWPARAM(c.x, 0), c.y);
+        break;
     }
   }
 

@@ -136,6 +136,11 @@ bool ParseScript(const std::string& text, std::vector<ScriptCommand>& out, std::
       c.kind = ScriptCommand::Shot;
       c.text = rest;
       if (args.size() != 1) return fail("'shot' needs one file name");
+    } else if (word == "command") {
+      c.kind = ScriptCommand::Command;
+      if (args.empty() || args.size() > 2 || !ParseInt(args[0], c.x) || c.x < 1 || c.x > 65535 ||
+          (args.size() == 2 && !ParseInt(args[1], c.y)))
+        return fail("'command' needs an id 1..65535 and an optional argument");
     } else if (word == "quit") {
       c.kind = ScriptCommand::Quit;
       if (!args.empty()) return fail("'quit' takes nothing");

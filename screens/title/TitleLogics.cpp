@@ -423,29 +423,6 @@ int TitlePlotGlowLogic(CSprite* p) {
   return 0;
 }
 
-int PlotStarLogic(CSprite* p) {
-  if (State(p) == LOGIC_STATE_NEW) {
-    char name[64];
-    std::snprintf(name, sizeof name, "GAME_PARTICLES_STARS_STAR0%i", RandomInt(1, 2));
-    if (!p->SetImageSet(name) || !p->m_pImageSet) {
-      Delete(p);
-      return 0;
-    }
-    V(p, V_T0) = Now();
-    V(p, V_X0) = p->m_nX;
-    V(p, V_Y0) = p->m_nY;
-    V(p, V_DX) = RandomInt(-25, 25);
-    V(p, V_DY) = RandomInt(35, 85);
-    State(p) = kShowing;
-  }
-  const int t = Now() - V(p, V_T0);
-  SetTranslucency(p, LerpClamped(0, 600, 0, 255, t));
-  ShowPercent(p, t, 0, 600);
-  p->SetPosition(V(p, V_X0) + LerpClamped(0, 600, 0, V(p, V_DX), t), V(p, V_Y0) - LerpClamped(0, 600, 0, V(p, V_DY), t));
-  if (t >= 600) Delete(p);
-  return 0;
-}
-
 bool AddTitleLogics(CLogicMgr& logics) {
   static constexpr struct {
     const char* sName;
@@ -463,8 +440,6 @@ bool AddTitleLogics(CLogicMgr& logics) {
       {"TitlePlotSoldAniLogic", TitlePlotSoldAniLogic},
       {"TitlePlotHardhatDriveLogic", TitlePlotHardhatDriveLogic},
       {"TitlePlotGlowLogic", TitlePlotGlowLogic},
-      {"TitlePlotStarLogic", PlotStarLogic},
-      {"PlotStarLogic", PlotStarLogic},
   };
   bool ok = true;
   for (const auto& n : kNames) ok = logics.RegisterLogic(n.pfn, n.sName, 0) != nullptr && ok;

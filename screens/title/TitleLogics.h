@@ -32,8 +32,6 @@ int TitlePlotCollectRentAniLogic(CSprite* pSprite);
 int TitlePlotSoldAniLogic(CSprite* pSprite);
 int TitlePlotHardhatDriveLogic(CSprite* pSprite);
 int TitlePlotGlowLogic(CSprite* pSprite);
-// Also the gameplay's upgrade stars.
-int PlotStarLogic(CSprite* pSprite);
 
 // Registers the title's logics over their placeholders.
 bool AddTitleLogics(CLogicMgr& logics);

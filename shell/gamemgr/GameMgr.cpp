@@ -1020,7 +1020,9 @@ bool CGameMgr::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
       return true;
     case kCmdContinueSaved:
       TwoFrames();
-      if (!LoadGame()) {
+      if (LoadGame()) {
+        SetStateChecked(STATE_PLAY);
+      } else {
         if (GetGameMode() == 0) {
           PostToMainWindow(WM_COMMAND, MAKEWPARAM(kCmdChangeState, 0), STATE_GLOBE);
           g_bGoToGlobe = true;
@@ -1042,7 +1044,7 @@ bool CGameMgr::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
       g_StateMgr.PushState(STATE_WORKINGTELLAFRIEND, 0, 0, 0);
       return true;
     default:
-      return false;
+      return hooks.otherCommand && hooks.otherCommand(nId, lParam);
   }
 }
 

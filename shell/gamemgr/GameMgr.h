@@ -118,6 +118,8 @@ struct GameHooks {
   std::function<void(const std::string& sIniPath)> saveScoreTables;
   std::function<int()> getClickedCommand;  // the button that closed the last message box
   std::function<bool()> loadGame;  // continue the saved game; empty: the save file's own load
+  // A command no state and no global command took; true when consumed.
+  std::function<bool(int nId, LPARAM lParam)> otherCommand;
 };
 GameHooks& GetGameHooks();
 // Fills the hooks with the shell's own dialogs, logics, music and ambient

@@ -31,6 +31,8 @@ bool TickCountdownBy(DWORD& nRemaining, DWORD nReload, DWORD nDelta);
 void IgnoreMapClicksFor(DWORD nMs);
 DWORD GetMapClickBlockDeadline();
 bool AreMapClicksBlocked();
+// No deadline (a loaded one belongs to another run's tick count).
+void ClearMapClickBlock();
 
 // value x percent / 100, truncated, then with step > 0 rounded down to a
 // multiple of step; value itself when percent is 100.

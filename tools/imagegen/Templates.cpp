@@ -1,5 +1,7 @@
 #include "tools/imagegen/Templates.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <functional>
@@ -377,6 +379,144 @@ std::string Icon(const Ctx& c) {
   return s + "</g>\n</svg>\n";
 }
 
+// Play-screen marks over a house, each at "scale" percent of its size (the
+// pop frames grow and settle): "disc" a round badge with a glyph (text, or
+// "star" for stars, "count" of them), "meter" the job meter's frame or its
+// bar, "truck" the workers' truck, "burst" a spray of sparks (explosions,
+// fireworks, splashes), "ring" the ellipse under a selected or hovered plot.
+std::string Mark(const Ctx& c) {
+  const std::string v = c.Variant();
+  const Rgb ink = c.Named("ink"), fill = c.Colour("colour", "blue");
+  const double k = c.Int("scale", 100) / 100.0;
+  auto star = [&](double cx, double cy, double r) {
+    std::string d;
+    for (int i = 0; i < 10; ++i) {
+      const double a = -1.5708 + i * 0.6283, rr = (i % 2) ? r * 0.45 : r;
+      d += F("%c %.1f %.1f ", i ? 'L' : 'M', cx + rr * std::cos(a), cy + rr * std::sin(a));
+    }
+    return F("<path d=\"%sZ\" fill=\"%s\" stroke=\"%s\" stroke-width=\"1.5\" stroke-linejoin=\"round\"/>\n", d.c_str(),
+             c.Named("gold").Hex().c_str(), ink.Hex().c_str());
+  };
+  if (v == "disc") {
+    const int n = c.Int("size", 44);
+    const double r = (n / 2.0 - 3) * k, m = n / 2.0;
+    std::string s = Open(n, n);
+    if (r <= 0.5) return s + "</svg>\n";
+    s += F("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\" fill=\"%s\" stroke=\"%s\" stroke-width=\"%.1f\"/>\n", m, m, r,
+           fill.Hex().c_str(), ink.Hex().c_str(), 2.5 * k);
+    const std::string glyph = c.Str("glyph", "");
+    if (glyph == "star") {
+      s += star(m, m, r * 0.7);
+    } else if (!glyph.empty()) {
+      const int fs = std::max(1, static_cast<int>(c.Int("fontsize", 26) * k));
+      s += OutlinedText(m, m + fs * 0.36, glyph, "Liberation Sans", fs, c.Named("white"), ink, 3 * k);
+    }
+    return s + "</svg>\n";
+  }
+  if (v == "count") {
+    // n stars in a row (the upgrades done), or a number on a hard hat (workers).
+    const int n = c.Int("count", 0);
+    if (c.Str("glyph", "star") == "star") {
+      const int w = std::max(1, 18 * n), h = 20;
+      std::string s = Open(w, h);
+      for (int i = 0; i < n; ++i) s += star(9 + 18 * i, 10, 8.5);
+      return s + "</svg>\n";
+    }
+    std::string s = Open(40, 30);
+    if (n <= 0) return s + "</svg>\n";
+    s += F("<path d=\"M 4 22 Q 4 6 20 6 Q 36 6 36 22 Z\" fill=\"%s\" stroke=\"%s\" stroke-width=\"2.5\"/>\n",
+           c.Named("gold").Hex().c_str(), ink.Hex().c_str());
+    s += F("<rect x=\"1.5\" y=\"20\" width=\"37\" height=\"6\" rx=\"3\" fill=\"%s\" stroke=\"%s\" stroke-width=\"2\"/>\n",
+           c.Named("gold").Hex().c_str(), ink.Hex().c_str());
+    s += OutlinedText(20, 21, std::to_string(n), "Liberation Sans", 15, c.Named("white"), ink, 3);
+    return s + "</svg>\n";
+  }
+  if (v == "meter") {
+    const int w = c.Int("width", 104), h = c.Int("height", 16);
+    std::string s = Open(w, h);
+    if (c.Str("part", "frame") == "frame")
+      s += F("<rect x=\"1.5\" y=\"1.5\" width=\"%d\" height=\"%d\" rx=\"6\" fill=\"%s\" stroke=\"%s\" stroke-width=\"3\"/>\n",
+             w - 3, h - 3, c.Named("navy").Hex().c_str(), ink.Hex().c_str());
+    else
+      s += F("<rect x=\"0\" y=\"0\" width=\"%d\" height=\"%d\" rx=\"3\" fill=\"%s\"/>\n", w, h, fill.Hex().c_str());
+    return s + "</svg>\n";
+  }
+  if (v == "truck") {
+    std::string s = Open(34, 24);
+    s += F("<rect x=\"2\" y=\"5\" width=\"19\" height=\"12\" rx=\"2\" fill=\"%s\" stroke=\"%s\" stroke-width=\"2\"/>\n",
+           fill.Hex().c_str(), ink.Hex().c_str());
+    s += F("<path d=\"M 21 8 L 28 8 L 32 13 L 32 17 L 21 17 Z\" fill=\"%s\" stroke=\"%s\" stroke-width=\"2\" "
+           "stroke-linejoin=\"round\"/>\n",
+           c.Named("gold").Hex().c_str(), ink.Hex().c_str());
+    for (double x : {8.0, 26.0})
+      s += F("<circle cx=\"%.1f\" cy=\"19\" r=\"3.5\" fill=\"%s\" stroke=\"%s\" stroke-width=\"1.5\"/>\n", x,
+             c.Named("grey").Hex().c_str(), ink.Hex().c_str());
+    return s + "</svg>\n";
+  }
+  if (v == "burst") {
+    const int n = c.Int("size", 96), rays = c.Int("rays", 10);
+    const double m = n / 2.0, r = (n / 2.0 - 4) * k;
+    const int opacity = c.Int("opacity", 100);
+    std::string s = Open(n, n) + F("<g opacity=\"%.2f\">\n", opacity / 100.0);
+    if (c.Str("core", "no") == "yes")
+      s += F("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\" fill=\"%s\" opacity=\"0.8\"/>\n", m, m, r * 0.55,
+             c.Named("grey").Hex().c_str());
+    for (int i = 0; i < rays; ++i) {
+      const double a = i * 6.2832 / rays;
+      s += F("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\" fill=\"%s\" stroke=\"%s\" stroke-width=\"1\"/>\n",
+             m + r * std::cos(a), m + r * std::sin(a), std::max(1.0, 5.0 * (1.2 - k * 0.5)), fill.Hex().c_str(),
+             ink.Hex().c_str());
+    }
+    return s + "</g>\n</svg>\n";
+  }
+  if (v == "site") {
+    // A building site at "progress" percent: a slab, walls rising inside
+    // scaffold poles, a crane arm; "dust" adds a cloud (demolitions).
+    const int w = c.Int("width", 130), h = c.Int("height", 120), p = c.Int("progress", 0);
+    const Rgb wood = c.Named("wood"), grey = c.Named("grey");
+    std::string s = Open(w, h);
+    const double base = h - 14, top = 24, wallTop = base - (base - top) * p / 100.0;
+    s += F("<rect x=\"8\" y=\"%.1f\" width=\"%d\" height=\"10\" rx=\"3\" fill=\"%s\" stroke=\"%s\" stroke-width=\"2\"/>\n",
+           base, w - 16, grey.Hex().c_str(), ink.Hex().c_str());
+    if (p > 0)
+      s += F("<rect x=\"22\" y=\"%.1f\" width=\"%d\" height=\"%.1f\" fill=\"%s\" stroke=\"%s\" stroke-width=\"2.5\"/>\n",
+             wallTop, w - 44, base - wallTop, fill.Hex().c_str(), ink.Hex().c_str());
+    for (double x : {16.0, w - 16.0})
+      s += F("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"4\"/>\n", x, base, x,
+             top - 6, wood.Hex().c_str());
+    for (double y = base - 18; y > top; y -= 22)
+      s += F("<line x1=\"14\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"3\"/>\n", y, w - 14.0, y,
+             wood.Hex().c_str());
+    s += F("<path d=\"M %.1f %.1f L %.1f 8 L 20 8\" fill=\"none\" stroke=\"%s\" stroke-width=\"3\"/>\n", w - 16.0, top - 6,
+           w - 16.0, c.Named("gold").Hex().c_str());
+    if (c.Str("dust", "no") == "yes")
+      for (int i = 0; i < 5; ++i)
+        s += F("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\" fill=\"%s\" opacity=\"0.55\"/>\n", 20.0 + i * (w - 40) / 4.0,
+               base - 6 - (i % 2) * 10, 12.0 + (i % 3) * 3, grey.Hex().c_str());
+    return s + "</svg>\n";
+  }
+  if (v == "glow") {
+    const int w = c.Int("width", 150), h = c.Int("height", 130);
+    std::string s = Open(w, h);
+    s += F("<defs><radialGradient id=\"g\"><stop offset=\"0\" stop-color=\"%s\" stop-opacity=\"0.8\"/>"
+           "<stop offset=\"1\" stop-color=\"%s\" stop-opacity=\"0\"/></radialGradient></defs>\n",
+           fill.Hex().c_str(), fill.Hex().c_str());
+    s += F("<ellipse cx=\"%.1f\" cy=\"%.1f\" rx=\"%.1f\" ry=\"%.1f\" fill=\"url(#g)\"/>\n", w / 2.0, h / 2.0, w / 2.0,
+           h / 2.0);
+    return s + "</svg>\n";
+  }
+  if (v == "ring") {
+    const int w = c.Int("width", 150), h = c.Int("height", 60);
+    std::string s = Open(w, h);
+    s += F("<ellipse cx=\"%.1f\" cy=\"%.1f\" rx=\"%.1f\" ry=\"%.1f\" fill=\"none\" stroke=\"%s\" stroke-width=\"5\" "
+           "opacity=\"0.85\"/>\n",
+           w / 2.0, h / 2.0, w / 2.0 - 4, h / 2.0 - 4, fill.Hex().c_str());
+    return s + "</svg>\n";
+  }
+  c.BadVariant();
+  return "";
+}
+
 // Pointing arrows, one per direction of a numeric keypad (1 down-left ... 9 up-right).
 std::string Arrow(const Ctx& c) {
   static const std::map<std::string, int> angle = {{"dir1", 135}, {"dir2", 90},  {"dir3", 45},  {"dir4", 180},
@@ -412,7 +552,7 @@ using Maker = std::function<std::string(const Ctx&)>;
 const std::map<std::string, Maker>& Makers() {
   static const std::map<std::string, Maker> m = {
       {"button", Button}, {"iconbutton", IconButton}, {"checkbox", CheckBox}, {"slider", Slider}, {"digit", Digit}, {"panel", Panel},
-      {"banner", Banner}, {"cursor", Cursor},     {"icon", Icon},     {"arrow", Arrow}, {"card", Card}};
+      {"banner", Banner}, {"cursor", Cursor},     {"icon", Icon},     {"arrow", Arrow}, {"card", Card}, {"mark", Mark}};
   return m;
 }
 

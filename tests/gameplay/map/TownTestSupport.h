@@ -34,6 +34,12 @@ class CFakeMapHost : public CMapHost {
     sprites.push_back(std::to_string(nId) + ":" + sLogic);
     return true;
   }
+  int32_t CreatePlotSprite(CMapPlot& plot, int32_t nId, int, int, int z, const char* sLogic) override {
+    plotSprites.push_back(std::to_string(plot.m_nIndex) + ":" + std::to_string(nId) + ":" + std::to_string(z) + ":" +
+                          sLogic);
+    return ++nLastSerial;
+  }
+  void RemoveSpriteBySerial(int32_t nSerial) override { removedSerials.push_back(nSerial); }
   void SendTruck(const CMapPlot&, int, bool, int nDelayMs) override { truckDelays.push_back(nDelayMs); }
   void ShowFireworks(const CMapPlot&, int nCount) override { nFireworks = nCount; }
   void ShowUpgradeStars(const CMapPlot&, int nCount) override { nStars = nCount; }
@@ -56,7 +62,9 @@ class CFakeMapHost : public CMapHost {
   bool bMail = false;
   int nLevelTime = 1000000;
   std::vector<int> pages, truckDelays, commands;
-  std::vector<std::string> sprites, said;
+  std::vector<std::string> sprites, said, plotSprites;
+  std::vector<int32_t> removedSerials;
+  int32_t nLastSerial = 0;
   int nRebuilds = 0, nFireworks = 0, nStars = 0, nSold = 0;
   std::string sLabel;
   int nLabelSize = 0;

@@ -53,6 +53,7 @@ TEST_F(MapTest, BuildFailures) {
   EXPECT_EQ(map.GetPlotCount(), 0);
   host.bPicture = true;
   host.sprites.clear();
+  host.plotSprites.clear();
   ASSERT_TRUE(Build(3, {}, {}));
   EXPECT_STREQ(map.m_View.m_sModelSetName, "GAME_HOUSES_MODELS_NORMAL");
   EXPECT_STREQ(map.m_View.m_sModelSetPath, "GAME_IMAGES_HOUSES_MODELS_NORMAL");
@@ -225,7 +226,13 @@ TEST_F(MapTest, Queries) {
   EXPECT_EQ(map.GetBusyWorkers(1), 2);
   EXPECT_EQ(map.GetProjectedRent(), 900 + 750 + 9600);
   EXPECT_EQ(map.CountJobs(JOB_UPGRADE), 1);
-  EXPECT_FALSE(map.PlayerHasWorkingType(4) && false);
+  // A house being built or demolished does not work for the player yet.
+  EXPECT_TRUE(map.PlayerHasWorkingType(4));
+  tudor->m_Job.Set(tudor->m_nIndex, JOB_DEMOLISH, 0, 5000, 1);
+  EXPECT_FALSE(map.PlayerHasWorkingType(4));
+  tudor->m_Job.Set(tudor->m_nIndex, JOB_CONSTRUCT, 4, 5000, 1);
+  EXPECT_FALSE(map.PlayerHasWorkingType(4));
+  tudor->m_Job.Clear();
   Res().AddMoney(1000);
   EXPECT_EQ(map.GetNetWorth(), 1000 + 2 * 50000);
   EXPECT_EQ(map.PickRandomPlotOfType(-1, 0, 1)->m_House.m_nOwner, 0);
@@ -243,11 +250,15 @@ TEST_F(MapTest, SaveAndLoad) {
   BYTE* pEnd = map.Save(buf.data(), buf.data() + buf.size());
   ASSERT_NE(pEnd, nullptr);
   const size_t nSize = pEnd - buf.data();
+  // 24 plots of 428 bytes (the sprite record keeps the plot index only),
+  // the head, the order, the flags and the four names.
+  EXPECT_EQ(nSize, 10648u);
   EXPECT_EQ(map.Save(buf.data(), buf.data() + nSize - 1), nullptr);
 
   std::vector<BYTE> before(buf.begin(), buf.begin() + nSize);
   map.Reset();
   host.sprites.clear();
+  host.plotSprites.clear();
   ASSERT_EQ(map.Load(buf.data(), buf.data() + nSize), buf.data() + nSize);
   EXPECT_EQ(map.GetPlotCount(), 5);
   EXPECT_EQ(map.GetSelectedIndex(), 1);
@@ -255,6 +266,7 @@ TEST_F(MapTest, SaveAndLoad) {
   EXPECT_EQ(map.GetPlot(4)->m_Job.m_nKind, JOB_REPAIR);
   EXPECT_STREQ(map.m_View.m_sPicture, "Level01");
   EXPECT_EQ(host.sprites.size(), 2u);
+  EXPECT_EQ(host.plotSprites.size(), 5u * HSPR_COUNT);  // the plots' sprites made anew
   std::vector<BYTE> again(nSize);
   ASSERT_NE(map.Save(again.data(), again.data() + nSize), nullptr);
   EXPECT_EQ(again, before);
@@ -266,3 +278,27 @@ TEST_F(MapTest, SaveAndLoad) {
 }
 
 }  // namespace
+
+TEST_F(MapTest, EveryPlotGetsItsElevenSpritesAndLosesThemWhenCleared) {
+  ASSERT_TRUE(Build(2, {{1, 1}}, {{1, 1}}));
+  const char* const kExpected[HSPR_COUNT] = {
+      "1:5502:100:HouseJobLogic",       "1:5503:110:HouseStateLogic",     "1:5501:100:HouseUpgradeLogic",
+      "1:5504:105:HouseWorkersLogic",   "1:5507:40:HouseConstructLogic",  "1:5508:35:HouseDemolishLogic",
+      "1:5510:112:HousePriceLogic",     "1:5511:105:HousePrimeLogic",     "1:5512:105:HouseInspectedLogic",
+      "1:5513:105:HousePermitLogic",    "1:5514:105:HouseDonateLogic"};
+  ASSERT_EQ(host.plotSprites.size(), 2u * HSPR_COUNT);
+  for (int i = 0; i < HSPR_COUNT; ++i) EXPECT_EQ(host.plotSprites[HSPR_COUNT + i], kExpected[i]);
+  CHouseSprites& s = map.GetPlot(1)->m_Sprites;
+  EXPECT_EQ(s.nPlot, 1);
+  EXPECT_EQ(s.GetPlot(), map.GetPlot(1));
+  EXPECT_EQ(s.anSerials[HSPR_DONATE], 2 * HSPR_COUNT);
+  // Recreating a slot removes its old sprite first.
+  ASSERT_TRUE(s.CreatePriceSprite());
+  EXPECT_EQ(host.removedSerials.back(), HSPR_COUNT + HSPR_PRICE + 1);
+  EXPECT_FALSE(CHouseSprites().CreateAll(-1));
+  host.removedSerials.clear();
+  map.Reset();
+  EXPECT_EQ(host.removedSerials.size(), 2u * HSPR_COUNT);
+  EXPECT_EQ(s.nPlot, -1);
+  EXPECT_EQ(s.anSerials[HSPR_JOB], 0);
+}

@@ -86,7 +86,9 @@ TEST_F(PictureTest, ComposesTheHousesOverTheCleanPicture) {
   ASSERT_TRUE(Build(2, {{1, 1}}, {{1, 1}}));
   CMapPlot* mine = Find(1, 1);
   CMapPlot* city = Find(1, 0);
+  map.m_nCursor = -5;
   ASSERT_TRUE(ComposeMapPicture(&images, &rezMgr, map, "TITLE"));
+  EXPECT_EQ(map.m_nCursor, map.GetPlotCount());  // the compose loop ran on the map's cursor
   EXPECT_EQ(Pixel(Frame(1), mine->m_nX, mine->m_nY) & 0xFF, 0xC8u);         // the player's frame: blue
   EXPECT_EQ(Pixel(Frame(1), city->m_nX, city->m_nY) >> 16 & 0xFF, 0xC8u);   // the city's: red
   EXPECT_EQ(Pixel(Frame(0), mine->m_nX, mine->m_nY), 0x00C800u);            // the clean picture stays

@@ -1,0 +1,531 @@
+// The play screen's commands, keys and mouse.
+#include <algorithm>
+#include <cstdio>
+
+#include "gameplay/levels/LevelMgr.h"
+#include "gameplay/map/MapMgr.h"
+#include "gameplay/market/MarketEvents.h"
+#include "gameplay/people/Person.h"
+#include "gameplay/play/PlayStats.h"
+#include "gameplay/market/PlayerResources.h"
+#include "gameplay/signs/PopupTipSign.h"
+#include "gameplay/bar/Bar.h"
+#include "gameplay/mail/MailMgr.h"
+#include "gameplay/play/PlaySave.h"
+#include "gameplay/play/PlayState.h"
+#include "gameplay/signs/SignMgr.h"
+#include "gameplay/tutorial/Tutorial.h"
+#include "platform/core/winapi.h"
+#include "shell/gamemgr/CheatCodes.h"
+#include "shell/gamemgr/GameMgr.h"
+#include "shell/gameutil/GameUtil.h"
+#include "shell/gameutil/GameUtilSprites.h"
+#include "shell/dialogs/MessageBoxState.h"
+#include "shell/dialogs/MessageBoxes.h"
+#include "shell/saves/SaveGame.h"
+#include "shell/cues/SoundCues.h"
+#include "shell/gamemgr/StateFactory.h"
+#include "shell/users/UserList.h"
+#include "zuv32/libs/DDrawMgr/Blitter.h"
+#include "zuv32/libs/QorGui/QorGui.h"
+#include "zuv32/libs/Sprites/SpriteMgr.h"
+#include "zuv32/libs/Zuv/Engine.h"
+
+namespace {
+
+constexpr int64_t kEarningsCap = 999999999999ll;
+
+void Post(int32_t nId, int32_t nArg) {
+  if (HWND w = GetGameMainWindow()) PostMessage(w, WM_COMMAND, MAKEWPARAM(nId, 0), nArg);
+}
+int32_t Now() { return static_cast<int32_t>(GetGameTime()); }
+bool IsCareer() { return GetGameMode() == 0; }
+CUser& User() { return GetUserList().GetCurrentUser(); }
+bool Shift() { return (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0; }
+
+bool LineStarted(const CPerson& p) { return p.m_bShowing && Now() >= p.m_nLineStart; }
+
+CSprite* FindSprite(int32_t nId) {
+  CZuvEngine& e = GetZuvEngine();
+  CSpriteMgr* m = e.IsValid() ? e.GetSpriteMgr() : nullptr;
+  return m ? m->FindSprite(nId) : nullptr;
+}
+
+int ClickedCommand() {
+  GameHooks& h = GetGameHooks();
+  return h.getClickedCommand ? h.getClickedCommand() : 0;
+}
+
+}  // namespace
+
+void CPlayState::AddMoney(int32_t n) { GetPlayerResources().AddMoney(n); }
+void CPlayState::AddMaterials(int32_t n) { GetPlayerResources().AddMaterials(n); }
+void CPlayState::AddWorkers(int32_t n) { GetPlayerResources().AddWorkers(n); }
+void CPlayState::AddEarnings(int64_t n) {
+  int64_t& e = User().m_nCareerEarnings;
+  e = std::min(kEarningsCap, e + std::max<int64_t>(0, n));
+}
+
+bool CPlayState::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
+  (void)nNotifyCode;
+  PlayGame& g = GetPlayGame();
+  if (nId >= 3000 && nId <= 3999 && GetBar().HandleCommand(nId)) return true;
+  if (GetSignMgr().OnButton(nId)) return true;
+  const int32_t nArg = static_cast<int32_t>(lParam);
+  CLevelMgr& lm = GetLevelMgr();
+  switch (nId) {
+    case playcmd::kAdjustAdd:
+      g.nAdjust += nArg;
+      return true;
+    case playcmd::kQuitDialog:
+      if (GetPlayDialogs().showQuitDialog) GetPlayDialogs().showQuitDialog(true);
+      return true;
+    case playcmd::kMenu:
+      FrameOnce();
+      GetGameStateMgr().PushState(STATE_MENU, 0, 0, 0);
+      return true;
+    case playcmd::kNop1:
+    case playcmd::kNop2:
+    case playcmd::kNop3:
+      return true;
+    case playcmd::kSetSub:
+    case playcmd::kSetSubSign:
+      SetSub(nArg);
+      return true;
+    case playcmd::kDebugSwitch:
+      SetDebugSwitch(!GetDebugSwitch());
+      PlaySoundCheat();
+      return true;
+    case playcmd::kMessageBoxAnswer:
+      return OnMessageBoxAnswer(nArg);
+    case playcmd::kMenuAnswer:
+      return OnMenuAnswer(nArg);
+    case playcmd::kHelp:
+      if (!IsRunning()) return true;
+      FrameOnce();
+      if (GetPlayDialogs().flagHowToPlayFromPlay) GetPlayDialogs().flagHowToPlayFromPlay();
+      if (GetPlayDialogs().showGameplayDialog) GetPlayDialogs().showGameplayDialog(true);
+      return true;
+    case playcmd::kDebugToggleB:
+      g.bDebugToggleB = !g.bDebugToggleB;
+      PlaySoundCheat();
+      return true;
+    case playcmd::kSaveAndQuit:
+      FrameOnce();
+      if (GetSaveFile().SaveGame(GetZuvEngine().IsValid(), GetUserList()))
+        GetGameStateMgr().SetState(STATE_TITLE, 0, 0, 0);
+      else
+        ShowOkMessage("ERROR_SAVEGAME", false, playcmd::kReplyOk);
+      return true;
+    case playcmd::kSetSubLater:
+      if (!GetDelayedSub()) SetSubDelayed(nArg, 500);
+      return true;
+    case playcmd::kMinimise:
+      if (HWND w = GetGameMainWindow()) PostMessage(w, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+      return true;
+    case playcmd::kClose:
+      return OnMenuAnswer(playcmd::kMenuQuit);
+    case playcmd::kNextLevelSign:
+      g.nLevel += 1;
+      User().RaiseLevelStatus(g.nLevel, 1);
+      SetSub(PLAYSUB_LEVELDONE);
+      return true;
+    case playcmd::kLevelDone:
+      SetSub(PLAYSUB_LEVELDONE);
+      return true;
+    case playcmd::kDebugToggleC:
+      g.bDebugToggleC = !g.bDebugToggleC;
+      PlaySoundCheat();
+      return true;
+    case playcmd::kFrameRate:
+      g.bFrameRate = !g.bFrameRate;
+      if (g.bFrameRate) PlaySoundCheat();
+      return true;
+    case playcmd::kCheatPass:
+      if (GetSub() == PLAYSUB_RUN) {
+        PlaySoundCheat();
+        SetSub(PLAYSUB_LEVELPASSED);
+      }
+      return true;
+    case playcmd::kCheatFail:
+      PlaySoundCheat();
+      SetSub(PLAYSUB_LEVELFAILED);
+      return true;
+    case playcmd::kAdjustSub:
+      g.nAdjust = std::max(0, g.nAdjust - nArg);
+      return true;
+    case playcmd::kAmbientPause:
+      GetAmbientPlayer().TogglePause(250);
+      return true;
+    case playcmd::kLevelEndNext:
+      g.nLevel += 1;
+      User().RaiseLevelStatus(g.nLevel, 1);
+      Post(playcmd::kSetSub, PLAYSUB_LEVELDONE);
+      return true;
+    case playcmd::kTipOk:
+      RemoveSpritesById(kPopupTipSignId, false);
+      return true;
+    case playcmd::kTipDisable:
+      RemoveSpritesById(kPopupTipSignId, false);
+      User().m_bDisableTips = true;
+      return true;
+    case playcmd::kMusicMuteOn:
+    case playcmd::kMusicMuteOff:
+      User().m_bMusicMute = nId == playcmd::kMusicMuteOn;
+      return true;
+    case playcmd::kBarPage:
+      GetBar().OpenMenu(nArg, false);
+      return true;
+    case playcmd::kBarMode:
+      GetBar().CycleMode();
+      return true;
+    case playcmd::kSkipTutorialNow:
+      FrameOnce();
+      GetTutorial().Skip();
+      return true;
+    case playcmd::kDemolishCheat:
+      if (GetSub() == PLAYSUB_RUN)
+        if (CEngineLinks* e = GetGameEngine())
+          if (CSpriteMgr* m = e->GetSpriteMgr()) m->CreateSpriteByLogicName(playid::kDemolishCheat, 0, 0, 0, "DemolishCheatLogic", 0);
+      return true;
+    case playcmd::kCityGift: {
+      const int city = lm.GetInfo().city;
+      if (city >= 0 && city < CUser::kNumCityGifts) {
+        if (!User().m_bCityGift[city]) {
+          User().m_bCityGift[city] = true;
+          g.nGiftCity = city;
+        }
+      } else {
+        g.nGiftCity = city;
+      }
+      GetSignMgr().Show(SIGN_GIFT, 0);
+      return true;
+    }
+    case playcmd::kNextKeepGame:
+      g.bKeepGame = true;
+      g.nLevel += 1;
+      CheckpointNow();
+      Post(playcmd::kSetSub, PLAYSUB_LEVELDONE);
+      return true;
+    case playcmd::kNextCityLevel:
+    case playcmd::kPrevCityLevel: {
+      const int n = nId == playcmd::kNextCityLevel ? lm.GetNextCityLevel() : lm.GetPrevCityLevel();
+      if (n != -1) {
+        g.nLevel = n;
+        Post(playcmd::kSetSub, PLAYSUB_RESET);
+      }
+      return true;
+    }
+    case playcmd::kToGlobe:
+      g.bKeepGame = true;
+      g.nLevel += 1;
+      CheckpointNow();
+      User().RaiseLevelStatus(g.nLevel, 1);
+      Post(playcmd::kSetState, STATE_GLOBE);
+      return true;
+    case playcmd::kCheatMoney:
+      PlaySoundCheat();
+      AddMoney(100000);
+      return true;
+    case playcmd::kCheatMaterials:
+      PlaySoundCheat();
+      AddMaterials(2000);
+      AddWorkers(7);
+      return true;
+    case playcmd::kOpenMail:
+      if (GetMapMgr().GetSelectedPlot()) {
+        GetGuiList().Update();
+        GetGuiList().Draw(true);
+      }
+      return true;
+    case playcmd::kMailMoney:
+      if (nArg > 0) {
+        AddMoney(nArg);
+        if (IsCareer() && lm.GetLevel() >= 4) AddEarnings(nArg);
+      }
+      PlaySoundMoneyAdd();
+      GetBar().Redraw();
+      return true;
+    case playcmd::kSkipTutorial:
+      FrameOnce();
+      ShowYesNoMessage("QXS_SKIP_ENTIRE_TUTORIAL_TITLE", "QXS_SKIP_ENTIRE_TUTORIAL_BODY", true,
+                       playcmd::kReplySkipTutorial);
+      return true;
+    case playcmd::kDevPlotAction:
+      return OnDevPlotAction(nArg);
+    default:
+      if (nId >= playcmd::kBlitFirst && nId <= playcmd::kBlitLast) {
+        static const int kModes[] = {-1, 0, 1, 3, 4};
+        SetBlitMode(kModes[nId - playcmd::kBlitFirst]);
+        PlaySoundCheat();
+        return true;
+      }
+      return false;
+  }
+}
+
+bool CPlayState::OnMessageBoxAnswer(int32_t nReply) {
+  const bool bYes = ClickedCommand() == kCmdYes;
+  switch (nReply) {
+    case playcmd::kReplyEndLevel:
+      if (bYes && IsRunning()) {
+        SetSubDelayed(PLAYSUB_LEVELFAILED, 500);
+        IgnoreMapClicksFor(750);
+      }
+      return true;
+    case playcmd::kReply42130:
+      if (HWND w = GetGameMainWindow()) SendMessage(w, WM_COMMAND, MAKEWPARAM(playcmd::kNop2, 0), 0);
+      return true;
+    case playcmd::kReplySaveQuit:
+      if (!bYes) return true;
+      [[fallthrough]];
+    case playcmd::kReplySaveQuit2:
+      if (HWND w = GetGameMainWindow()) SendMessage(w, WM_COMMAND, MAKEWPARAM(playcmd::kSaveAndQuit, 0), 0);
+      return true;
+    case playcmd::kReply45120:
+      PostCommandDelayed(playcmd::kToMenuScreen, 200);
+      return true;
+    case playcmd::kReplySkipTutorial:
+      if (bYes) {
+        User().SkipTutorialLevels();
+        GetPlayGame().nLevel = 4;
+        GetGuiList().RemoveById(playid::kButtonSkipTutorial);
+        Post(playcmd::kSetSub, PLAYSUB_RESET);
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+bool CPlayState::OnMenuAnswer(int32_t nButton) {
+  switch (nButton) {
+    case playcmd::kMenuEndLevel:
+      ShowMessageBox(playcmd::kReplyEndLevel, "GAME_MESSAGEBOXHEADERS_ENDCONFIRMATION", "MSG_ENDCONFIRMATION", kCmdYes,
+                     kCmdNo, 0, 0, true, 16, true);
+      return true;
+    case playcmd::kMenuQuit:
+      ShowMessageBox(playcmd::kReplyQuit, "GAME_MESSAGEBOXHEADERS_QUITCONFIRMATION", "MSG_QUITCONFIRMATION_PLAY",
+                     kCmdYes, kCmdNo, 0, 0, true, 16, true);
+      return true;
+    case playcmd::kMenuHelp:
+      if (HWND w = GetGameMainWindow()) SendMessage(w, WM_COMMAND, MAKEWPARAM(playcmd::kHelp, 0), 0);
+      return true;
+    case playcmd::kMenuOptions:
+      if (GetGameHooks().showOptionsDialog) GetGameHooks().showOptionsDialog(true);
+      return true;
+    case playcmd::kMenuQuitSave:
+      if (GetPlayDialogs().showQuitDialog) GetPlayDialogs().showQuitDialog(true);
+      return true;
+    case playcmd::kMenuTipsOn:
+      User().ClearTips();
+      User().m_bDisableTips = false;
+      return true;
+    case playcmd::kMenuRestart:
+      GetGameStats().Add(PLAYSTAT_RESTARTS);
+      GetLevelStats().Add(PLAYSTAT_RESTARTS);
+      Post(playcmd::kSetSubSign, PLAYSUB_RESET);
+      return true;
+    default:
+      return true;
+  }
+}
+
+// Developer route of headless runs while the debug switch is on: the
+// actions the bottom bar's pages offer. Argument: plot x 100 + action, or
+// 9900 + n for the resources (hire package n - 10, materials n - 20,
+// blueprint of type n - 40).
+bool CPlayState::OnDevPlotAction(int32_t nArg) {
+  if (!GetDebugSwitch()) return false;
+  const int nPlot = nArg / 100, nAction = nArg % 100;
+  CPlayerResources& r = GetPlayerResources();
+  bool bDone = false;
+  if (nPlot == 99) {
+    if (nAction >= 10 && nAction < 20) bDone = r.HireWorkers(nAction - 10);
+    if (nAction >= 20 && nAction < 30) bDone = r.BuyMaterials(nAction - 20);
+    if (nAction >= 40 && nAction <= 58) bDone = r.BuyBlueprint(nAction - 40);
+  } else if (CMapPlot* p = GetMapMgr().GetPlot(nPlot)) {
+    GetMapMgr().SelectPlot(p);
+    switch (nAction) {
+      case 1: bDone = p->StartRepair(); break;
+      case 2: bDone = p->StartUpgrade(); break;
+      case 4: bDone = p->StartDemolish(); break;
+      case 5: bDone = p->ListForSale(); break;
+      case 6: bDone = p->Unlist(); break;
+      case 7: bDone = p->Buy(); break;
+      case 8: bDone = p->PayTaxes(); break;
+      case 9:
+        bDone = p->m_House.Damage();
+        if (bDone) p->SetState(PLOT_DAMAGED);
+        break;
+      default:
+        if (nAction >= 20 && nAction <= 38) bDone = p->StartConstruct(nAction - 20);
+        break;
+    }
+  }
+  PlayTrace("developer action %i %s at %u ms (money %i, workers %i free, materials %i)",
+               static_cast<int>(nArg), bDone ? "done" : "refused", static_cast<unsigned>(GetGameTime()),
+               static_cast<int>(r.GetMoney()), static_cast<int>(r.GetFreeWorkers()), static_cast<int>(r.GetMaterials()));
+  return true;
+}
+
+bool CPlayState::OnKeyDown(WPARAM nKey, LPARAM) {
+  if (GetSub() == PLAYSUB_FROZEN) return true;
+  PlayGame& g = GetPlayGame();
+  g.bKeyDown = true;
+  GetPlayDebugCodes().OnChar(static_cast<int>(nKey));
+  if (nKey == VK_SPACE) {
+    if (LineStarted(GetMayor())) {
+      GetMayor().SkipLine();
+      return true;
+    }
+    if (LineStarted(GetWorker())) {
+      GetWorker().SkipLine();
+      return true;
+    }
+  }
+  if (nKey == VK_ESCAPE || nKey == VK_PAUSE) {
+    g.bKeyDown = false;
+    if (nKey == VK_PAUSE && GetDebugSwitch()) return false;
+    Post(playcmd::kMenu, 0);
+    return true;
+  }
+  if (!GetDebugSwitch()) return true;
+  OnDeveloperKey(nKey);
+  return true;
+}
+
+bool CPlayState::OnDeveloperKey(WPARAM nKey) {
+  PlayGame& g = GetPlayGame();
+  CPlayerResources& r = GetPlayerResources();
+  const bool bRun = GetSub() == PLAYSUB_RUN;
+  const bool bShift = Shift();
+  if (!bShift) {
+    switch (nKey) {
+      case VK_PRIOR: Post(playcmd::kNextCityLevel, 0); return true;
+      case VK_NEXT: Post(playcmd::kPrevCityLevel, 0); return true;
+      case VK_LEFT: if (bRun) SetSub(PLAYSUB_LEVELFAILED); return true;
+      case VK_UP: if (bRun) SetSub(PLAYSUB_LEVELPASSED); return true;
+      case VK_RIGHT:
+        if (bRun) {
+          g.nLevel = std::min(9999, g.nLevel + 1);
+          SetSub(PLAYSUB_RESET);
+        }
+        return true;
+      case VK_DOWN:
+        if (bRun && g.nLevel >= 2) {
+          g.nLevel -= 1;
+          SetSub(PLAYSUB_RESET);
+        }
+        return true;
+      case VK_F2:
+        AddMoney(100000);
+        AddMaterials(2500);
+        if (r.GetWorkers() < 20) AddWorkers(5);
+        for (int t = 2; t <= 16; ++t) r.GiveBlueprint(t);
+        r.GiveBlueprint(18);
+        GetBar().Redraw();
+        return true;
+      case VK_F3: AddMoney(500000); GetBar().Redraw(); return true;
+      case VK_F4:
+        AddMaterials(250);
+        if (r.GetWorkers() < 50) AddWorkers(99 - r.GetWorkers());
+        GetBar().Redraw();
+        return true;
+      case VK_F6: GetMarketEvents().ForceDamage(); return true;
+      case VK_F7: GetMarketEvents().ForceOffer(); return true;
+      case VK_F8: GetMarketEvents().ForceListing(); return true;
+      case VK_F9:
+        g.bNoAutoSave = true;
+        Post(playcmd::kToMenuScreen, 0);
+        return true;
+      default: return true;
+    }
+  }
+  switch (nKey) {
+    case 'A':
+      if (IsCareer()) {
+        if (g.nTimeRemaining > 10000) {
+          g.nTimeRemaining -= 10000;
+          g.nLevelTime += 10000;
+        }
+      } else {
+        g.nLevelTime += 60000;
+      }
+      return true;
+    case 'D': PlaySoundLevelPass(); SetDebugSwitch(false); return true;
+    case 'E': SetSubDelayed(PLAYSUB_GOALSMET, 250); return true;
+    case 'M': GetMarketEvents().ForceMail(); return true;
+    case 'P': GetMarketEvents().ForceTaxes(); return true;
+    case 'R':
+      GetLevelMgr().SetDevReload(true);
+      Post(playcmd::kSetSubSign, PLAYSUB_RESET);
+      return true;
+    case 'S':
+      if (IsCareer() && GetLevelMgr().GetLevel() >= 4) AddEarnings(1500000);
+      return true;
+    case 'T': GetMayor().Say("DeadlineApproaching", 0, false); return true;
+    default: return true;
+  }
+}
+
+bool CPlayState::OnMouseMove(WPARAM nKeys, int x, int y) {
+  if (GetSub() == PLAYSUB_FROZEN) return true;
+  GetGuiList().OnMouseMove(static_cast<DWORD>(nKeys), x, y);
+  GetMapMgr().OnMouseMove(x, y);
+  return true;
+}
+
+bool CPlayState::TryPersonClick(int x, int y) {
+  const bool bFull = GetGameMgr().GetOptions().bFullScreen;
+  struct Hit {
+    CPerson* person;
+    int32_t nFigure, nBubble;
+  } const kHits[] = {{&GetMayor(), playid::kMayorFigure, playid::kMayorBubble},
+                     {&GetWorker(), playid::kWorkerFigure, playid::kWorkerBubble}};
+  for (const Hit& h : kHits) {
+    CSprite* fig = FindSpriteByIdAndState(h.nFigure, 15);
+    CSprite* bubble = FindSprite(h.nBubble);
+    const int nMarginY = (bFull && h.nFigure == playid::kMayorFigure) ? -14 : 0;
+    if ((fig && SpriteHitTest(fig, x, y, 0, nMarginY)) || (bubble && !bubble->IsHidden() && SpriteHitTest(bubble, x, y, 0, 0))) {
+      h.person->SkipLine();
+      return true;
+    }
+  }
+  if (LineStarted(GetWorker())) GetWorker().SkipLine();
+  return false;
+}
+
+bool CPlayState::OnLButtonDown(WPARAM nKeys, int x, int y) {
+  PlayGame& g = GetPlayGame();
+  g.bLeftDown = g.bAnyPress = true;
+  if (GetSub() == PLAYSUB_FROZEN) return true;
+  if (TryPersonClick(x, y)) return true;
+  if (GetGuiList().OnLButtonDown(static_cast<DWORD>(nKeys), x, y)) {
+    const bool bInside = x >= 15 && x <= 375 && y >= 275 && y <= 365;
+    if (!bInside) {
+      g.bLeftDown = false;
+      g.bControlTookClick = true;
+    }
+    return true;
+  }
+  if (GetMapClickBlockDeadline() != 0) {
+    if (AreMapClicksBlocked()) return true;
+    ClearMapClickBlock();
+  }
+  GetMapMgr().OnClick(x, y);
+  return true;
+}
+
+bool CPlayState::OnLButtonUp(WPARAM nKeys, int x, int y) {
+  if (GetSub() == PLAYSUB_FROZEN) return true;
+  GetGuiList().OnLButtonUp(static_cast<DWORD>(nKeys), x, y);
+  return true;
+}
+
+bool CPlayState::OnRButtonDown(WPARAM nKeys, int x, int y) {
+  GetPlayGame().bRightDown = true;
+  if (GetSub() == PLAYSUB_FROZEN) return true;
+  GetGuiList().OnRButtonDown(static_cast<DWORD>(nKeys), x, y);
+  return true;
+}

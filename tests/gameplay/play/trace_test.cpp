@@ -1,0 +1,67 @@
+// The game itself, headless: a career level played through the play screen
+// gives the golden sub-state trace, and a second run continues the saved game.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class GameRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    exe = fs::path(TESS_BINARY_DIR) / "tessarine";
+    if (!fs::exists(exe)) GTEST_SKIP() << "the game is not built";
+    dir = fs::temp_directory_path() /
+          ("tessarine-play-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    fs::create_directories(dir / "data");
+  }
+  void TearDown() override {
+    if (!dir.empty()) fs::remove_all(dir);
+  }
+  // The "PLAY ..." lines of a run of the script.
+  std::string Run(const fs::path& script, int* pStatus) {
+    const std::string cmd = "cd '" + dir.string() + "' && TESSARINE_PLAY_TRACE=1 TESSARINE_BACKEND=headless " +
+                            "TESSARINE_SCRIPT='" + script.string() + "' TESSARINE_DATA_HOME='" +
+                            (dir / "data").string() + "' '" + exe.string() + "' 2> err.txt > out.txt";
+    *pStatus = std::system(cmd.c_str());
+    std::ifstream in(dir / "err.txt");
+    std::string line, trace;
+    while (std::getline(in, line))
+      if (line.rfind("PLAY ", 0) == 0) trace += line + "\n";
+    return trace;
+  }
+  fs::path exe, dir;
+};
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+TEST_F(GameRunTest, CareerLevelFourGivesTheGoldenTraceAndContinues) {
+  const fs::path src = fs::path(TESS_SOURCE_DIR) / "tests/gameplay/play";
+  int status = -1;
+  EXPECT_EQ(Run(src / "trace_run.txt", &status), ReadFile(src / "trace_golden.txt"));
+  EXPECT_EQ(status, 0);
+  // The game was saved when the play screen ended (in the next level's
+  // intro); the title's continue command resumes it there.
+  const fs::path cont = dir / "continue.txt";
+  std::ofstream(cont) << "wait 3000\ncommand 43042\nwait 3000\ncommand 19501\nwait 3000\nquit\n";
+  EXPECT_EQ(Run(cont, &status),
+            "PLAY sub-state 9 at 24478 ms\n"
+            "PLAY sub-state 10 at 27655 ms\n"
+            "PLAY sub-state 11 at 28165 ms\n"
+            "PLAY sub-state 2 at 28165 ms\n");
+  EXPECT_EQ(status, 0);
+}
