@@ -35,6 +35,7 @@ struct Run {
   long frames = 0;
   double wallMs = 0, cpuMs = 0;
   double gameMs = 0;
+  double startupCpu = 0;
 };
 
 double NowNs() {
@@ -88,8 +89,10 @@ Run RunGame(const fs::path& work, const std::string& script, int fromMs) {
         std::sscanf(line.c_str(), "timing: first frame %lf ms", &a) == 1) {
       r.firstFrame = a;
       ++seen;
-    } else if (std::sscanf(line.c_str(), "timing: first frame after start-up %lf ms", &a) == 1) {
+    } else if (std::sscanf(line.c_str(), "timing: first frame after start-up %lf ms after exec, %lf ms", &a, &b) ==
+               2) {
       r.firstPicture = a;
+      r.startupCpu = b;
       ++seen;
     } else if (std::sscanf(line.c_str(),
                            "timing: %ld frames after the first: %lf ms (%lf ms a frame), %lf ms of processor "
@@ -131,7 +134,7 @@ int main() {
   const fs::path root = fs::temp_directory_path() / ("tessarine-bench-" + std::to_string(getpid()));
   char title[96];
   std::snprintf(title, sizeof title, "wait %d\nwait %d\nquit\n", kLogoMs, kTitleMs);
-  std::vector<double> first, startup, wall, cpu, speed;
+  std::vector<double> first, startup, startupCpu, wall, cpu, speed;
   for (int i = 0; i < kRuns; ++i) {
     const Run r = RunGame(root / "title", title, kLogoMs);
     if (!r.ok || r.frames <= 0) {
@@ -141,6 +144,7 @@ int main() {
     }
     first.push_back(r.firstFrame);
     startup.push_back(r.firstPicture);
+    startupCpu.push_back(r.startupCpu);
     wall.push_back(r.wallMs / static_cast<double>(r.frames));
     cpu.push_back(r.cpuMs / static_cast<double>(r.frames));
     speed.push_back(r.gameMs / r.wallMs);
@@ -149,6 +153,7 @@ int main() {
   std::printf("\nHeadless game (%ld processors)\n", sysconf(_SC_NPROCESSORS_ONLN));
   Print("start-up: exec to the first frame", Of(first), "ms", 1);
   Print("start-up: exec to the first frame after start-up", Of(startup), "ms", 1);
+  Print("start-up: processor time to that frame", Of(startupCpu), "ms", 1);
   Print("title run: ms a frame (wall clock)", Of(wall), "ms", 4);
   Print("title run: ms a frame (processor time)", Of(cpu), "ms", 4);
   Print("title run: times real time (wall clock)", Of(speed), "x", 0);

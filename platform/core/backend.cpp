@@ -72,7 +72,8 @@ void NoteFrameShown() {
   if (!g_timing.startupDone) return;
   if (!g_timing.measuring && g_timing.frames == 0 && g_timing.lastMs == 0) {
     g_timing.lastMs = now;
-    std::fprintf(stderr, "timing: first frame after start-up %.1f ms after exec\n", now - g_timing.execMs);
+    std::fprintf(stderr, "timing: first frame after start-up %.1f ms after exec, %.1f ms of processor time\n",
+                 now - g_timing.execMs, ClockMs(CLOCK_PROCESS_CPUTIME_ID));
   }
   if (!g_timing.measuring && timeGetTime() - g_timing.startupGameMs < g_timing.fromGameMs) return;
   g_timing.lastMs = now;
