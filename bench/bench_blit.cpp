@@ -319,7 +319,8 @@ void PlayFrame(Side& s, PlayImpl impl) {
   switch (impl) {
     case kPlayOurs:
       s.dst->BltFast(0, 0, s.frame, nullptr, DDBLTFAST_WAIT);
-      for (const Pos& p : s.positions) s.dst->BltFast(p.x, p.y, s.spriteKeyed, nullptr, DDBLTFAST_WAIT | DDBLTFAST_SRCCOLORKEY);
+      for (const Pos& p : s.positions)
+        s.dst->BltFast(p.x, p.y, s.spriteKeyed, nullptr, DDBLTFAST_WAIT | DDBLTFAST_SRCCOLORKEY);
       for (int i = 0; i < kPanels; ++i) {
         RECT r = PanelRect(s, i);
         s.dst->BltTranslucent(&r, s.panel, nullptr, 128, nullptr);
@@ -344,8 +345,8 @@ void PlayFrame(Side& s, PlayImpl impl) {
     case kPlayPixman:
       pixman_image_composite32(PIXMAN_OP_SRC, s.pFrame, nullptr, s.pDst, 0, 0, 0, 0, 0, 0, kW, kH);
       for (const Pos& p : s.positions)
-        pixman_image_composite32(PIXMAN_OP_OVER, s.pSpriteKeyed, s.pSpriteKeyMask, s.pDst, 0, 0, 0, 0, p.x, p.y, kSprite,
-                                 kSprite);
+        pixman_image_composite32(PIXMAN_OP_OVER, s.pSpriteKeyed, s.pSpriteKeyMask, s.pDst, 0, 0, 0, 0, p.x, p.y,
+                                 kSprite, kSprite);
       for (int i = 0; i < kPanels; ++i) {
         const RECT r = PanelRect(s, i);
         pixman_image_composite32(PIXMAN_OP_OVER, s.pPanel, s.pSolid, s.pDst, 0, 0, 0, 0, r.left, r.top, kPanelW,
@@ -472,17 +473,20 @@ void CheckAgreement(int depth) {
 class TableReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, std::vector<double>> ns;
+  // Every repetition is kept; the console shows only the aggregates.
   void ReportRuns(const std::vector<Run>& runs) override {
+    std::vector<Run> shown;
     for (const Run& r : runs) {
+      if (r.run_type == Run::RT_Aggregate || r.error_occurred) shown.push_back(r);
       if (r.error_occurred || r.iterations <= 0 || r.run_type != Run::RT_Iteration) continue;
       std::string name = r.benchmark_name();
       for (const char* tail : {"/min_time:", "/repeats:"}) {
         const size_t at = name.find(tail);
         if (at != std::string::npos) name.erase(at);
       }
-      ns[name].push_back(r.real_accumulated_time * 1e9 / static_cast<double>(r.iterations));
+      ns[name].push_back(r.cpu_accumulated_time * 1e9 / static_cast<double>(r.iterations));
     }
-    ConsoleReporter::ReportRuns(runs);
+    if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
   }
 };
 
@@ -522,7 +526,8 @@ const char* Cell(const Timing& t) {
 }
 
 void PrintTable(const TableReporter& rep) {
-  std::printf("\nBlit ratio table: median of %d runs in microseconds, spread lowest/highest in %% of it\n",
+  std::printf("\nBlit ratio table: processor time, median of %d runs in microseconds, spread lowest/highest in "
+              "%% of it\n",
               kRepetitions);
   std::printf("%-6s %-16s %-7s %16s %16s %16s %16s %7s  %s\n", "depth", "case", "size", "ours", "SDL", "SDL RLE",
               "pixman", "ratio", "work of ours");
@@ -586,8 +591,7 @@ int main(int argc, char** argv) {
               ->Args({depth, c, i, sprites})
               ->Unit(benchmark::kMicrosecond)
               ->MinTime(0.05)
-              ->Repetitions(kRepetitions)
-              ->DisplayAggregatesOnly(true);
+              ->Repetitions(kRepetitions);
         }
   for (int depth : {32, 16})
     for (int impl = 0; impl < kPlayCount; ++impl)
@@ -599,8 +603,7 @@ int main(int argc, char** argv) {
           ->Args({depth, impl})
           ->Unit(benchmark::kMicrosecond)
           ->MinTime(0.05)
-          ->Repetitions(kRepetitions)
-          ->DisplayAggregatesOnly(true);
+          ->Repetitions(kRepetitions);
   benchmark::Initialize(&argc, argv);
   TableReporter rep;
   benchmark::RunSpecifiedBenchmarks(&rep);

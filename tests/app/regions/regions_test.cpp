@@ -31,8 +31,8 @@ int RunGame(const fs::path& dir, bool tracking) {
 
 TEST(RegionTracking, ShotsAreTheSameWithAndWithoutIt) {
   if (!fs::exists(fs::path(TESS_BINARY_DIR) / "tessarine")) GTEST_SKIP() << "the game is not built";
-  const fs::path root = fs::temp_directory_path() /
-                        ("tessarine-regions-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  const fs::path root = fs::temp_directory_path() / ("tessarine-regions-" + std::to_string(now));
   ASSERT_EQ(RunGame(root / "on", true), 0);
   ASSERT_EQ(RunGame(root / "off", false), 0);
   int shots = 0;
