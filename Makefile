@@ -46,7 +46,9 @@ test: layers test-build fuzz-ci
 bench: deps
 	@cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DTESS_TESTS=OFF -DTESS_BENCH=ON >/dev/null
 	@cmake --build build-bench -j $(JOBS)
-	@for b in build-bench/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+	@# The blit ratio table comes last.
+	@for b in build-bench/bench/bench_*; do [ -x "$$b" ] && [ "$${b##*/}" != bench_blit ] && "$$b"; done; true
+	@[ -x build-bench/bench/bench_blit ] && build-bench/bench/bench_blit; true
 
 FUZZ_SECONDS ?= 60
 # The CI pass is short and reproducible: a fixed seed, and each target stops

@@ -2,7 +2,10 @@
 // Our software blits against SDL_BlitSurface (plain and RLE) and pixman on the
 // same generated inputs: opaque copy, colour-keyed sprites, constant
 // translucency, per-pixel alpha, additive and fill, at 32 and 16 bits, for a
-// whole 1024 x 768 frame and for 200 sprites of 64 x 64; then a play-like frame.
+// whole 1024 x 768 frame and for 200 sprites of 64 x 64; then a play-like frame
+// that gives every implementation the same work. The outputs of every case are
+// compared first; every timing is the median of several runs, with the spread;
+// the ratio table comes last.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -25,7 +28,8 @@
 
 namespace {
 
-constexpr int kW = 1024, kH = 768, kSprite = 64, kSprites = 200, kPanels = 20;
+constexpr int kW = 1024, kH = 768, kSprite = 64, kSprites = 200, kPanels = 20, kPanelW = 200, kPanelH = 100;
+constexpr int kRepetitions = 5;
 constexpr DWORD kMagenta32 = 0x00FF00FF;
 constexpr WORD kMagenta16 = 0xF81F;
 
@@ -43,9 +47,14 @@ struct Side {
   // SDL
   SDL_Surface *sDst = nullptr, *sFrame = nullptr, *sFrameKeyed = nullptr, *sFrameRle = nullptr, *sFrameAlpha = nullptr;
   SDL_Surface *sSprite = nullptr, *sSpriteKeyed = nullptr, *sSpriteRle = nullptr, *sSpriteAlpha = nullptr;
+  SDL_Surface* sPanel = nullptr;
   // pixman
   pixman_image_t *pDst = nullptr, *pFrame = nullptr, *pSprite = nullptr, *pFrameMask = nullptr, *pSpriteMask = nullptr;
   pixman_image_t* pSolid = nullptr;
+  // pixman has no colour key: the keyed sprite is drawn through a mask that is 0 on the key.
+  pixman_image_t *pSpriteKeyed = nullptr, *pSpriteKeyMask = nullptr, *pPanel = nullptr;
+  pixman_image_t *pFrameMasked = nullptr, *pSpriteMasked = nullptr;  // the pixels under the masks
+  std::vector<BYTE> keyMask;
   std::vector<Pos> positions;
 };
 
@@ -148,7 +157,7 @@ void SetUpSide(int depth) {
   s.sprite = Make(s, kSprite, kSprite, false, false, false);
   s.spriteKeyed = Make(s, kSprite, kSprite, true, true, false);
   s.spriteMasked = Make(s, kSprite, kSprite, false, false, true);
-  s.panel = Make(s, 200, 100, false, false, false);
+  s.panel = Make(s, kPanelW, kPanelH, false, false, false);
   for (int i = 0; i < kSprites; ++i) s.positions.push_back({QorRand() % (kW - kSprite), QorRand() % (kH - kSprite)});
 
   const Uint32 key = depth == 16 ? kMagenta16 : kMagenta32;
@@ -167,6 +176,7 @@ void SetUpSide(int depth) {
   SDL_SetColorKey(s.sSpriteRle, SDL_TRUE, key);
   SDL_SetSurfaceRLE(s.sSpriteRle, 1);
   s.sSpriteAlpha = ToSdl(s.spriteMasked, true);
+  s.sPanel = ToSdl(s.panel, false);
 
   s.pDst = ToPixman(s.dst);
   s.pFrame = ToPixman(s.frame);
@@ -175,6 +185,23 @@ void SetUpSide(int depth) {
   s.pSpriteMask = MaskToPixman(s.spriteMasked);
   pixman_color_t half = {0, 0, 0, 0x7F7F};
   s.pSolid = pixman_image_create_solid_fill(&half);
+  s.pSpriteKeyed = ToPixman(s.spriteKeyed);
+  s.pFrameMasked = ToPixman(s.frameMasked);
+  s.pSpriteMasked = ToPixman(s.spriteMasked);
+  s.pPanel = ToPixman(s.panel);
+  s.keyMask.assign(static_cast<size_t>(kSprite) * kSprite, 255);
+  {
+    int pitch;
+    const BYTE* b = Bits(s.spriteKeyed, &pitch);
+    for (int y = 0; y < kSprite; ++y)
+      for (int x = 0; x < kSprite; ++x) {
+        DWORD v = 0;
+        std::memcpy(&v, b + y * pitch + x * (depth / 8), depth / 8);
+        if (v == key) s.keyMask[static_cast<size_t>(y) * kSprite + x] = 0;
+      }
+  }
+  s.pSpriteKeyMask = pixman_image_create_bits(PIXMAN_a8, kSprite, kSprite, reinterpret_cast<uint32_t*>(s.keyMask.data()),
+                                              kSprite);
 }
 
 enum Case { kCopy, kKey, kConst, kAlpha, kAdd, kFill, kCaseCount };
@@ -243,7 +270,7 @@ bool RunOnce(Side& s, Case c, Impl impl, bool sprites) {
                                      h);
             break;
           case kAlpha:
-            pixman_image_composite32(PIXMAN_OP_OVER, sprites ? s.pSprite : s.pFrame,
+            pixman_image_composite32(PIXMAN_OP_OVER, sprites ? s.pSpriteMasked : s.pFrameMasked,
                                      sprites ? s.pSpriteMask : s.pFrameMask, s.pDst, 0, 0, 0, 0, x, y, w, h);
             break;
           case kAdd:
@@ -277,76 +304,207 @@ void BM_Blit(benchmark::State& state) {
   for (auto _ : state) RunOnce(s, c, impl, sprites);
 }
 
-// The play-like frame: background copy, 200 keyed sprites, 20 translucent panels.
-void PlayFrame(Side& s, bool sdl) {
-  if (!sdl) {
-    s.dst->BltFast(0, 0, s.frame, nullptr, DDBLTFAST_WAIT);
-    for (const Pos& p : s.positions) s.dst->BltFast(p.x, p.y, s.spriteKeyed, nullptr, DDBLTFAST_WAIT | DDBLTFAST_SRCCOLORKEY);
-    for (int i = 0; i < kPanels; ++i) {
-      RECT r = {s.positions[i].x % (kW - 200), s.positions[i].y % (kH - 100), 0, 0};
-      r.right = r.left + 200;
-      r.bottom = r.top + 100;
-      s.dst->BltTranslucent(&r, s.panel, nullptr, 128, nullptr);
+// The play-like frame: background copy, 200 keyed sprites, 20 translucent
+// 200 x 100 panels; every implementation does all of it.
+enum PlayImpl { kPlayOurs, kPlaySdl, kPlayPixman, kPlayCount };
+
+RECT PanelRect(const Side& s, int i) {
+  RECT r = {s.positions[i].x % (kW - kPanelW), s.positions[i].y % (kH - kPanelH), 0, 0};
+  r.right = r.left + kPanelW;
+  r.bottom = r.top + kPanelH;
+  return r;
+}
+
+void PlayFrame(Side& s, PlayImpl impl) {
+  switch (impl) {
+    case kPlayOurs:
+      s.dst->BltFast(0, 0, s.frame, nullptr, DDBLTFAST_WAIT);
+      for (const Pos& p : s.positions)
+        s.dst->BltFast(p.x, p.y, s.spriteKeyed, nullptr, DDBLTFAST_WAIT | DDBLTFAST_SRCCOLORKEY);
+      for (int i = 0; i < kPanels; ++i) {
+        RECT r = PanelRect(s, i);
+        s.dst->BltTranslucent(&r, s.panel, nullptr, 128, nullptr);
+      }
+      return;
+    case kPlaySdl: {
+      SDL_SetSurfaceBlendMode(s.sFrame, SDL_BLENDMODE_NONE);
+      SDL_BlitSurface(s.sFrame, nullptr, s.sDst, nullptr);
+      for (const Pos& p : s.positions) {
+        SDL_Rect r = {p.x, p.y, kSprite, kSprite};
+        SDL_BlitSurface(s.sSpriteRle, nullptr, s.sDst, &r);
+      }
+      SDL_SetSurfaceBlendMode(s.sPanel, SDL_BLENDMODE_BLEND);
+      SDL_SetSurfaceAlphaMod(s.sPanel, 127);
+      for (int i = 0; i < kPanels; ++i) {
+        const RECT pr = PanelRect(s, i);
+        SDL_Rect r = {pr.left, pr.top, kPanelW, kPanelH};
+        SDL_BlitSurface(s.sPanel, nullptr, s.sDst, &r);
+      }
+      return;
     }
-    return;
+    case kPlayPixman:
+      pixman_image_composite32(PIXMAN_OP_SRC, s.pFrame, nullptr, s.pDst, 0, 0, 0, 0, 0, 0, kW, kH);
+      for (const Pos& p : s.positions)
+        pixman_image_composite32(PIXMAN_OP_OVER, s.pSpriteKeyed, s.pSpriteKeyMask, s.pDst, 0, 0, 0, 0, p.x, p.y,
+                                 kSprite, kSprite);
+      for (int i = 0; i < kPanels; ++i) {
+        const RECT r = PanelRect(s, i);
+        pixman_image_composite32(PIXMAN_OP_OVER, s.pPanel, s.pSolid, s.pDst, 0, 0, 0, 0, r.left, r.top, kPanelW,
+                                 kPanelH);
+      }
+      return;
+    default: return;
   }
-  SDL_SetSurfaceBlendMode(s.sFrame, SDL_BLENDMODE_NONE);
-  SDL_BlitSurface(s.sFrame, nullptr, s.sDst, nullptr);
-  for (const Pos& p : s.positions) {
-    SDL_Rect r = {p.x, p.y, kSprite, kSprite};
-    SDL_BlitSurface(s.sSpriteRle, nullptr, s.sDst, &r);
-  }
-  SDL_SetSurfaceBlendMode(s.sSprite, SDL_BLENDMODE_BLEND);
-  SDL_SetSurfaceAlphaMod(s.sSprite, 127);
-  for (int i = 0; i < kPanels; ++i) {
-    SDL_Rect r = {s.positions[i].x % (kW - 200), s.positions[i].y % (kH - 100), 200, 100};
-    SDL_Rect from = {0, 0, 64, 64};
-    SDL_BlitSurface(s.sSprite, &from, s.sDst, &r);
-  }
-  SDL_SetSurfaceAlphaMod(s.sSprite, 255);
-  SDL_SetSurfaceBlendMode(s.sSprite, SDL_BLENDMODE_NONE);
 }
 
 void BM_PlayFrame(benchmark::State& state) {
   Side& s = SideFor(static_cast<int>(state.range(0)));
-  const bool sdl = state.range(1) != 0;
-  for (auto _ : state) PlayFrame(s, sdl);
+  const auto impl = static_cast<PlayImpl>(state.range(1));
+  for (auto _ : state) PlayFrame(s, impl);
 }
 
-// Where the arithmetic is the same, ours and SDL must produce the same bytes.
+// Channels of a pixel widened to 8 bits.
+void Channels(const BYTE* p, int depth, int* c) {
+  if (depth == 16) {
+    WORD v;
+    std::memcpy(&v, p, 2);
+    c[0] = ((v >> 11) & 31) << 3;
+    c[1] = ((v >> 5) & 63) << 2;
+    c[2] = (v & 31) << 3;
+    return;
+  }
+  c[0] = p[2];
+  c[1] = p[1];
+  c[2] = p[0];
+}
+
+struct Diff {
+  long pixels = 0;
+  int maxChannel = 0;
+};
+
+Diff Compare(const std::vector<BYTE>& a, const BYTE* b, int bPitch, int depth) {
+  Diff d;
+  const int bpp = depth / 8;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      int ca[3], cb[3];
+      Channels(&a[(static_cast<size_t>(y) * kW + x) * bpp], depth, ca);
+      Channels(b + static_cast<size_t>(y) * bPitch + static_cast<size_t>(x) * bpp, depth, cb);
+      int m = 0;
+      for (int i = 0; i < 3; ++i) m = std::max(m, std::abs(ca[i] - cb[i]));
+      if (m) ++d.pixels;
+      d.maxChannel = std::max(d.maxChannel, m);
+    }
+  return d;
+}
+
+std::vector<BYTE> Snapshot(CDirSurf* surf) {
+  int pitch;
+  const BYTE* b = Bits(surf, &pitch);
+  const size_t row = static_cast<size_t>(kW) * (surf->GetBitsPerPixel() / 8);
+  std::vector<BYTE> out(row * kH);
+  for (int y = 0; y < kH; ++y) std::memcpy(&out[row * y], b + static_cast<size_t>(y) * pitch, row);
+  return out;
+}
+
+// Both destinations start as the opaque frame.
+void ResetDestinations(Side& s) {
+  int dp, fp;
+  BYTE* d = Bits(s.dst, &dp);
+  const BYTE* f = Bits(s.frame, &fp);
+  const size_t row = static_cast<size_t>(kW) * (s.depth / 8);
+  for (int y = 0; y < kH; ++y) {
+    std::memcpy(d + static_cast<size_t>(y) * dp, f + static_cast<size_t>(y) * fp, row);
+    std::memcpy(static_cast<BYTE*>(s.sDst->pixels) + static_cast<size_t>(y) * s.sDst->pitch,
+                f + static_cast<size_t>(y) * fp, row);
+  }
+}
+
+// Where the formulas differ from a peer's, and how.
+const char* FormulaNote(Case c, int depth) {
+  switch (c) {
+    case kConst:
+      return depth == 16 ? "ours: 32 levels through the 16-bit tables, green from its top 5 bits; SDL alpha 127, "
+                           "pixman mask 0x7F7F"
+                         : "ours: translucency 128 of 256; SDL alpha 127 of 255, pixman mask 0x7F7F";
+    case kAlpha:
+      return depth == 16 ? "ours: 32 levels ((255 - m) >> 3), green from its top 5 bits, m = 0 skips and 255 copies; "
+                           "peers: 8-bit alpha"
+                         : "ours: (s x (m + 1) + d x (256 - m)) >> 8, m = 0 skips, 255 copies; peers: m / 255";
+    default: return "";
+  }
+}
+
 void CheckAgreement(int depth) {
   Side& s = SideFor(depth);
-  for (Case c : {kCopy, kKey, kFill, kAdd}) {
+  for (int c = 0; c < kCaseCount; ++c) {
     for (bool sprites : {false, true}) {
-      s.dst->Fill(0);
-      SDL_FillRect(s.sDst, nullptr, 0);
-      RunOnce(s, kCopy, kOurs, false);
-      RunOnce(s, kCopy, kSdl, false);
-      RunOnce(s, c, kOurs, sprites);
-      RunOnce(s, c, kSdl, sprites);
-      int pitch;
-      BYTE* ours = Bits(s.dst, &pitch);
-      size_t row = static_cast<size_t>(kW) * (depth / 8);
-      long differing = 0;
-      for (int y = 0; y < kH; ++y)
-        differing += std::memcmp(ours + y * pitch, static_cast<BYTE*>(s.sDst->pixels) + y * s.sDst->pitch, row) != 0;
-      std::printf("check %2d-bit %-16s %-7s ours vs SDL: %s\n", depth, kCaseNames[c], sprites ? "sprites" : "frame",
-                  differing ? "DIFFER" : "same bytes");
+      ResetDestinations(s);
+      RunOnce(s, static_cast<Case>(c), kOurs, sprites);
+      const std::vector<BYTE> ours = Snapshot(s.dst);
+      char sdl[64], pix[64];
+      RunOnce(s, static_cast<Case>(c), kSdl, sprites);
+      Diff ds = Compare(ours, static_cast<BYTE*>(s.sDst->pixels), s.sDst->pitch, depth);
+      ResetDestinations(s);
+      const bool pixmanOffered = RunOnce(s, static_cast<Case>(c), kPixman, sprites);
+      int pitch = 0;
+      const BYTE* after = Bits(s.dst, &pitch);
+      Diff dp = Compare(ours, after, pitch, depth);
+      auto text = [](char* out, const Diff& d) {
+        if (!d.pixels)
+          std::snprintf(out, 64, "same");
+        else
+          std::snprintf(out, 64, "%ld px differ, max %d", d.pixels, d.maxChannel);
+      };
+      text(sdl, ds);
+      if (pixmanOffered)
+        text(pix, dp);
+      else
+        std::snprintf(pix, sizeof pix, "not offered");
+      std::printf("check %2d-bit %-16s %-7s vs SDL: %-26s vs pixman: %-26s %s\n", depth, kCaseNames[c],
+                  sprites ? "sprites" : "frame", sdl, pix, FormulaNote(static_cast<Case>(c), depth));
     }
   }
+  ResetDestinations(s);
 }
 
-// Collects the timings and prints the ratio table after the run.
+// Collects every repetition's time and prints the ratio table after the run.
 class TableReporter : public benchmark::ConsoleReporter {
  public:
-  std::map<std::string, double> ns;
+  std::map<std::string, std::vector<double>> ns;
+  // Every repetition is kept; the console shows only the aggregates.
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (!r.error_occurred && r.iterations > 0)
-        ns[r.benchmark_name()] = r.real_accumulated_time * 1e9 / static_cast<double>(r.iterations);
-    ConsoleReporter::ReportRuns(runs);
+    std::vector<Run> shown;
+    for (const Run& r : runs) {
+      if (r.run_type == Run::RT_Aggregate || r.error_occurred) shown.push_back(r);
+      if (r.error_occurred || r.iterations <= 0 || r.run_type != Run::RT_Iteration) continue;
+      std::string name = r.benchmark_name();
+      for (const char* tail : {"/min_time:", "/repeats:"}) {
+        const size_t at = name.find(tail);
+        if (at != std::string::npos) name.erase(at);
+      }
+      ns[name].push_back(r.cpu_accumulated_time * 1e9 / static_cast<double>(r.iterations));
+    }
+    if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
   }
 };
+
+struct Timing {
+  double median = -1, low = 0, high = 0;
+};
+
+Timing Of(const TableReporter& rep, const std::string& name) {
+  Timing t;
+  auto it = rep.ns.find(name);
+  if (it == rep.ns.end() || it->second.empty()) return t;
+  std::vector<double> v = it->second;
+  std::sort(v.begin(), v.end());
+  t.median = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  t.low = v.front();
+  t.high = v.back();
+  return t;
+}
 
 std::string Name(int depth, int c, int impl, int sprites) {
   char buf[96];
@@ -354,48 +512,63 @@ std::string Name(int depth, int c, int impl, int sprites) {
   return buf;
 }
 
+// Median in microseconds, and the spread (lowest .. highest) in percent of it.
+const char* Cell(const Timing& t) {
+  static char b[8][32];
+  static int k = 0;
+  char* out = b[k++ & 7];
+  if (t.median < 0)
+    std::snprintf(out, 32, "%16s", "-");
+  else
+    std::snprintf(out, 32, "%8.1f %+3.0f/%+3.0f%%", t.median / 1000.0, (t.low / t.median - 1) * 100,
+                  (t.high / t.median - 1) * 100);
+  return out;
+}
+
 void PrintTable(const TableReporter& rep) {
-  std::printf("\n%-6s %-16s %-8s %10s %10s %10s %10s %8s\n", "depth", "case", "size", "ours us", "SDL us", "RLE us",
-              "pixman us", "ratio");
+  std::printf("\nBlit ratio table: processor time, median of %d runs in microseconds, spread lowest/highest in "
+              "%% of it\n",
+              kRepetitions);
+  std::printf("%-6s %-16s %-7s %16s %16s %16s %16s %7s  %s\n", "depth", "case", "size", "ours", "SDL", "SDL RLE",
+              "pixman", "ratio", "work of ours");
   for (int depth : {32, 16})
     for (int sprites : {0, 1})
       for (int c = 0; c < kCaseCount; ++c) {
-        double t[kImplCount];
+        Timing t[kImplCount];
         double best = 0;
         for (int i = 0; i < kImplCount; ++i) {
-          auto it = rep.ns.find(Name(depth, c, i, sprites));
-          t[i] = it == rep.ns.end() ? -1 : it->second / 1000.0;
-          if (i != kOurs && t[i] > 0 && (best == 0 || t[i] < best)) best = t[i];
+          t[i] = Of(rep, Name(depth, c, i, sprites));
+          if (i != kOurs && t[i].median > 0 && (best == 0 || t[i].median < best)) best = t[i].median;
         }
-        auto cell = [](double v) {
-          static char b[4][16];
-          static int k = 0;
-          char* out = b[k++ & 3];
-          if (v < 0)
-            std::snprintf(out, 16, "%10s", "-");
-          else
-            std::snprintf(out, 16, "%10.1f", v);
-          return out;
-        };
-        std::printf("%-6d %-16s %-8s %s %s %s %s %8.2f\n", depth, kCaseNames[c], sprites ? "200x64" : "frame",
-                    cell(t[kOurs]), cell(t[kSdl]), cell(t[kSdlRle]), cell(t[kPixman]), best > 0 ? t[kOurs] / best : 0);
+        const bool reduced = depth == 16 && (c == kConst || c == kAlpha);
+        std::printf("%-6d %-16s %-7s %s %s %s %s %7.2f  %s\n", depth, kCaseNames[c], sprites ? "200x64" : "frame",
+                    Cell(t[kOurs]), Cell(t[kSdl]), Cell(t[kSdlRle]), Cell(t[kPixman]),
+                    best > 0 && t[kOurs].median > 0 ? t[kOurs].median / best : 0,
+                    reduced ? "less: 32 levels, 5-bit green" : "");
       }
   for (int depth : {32, 16}) {
-    char a[64], b[64];
-    std::snprintf(a, sizeof a, "BM_PlayFrame/%d/0", depth);
-    std::snprintf(b, sizeof b, "BM_PlayFrame/%d/1", depth);
-    auto ia = rep.ns.find(a), ib = rep.ns.find(b);
-    if (ia != rep.ns.end() && ib != rep.ns.end())
-      std::printf("play-like frame %d-bit: ours %.3f ms, SDL %.3f ms, ratio %.2f\n", depth, ia->second / 1e6,
-                  ib->second / 1e6, ia->second / ib->second);
+    Timing t[kPlayCount];
+    double best = 0;
+    for (int i = 0; i < kPlayCount; ++i) {
+      char name[64];
+      std::snprintf(name, sizeof name, "BM_PlayFrame/%d/%d", depth, i);
+      t[i] = Of(rep, name);
+      if (i != kPlayOurs && t[i].median > 0 && (best == 0 || t[i].median < best)) best = t[i].median;
+    }
+    std::printf("%-6d %-16s %-7s %s %s %16s %s %7.2f  %s\n", depth, "play-like frame", "frame", Cell(t[kPlayOurs]),
+                Cell(t[kPlaySdl]), "-", Cell(t[kPlayPixman]), best > 0 ? t[kPlayOurs].median / best : 0,
+                depth == 16 ? "panels: 32 levels, 5-bit green" : "");
   }
-  std::printf("(ratio = ours / fastest peer; below 1 is faster; blit level %s)\n", GetBlitLevelName(GetBlitLevel()));
+  std::printf("(ratio = ours / fastest peer, medians; below 1 is faster; blit level %s)\n",
+              GetBlitLevelName(GetBlitLevel()));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   setenv("TESSARINE_BACKEND", "headless", 1);
+  // The kernels are measured: a repeated copy must not be skipped as unchanged.
+  qwin::SetRegionTracking(false);
   SDL_SetMainReady();
   SetUpSide(32);
   SetUpSide(16);
@@ -414,15 +587,23 @@ int main(int argc, char** argv) {
             qwin::SetDesktopModeForTests({kW, kH, depth});
             SideFor(depth).mgr.ReadDisplayFormat();
             BM_Blit(st);
-          })->Args({depth, c, i, sprites})->Unit(benchmark::kMicrosecond);
+          })
+              ->Args({depth, c, i, sprites})
+              ->Unit(benchmark::kMicrosecond)
+              ->MinTime(0.05)
+              ->Repetitions(kRepetitions);
         }
   for (int depth : {32, 16})
-    for (int sdl : {0, 1})
+    for (int impl = 0; impl < kPlayCount; ++impl)
       benchmark::RegisterBenchmark("BM_PlayFrame", [depth](benchmark::State& st) {
         qwin::SetDesktopModeForTests({kW, kH, depth});
         SideFor(depth).mgr.ReadDisplayFormat();
         BM_PlayFrame(st);
-      })->Args({depth, sdl})->Unit(benchmark::kMicrosecond);
+      })
+          ->Args({depth, impl})
+          ->Unit(benchmark::kMicrosecond)
+          ->MinTime(0.05)
+          ->Repetitions(kRepetitions);
   benchmark::Initialize(&argc, argv);
   TableReporter rep;
   benchmark::RunSpecifiedBenchmarks(&rep);

@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <time.h>
+
+#include "platform/core/timeapi.h"
 
 #include "platform/core/backend_impl.h"
 
@@ -12,6 +15,79 @@ namespace {
 std::unique_ptr<detail::Backend> g_impl;
 bool g_started = false;
 bool g_scriptStarted = false;
+
+// TESSARINE_TIMING=<CLOCK_MONOTONIC nanoseconds at exec>: the run reports on
+// standard error when its first frame was shown, when its start-up was
+// complete and when the first frame after that was shown, and what its frames
+// cost from that frame to the last one.
+struct Timing {
+  bool on = false;
+  double execMs = 0;
+  bool startupDone = false;
+  bool measuring = false;
+  double firstMs = 0, firstCpuMs = 0, lastMs = 0, lastCpuMs = 0;
+  DWORD firstGameMs = 0, lastGameMs = 0;
+  DWORD startupGameMs = 0;
+  DWORD fromGameMs = 0;  // TESSARINE_TIMING_FROM: game time after start-up before the frames count
+  long frames = 0;
+};
+Timing g_timing;
+bool g_timingRead = false;
+
+double ClockMs(clockid_t clock) {
+  timespec ts{};
+  clock_gettime(clock, &ts);
+  return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+void ReadTiming() {
+  if (g_timingRead) return;
+  g_timingRead = true;
+  const char* v = std::getenv("TESSARINE_TIMING");
+  if (!v || !*v) return;
+  g_timing.on = true;
+  g_timing.execMs = std::strtod(v, nullptr) / 1e6;
+  if (const char* from = std::getenv("TESSARINE_TIMING_FROM"))
+    g_timing.fromGameMs = static_cast<DWORD>(std::strtoul(from, nullptr, 10));
+}
+
+void ReportTiming() {
+  const long n = g_timing.frames - 1;
+  const double ms = g_timing.lastMs - g_timing.firstMs, cpu = g_timing.lastCpuMs - g_timing.firstCpuMs;
+  std::fprintf(stderr,
+               "timing: %ld frames after the first: %.1f ms (%.4f ms a frame), %.1f ms of processor time "
+               "(%.4f ms a frame), %lu ms of game time\n",
+               n, ms, n > 0 ? ms / static_cast<double>(n) : 0.0, cpu, n > 0 ? cpu / static_cast<double>(n) : 0.0,
+               static_cast<unsigned long>(g_timing.lastGameMs - g_timing.firstGameMs));
+}
+
+void NoteFrameShown() {
+  ReadTiming();
+  if (!g_timing.on) return;
+  const double now = ClockMs(CLOCK_MONOTONIC);
+  if (g_timing.frames == 0 && !g_timing.measuring && !g_timing.startupDone && g_timing.firstMs == 0) {
+    g_timing.firstMs = now;
+    std::fprintf(stderr, "timing: first frame %.1f ms after exec\n", now - g_timing.execMs);
+  }
+  if (!g_timing.startupDone) return;
+  if (!g_timing.measuring && g_timing.frames == 0 && g_timing.lastMs == 0) {
+    g_timing.lastMs = now;
+    std::fprintf(stderr, "timing: first frame after start-up %.1f ms after exec, %.1f ms of processor time\n",
+                 now - g_timing.execMs, ClockMs(CLOCK_PROCESS_CPUTIME_ID));
+  }
+  if (!g_timing.measuring && timeGetTime() - g_timing.startupGameMs < g_timing.fromGameMs) return;
+  g_timing.lastMs = now;
+  g_timing.lastCpuMs = ClockMs(CLOCK_PROCESS_CPUTIME_ID);
+  g_timing.lastGameMs = timeGetTime();
+  if (!g_timing.measuring) {
+    g_timing.measuring = true;
+    g_timing.firstMs = g_timing.lastMs;
+    g_timing.firstCpuMs = g_timing.lastCpuMs;
+    g_timing.firstGameMs = g_timing.lastGameMs;
+    std::atexit(ReportTiming);
+  }
+  ++g_timing.frames;
+}
 
 }  // namespace
 
@@ -78,8 +154,17 @@ void StopBackend() {
 }
 
 void PresentFrame(HWND hwnd, const FrameImage& frame) {
+  NoteFrameShown();
   detail::StoreFrame(frame);
   detail::ActiveImpl().Present(hwnd, frame);
+}
+
+void NoteStartupComplete() {
+  ReadTiming();
+  if (!g_timing.on || g_timing.startupDone) return;
+  g_timing.startupDone = true;
+  g_timing.startupGameMs = timeGetTime();
+  std::fprintf(stderr, "timing: start-up complete %.1f ms after exec\n", ClockMs(CLOCK_MONOTONIC) - g_timing.execMs);
 }
 
 bool SetWindowFullscreen(HWND hwnd, bool fullscreen) { return detail::ActiveImpl().SetFullscreen(hwnd, fullscreen); }

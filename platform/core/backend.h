@@ -23,7 +23,17 @@ struct FrameImage {
   int bitsPerPixel = 0;
   uint32_t rMask = 0, gMask = 0, bMask = 0;
   const uint32_t* palette = nullptr;
+  // What changed since the previous frame of the same source: changedCount
+  // rectangles (null = the whole frame). source names the memory the frame
+  // comes from; a frame from another source is taken whole.
+  const RECT* changed = nullptr;
+  int changedCount = 0;
+  uint64_t source = 0;
 };
+
+// The memory of a source is about to change without a present or to be freed:
+// a last frame that points at it takes a copy.
+void FrameSourceGone(uint64_t source);
 
 // Shows the frame in the window (SDL: scaled to fit in full screen). Every
 // back-end keeps a copy of the last frame for SaveLastFrameAsPng.
@@ -31,6 +41,9 @@ void PresentFrame(HWND hwnd, const FrameImage& frame);
 // Writes the last presented frame as a 24-bit PNG; false when nothing was presented.
 bool SaveLastFrameAsPng(const char* path);
 bool HasPresentedFrame();
+// The program's start-up is over (its first screen is set); with
+// TESSARINE_TIMING set the run then reports its frame times.
+void NoteStartupComplete();
 
 // Desktop full screen (the picture scaled with its aspect kept) or a window of
 // exactly the client size it was created with.

@@ -17,6 +17,42 @@
 namespace qwin {
 namespace {
 
+// A GL renderer that draws in software (Mesa's llvmpipe, softpipe, swrast)
+// costs more than SDL's own software renderer.
+bool IsSoftwareGl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
+    return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!getString) return false;
+  const auto* name = reinterpret_cast<const char*>(getString(0x1F01 /* GL_RENDERER */));
+  if (!name) return false;
+  for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer", "SWR"})
+    if (std::strstr(name, soft)) return true;
+  return false;
+}
+
+// The texture format that holds a frame's own pixels; 0 when it has to be converted.
+Uint32 TextureFormatOf(const FrameImage& f) {
+  switch (f.bitsPerPixel) {
+    case 32:
+      if ((f.rMask == 0xFF0000 && f.gMask == 0xFF00 && f.bMask == 0xFF) || !(f.rMask | f.gMask | f.bMask))
+        return SDL_PIXELFORMAT_RGB888;
+      return 0;
+    case 24:
+      if ((f.rMask == 0xFF0000 && f.gMask == 0xFF00 && f.bMask == 0xFF) || !(f.rMask | f.gMask | f.bMask))
+        return SDL_PIXELFORMAT_BGR24;
+      return 0;
+    case 16:
+      if ((f.rMask == 0xF800 && f.gMask == 0x07E0 && f.bMask == 0x1F) || !(f.rMask | f.gMask | f.bMask))
+        return SDL_PIXELFORMAT_RGB565;
+      if (f.rMask == 0x7C00 && f.gMask == 0x03E0 && f.bMask == 0x1F) return SDL_PIXELFORMAT_RGB555;
+      return 0;
+    default: return 0;
+  }
+}
+
 int VirtualKeyFromSdl(SDL_Keycode k) {
   if (k >= SDLK_a && k <= SDLK_z) return 'A' + (k - SDLK_a);
   if (k >= SDLK_0 && k <= SDLK_9) return '0' + (k - SDLK_0);
@@ -115,6 +151,12 @@ class SdlBackend : public detail::Backend {
                                SDL_WINDOW_HIDDEN);
     if (!window_) return;
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    // A renderer the user named (SDL_RENDER_DRIVER) is kept as it is.
+    const char* asked = std::getenv("SDL_RENDER_DRIVER");
+    if (renderer_ && !(asked && *asked) && IsSoftwareGl(renderer_)) {
+      SDL_DestroyRenderer(renderer_);
+      renderer_ = nullptr;
+    }
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     SDL_StartTextInput();
   }
@@ -218,17 +260,58 @@ class SdlBackend : public detail::Backend {
     return pressed;
   }
 
-  void Present(HWND, const FrameImage&) override {
-    const detail::StoredFrame* f = detail::LastFrame();
-    if (!renderer_ || !f) return;
-    if (!texture_ || texW_ != f->width || texH_ != f->height) {
-      if (texture_) SDL_DestroyTexture(texture_);
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, f->width, f->height);
-      texW_ = f->width;
-      texH_ = f->height;
+  // The frame's own pixels go to the texture of its source, only what changed
+  // since that source was last shown; frames SDL cannot take as they are
+  // (8-bit) go through their converted picture.
+  void Present(HWND, const FrameImage& frame) override {
+    if (!renderer_) return;
+    Uint32 format = TextureFormatOf(frame);
+    const void* pixels = frame.pixels;
+    int pitch = frame.pitch, w = frame.width, h = frame.height;
+    bool whole = !frame.changed || frame.source == 0;
+    if (!format) {
+      const detail::StoredFrame* f = detail::LastFrame();
+      if (!f) return;
+      format = SDL_PIXELFORMAT_RGB888;
+      pixels = f->pixels.data();
+      pitch = f->width * 4;
+      w = f->width;
+      h = f->height;
+      whole = true;
     }
-    if (!texture_) return;
-    SDL_UpdateTexture(texture_, nullptr, f->pixels.data(), f->width * 4);
+    SourceTexture* t = nullptr;
+    for (SourceTexture& c : textures_)
+      if (c.tex && c.source == frame.source && c.format == format && c.w == w && c.h == h) t = &c;
+    if (!t) {
+      t = &textures_[nextTexture_];
+      nextTexture_ = (nextTexture_ + 1) % kTextures;
+      if (t->tex) SDL_DestroyTexture(t->tex);
+      t->tex = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, w, h);
+      t->source = frame.source;
+      t->format = format;
+      t->w = w;
+      t->h = h;
+      whole = true;
+    }
+    if (!t->tex) return;
+    const int bytes = SDL_BYTESPERPIXEL(format);
+    if (whole) {
+      SDL_UpdateTexture(t->tex, nullptr, pixels, pitch);
+    } else {
+      for (int i = 0; i < frame.changedCount; ++i) {
+        const RECT& c = frame.changed[i];
+        SDL_Rect r{std::max<int>(c.left, 0), std::max<int>(c.top, 0), 0, 0};
+        r.w = std::min<int>(c.right, w) - r.x;
+        r.h = std::min<int>(c.bottom, h) - r.y;
+        if (r.w <= 0 || r.h <= 0) continue;
+        const auto* at = static_cast<const uint8_t*>(pixels) + static_cast<size_t>(r.y) * pitch +
+                         static_cast<size_t>(r.x) * bytes;
+        SDL_UpdateTexture(t->tex, &r, at, pitch);
+      }
+    }
+    texture_ = t->tex;
+    texW_ = w;
+    texH_ = h;
     Draw();
   }
 
@@ -274,7 +357,10 @@ class SdlBackend : public detail::Backend {
   }
 
   void DestroyNative() {
-    if (texture_) SDL_DestroyTexture(texture_);
+    for (SourceTexture& t : textures_) {
+      if (t.tex) SDL_DestroyTexture(t.tex);
+      t = SourceTexture{};
+    }
     if (barTex_) SDL_DestroyTexture(barTex_);
     if (dropTex_) SDL_DestroyTexture(dropTex_);
     barTex_ = dropTex_ = nullptr;
@@ -610,7 +696,17 @@ class SdlBackend : public detail::Backend {
   HWND hwnd_ = nullptr;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
+  // One texture per recent source (the buffers of a flip chain take turns).
+  struct SourceTexture {
+    SDL_Texture* tex = nullptr;
+    uint64_t source = 0;
+    Uint32 format = 0;
+    int w = 0, h = 0;
+  };
+  static constexpr int kTextures = 3;
+  SourceTexture textures_[kTextures];
+  int nextTexture_ = 0;
+  SDL_Texture* texture_ = nullptr;  // the one shown
   int texW_ = 0, texH_ = 0;
   int clientW_ = 1024, clientH_ = 768;
   bool fullscreen_ = false;

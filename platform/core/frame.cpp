@@ -12,8 +12,20 @@
 namespace qwin::detail {
 namespace {
 
-StoredFrame g_last;
+// The last frame as it was presented. Memory that names its source (a
+// surface of the display layer) is only pointed at: it changes only by
+// presenting again, and its owner hands over a copy before freeing it.
+// Anything else is copied.
+struct KeptFrame {
+  FrameImage view;
+  std::vector<uint8_t> owned;
+  uint32_t palette[256] = {};
+};
+
+KeptFrame g_kept;
+StoredFrame g_last;  // its picture, made on demand
 bool g_has = false;
+bool g_converted = false;
 
 // Shift and width of a channel mask.
 void MaskInfo(uint32_t mask, int& shift, int& bits) {
@@ -104,17 +116,58 @@ void OutputToPicture(const FitRect& fit, int picW, int picH, double ox, double o
   y = fit.h > 0 ? static_cast<int>(std::floor((oy - fit.y) * picH / fit.h)) : static_cast<int>(oy);
 }
 
-void StoreFrame(const FrameImage& frame) {
-  if (ConvertFrame(frame, g_last)) g_has = true;
+static void KeepCopy(const FrameImage& f) {
+  const size_t rowBytes = static_cast<size_t>(f.width) * (f.bitsPerPixel / 8);
+  std::vector<uint8_t> bits(rowBytes * static_cast<size_t>(f.height));
+  const auto* src = static_cast<const uint8_t*>(f.pixels);
+  for (int y = 0; y < f.height; ++y)
+    std::memcpy(&bits[rowBytes * static_cast<size_t>(y)], src + static_cast<size_t>(y) * f.pitch, rowBytes);
+  g_kept.owned.swap(bits);
+  g_kept.view.pixels = g_kept.owned.data();
+  g_kept.view.pitch = static_cast<int>(rowBytes);
+  g_kept.view.source = 0;
 }
 
-const StoredFrame* LastFrame() { return g_has ? &g_last : nullptr; }
+// Kept as it came and converted only when someone asks for its picture.
+void StoreFrame(const FrameImage& f) {
+  if (!f.pixels || f.width <= 0 || f.height <= 0 || f.width > 16384 || f.height > 16384) return;
+  const int bpp = f.bitsPerPixel;
+  if (bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return;
+  if (f.pitch < f.width * (bpp / 8) || (bpp == 8 && !f.palette)) return;
+  g_kept.view = f;
+  g_kept.view.changed = nullptr;
+  g_kept.view.changedCount = 0;
+  if (bpp == 8) {
+    std::memcpy(g_kept.palette, f.palette, sizeof g_kept.palette);
+    g_kept.view.palette = g_kept.palette;
+  }
+  if (f.source != 0) {
+    std::vector<uint8_t>().swap(g_kept.owned);
+  } else {
+    KeepCopy(f);
+  }
+  g_has = true;
+  g_converted = false;
+}
+
+const StoredFrame* LastFrame() {
+  if (!g_has) return nullptr;
+  if (!g_converted) {
+    if (!ConvertFrame(g_kept.view, g_last)) return nullptr;
+    g_converted = true;
+  }
+  return &g_last;
+}
 
 }  // namespace qwin::detail
 
 namespace qwin {
 
 bool HasPresentedFrame() { return detail::LastFrame() != nullptr; }
+
+void FrameSourceGone(uint64_t source) {
+  if (source != 0 && detail::g_has && detail::g_kept.view.source == source) detail::KeepCopy(detail::g_kept.view);
+}
 
 bool SaveLastFrameAsPng(const char* path) {
   const detail::StoredFrame* f = detail::LastFrame();

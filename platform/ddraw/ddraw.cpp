@@ -3,6 +3,7 @@
 #include "platform/ddraw/ddraw.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -72,6 +73,8 @@ const Mode kModes[] = {{1024, 768, 16}, {640, 480, 32}, {800, 600, 16}, {1024, 7
 constexpr int kClientWidth = 1024;
 constexpr int kClientHeight = 768;
 constexpr int kMaxSide = 16384;
+// The share of changed tiles above which a copy takes the whole surface.
+constexpr double kWholeCopyShare = 0.6;
 
 Mode CurrentDesktop() {
   qwin::DesktopMode d = qwin::GetDesktopMode();
@@ -132,6 +135,18 @@ void DDrawLoseAllSurfaces() {
   for (DDrawDevice* d : g_devices) d->LoseAll(false);
 }
 int DDrawPresentCount() { return g_presents; }
+
+void DescribeSurfaceFrame(const DDrawSurfaceData& d, FrameImage& f) {
+  f.source = d.id;
+  f.pixels = d.bits;
+  f.width = d.width;
+  f.height = d.height;
+  f.pitch = d.pitch;
+  f.bitsPerPixel = d.bitsPerPixel;
+  f.rMask = d.format.dwRBitMask;
+  f.gMask = d.format.dwGBitMask;
+  f.bMask = d.format.dwBBitMask;
+}
 IDirectDrawSurface* DDrawCurrentPrimary() {
   for (DDrawDevice* d : g_devices)
     if (d->primary) return d->primary;
@@ -144,21 +159,26 @@ static DDrawSurfaceData* NewSurfaceData(int width, int height, int bpp) {
   data->width = width;
   data->height = height;
   data->bitsPerPixel = bpp;
+  static uint64_t s_nextId = 0;
+  data->id = ++s_nextId;
   // Rows start 16-byte aligned, so the pitch is usually wider than a row.
   data->pitch = ((width * (bpp / 8)) + 15) & ~15;
   FillPixelFormat(data->format, bpp);
   size_t bytes = static_cast<size_t>(data->pitch) * static_cast<size_t>(height);
-  data->bits = static_cast<BYTE*>(std::aligned_alloc(16, bytes ? bytes : 16));
+  // Zeroed memory from calloc: large blocks come as untouched zero pages, so
+  // a surface costs nothing until it is drawn on.
+  static_assert(alignof(std::max_align_t) >= 16, "surface rows need 16-byte alignment");
+  data->bits = static_cast<BYTE*>(std::calloc(bytes ? bytes : 16, 1));
   if (!data->bits) {
     delete data;
     return nullptr;
   }
-  std::memset(data->bits, 0, bytes);
   return data;
 }
 
 static void FreeSurfaceData(DDrawSurfaceData* data) {
   if (!data) return;
+  qwin::FrameSourceGone(data->id);
   std::free(data->bits);
   delete data;
 }
@@ -489,12 +509,20 @@ HRESULT IDirectDrawSurface::Lock(RECT* rect, DDSURFACEDESC* desc, DWORD, void*) 
   desc->dwFlags |= DDSD_LPSURFACE;
   desc->lpSurface = m_pData->bits + static_cast<size_t>(r.top) * m_pData->pitch + r.left * (m_pData->bitsPerPixel / 8);
   m_bLocked = true;
+  m_lockRect = r;
   return DD_OK;
 }
 
-HRESULT IDirectDrawSurface::Unlock(void*) {
+HRESULT IDirectDrawSurface::Unlock(void*) { return UnlockChanged(&m_lockRect); }
+
+HRESULT IDirectDrawSurface::UnlockChanged(const RECT* changed) {
   if (!m_bLocked) return DDERR_NOTLOCKED;
   m_bLocked = false;
+  if (!changed) return DD_OK;
+  RECT c = {std::max(changed->left, m_lockRect.left), std::max(changed->top, m_lockRect.top),
+            std::min(changed->right, m_lockRect.right), std::min(changed->bottom, m_lockRect.bottom)};
+  if (c.left >= c.right || c.top >= c.bottom) return DD_OK;
+  m_pData->changes.Note(c, m_pData->width, m_pData->height);
   Present();
   return DD_OK;
 }
@@ -502,14 +530,18 @@ HRESULT IDirectDrawSurface::Unlock(void*) {
 void IDirectDrawSurface::Present() {
   if (!(m_nCaps & DDSCAPS_PRIMARYSURFACE) || m_pChainOwner || !m_pDevice) return;
   qwin::FrameImage f;
-  f.pixels = m_pData->bits;
-  f.width = m_pData->width;
-  f.height = m_pData->height;
-  f.pitch = m_pData->pitch;
-  f.bitsPerPixel = m_pData->bitsPerPixel;
-  f.rMask = m_pData->format.dwRBitMask;
-  f.gMask = m_pData->format.dwGBitMask;
-  f.bMask = m_pData->format.dwBBitMask;
+  std::vector<RECT> rects;
+  if (qwin::RegionTrackingOn() && m_pData->shownStamp != 0) {
+    qwin::TileMask mask;
+    mask.Reset(m_pData->width, m_pData->height);
+    m_pData->changes.AddSince(m_pData->shownStamp, mask);
+    mask.ToRects(rects);
+    static const RECT kNone = {};
+    f.changed = rects.empty() ? &kNone : rects.data();
+    f.changedCount = static_cast<int>(rects.size());
+  }
+  m_pData->shownStamp = qwin::NextChangeStamp();
+  qwin::DescribeSurfaceFrame(*m_pData, f);
   uint32_t pal[256] = {};
   if (m_pData->bitsPerPixel == 8) {
     if (m_pPalette)
@@ -541,6 +573,7 @@ HRESULT IDirectDrawSurface::Blt(RECT* dstRect, IDirectDrawSurface* src, RECT* sr
       if (dr.left >= dr.right || dr.top >= dr.bottom) return DD_OK;
     }
     qwin::FillPixels(d->bits, d->pitch, d->bitsPerPixel, dr, fx->dwFillColor);
+    d->changes.Note(dr, d->width, d->height);
     Present();
     return DD_OK;
   }
@@ -578,7 +611,37 @@ HRESULT IDirectDrawSurface::Blt(RECT* dstRect, IDirectDrawSurface* src, RECT* sr
   a.key = s->srcKey.dwColorSpaceLowValue;
   a.keyMask = s->bitsPerPixel == 8 ? 0xFF : (s->format.dwRBitMask | s->format.dwGBitMask | s->format.dwBBitMask);
   a.mirror = mirror;
-  qwin::BlitPixels(a);
+  const bool wholeCopy = !keyed && !mirror && s != d && s->width == d->width && s->height == d->height &&
+                         dr.left == 0 && dr.top == 0 && dr.right == d->width && dr.bottom == d->height &&
+                         sr.left == 0 && sr.top == 0 && sr.right == s->width && sr.bottom == s->height;
+  if (!wholeCopy) {
+    qwin::BlitPixels(a);
+    d->changes.Note(dr, d->width, d->height);
+    Present();
+    return DD_OK;
+  }
+  // A whole copy into memory that already is a copy of the source moves only
+  // what changed on either side since.
+  qwin::TileMask mask;
+  if (qwin::RegionTrackingOn() && d->copy.source == s->id) {
+    mask.Reset(d->width, d->height);
+    s->changes.AddSince(d->copy.srcStamp, mask);
+    d->changes.AddSince(d->copy.dstStamp, mask);
+  }
+  // When most of it changed, one copy of everything is cheaper than many pieces.
+  if (qwin::RegionTrackingOn() && d->copy.source == s->id && mask.Share() < qwin::kWholeCopyShare) {
+    std::vector<RECT> rects;
+    mask.ToRects(rects);
+    for (const RECT& r : rects) {
+      a.dstRect = a.srcRect = r;
+      qwin::BlitPixels(a);
+      d->changes.Note(r, d->width, d->height);
+    }
+  } else {
+    qwin::BlitPixels(a);
+    d->changes.NoteAll(d->width, d->height);
+  }
+  d->copy = {s->id, qwin::CurrentChangeStamp(), qwin::CurrentChangeStamp()};
   Present();
   return DD_OK;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/core/wintypes.h"
+#include "platform/ddraw/regions.h"
 
 // ---- Result codes ----------------------------------------------------------
 #define MAKE_DDHRESULT(code) ((HRESULT)(0x88760000u | (code)))
@@ -240,6 +241,9 @@ class IDirectDrawSurface {
   HRESULT GetCaps(DDSCAPS* caps);
   HRESULT Lock(RECT* rect, DDSURFACEDESC* desc, DWORD flags, void* event);
   HRESULT Unlock(void* bits);
+  // Stand-in extra: an unlock that names the part written while locked (null:
+  // nothing was written), so only that part counts as changed.
+  HRESULT UnlockChanged(const RECT* changed);
   HRESULT Blt(RECT* dstRect, IDirectDrawSurface* src, RECT* srcRect, DWORD flags, DDBLTFX* fx);
   HRESULT BltFast(DWORD x, DWORD y, IDirectDrawSurface* src, RECT* srcRect, DWORD trans);
   HRESULT Flip(IDirectDrawSurface* target, DWORD flags);
@@ -261,6 +265,7 @@ class IDirectDrawSurface {
   IDirectDrawSurface() = default;
   ~IDirectDrawSurface();
   HRESULT CheckUsable() const;
+  // Hands the primary's picture on with what changed since this memory was last shown.
   void Present();
 
   ULONG m_nRefs = 1;
@@ -272,6 +277,7 @@ class IDirectDrawSurface {
   IDirectDrawClipper* m_pClipper = nullptr;
   DWORD m_nCaps = 0;
   bool m_bLocked = false;
+  RECT m_lockRect = {};
   bool m_bLost = false;
   unsigned m_nModeSerial = 0;
 };
@@ -316,6 +322,10 @@ struct DDrawSurfaceData {
   BYTE* bits = nullptr;
   DDCOLORKEY srcKey = {};
   bool hasSrcKey = false;
+  uint64_t id = 0;      // unique for the process
+  ChangeLog changes;    // every write
+  CopyRecord copy;      // the last whole copy into this memory
+  uint64_t shownStamp = 0;  // when this memory was last presented (0: never)
 };
 
 // Failures the engine handles; each can be limited to one colour depth.
@@ -339,6 +349,9 @@ void DDrawSetSixteenBitLayout(int layout);
 void DDrawLoseAllSurfaces();
 // Number of frames handed to PresentFrame so far.
 int DDrawPresentCount();
+struct FrameImage;
+// The picture of surface memory as a frame (no palette, nothing marked changed).
+void DescribeSurfaceFrame(const DDrawSurfaceData& data, FrameImage& frame);
 // The live primary surface of the device, or null.
 IDirectDrawSurface* DDrawCurrentPrimary();
 

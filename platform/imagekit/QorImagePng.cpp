@@ -102,7 +102,14 @@ bool CQorImage::DecodePng(const uint8_t* pData, size_t size) {
   for (png_uint_32 y = 0; y < h; ++y) {
     const uint8_t* s = st.rgba + (size_t)y * w * 4;
     const long row = (long)(h - 1 - y);  // the file is top-down
-    for (png_uint_32 x = 0; x < w; ++x, s += 4) SetPixelColor((long)x, row, QorMakeRGBA(s[0], s[1], s[2], s[3]), true);
+    uint8_t* p = GetBits(row);
+    uint8_t* a = hasAlpha ? const_cast<uint8_t*>(AlphaGetPointer(0, row)) : nullptr;
+    for (png_uint_32 x = 0; x < w; ++x, s += 4, p += 3) {
+      p[0] = s[2];
+      p[1] = s[1];
+      p[2] = s[0];
+      if (a) a[x] = s[3];
+    }
   }
   if (hasBkgnd) SetBkgndColor(bkgnd);
   return true;

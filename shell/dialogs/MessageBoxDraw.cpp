@@ -15,6 +15,8 @@
 namespace {
 
 CDirectDrawMgr* g_pCopyOwner = nullptr;
+// The engine whose copies are made when they are first asked for.
+CZuvEngine* g_pPendingEngine = nullptr;
 
 CDirSurf* DefaultMaker(CDirectDrawMgr* pMgr, int nWidth, int nHeight, int nDepth, LONG nColorKey) {
   return pMgr ? pMgr->CreateSurface(nWidth, nHeight, nDepth, 0, nColorKey) : nullptr;
@@ -231,11 +233,14 @@ bool CMessageBoxDraw::Present(bool bForce) {
 void CMessageBoxDraw::SetCopySurfaceMaker(CopySurfaceMaker pfn) { g_pfnMaker = pfn ? pfn : DefaultMaker; }
 
 CDirSurf* CMessageBoxDraw::GetCopy(int nWhich) {
-  return nWhich >= 0 && nWhich < COPY_COUNT ? Copy(nWhich) : nullptr;
+  if (nWhich < 0 || nWhich >= COPY_COUNT) return nullptr;
+  if (!Copy(COPY_DIALOG) && g_pPendingEngine) InitStatics(g_pPendingEngine);
+  return Copy(nWhich);
 }
 
 bool CMessageBoxDraw::InitStatics(CZuvEngine* pEngine) {
-  if (HaveStatics()) return true;
+  g_pPendingEngine = nullptr;
+  if (Copy(COPY_DIALOG)) return true;
   CDirSurf* work = WorkSurface(pEngine);
   CDirectDrawMgr* mgr = pEngine ? pEngine->GetDirectDrawMgr() : nullptr;
   if (!work || !mgr || work->GetWidth() < 1 || work->GetHeight() < 1) return false;
@@ -253,7 +258,8 @@ bool CMessageBoxDraw::InitStatics(CZuvEngine* pEngine) {
 }
 
 void CMessageBoxDraw::TermStatics() {
-  if (HaveStatics() || g_pCopyOwner) ReleaseCopies();
+  g_pPendingEngine = nullptr;
+  if (Copy(COPY_DIALOG) || g_pCopyOwner) ReleaseCopies();
 }
 
 void CMessageBoxDraw::RestoreStatics() {
@@ -261,8 +267,16 @@ void CMessageBoxDraw::RestoreStatics() {
     if (Copy(i)) Copy(i)->Restore();
 }
 
+// The three screen-sized copies are made when first asked for, so a run that
+// shows no box never pays for them.
 bool CMessageBoxDraw::ResetStatics(CZuvEngine* pEngine) {
   for (int i = 0; i < COPY_COUNT; ++i) Copy(i) = nullptr;
   g_pCopyOwner = nullptr;
-  return InitStatics(pEngine);
+  CDirSurf* work = WorkSurface(pEngine);
+  if (!work || !pEngine->GetDirectDrawMgr() || work->GetWidth() < 1 || work->GetHeight() < 1) {
+    g_pPendingEngine = nullptr;
+    return false;
+  }
+  g_pPendingEngine = pEngine;
+  return true;
 }

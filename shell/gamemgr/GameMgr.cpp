@@ -707,6 +707,7 @@ bool CGameMgr::Init(CAppWnd* pWnd, const char* sCommandLine) {
   if (!g_StateMgr.SetState(start, 0, 0, 0)) return false;
   // 37. This system has no input method contexts to detach; the choice is kept.
   m_bStartupComplete = true;
+  qwin::NoteStartupComplete();
   m_bImeDetached = m_Build.bEnableImeOnlyInTextDialogs ||
                    (nWindowsVersion < m_Build.nEnableImeMinVersion && !m_bIsEnglish);
   // 38.

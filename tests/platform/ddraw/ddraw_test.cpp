@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "platform/core/backend.h"
+#include "platform/core/backend_impl.h"
 
 namespace {
 
@@ -217,6 +219,165 @@ TEST_F(DDrawTest, EightBitPrimaryPresentsThroughItsPalette) {
   EXPECT_EQ(qwin::DDrawCurrentPrimary(), primary);
   primary->Release();
   EXPECT_EQ(qwin::DDrawCurrentPrimary(), nullptr);
+}
+
+// A scripted run of frames: a background page, sprites drawn over it, a few
+// pixels written under a lock, the page copied back each frame and the frame
+// shown. The pages and the shown picture must be the same with and without
+// region tracking, and the kept picture must be what the primary holds.
+struct RegionCase {
+  int bpp;
+  bool flipChain;
+};
+
+class RegionTrackingTest : public DDrawTest, public ::testing::WithParamInterface<RegionCase> {
+ protected:
+  void TearDown() override {
+    qwin::SetRegionTracking(true);
+    DDrawTest::TearDown();
+  }
+  // Pixels of every frame shown, and the back page after every frame.
+  std::vector<std::vector<uint32_t>> Run(bool tracking) {
+    qwin::SetRegionTracking(tracking);
+    const RegionCase c = GetParam();
+    const bool windowed = !c.flipChain;
+    if (windowed) {
+      // The windowed primary takes the desktop's depth when the device is made.
+      dd->Release();
+      qwin::SetDesktopModeForTests({1024, 768, c.bpp});
+      EXPECT_EQ(DirectDrawCreate(nullptr, &dd, nullptr), DD_OK);
+      EXPECT_EQ(dd->SetCooperativeLevel(FakeWindow(), DDSCL_NORMAL), DD_OK);
+    } else {
+      EXPECT_EQ(dd->SetCooperativeLevel(FakeWindow(), DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+      EXPECT_EQ(dd->SetDisplayMode(640, 480, c.bpp, 0, 0), DD_OK);
+    }
+    DDSURFACEDESC d = {};
+    d.dwSize = sizeof d;
+    d.dwFlags = DDSD_CAPS | (windowed ? 0 : DDSD_BACKBUFFERCOUNT);
+    d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | (windowed ? 0 : DDSCAPS_FLIP | DDSCAPS_COMPLEX);
+    d.dwBackBufferCount = 1;
+    IDirectDrawSurface* primary = nullptr;
+    EXPECT_EQ(dd->CreateSurface(&d, &primary, nullptr), DD_OK);
+    const int w = primary->Data()->width, h = primary->Data()->height;
+    IDirectDrawSurface* back = nullptr;
+    if (windowed) {
+      back = Offscreen(w, h);
+    } else {
+      DDSCAPS caps = {DDSCAPS_BACKBUFFER};
+      EXPECT_EQ(primary->GetAttachedSurface(&caps, &back), DD_OK);
+    }
+    IDirectDrawSurface* work = Offscreen(w, h);
+    IDirectDrawSurface* sprite = Offscreen(40, 30);
+    DDBLTFX fx = {};
+    fx.dwSize = sizeof fx;
+    for (int y = 0; y < 30; y += 6) {
+      RECT band = {0, y, 40, y + 3};
+      fx.dwFillColor = static_cast<DWORD>(0x1234 * (y + 1));
+      sprite->Blt(&band, nullptr, nullptr, DDBLT_COLORFILL, &fx);
+    }
+    DDCOLORKEY key = {0, 0};
+    sprite->SetColorKey(DDCKEY_SRCBLT, &key);
+    unsigned seed = 12345;
+    auto next = [&](int n) {
+      seed = seed * 1103515245u + 12345u;
+      return static_cast<int>((seed >> 16) % static_cast<unsigned>(n));
+    };
+    std::vector<std::vector<uint32_t>> out;
+    for (int frame = 0; frame < 40; ++frame) {
+      if (frame % 7 == 0) {
+        RECT r = {next(w / 2), next(h / 2), 0, 0};
+        r.right = r.left + 1 + next(w / 2);
+        r.bottom = r.top + 1 + next(h / 2);
+        fx.dwFillColor = static_cast<DWORD>(next(0xFFFF)) * 0x10001u;
+        EXPECT_EQ(work->Blt(&r, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+      }
+      for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(back->BltFast(next(w - 40), next(h - 30), sprite, nullptr, DDBLTFAST_SRCCOLORKEY), DD_OK);
+      DDSURFACEDESC lock = {};
+      lock.dwSize = sizeof lock;
+      EXPECT_EQ(back->Lock(nullptr, &lock, DDLOCK_WAIT, nullptr), DD_OK);
+      const int x = next(w - 8), y = next(h);
+      std::memset(static_cast<BYTE*>(lock.lpSurface) + y * lock.lPitch + x * (c.bpp / 8), frame * 5 + 1,
+                  8 * (c.bpp / 8));
+      RECT wrote = {x, y, x + 8, y + 1};
+      EXPECT_EQ(back->UnlockChanged(&wrote), DD_OK);
+      if (windowed) {
+        EXPECT_EQ(primary->Blt(nullptr, back, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+      } else {
+        EXPECT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+      }
+      EXPECT_EQ(back->BltFast(0, 0, work, nullptr, DDBLTFAST_WAIT), DD_OK);
+      const qwin::detail::StoredFrame* shown = qwin::detail::LastFrame();
+      EXPECT_TRUE(shown);
+      if (!shown) break;
+      qwin::FrameImage truth;
+      qwin::DescribeSurfaceFrame(*primary->Data(), truth);
+      qwin::detail::StoredFrame expected;
+      EXPECT_TRUE(qwin::detail::ConvertFrame(truth, expected));
+      EXPECT_EQ(shown->pixels == expected.pixels, true) << "frame " << frame;
+      out.push_back(shown->pixels);
+      const qwin::DDrawSurfaceData* bd = back->Data();
+      out.emplace_back(reinterpret_cast<const uint32_t*>(bd->bits),
+                       reinterpret_cast<const uint32_t*>(bd->bits + static_cast<size_t>(bd->pitch) * bd->height));
+    }
+    sprite->Release();
+    work->Release();
+    back->Release();
+    primary->Release();
+    return out;
+  }
+};
+
+TEST_P(RegionTrackingTest, FramesAreTheSameWithAndWithoutTracking) {
+  const auto tracked = Run(true);
+  const auto whole = Run(false);
+  ASSERT_EQ(tracked.size(), whole.size());
+  for (size_t i = 0; i < tracked.size(); ++i) EXPECT_TRUE(tracked[i] == whole[i]) << "snapshot " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, RegionTrackingTest,
+                         ::testing::Values(RegionCase{32, true}, RegionCase{16, true}, RegionCase{32, false},
+                                           RegionCase{16, false}));
+
+// Rectangles of the tiles a set of writes touched, clipped to the surface.
+std::vector<RECT> ChangedSince(const qwin::ChangeLog& log, uint64_t stamp, int w, int h) {
+  qwin::TileMask mask;
+  mask.Reset(w, h);
+  log.AddSince(stamp, mask);
+  std::vector<RECT> rects;
+  mask.ToRects(rects);
+  return rects;
+}
+
+bool Covers(const std::vector<RECT>& rects, const RECT& r) {
+  for (LONG y = r.top; y < r.bottom; ++y)
+    for (LONG x = r.left; x < r.right; ++x)
+      if (std::none_of(rects.begin(), rects.end(), [&](const RECT& c) {
+            return x >= c.left && x < c.right && y >= c.top && y < c.bottom;
+          }))
+        return false;
+  return true;
+}
+
+TEST(ChangeLog, ChangesSinceAStampCoverEveryLaterWriteAndNoEarlierTile) {
+  qwin::ChangeLog log;
+  EXPECT_TRUE(ChangedSince(log, 0, 100, 70).empty());  // never written
+  log.Note(RECT{10, 10, 20, 20}, 100, 70);
+  const uint64_t mid = qwin::CurrentChangeStamp();
+  const RECT late[] = {{-5, 60, 5, 120}, {40, 0, 90, 40}, {95, 65, 100, 70}};
+  for (const RECT& r : late) log.Note(r, 100, 70);
+  const std::vector<RECT> since = ChangedSince(log, mid, 100, 70);
+  EXPECT_TRUE(Covers(since, RECT{0, 60, 5, 70}));  // clipped to the surface
+  EXPECT_TRUE(Covers(since, late[1]));
+  EXPECT_TRUE(Covers(since, late[2]));
+  for (const RECT& r : since) {
+    EXPECT_LE(r.right, 100);
+    EXPECT_LE(r.bottom, 70);
+    EXPECT_FALSE(r.left <= 10 && r.right > 19 && r.top <= 10 && r.bottom > 19) << "the early write's tile";
+  }
+  // Runs of whole tiles grow down into one rectangle.
+  EXPECT_EQ(std::count_if(since.begin(), since.end(), [](const RECT& r) { return r.left == 32 && r.top == 0; }), 1);
+  EXPECT_TRUE(ChangedSince(log, qwin::CurrentChangeStamp(), 100, 70).empty());
 }
 
 }  // namespace

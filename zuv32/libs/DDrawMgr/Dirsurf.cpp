@@ -274,12 +274,16 @@ static BYTE* LockInterface(IDirectDrawSurface3* s, CDirSurf* owner, LONG* pPitch
 BYTE* CDirSurf::Lock(LONG* pPitch) { return LockInterface(m_pSurface, this, pPitch, &m_bLockedSurface); }
 BYTE* CDirSurf::LockShadow(LONG* pPitch) { return LockInterface(m_pShadow, this, pPitch, &m_bLockedShadow); }
 
-void CDirSurf::Unlock() {
-  if (m_bLockedSurface && m_pSurface) m_pSurface->Unlock(nullptr);
+void CDirSurf::Unlock() { Unlock(&m_rect); }
+void CDirSurf::UnlockShadow() { UnlockShadow(&m_rect); }
+
+// The changed rectangle lets the display copy only that part onward.
+void CDirSurf::Unlock(const RECT* pChanged) {
+  if (m_bLockedSurface && m_pSurface) m_pSurface->UnlockChanged(pChanged);
   m_bLockedSurface = false;
 }
-void CDirSurf::UnlockShadow() {
-  if (m_bLockedShadow && m_pShadow) m_pShadow->Unlock(nullptr);
+void CDirSurf::UnlockShadow(const RECT* pChanged) {
+  if (m_bLockedShadow && m_pShadow) m_pShadow->UnlockChanged(pChanged);
   m_bLockedShadow = false;
 }
 
@@ -287,17 +291,17 @@ BYTE* CDirSurf::LockTarget(LONG* pPitch) { return UsesShadow() ? LockShadow(pPit
 
 void CDirSurf::UnlockTarget(const RECT* pChanged) {
   if (m_bLockedShadow) {
-    UnlockShadow();
+    UnlockShadow(pChanged);
     if (!m_bDirect) UpdateFromShadow(pChanged);
   }
-  Unlock();
+  Unlock(pChanged);
 }
 
 const BYTE* CDirSurf::LockSource(LONG* pPitch) { return m_pShadow ? LockShadow(pPitch) : Lock(pPitch); }
 
 void CDirSurf::UnlockSource() {
-  UnlockShadow();
-  Unlock();
+  UnlockShadow(nullptr);
+  Unlock(nullptr);
 }
 
 HRESULT CDirSurf::UpdateFromShadow(const RECT* pRect) {

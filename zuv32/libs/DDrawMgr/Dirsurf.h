@@ -86,6 +86,9 @@ class CDirSurf {
   BYTE* LockShadow(LONG* pPitch = nullptr);
   void Unlock();
   void UnlockShadow();
+  // pChanged: the part written while locked (null: nothing was written).
+  void Unlock(const RECT* pChanged);
+  void UnlockShadow(const RECT* pChanged);
   HRESULT UpdateFromShadow(const RECT* pRect);
   bool Fill(DWORD nColour);
   bool FillRect(const RECT* pRect, DWORD nColour);

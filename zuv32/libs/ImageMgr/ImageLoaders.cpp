@@ -284,6 +284,68 @@ bool LoadImageIntoSurface(COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const Loa
   return true;
 }
 
+// A decoded picture straight into the surface's format, one pass over its
+// rows with the same packing as ConvertPixels, without an intermediate copy.
+bool LoadKitImageIntoSurface(COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const CQorImage& img, bool bKeepAlpha,
+                             bool bCreate, DWORD nCaps) {
+  if (!img.IsValid() || img.GetBpp() != 24 || !pSurf || !pMgr) return false;
+  const int w = (int)img.GetWidth(), h = (int)img.GetHeight();
+  const bool alpha = bKeepAlpha && img.AlphaIsValid();
+  if (!bCreate && (pSurf->GetWidth() != w || pSurf->GetHeight() != h)) return false;
+  const int depth = bCreate ? pMgr->GetDisplayDepth() : pSurf->GetBitsPerPixel();
+  const PALETTEENTRY* pal = GetImageLoaderPalette();
+  const int bpp = depth == 16 ? 2 : depth == 24 ? 3 : depth == 32 ? 4 : depth == 8 ? 1 : 0;
+  if (!bpp || (bpp == 1 && !pal)) return false;
+  if (bCreate) {
+    if (alpha) nCaps = (nCaps | DDSCAPS_SYSTEMMEMORY) & ~(DWORD)DDSCAPS_VIDEOMEMORY;
+    if (!pSurf->Create(pMgr, w, h, 0, nCaps | DDSCAPS_OFFSCREENPLAIN)) return false;
+    if (pSurf->GetWidth() != w || pSurf->GetHeight() != h || pSurf->GetBitsPerPixel() != depth) return false;
+  }
+  const bool shadow = pSurf->HasShadow() && !pSurf->GetDirectMode();
+  LONG pitch = 0;
+  BYTE* bits = shadow ? pSurf->LockShadow(&pitch) : pSurf->Lock(&pitch);
+  if (!bits) return false;
+  const CPixelLayout& layout = DisplayLayout();
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* src = img.GetBits(h - 1 - y);  // the kit is bottom-up, blue first
+    uint8_t* out = bits + (ptrdiff_t)y * pitch;
+    switch (bpp) {
+      case 1:
+        for (int x = 0; x < w; ++x) out[x] = (uint8_t)NearestIndex(pal, src[x * 3 + 2], src[x * 3 + 1], src[x * 3]);
+        break;
+      case 2:
+        for (int x = 0; x < w; ++x) {
+          const WORD v = layout.Pack(src[x * 3 + 2], src[x * 3 + 1], src[x * 3]);
+          out[x * 2] = (uint8_t)(v & 0xFF);
+          out[x * 2 + 1] = (uint8_t)(v >> 8);
+        }
+        break;
+      case 3: std::memcpy(out, src, (size_t)w * 3); break;
+      default:
+        for (int x = 0; x < w; ++x) {
+          out[x * 4] = src[x * 3];
+          out[x * 4 + 1] = src[x * 3 + 1];
+          out[x * 4 + 2] = src[x * 3 + 2];
+          out[x * 4 + 3] = 0;
+        }
+        break;
+    }
+  }
+  const RECT all = {0, 0, w, h};
+  if (shadow) {
+    pSurf->UnlockShadow(&all);
+    pSurf->UpdateFromShadow(&all);
+  } else {
+    pSurf->Unlock(&all);
+  }
+  if (alpha && (pSurf->GetAlphaMask() || pSurf->CreateAlphaMask(255))) {
+    // No mask when its memory cannot be had; the load still succeeds.
+    BYTE* mask = pSurf->GetAlphaMask();
+    for (int y = 0; y < h; ++y) std::memcpy(mask + (size_t)y * w, img.AlphaGetPointer(0, h - 1 - y), (size_t)w);
+  }
+  return true;
+}
+
 namespace {
 
 int KitFormatFor(int nType) {
@@ -308,27 +370,38 @@ bool DecodeAny(int nType, const void* pData, DWORD nSize, LoadedPixels* pPx, DWO
       *pPidFlags = hdr.nFlags;
       return DecodePidPixels(pData, nSize, pPx);
     }
+    default: return false;
+  }
+}
+
+bool IsKitType(int nType) {
+  return nType == IMAGE_TYPE_JPG || nType == IMAGE_TYPE_PNG || nType == IMAGE_TYPE_JP2 || nType == IMAGE_TYPE_TGA ||
+         nType == IMAGE_TYPE_PLUGIN || nType == IMAGE_TYPE_DECODED;
+}
+
+// The picture formats the image kit decodes: the decoded picture (pImage
+// points at it) and whether its alpha plane is kept.
+bool DecodeKit(int nType, const void* pData, DWORD nSize, CQorImage& img, const CQorImage** pImage, bool* pKeep) {
+  *pImage = &img;
+  *pKeep = true;
+  switch (nType) {
     case IMAGE_TYPE_JPG:
     case IMAGE_TYPE_PNG:
     case IMAGE_TYPE_JP2:
-    case IMAGE_TYPE_TGA: {
-      CQorImage img;
+    case IMAGE_TYPE_TGA:
       if (!img.Decode(static_cast<const uint8_t*>(pData), nSize, KitFormatFor(nType))) return false;
-      bool keep = nType == IMAGE_TYPE_JP2;
+      *pKeep = nType == IMAGE_TYPE_JP2;
       if (nType == IMAGE_TYPE_PNG) {
-        keep = PngAlphaEnabled;
-        if (!keep) img.AlphaStrip();  // the file's background colour, when it gives one
+        *pKeep = PngAlphaEnabled;
+        if (!*pKeep) img.AlphaStrip();  // the file's background colour, when it gives one
       }
-      return KitImageToPixels(img, keep, pPx);
-    }
-    case IMAGE_TYPE_PLUGIN: {
-      if (!g_pDecoder || !pData) return false;
-      CQorImage img;
-      if (!g_pDecoder->Decode(img, pData, nSize) || !img.IsValid()) return false;
-      return KitImageToPixels(img, true, pPx);
-    }
+      return true;
+    case IMAGE_TYPE_PLUGIN:
+      return g_pDecoder && pData && g_pDecoder->Decode(img, pData, nSize) && img.IsValid();
     case IMAGE_TYPE_DECODED:
-      return pData && KitImageToPixels(*static_cast<const CQorImage*>(pData), true, pPx);
+      if (!pData) return false;
+      *pImage = static_cast<const CQorImage*>(pData);
+      return true;
     default: return false;
   }
 }
@@ -343,6 +416,13 @@ DWORD PidCaps(DWORD nCaps, DWORD nFlags) {
 
 bool CreateSurfaceFromImageData(int nType, COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const void* pData,
                                 DWORD nSize, DWORD nCaps, LONG nColorKey) {
+  if (IsKitType(nType)) {
+    CQorImage img;
+    const CQorImage* decoded = nullptr;
+    bool keep = true;
+    return DecodeKit(nType, pData, nSize, img, &decoded, &keep) &&
+           LoadKitImageIntoSurface(pSurf, pMgr, *decoded, keep, true, nCaps);
+  }
   LoadedPixels px;
   DWORD pidFlags = 0;
   if (!DecodeAny(nType, pData, nSize, &px, &pidFlags)) return false;
@@ -354,6 +434,13 @@ bool CreateSurfaceFromImageData(int nType, COffscreenSurf* pSurf, CDirectDrawMgr
 
 bool ReloadSurfaceFromImageData(int nType, COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const void* pData,
                                 DWORD nSize, LONG nColorKey) {
+  if (IsKitType(nType)) {
+    CQorImage img;
+    const CQorImage* decoded = nullptr;
+    bool keep = true;
+    return DecodeKit(nType, pData, nSize, img, &decoded, &keep) &&
+           LoadKitImageIntoSurface(pSurf, pMgr, *decoded, keep, false, 0);
+  }
   LoadedPixels px;
   DWORD pidFlags = 0;
   if (!DecodeAny(nType, pData, nSize, &px, &pidFlags)) return false;

@@ -91,6 +91,10 @@ bool ConvertPixels(const LoadedPixels& px, int nSurfaceDepth, const PALETTEENTRY
                    std::vector<uint8_t>* pOut);
 
 // The surface loaders (registered with the surfaces by RegisterImageLoaders).
+// A picture decoded by the image kit, converted into the surface in one pass
+// (alpha plane kept as the mask with bKeepAlpha).
+bool LoadKitImageIntoSurface(COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const CQorImage& img, bool bKeepAlpha,
+                             bool bCreate, DWORD nCaps);
 bool LoadImageIntoSurface(COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const LoadedPixels& px, bool bCreate,
                           DWORD nCaps);
 bool CreateSurfaceFromImageData(int nType, COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const void* pData,

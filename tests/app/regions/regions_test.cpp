@@ -1,0 +1,51 @@
+// The game's picture does not depend on region tracking: the same scripted
+// run with it on and off writes the same shots, byte for byte.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int RunGame(const fs::path& dir, bool tracking) {
+  fs::create_directories(dir / "data");
+  const fs::path exe = fs::path(TESS_BINARY_DIR) / "tessarine";
+  const fs::path script = fs::path(TESS_SOURCE_DIR) / "tests/app/regions/regions_run.txt";
+  const std::string cmd = "cd '" + dir.string() + "' && TESSARINE_REGIONS=" + (tracking ? "1" : "0") +
+                          " TESSARINE_BACKEND=headless TESSARINE_SCRIPT='" + script.string() +
+                          "' TESSARINE_DATA_HOME='" + (dir / "data").string() + "' '" + exe.string() +
+                          "' > out.txt 2> err.txt";
+  return std::system(cmd.c_str());
+}
+
+TEST(RegionTracking, ShotsAreTheSameWithAndWithoutIt) {
+  if (!fs::exists(fs::path(TESS_BINARY_DIR) / "tessarine")) GTEST_SKIP() << "the game is not built";
+  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  const fs::path root = fs::temp_directory_path() / ("tessarine-regions-" + std::to_string(now));
+  ASSERT_EQ(RunGame(root / "on", true), 0);
+  ASSERT_EQ(RunGame(root / "off", false), 0);
+  int shots = 0;
+  for (int i = 1; i <= 12; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%02d.png", i);
+    const std::string on = ReadAll(root / "on" / name), off = ReadAll(root / "off" / name);
+    EXPECT_FALSE(on.empty()) << name;
+    EXPECT_TRUE(on == off) << name << " differs";
+    shots += on.empty() ? 0 : 1;
+  }
+  EXPECT_EQ(shots, 12);
+  fs::remove_all(root);
+}
+
+}  // namespace
