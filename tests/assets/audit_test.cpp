@@ -19,7 +19,7 @@
 #include "assets/EmbeddedResources.h"
 #include "platform/core/backend.h"
 #include "platform/core/resources.h"
-#include "tests/zuv32/libs/Rez/rez_builder.h"
+#include "tests/support/RezBuilder.h"
 #include "zuv32/libs/Ani/Ani.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/ImageMgr/ImageLoaders.h"

@@ -17,17 +17,7 @@ namespace {
 
 class ContentTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    namespace fs = std::filesystem;
-    fs::path root = fs::path(TESS_SOURCE_DIR) / "assets" / "MAIN";
-    for (const auto& e : fs::recursive_directory_iterator(root)) {
-      if (!e.is_regular_file()) continue;
-      std::ifstream f(e.path(), std::ios::binary);
-      std::stringstream ss;
-      ss << f.rdbuf();
-      s_rez.Add(fs::relative(e.path(), root).generic_string(), ss.str());
-    }
-  }
+  static void SetUpTestSuite() { s_rez.AddTree(std::filesystem::path(TESS_SOURCE_DIR) / "assets" / "MAIN"); }
   void SetUp() override {
     void* pData = nullptr;
     int nSize = -1;

@@ -11,19 +11,10 @@
 
 #include "platform/core/timeapi.h"
 #include "shell/cues/SoundCues.h"
-#include "tests/shell/gsupport/WavFile.h"
-#include "tests/zuv32/libs/Rez/rez_builder.h"
+#include "tests/support/WavFile.h"
+#include "tests/support/RezBuilder.h"
 #include "zuv32/libs/Rez/RezMgr.h"
 #include "zuv32/libs/SoundMgr/SoundMgr.h"
-
-// A RIFF WAVE of a 16-bit mono 22,050 Hz sine.
-inline std::string SineWav(double dSeconds, double dHz, double dAmp = 0.5) {
-  const uint32_t n = static_cast<uint32_t>(22050 * dSeconds);
-  std::vector<int16_t> samples(n);
-  for (uint32_t i = 0; i < n; ++i)
-    samples[i] = static_cast<int16_t>(std::lrint(32767.0 * dAmp * std::sin(2 * M_PI * dHz * i / 22050)));
-  return PcmWav16Mono(samples);
-}
 
 // Stops the music and the ambient loop and lets go of the sound manager.
 inline void ReleaseCueSounds(CSoundMgr& mgr) {

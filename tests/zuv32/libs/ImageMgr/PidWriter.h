@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tests/platform/imagekit/fixtures/ImageFixtures.h"
+#include "tests/support/ImageFixtures.h"
 
 namespace testpid {
 

@@ -5,13 +5,13 @@
 #include <string>
 
 #include "platform/core/backend.h"
-#include "tests/platform/imagekit/fixtures/ImageFixtures.h"
+#include "tests/support/ImageFixtures.h"
 #include "tests/zuv32/libs/ImageMgr/PidWriter.h"
-#include "tests/zuv32/libs/Rez/rez_builder.h"
+#include "tests/support/RezBuilder.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/DDrawMgr/PixelLayout.h"
-#include "tests/zuv32/libs/ImageMgr/TestPage.h"
+#include "tests/support/SurfacePage.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/Rez/RezMgr.h"
 #include "zuv32/libs/Util/QorLog.h"

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "tests/platform/imagekit/fixtures/ImageFixtures.h"
+#include "tests/support/ImageFixtures.h"
 #include "tests/zuv32/libs/ImageMgr/PidWriter.h"
 #include "platform/core/backend.h"
 #include "platform/core/resources.h"

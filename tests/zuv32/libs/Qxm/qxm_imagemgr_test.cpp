@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "platform/core/backend.h"
+#include "tests/support/SurfacePage.h"
 #include "tests/zuv32/libs/Qxm/QxmTestUtil.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
@@ -13,14 +14,7 @@ using qxmtest::TypeOf;
 
 namespace {
 
-DWORD Pixel32(CDirSurf* s, int x, int y) {
-  LONG pitch = 0;
-  BYTE* b = s->Lock(&pitch);
-  DWORD v = 0;
-  if (b) std::memcpy(&v, b + (size_t)y * pitch + (size_t)x * 4, 4);
-  s->Unlock();
-  return v & 0xFFFFFF;
-}
+using testpage::ReadPixel;
 
 TEST(QxmImageMgr, ItemBecomesAFrameWithAlpha) {
   const bool saveAlpha = QxmAlphaEnabled;
@@ -65,9 +59,9 @@ TEST(QxmImageMgr, ItemBecomesAFrameWithAlpha) {
   const BYTE* mask = f->GetSurface()->GetAlphaMask();
   ASSERT_NE(mask, nullptr);
   // Rows top-down: the fill at the left, the grid beside it, the faded right column.
-  EXPECT_EQ(Pixel32(f->GetSurface(), 0, 0), 0x090807u);
-  EXPECT_EQ(Pixel32(f->GetSurface(), 1, 0), 0x050307u);
-  EXPECT_EQ(Pixel32(f->GetSurface(), 2, 1), 0x191707u);
+  EXPECT_EQ(ReadPixel(f->GetSurface(), 0, 0), 0x090807u);
+  EXPECT_EQ(ReadPixel(f->GetSurface(), 1, 0), 0x050307u);
+  EXPECT_EQ(ReadPixel(f->GetSurface(), 2, 1), 0x191707u);
   EXPECT_EQ(mask[0], 255);
   EXPECT_EQ(mask[1], 255);
   EXPECT_EQ(mask[2], 64);

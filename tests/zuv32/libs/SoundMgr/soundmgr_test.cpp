@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "platform/core/timeapi.h"
-#include "tests/zuv32/libs/Rez/rez_builder.h"
-#include "tests/zuv32/libs/SoundMgr/wav_fixture.h"
+#include "tests/support/RezBuilder.h"
+#include "tests/support/WavFile.h"
 #include "tests/zuv32/libs/SoundMgr/ogg_fixture.h"
 #include "zuv32/libs/Rez/RezMgr.h"
 

@@ -4,7 +4,7 @@
 
 #include "SpriteTestKit.h"
 #include "platform/core/timeapi.h"
-#include "zuv32/libs/Sprites/SpriteMgr.h"
+#include "tests/support/SpriteEngine.h"
 
 namespace {
 
@@ -63,13 +63,8 @@ int MarkTarget(CSprite* p) {
   return 0;
 }
 
-struct SpriteMgrFixture : ::testing::Test {
+struct SpriteMgrFixture : ::testing::Test, TestSpriteEngine<CTestLinks> {
   SpriteMgrFixture() {
-    links.m_bInitialised = true;
-    links.m_pSpriteMgr = &mgr;
-    links.m_pLogicMgr = &logics;
-    mgr.m_pEngine = &links;
-    logics.m_pEngine = &links;
     logics.RegisterLogic(Record, "Record", 0);
     logics.RegisterLogic(SelfDelete, "SelfDelete", 0);
     logics.RegisterLogic(DeleteOther, "DeleteOther", 0);
@@ -96,9 +91,6 @@ struct SpriteMgrFixture : ::testing::Test {
     for (auto& c : calls) v.push_back(c.first);
     return v;
   }
-  CTestLinks links;
-  CSpriteMgr mgr;
-  CLogicMgr logics;
   std::vector<std::pair<int, int>> calls;
 };
 
