@@ -1,12 +1,27 @@
-// A display page over one surface, for drawing frames in tests.
+// Drawing into surfaces in tests: the surface and image managers started
+// headless, a display page over one surface, the pixel at a point.
 #pragma once
 
 #include <cstring>
 
+#include "platform/core/backend.h"
+#include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
+#include "zuv32/libs/ImageMgr/ImageLoaders.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 
 namespace testpage {
+
+// The image loaders registered, the surface manager started on a headless
+// 1024 x 768 x 32 desktop and the image manager over it for pEngine.
+inline bool StartImages(CDirectDrawMgr& ddm, CImageMgr& images, CEngineLinks* pEngine) {
+  RegisterImageLoaders();
+  qwin::SetDesktopModeForTests(qwin::DesktopMode{1024, 768, 32});
+  if (!ddm.Create(nullptr, nullptr, 0, 0, 0, DDSCL_NORMAL)) return false;
+  images.SetEngine(pEngine);
+  images.Init();
+  return true;
+}
 
 class SurfacePage : public CImagePage {
  public:

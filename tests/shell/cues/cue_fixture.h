@@ -11,6 +11,7 @@
 
 #include "platform/core/timeapi.h"
 #include "shell/cues/SoundCues.h"
+#include "tests/support/SoundHost.h"
 #include "tests/support/WavFile.h"
 #include "tests/support/RezBuilder.h"
 #include "zuv32/libs/Rez/RezMgr.h"
@@ -26,12 +27,7 @@ inline void ReleaseCueSounds(CSoundMgr& mgr) {
   mgr.Clear();
 }
 
-struct CueHost : CSoundHost {
-  CSoundDevice* device = nullptr;
-  DWORD now = 1000;
-  CSoundDevice* GetSoundDevice() override { return device; }
-  DWORD GetFrameTime() override { return now; }
-};
+using CueHost = TestSoundHost;
 
 class CueFixture : public ::testing::Test {
  protected:
@@ -62,10 +58,7 @@ class CueFixture : public ::testing::Test {
     root.dirs = {game, music, ambients};
     archive = RezBuilder().Build(root);
     ASSERT_TRUE(rez.OpenMemory(archive.data(), archive.size()));
-    ASSERT_TRUE(device.Init(nullptr, DSSCL_PRIORITY, 0));
-    host.device = &device;
-    mgr.SetHost(&host);
-    ASSERT_TRUE(mgr.SetDevice(false));
+    ASSERT_TRUE(StartTestSounds(device, mgr, host));
     ASSERT_EQ(mgr.AddSoundsFromDir(rez.GetDir("GAME_SOUNDS"), "GAME", "_"), 7);
     // Archive names are short; this one is stored under its long name.
     ASSERT_NE(mgr.AddSound("GAME_GOALSCOMPLETED", rez.GetItem("GAME_SOUNDS_GOALS", kRezTypeWav)), nullptr);

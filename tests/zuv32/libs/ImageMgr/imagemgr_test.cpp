@@ -41,11 +41,7 @@ using testpage::ReadPixel;
 class ImageMgrTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterImageLoaders();
-    qwin::SetDesktopModeForTests(qwin::DesktopMode{1024, 768, 32});
-    ASSERT_TRUE(ddm.Create(nullptr, nullptr, 0, 0, 0, DDSCL_NORMAL));
-    mgr.SetEngine(&engine);
-    mgr.Init();
+    ASSERT_TRUE(testpage::StartImages(ddm, mgr, &engine));
     ASSERT_TRUE(mgr.SetTransparentColor(255, 0, 255));
     const uint32_t png = PngType();
     RezBuilder::Dir title{"TITLE", {}, {}};

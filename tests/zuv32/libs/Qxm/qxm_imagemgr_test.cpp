@@ -19,14 +19,10 @@ using testpage::ReadPixel;
 TEST(QxmImageMgr, ItemBecomesAFrameWithAlpha) {
   const bool saveAlpha = QxmAlphaEnabled;
   QxmAlphaEnabled = true;
-  RegisterImageLoaders();
-  qwin::SetDesktopModeForTests(qwin::DesktopMode{1024, 768, 32});
   CDirectDrawMgr ddm;
-  ASSERT_TRUE(ddm.Create(nullptr, nullptr, 0, 0, 0, DDSCL_NORMAL));
   CEngineLinks engine;
   CImageMgr mgr;
-  mgr.SetEngine(&engine);
-  mgr.Init();
+  ASSERT_TRUE(testpage::StartImages(ddm, mgr, &engine));
 
   // The script draws a picture of the same archive and fades its right column.
   const std::string script =

@@ -44,14 +44,10 @@ const char* const kScripts[] = {
 TEST(QxmPageShot, PlainKeyedAlphaTranslucentAdditiveMirrored) {
   const bool saveAlpha = QxmAlphaEnabled;
   QxmAlphaEnabled = true;
-  RegisterImageLoaders();
-  qwin::SetDesktopModeForTests(qwin::DesktopMode{1024, 768, 32});
   CDirectDrawMgr ddm;
-  ASSERT_TRUE(ddm.Create(nullptr, nullptr, 0, 0, 0, DDSCL_NORMAL));
   CEngineLinks engine;
   CImageMgr images;
-  images.SetEngine(&engine);
-  images.Init();
+  ASSERT_TRUE(testpage::StartImages(ddm, images, &engine));
   ASSERT_TRUE(images.SetTransparentColor(255, 0, 255));
 
   RezBuilder::Dir shot{"SHOT", {}, {}};

@@ -53,11 +53,7 @@ using testpage::ReadPixel;
 class SpritesShot : public ::testing::Test, public TestSpriteEngine<CShotLinks> {
  protected:
   void SetUp() override {
-    RegisterImageLoaders();
-    qwin::SetDesktopModeForTests(qwin::DesktopMode{1024, 768, 32});
-    ASSERT_TRUE(ddm.Create(nullptr, nullptr, 0, 0, 0, DDSCL_NORMAL));
-    images.SetEngine(&links);
-    images.Init();
+    ASSERT_TRUE(testpage::StartImages(ddm, images, &links));
     ASSERT_TRUE(images.SetTransparentColor(255, 0, 255));
     links.pImages = &images;
     logics.RegisterLogic(Idle, "Idle", 0);
