@@ -11,7 +11,7 @@
 #include "shell/gamemgr/StateFactory.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/shell/gamemgr/startup_fixture.h"
-#include "tests/zuv32/libs/ImageMgr/PidWriter.h"
+#include "tests/support/PidWriter.h"
 #include "tools/anic/AniCompiler.h"
 #include "zuv32/libs/Ani/Ani.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"

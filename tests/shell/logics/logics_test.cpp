@@ -13,7 +13,7 @@
 #include "shell/logics/Logics.h"
 #include "tests/support/LogicHost.h"
 #include "tests/support/SpriteEngine.h"
-#include "tests/zuv32/libs/Sprites/SpriteTestKit.h"
+#include "tests/support/RecordingSprites.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/QorGui/QorGui.h"
 #include "zuv32/libs/Sprites/DrawList.h"

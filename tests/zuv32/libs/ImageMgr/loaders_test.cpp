@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tests/support/ImageFixtures.h"
-#include "tests/zuv32/libs/ImageMgr/PidWriter.h"
+#include "tests/support/PidWriter.h"
 #include "platform/core/backend.h"
 #include "platform/core/resources.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"

@@ -22,7 +22,7 @@
 #include "platform/ddraw/ddraw.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/RezBuilder.h"
-#include "tests/zuv32/libs/SoundMgr/ogg_fixture.h"
+#include "tests/support/OggFile.h"
 #include "tools/anic/AniCompiler.h"
 #include "zuv32/libs/Ani/Ani.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/zuv32/libs/Sprites/SpriteTestKit.h"
+#include "tests/support/RecordingSprites.h"
 #include "zuv32/libs/QorGui/QorGuiImage.h"
 #include "tests/support/SpriteEngine.h"
 

@@ -8,7 +8,7 @@
 #include "tests/support/RezBuilder.h"
 #include "tests/support/WavFile.h"
 #include "tests/support/SoundHost.h"
-#include "tests/zuv32/libs/SoundMgr/ogg_fixture.h"
+#include "tests/support/OggFile.h"
 #include "zuv32/libs/Rez/RezMgr.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "SpriteTestKit.h"
+#include "tests/support/RecordingSprites.h"
 #include "platform/core/timeapi.h"
 #include "tests/support/SpriteEngine.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "SpriteTestKit.h"
+#include "tests/support/RecordingSprites.h"
 #include "tests/support/SpriteEngine.h"
 #include "zuv32/libs/Sprites/SpriteNum.h"
 
