@@ -17,9 +17,12 @@
 #include "tests/support/SpriteEngine.h"
 
 // The effect logics run with the level under way (play sub-state 5).
+struct FxHost : TestLogicHost {
+  FxHost() { sub = 5; }
+};
+
 struct FxFixture : ::testing::Test, TestSpriteEngine<> {
   FxFixture() : TestSpriteEngine(true) {
-    host.sub = 5;
     EXPECT_TRUE(AddLogics(&links));
     EXPECT_TRUE(AddGameplayEffectLogics(&logics));
     SetGameEngine(&links);
@@ -46,5 +49,5 @@ struct FxFixture : ::testing::Test, TestSpriteEngine<> {
     return n;
   }
 
-  TestLogicHost host;
+  FxHost host;
 };

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dsound/dsound.h"
 #include "tests/support/RezBuilder.h"
 
 // The header and data chunk around nBytes of sample bytes already in order.
