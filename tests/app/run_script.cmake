@@ -8,6 +8,7 @@ message("${err}")
 if(NOT rc STREQUAL STATUS)
   message(FATAL_ERROR "exit status ${rc}, expected ${STATUS}")
 endif()
+# The shot script's pictures are only checked to exist; nobody compares them.
 if(SCRIPT MATCHES "shot.txt$" AND NOT EXISTS ${WORK}/frame.png)
   message(FATAL_ERROR "no frame.png written")
 endif()

@@ -19,7 +19,9 @@
 #include "assets/EmbeddedResources.h"
 #include "platform/core/backend.h"
 #include "platform/core/resources.h"
-#include "tests/zuv32/libs/Rez/rez_builder.h"
+#include "tests/support/RezBuilder.h"
+#include "tests/support/SoundHost.h"
+#include "tests/support/SurfacePage.h"
 #include "zuv32/libs/Ani/Ani.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/ImageMgr/ImageLoaders.h"
@@ -48,13 +50,6 @@ struct AuditSink : CQorLogSink {
   }
 };
 
-struct SoundHost : CSoundHost {
-  CSoundDevice* device = nullptr;
-  CSoundDevice* GetSoundDevice() override { return device; }
-  DWORD GetFrameTime() override { return 100000; }
-  int GetDisplayWidth() override { return 1024; }
-  void OnSoundLoaded() override {}
-};
 
 // Image sets the dialogs, controls and number sprites use, with their frames.
 struct SetFrames {
@@ -139,16 +134,10 @@ class GlobalContent : public ::testing::Test {
     setenv("TESSARINE_AUDIT", "1", 1);
     QorAuditReset();
     QorSetDebugSink(&sink);
-    RegisterImageLoaders();
-    qwin::SetDesktopModeForTests(qwin::DesktopMode{1024, 768, 32});
-    ASSERT_TRUE(ddm.Create(nullptr, nullptr, 0, 0, 0, DDSCL_NORMAL));
-    images.SetEngine(&engine);
-    images.Init();
+    ASSERT_TRUE(testpage::StartImages(ddm, images, &engine));
     ASSERT_TRUE(images.SetTransparentColor(255, 0, 255));
-    ASSERT_TRUE(device.Init(nullptr, DSSCL_PRIORITY, 0));
-    host.device = &device;
-    sounds.SetHost(&host);
-    ASSERT_TRUE(sounds.SetDevice(false));
+    host.now = 100000;
+    ASSERT_TRUE(StartTestSounds(device, sounds, host));
     ASSERT_TRUE(sounds.RegisterDecoder(&ogg));
     anis.SetSoundMgr(&sounds);
     g_bSoundOn = true;
@@ -230,7 +219,7 @@ class GlobalContent : public ::testing::Test {
   CEngineLinks engine;
   CImageMgr images;
   CSoundDevice device;
-  SoundHost host;
+  TestSoundHost host;
   COggVorbisDecoder ogg;
   CSoundMgr sounds;
   CAniMgr anis;

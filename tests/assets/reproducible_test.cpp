@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TempDir.h"
 #include "tools/imagegen/SetSpec.h"
 
 namespace fs = std::filesystem;
@@ -31,13 +31,6 @@ std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
 
 class Reproducible : public ::testing::Test {
  protected:
-  void SetUp() override {
-    work = fs::temp_directory_path() /
-           ("tessarine-repro-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    fs::create_directories(work);
-  }
-  void TearDown() override { fs::remove_all(work); }
-
   bool Run(const std::string& cmd) { return std::system((cmd + " > /dev/null 2>&1").c_str()) == 0; }
   fs::path Tool(const char* name) const { return fs::path(TESS_BINARY_DIR) / "tools" / name; }
   // The staged copy of an archive path.
@@ -53,7 +46,8 @@ class Reproducible : public ::testing::Test {
     return ReadAll(out);
   }
 
-  fs::path work;
+  TempDir tmp{false};
+  fs::path work = tmp.Path();
   const fs::path stage = fs::path(TESS_BINARY_DIR) / "assets/stage/MAIN";
   const fs::path src = fs::path(TESS_SOURCE_DIR) / "assets/src/MAIN";
   const fs::path recipes = fs::path(TESS_SOURCE_DIR) / "assets/recipes/MAIN";

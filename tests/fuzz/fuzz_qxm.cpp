@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/imagekit/QorImage.h"
-#include "tests/zuv32/libs/Rez/rez_builder.h"
+#include "tests/support/RezBuilder.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
 #include "zuv32/libs/QorText/QorText.h"
 #include "zuv32/libs/Qxm/Qxm.h"

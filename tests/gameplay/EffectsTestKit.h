@@ -13,34 +13,16 @@
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/logics/GenericLogics.h"
 #include "shell/logics/Logics.h"
-#include "zuv32/libs/Sprites/DrawList.h"
-#include "zuv32/libs/Sprites/SpriteMgr.h"
+#include "tests/support/LogicHost.h"
+#include "tests/support/SpriteEngine.h"
 
-class FxHost : public CLogicHost {
- public:
-  DWORD GetGameTime() const override { return now; }
-  int GetPlaySubState() const override { return sub; }
-  DWORD GetInputFlags() const override { return input; }
-  POINT GetCursorPos() const override { return cursor; }
-  bool IsTalkingPersonActive(int) const override { return false; }
-  void PostCommand(int32_t id, int32_t arg) override { posts.emplace_back(id, arg); }
-
-  DWORD now = 1000;
-  int sub = 5;
-  DWORD input = 0;
-  POINT cursor = {0, 0};
-  std::vector<std::pair<int32_t, int32_t>> posts;
+// The effect logics run with the level under way (play sub-state 5).
+struct FxHost : TestLogicHost {
+  FxHost() { sub = 5; }
 };
 
-struct FxFixture : ::testing::Test {
-  FxFixture() {
-    links.m_bInitialised = true;
-    links.m_pSpriteMgr = &mgr;
-    links.m_pLogicMgr = &logics;
-    links.m_pDrawListMgr = &drawList;
-    mgr.m_pEngine = &links;
-    logics.m_pEngine = &links;
-    drawList.m_pEngine = &links;
+struct FxFixture : ::testing::Test, TestSpriteEngine<> {
+  FxFixture() : TestSpriteEngine(true) {
     EXPECT_TRUE(AddLogics(&links));
     EXPECT_TRUE(AddGameplayEffectLogics(&logics));
     SetGameEngine(&links);
@@ -67,9 +49,5 @@ struct FxFixture : ::testing::Test {
     return n;
   }
 
-  CEngineLinks links;
-  CSpriteMgr mgr;
-  CLogicMgr logics;
-  CDrawListMgr drawList;
   FxHost host;
 };

@@ -1,5 +1,5 @@
-// Test stand-ins: archive files served from memory and play hooks whose
-// answers the tests set.
+// Play hooks whose answers the tests set (and, through MemoryRez.h, archive
+// files served from memory).
 #pragma once
 
 #include <cstring>
@@ -11,49 +11,7 @@
 #include <vector>
 
 #include "gameplay/play/PlayHooks.h"
-#include "zuv32/libs/Rez/RezFileSource.h"
-
-class CMemoryRez : public CRezFileSource {
- public:
-  // Paths compare without case and with any separator.
-  void Add(const std::string& sPath, const std::string& sText) { m_files[Key(sPath)] = sText; }
-  // Every file of the main archive's text sources in the source tree.
-  void AddSourceArchive() {
-    namespace fs = std::filesystem;
-    const fs::path root = fs::path(TESS_SOURCE_DIR) / "assets" / "MAIN";
-    for (const auto& e : fs::recursive_directory_iterator(root)) {
-      if (!e.is_regular_file()) continue;
-      std::ifstream f(e.path(), std::ios::binary);
-      std::stringstream ss;
-      ss << f.rdbuf();
-      Add(fs::relative(e.path(), root).generic_string(), ss.str());
-    }
-  }
-  bool Load(const char* sPath, void** ppData, int* pnSize, char** = nullptr, int* = nullptr) override {
-    auto it = m_files.find(Key(sPath ? sPath : ""));
-    if (it == m_files.end()) return false;
-    const std::string& s = it->second;
-    if (pnSize) *pnSize = static_cast<int>(s.size());
-    if (ppData) {
-      char* p = new char[s.size() + 1];
-      std::memcpy(p, s.data(), s.size());
-      p[s.size()] = 0;
-      *ppData = p;
-    }
-    return true;
-  }
-
- private:
-  static std::string Key(const std::string& s) {
-    std::string k;
-    for (char c : s) {
-      bool bWord = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= ' ' && c <= '.');
-      k += bWord ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : '/';
-    }
-    return k;
-  }
-  std::map<std::string, std::string> m_files;
-};
+#include "tests/support/MemoryRez.h"
 
 class CTestHooks : public CPlayHooks {
  public:

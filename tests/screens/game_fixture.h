@@ -20,7 +20,9 @@
 #include "shell/entry/WinMain.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gamemgr/StateFactory.h"
-#include "tests/shell/gsupport/TempDir.h"
+#include "tests/support/Shot.h"
+#include "tests/support/SurfacePage.h"
+#include "tests/support/TempDir.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
 #include "zuv32/libs/Zuv/Display.h"
@@ -88,21 +90,11 @@ class GameFixture : public ::testing::Test {
     return out;
   }
   static CDirSurf* Front() { return GetZuvEngine().GetDisplay()->GetFront()->GetSurface(); }
-  static DWORD Pixel(CDirSurf* s, int x, int y) {
-    LONG pitch = 0;
-    BYTE* b = s->Lock(&pitch);
-    DWORD v = 0;
-    if (b) std::memcpy(&v, b + size_t(y) * size_t(pitch) + size_t(x) * 4, 4);
-    s->Unlock();
-    return v & 0xFFFFFF;
-  }
+  static DWORD Pixel(CDirSurf* s, int x, int y) { return testpage::ReadPixel(s, x, y); }
   static bool SpriteExists(int nId) { return GetZuvEngine().GetSpriteMgr()->FindSprite(nId) != nullptr; }
-  // Writes the last presented frame to shots/<name> in the build folder.
-  static void Shot(const char* sName) {
-    const std::filesystem::path dir = std::filesystem::path(TESS_BINARY_DIR) / "shots" / "screens";
-    std::filesystem::create_directories(dir);
-    EXPECT_TRUE(qwin::SaveLastFrameAsPng((dir / sName).string().c_str())) << sName;
-  }
+  // Writes the last presented frame to shots/screens/<name> in the build
+  // folder, for a person to look at; no test compares these pictures.
+  static void Shot(const char* sName) { WriteFrameShot(std::string("screens/") + sName); }
 
   TempDir tmp;
   std::filesystem::path oldCwd;

@@ -8,7 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "tests/zuv32/libs/Rez/rez_sample.h"
+#include "tests/support/RezSample.h"
+#include "tests/support/TempDir.h"
 #include "zuv32/libs/Rez/RezMgr.h"
 
 namespace fs = std::filesystem;
@@ -31,14 +32,6 @@ std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
 
 class RezToolsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("rezpack_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   // Runs a command line; returns its exit status, with stdout and stderr kept.
   int Run(const std::string& sArgs) {
     std::string cmd = sArgs + " >" + Quote(dir / "out") + " 2>" + Quote(dir / "err");
@@ -59,7 +52,8 @@ class RezToolsTest : public ::testing::Test {
     WriteFile(root / "info/.gitkeep", "");
   }
 
-  fs::path dir;
+  TempDir tmp{false};
+  fs::path dir = tmp.Path();
   std::string out, err;
 };
 

@@ -5,10 +5,7 @@
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/logics/GenericLogics.h"
 #include "tests/gameplay/map/TownTestSupport.h"
-#include "zuv32/libs/Sprites/DrawList.h"
-#include "zuv32/libs/EngineBase/EngineObject.h"
-#include "zuv32/libs/Sprites/Logic.h"
-#include "zuv32/libs/Sprites/SpriteMgr.h"
+#include "tests/support/SpriteEngine.h"
 
 namespace {
 
@@ -18,17 +15,11 @@ class CClockHost : public CLogicValues {
   DWORD now = 0;
 };
 
-class MiniBarTest : public TownTest {
+class MiniBarTest : public TownTest, public TestSpriteEngine<> {
  protected:
+  MiniBarTest() : TestSpriteEngine(true) {}
   void SetUp() override {
     TownTest::SetUp();
-    links.m_bInitialised = true;
-    links.m_pSpriteMgr = &mgr;
-    links.m_pLogicMgr = &logics;
-    links.m_pDrawListMgr = &drawList;
-    mgr.m_pEngine = &links;
-    logics.m_pEngine = &links;
-    drawList.m_pEngine = &links;
     ASSERT_TRUE(AddGoalMiniBarLogics(logics));
     SetLogicHost(&clock);
   }
@@ -47,10 +38,6 @@ class MiniBarTest : public TownTest {
       mgr.Update(false);
     }
   }
-  CEngineLinks links;
-  CSpriteMgr mgr;
-  CLogicMgr logics;
-  CDrawListMgr drawList;
   CClockHost clock;
 };
 

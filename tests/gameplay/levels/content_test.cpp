@@ -19,7 +19,7 @@ namespace {
 
 class ContentTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { s_rez.AddSourceArchive(); }
+  static void SetUpTestSuite() { s_rez.AddTree(std::filesystem::path(TESS_SOURCE_DIR) / "assets" / "MAIN"); }
   void SetUp() override {
     void* pData = nullptr;
     int nSize = -1;

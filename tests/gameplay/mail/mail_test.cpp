@@ -173,7 +173,7 @@ TEST(MailBlock, BadBlocksAreRefusedAndTheListStays) {
 
 class AuthoredMail : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { s_rez.AddSourceArchive(); }
+  static void SetUpTestSuite() { s_rez.AddTree(std::filesystem::path(TESS_SOURCE_DIR) / "assets" / "MAIN"); }
   void SetUp() override { SetLocalTextSources(&strings, &s_rez); }
   void TearDown() override { SetLocalTextSources(nullptr, nullptr); }
   static CMemoryRez s_rez;

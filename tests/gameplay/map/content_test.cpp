@@ -10,17 +10,7 @@ namespace {
 
 class MapContentTest : public TownTest {
  protected:
-  static void SetUpTestSuite() {
-    namespace fs = std::filesystem;
-    fs::path root = fs::path(TESS_SOURCE_DIR) / "assets" / "MAIN";
-    for (const auto& e : fs::recursive_directory_iterator(root / "MAPS")) {
-      if (!e.is_regular_file()) continue;
-      std::ifstream f(e.path(), std::ios::binary);
-      std::stringstream ss;
-      ss << f.rdbuf();
-      s_rez.Add(fs::relative(e.path(), root).generic_string(), ss.str());
-    }
-  }
+  static void SetUpTestSuite() { s_rez.AddTree(std::filesystem::path(TESS_SOURCE_DIR) / "assets" / "MAIN", "MAPS"); }
   void SetUp() override {
     TownTest::SetUp();
     map.SetFileSource(&s_rez);

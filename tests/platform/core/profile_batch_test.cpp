@@ -6,22 +6,13 @@
 #include <string>
 
 #include "platform/core/profile.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
-// One folder per test process, removed when it ends.
-struct BatchFolder {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("tess_batch_" + std::to_string(getpid()));
-  ~BatchFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-};
-
 std::string TempIni(const char* name) {
-  static BatchFolder folder;
-  std::filesystem::create_directories(folder.dir);
-  auto path = folder.dir / name;
+  static const TempDir folder(false);  // one per test process
+  auto path = folder.Path() / name;
   std::filesystem::remove(path);
   return path.string();
 }

@@ -7,20 +7,15 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/TempDir.h"
+
 namespace {
 
 class ProfileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("qwin_profile_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    setenv("TESSARINE_DATA_HOME", dir_.c_str(), 1);
     ini_ = (dir_ / "t.ini").string();
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   void Write(const std::string& text) { ASSERT_TRUE(qwin::WriteFileAtomic(ini_, text.data(), text.size())); }
   std::string Read() {
     std::string s;
@@ -32,7 +27,8 @@ class ProfileTest : public ::testing::Test {
     GetPrivateProfileString(sec, key, def, buf, sizeof buf, ini_.c_str());
     return buf;
   }
-  std::filesystem::path dir_;
+  TempDir tmp_;
+  std::filesystem::path dir_ = tmp_.Path();
   std::string ini_;
 };
 

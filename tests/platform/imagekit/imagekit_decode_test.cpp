@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/imagekit/QorImage.h"
-#include "tests/platform/imagekit/fixtures/ImageFixtures.h"
+#include "tests/support/ImageFixtures.h"
 
 using imgfix::Picture;
 using imgfix::PngKind;

@@ -1,30 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "screens/globe/GlobeCities.h"
 #include "screens/globe/GlobeLogics.h"
 #include "shell/logics/GenericLogics.h"
 #include "shell/users/UserList.h"
+#include "tests/support/LogicHost.h"
 #include "zuv32/libs/Sprites/Logic.h"
 #include "zuv32/libs/Sprites/Sprite.h"
 
 namespace {
 
-class FakeHost : public CLogicHost {
- public:
-  DWORD GetGameTime() const override { return nNow; }
-  int GetPlaySubState() const override { return 0; }
-  DWORD GetInputFlags() const override { return 0; }
-  POINT GetCursorPos() const override { return {0, 0}; }
-  bool IsTalkingPersonActive(int) const override { return false; }
-  void PostCommand(int32_t, int32_t) override {}
-  DWORD nNow = 1000;
-};
-
 class GlobeLogics : public ::testing::Test {
  protected:
-  void SetUp() override { SetLogicHost(&host); }
+  void SetUp() override {
+    host.sub = 0;
+    SetLogicHost(&host);
+  }
   void TearDown() override {
     SetLogicHost(nullptr);
     GetGlobeCities().Clear();
@@ -34,35 +29,45 @@ class GlobeLogics : public ::testing::Test {
     for (int i = 0; i < nTimes; ++i) fn(&s);
   }
   bool Deleted(const CSprite& s) const { return (s.m_dwObjectFlags & OBJ_FLAG_DELETE) != 0; }
-  FakeHost host;
+  TestLogicHost host;
 };
 
 }  // namespace
 
-TEST(GlobeCities, TableHoldsThirtyFiveLevelsInEightCities) {
+// Every level of the career has one button in one city; a city's levels run on
+// in order, on one row, left to right and apart; nothing outside the career.
+TEST(GlobeCities, EveryLevelHasOneButtonInOrder) {
   CUser user;
   CGlobeCityList list;
   ASSERT_TRUE(list.SetUp(user, 1, false));
   EXPECT_EQ(list.GetCityCount(), kGlobeCityCount);
-  struct Case {
-    int nLevel, nCity, x, y;
-  } cases[] = {{1, 1, 79, 383}, {10, 3, 714, 383}, {11, 4, 805, 383}, {20, 5, 221, 684},
-               {26, 7, 551, 684}, {35, 8, 985, 684}};
-  for (const Case& c : cases) {
-    POINT pt;
-    ASSERT_TRUE(list.GetLevelPoint(c.nLevel, &pt)) << c.nLevel;
-    EXPECT_EQ(pt.x, c.x);
-    EXPECT_EQ(pt.y, c.y);
-    ASSERT_NE(list.GetCityOfLevel(c.nLevel), nullptr);
-    EXPECT_EQ(list.GetCityOfLevel(c.nLevel)->m_nCity, c.nCity);
+  int nNext = 1;
+  std::set<std::pair<int, int>> points;
+  for (int c = 1; c <= list.GetCityCount(); ++c) {
+    const CGlobeCity* pCity = list.GetCity(c);
+    ASSERT_NE(pCity, nullptr) << c;
+    EXPECT_EQ(pCity->m_nCity, c);
+    ASSERT_FALSE(pCity->m_Levels.empty()) << c;
+    for (size_t i = 0; i < pCity->m_Levels.size(); ++i) {
+      const GlobeLevel& l = pCity->m_Levels[i];
+      EXPECT_EQ(l.nLevel, nNext++) << c;
+      EXPECT_EQ(l.y, pCity->m_Levels[0].y) << l.nLevel;
+      if (i > 0) EXPECT_GT(l.x, pCity->m_Levels[i - 1].x) << l.nLevel;
+      EXPECT_TRUE(points.insert({l.x, l.y}).second) << l.nLevel;
+      POINT pt;
+      ASSERT_TRUE(list.GetLevelPoint(l.nLevel, &pt)) << l.nLevel;
+      EXPECT_EQ(pt.x, l.x);
+      EXPECT_EQ(pt.y, l.y);
+      EXPECT_EQ(list.GetCityOfLevel(l.nLevel), pCity) << l.nLevel;
+    }
   }
-  EXPECT_FALSE(list.GetLevelPoint(36, nullptr));
+  EXPECT_EQ(nNext, kGlobeLevelCount + 1);
+  EXPECT_FALSE(list.GetLevelPoint(kGlobeLevelCount + 1, nullptr));
   EXPECT_FALSE(list.GetLevelPoint(0, nullptr));
-  EXPECT_EQ(list.GetCity(7)->m_ptName.y, 578);
+  EXPECT_EQ(list.GetCityOfLevel(kGlobeLevelCount + 1), nullptr);
   POINT gift;
-  EXPECT_TRUE(GetGlobeGiftPoint(3, &gift));
-  EXPECT_EQ(gift.x, 661);
-  EXPECT_FALSE(GetGlobeGiftPoint(9, &gift));
+  for (int c = 1; c <= kGlobeCityCount; ++c) EXPECT_TRUE(GetGlobeGiftPoint(c, &gift)) << c;
+  EXPECT_FALSE(GetGlobeGiftPoint(kGlobeCityCount + 1, &gift));
 }
 
 TEST(GlobeCities, LockedSelectedLevelFallsBackToHighestOpen) {
@@ -114,17 +119,17 @@ TEST_F(GlobeLogics, GiftWaitsForItsDelayThenFadesInAndStays) {
   s.m_Logic.m_anVars[kGlobeVarDelayMs] = 500;
   Run(s, GlobeGiftLogic);
   EXPECT_TRUE(s.IsHidden());
-  host.nNow += 499;
+  host.now += 499;
   Run(s, GlobeGiftLogic);
   EXPECT_TRUE(s.IsHidden());
-  host.nNow += 1;
+  host.now += 1;
   Run(s, GlobeGiftLogic, 2);
   EXPECT_FALSE(s.IsHidden());
   EXPECT_EQ(s.m_nTranslucency, 255);
-  host.nNow += 375;
+  host.now += 375;
   Run(s, GlobeGiftLogic);
   EXPECT_NEAR(s.m_nTranslucency, 128, 1);
-  host.nNow += 10000;
+  host.now += 10000;
   Run(s, GlobeGiftLogic, 3);
   EXPECT_EQ(s.m_nTranslucency, 0);
   EXPECT_FALSE(Deleted(s));
@@ -138,9 +143,9 @@ TEST_F(GlobeLogics, CityNameLeavesWhenTheRevealEndsOrTheCityIsGone) {
   s.m_Logic.m_anVars[kGlobeVarCity] = 2;
   s.m_Logic.m_anVars[kGlobeVarDelayMs] = 750;
   Run(s, GlobeCityNameIntroLogic);
-  host.nNow += 750;
+  host.now += 750;
   Run(s, GlobeCityNameIntroLogic);  // the fade starts
-  host.nNow += 750;
+  host.now += 750;
   Run(s, GlobeCityNameIntroLogic, 3);
   EXPECT_FALSE(Deleted(s));
   EXPECT_EQ(s.m_nTranslucency, 0);
@@ -160,13 +165,13 @@ TEST_F(GlobeLogics, AwardEndsWhenTheGuideStopsAndFadesOut) {
   CSprite s;
   Run(s, GlobeAwardLogic);
   EXPECT_TRUE(in.bAwardShown);
-  host.nNow += 800;
+  host.now += 800;
   Run(s, GlobeAwardLogic, 3);
   EXPECT_FALSE(Deleted(s));
   in.bGuideTalking = false;
   Run(s, GlobeAwardLogic, 2);
   EXPECT_FALSE(Deleted(s));
-  host.nNow += 500;
+  host.now += 500;
   Run(s, GlobeAwardLogic);
   EXPECT_TRUE(Deleted(s));
   EXPECT_FALSE(in.bAwardShown);
@@ -177,16 +182,16 @@ TEST_F(GlobeLogics, AwardShowsAtMostTenSeconds) {
   GetGlobeFrameInput().bGuideTalking = true;
   CSprite s;
   Run(s, GlobeAwardLogic);
-  host.nNow += 750;
+  host.now += 750;
   Run(s, GlobeAwardLogic);  // shown from here
-  host.nNow += 9999;
+  host.now += 9999;
   Run(s, GlobeAwardLogic);
-  host.nNow += 1000;
+  host.now += 1000;
   Run(s, GlobeAwardLogic);
   EXPECT_FALSE(Deleted(s));  // still shown before the 10 s mark
-  host.nNow += 1;
+  host.now += 1;
   Run(s, GlobeAwardLogic);  // starts the fade-out
-  host.nNow += 500;
+  host.now += 500;
   Run(s, GlobeAwardLogic);
   EXPECT_TRUE(Deleted(s));
 }

@@ -9,17 +9,12 @@
 #include "shell/logics/Logics.h"
 #include "shell/users/UserList.h"
 #include "zuv32/libs/Sprites/Sprite.h"
-#include "zuv32/libs/Sprites/SpriteMgr.h"
+#include "tests/support/SpriteEngine.h"
 
 namespace {
 
-struct GlobeSprites : ::testing::Test {
+struct GlobeSprites : ::testing::Test, TestSpriteEngine<> {
   GlobeSprites() {
-    links.m_bInitialised = true;
-    links.m_pSpriteMgr = &mgr;
-    links.m_pLogicMgr = &logics;
-    mgr.m_pEngine = &links;
-    logics.m_pEngine = &links;
     EXPECT_TRUE(AddLogics(&links));
     EXPECT_TRUE(AddGlobeLogics(logics));
     EXPECT_TRUE(GetGlobeCities().SetUp(CUser(), 1, false));
@@ -33,9 +28,6 @@ struct GlobeSprites : ::testing::Test {
     for (const CSprite* p : mgr.GetList()) n += p->m_nZ == z;
     return n;
   }
-  CEngineLinks links;
-  CSpriteMgr mgr;
-  CLogicMgr logics;
 };
 
 }  // namespace

@@ -20,10 +20,7 @@ class ShippedSounds : public ::testing::Test {
   void SetUp() override {
     TessInstallEmbeddedResources();
     ASSERT_TRUE(rez.Open(reinterpret_cast<HINSTANCE>(uintptr_t(1)), "MAIN"));
-    ASSERT_TRUE(device.Init(nullptr, DSSCL_PRIORITY, 0));
-    host.device = &device;
-    mgr.SetHost(&host);
-    ASSERT_TRUE(mgr.SetDevice(false));
+    ASSERT_TRUE(StartTestSounds(device, mgr, host));
     ASSERT_TRUE(mgr.RegisterDecoder(&ogg));
     // As the start-up and the title screen load them.
     ASSERT_GT(mgr.AddSoundsFromDir(rez.GetDir("GAME_SOUNDS"), "GAME", "_"), 0);

@@ -11,19 +11,11 @@
 
 #include "platform/core/timeapi.h"
 #include "shell/cues/SoundCues.h"
-#include "tests/shell/gsupport/WavFile.h"
-#include "tests/zuv32/libs/Rez/rez_builder.h"
+#include "tests/support/SoundHost.h"
+#include "tests/support/WavFile.h"
+#include "tests/support/RezBuilder.h"
 #include "zuv32/libs/Rez/RezMgr.h"
 #include "zuv32/libs/SoundMgr/SoundMgr.h"
-
-// A RIFF WAVE of a 16-bit mono 22,050 Hz sine.
-inline std::string SineWav(double dSeconds, double dHz, double dAmp = 0.5) {
-  const uint32_t n = static_cast<uint32_t>(22050 * dSeconds);
-  std::vector<int16_t> samples(n);
-  for (uint32_t i = 0; i < n; ++i)
-    samples[i] = static_cast<int16_t>(std::lrint(32767.0 * dAmp * std::sin(2 * M_PI * dHz * i / 22050)));
-  return PcmWav16Mono(samples);
-}
 
 // Stops the music and the ambient loop and lets go of the sound manager.
 inline void ReleaseCueSounds(CSoundMgr& mgr) {
@@ -35,12 +27,7 @@ inline void ReleaseCueSounds(CSoundMgr& mgr) {
   mgr.Clear();
 }
 
-struct CueHost : CSoundHost {
-  CSoundDevice* device = nullptr;
-  DWORD now = 1000;
-  CSoundDevice* GetSoundDevice() override { return device; }
-  DWORD GetFrameTime() override { return now; }
-};
+using CueHost = TestSoundHost;
 
 class CueFixture : public ::testing::Test {
  protected:
@@ -71,10 +58,7 @@ class CueFixture : public ::testing::Test {
     root.dirs = {game, music, ambients};
     archive = RezBuilder().Build(root);
     ASSERT_TRUE(rez.OpenMemory(archive.data(), archive.size()));
-    ASSERT_TRUE(device.Init(nullptr, DSSCL_PRIORITY, 0));
-    host.device = &device;
-    mgr.SetHost(&host);
-    ASSERT_TRUE(mgr.SetDevice(false));
+    ASSERT_TRUE(StartTestSounds(device, mgr, host));
     ASSERT_EQ(mgr.AddSoundsFromDir(rez.GetDir("GAME_SOUNDS"), "GAME", "_"), 7);
     // Archive names are short; this one is stored under its long name.
     ASSERT_NE(mgr.AddSound("GAME_GOALSCOMPLETED", rez.GetItem("GAME_SOUNDS_GOALS", kRezTypeWav)), nullptr);

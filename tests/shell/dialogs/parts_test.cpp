@@ -20,7 +20,7 @@
 #include "shell/dialogs/TextDrawer.h"
 #include "shell/dialogs/TextField.h"
 #include "shell/dialogs/WebLinks.h"
-#include "tests/shell/gsupport/TempDir.h"
+#include "tests/support/TempDir.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/QorText/QorText.h"

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/core/backend.h"
+#include "tests/support/Shot.h"
+#include "tests/support/SurfacePage.h"
 #include "platform/core/resources.h"
 #include "platform/imagekit/QorImage.h"
 #include "platform/core/timeapi.h"
@@ -44,14 +46,7 @@ constexpr int kDialogW = 500, kDialogH = 300;
 
 LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
 
-DWORD PixelOf(CDirSurf* s, int x, int y) {
-  LONG pitch = 0;
-  BYTE* b = s->Lock(&pitch);
-  DWORD v = 0;
-  if (b) std::memcpy(&v, b + size_t(y) * size_t(pitch) + size_t(x) * 4, 4);
-  s->Unlock();
-  return v & 0xFFFFFF;
-}
+using testpage::ReadPixel;
 
 int Channel(DWORD c, int n) { return int((c >> (8 * n)) & 0xFF); }
 
@@ -184,12 +179,6 @@ class DialogScreen : public ::testing::Test {
   CQorText text;
 };
 
-std::string ShotPath(const char* sName) {
-  std::filesystem::path dir = std::filesystem::path(TESS_BINARY_DIR) / "shots";
-  std::filesystem::create_directories(dir);
-  return (dir / sName).string();
-}
-
 // A written shot, read back; pixels as 0xRRGGBB with y counted from the top.
 struct Shot {
   CQorImage image;
@@ -212,7 +201,7 @@ TEST_F(DialogScreen, FadeOverTheDimmedScreen) {
   SetDialogFadeObserver(
       [](bool bIn, int nDialog, int nDim, void* p) {
         auto* v = static_cast<std::vector<Pass>*>(p);
-        v->push_back({bIn, nDialog, nDim, PixelOf(Work(), 10, 10), PixelOf(Work(), 512 - 245, 384)});
+        v->push_back({bIn, nDialog, nDim, ReadPixel(Work(), 10, 10), ReadPixel(Work(), 512 - 245, 384)});
         const bool firstPastMiddle = bIn && nDialog <= 128 && (v->size() < 2 || (*v)[v->size() - 2].dialog > 128);
         if (firstPastMiddle) EXPECT_TRUE(qwin::SaveLastFrameAsPng(ShotPath("dialog_fade_mid.png").c_str()));
         if (bIn && nDialog == 0) EXPECT_TRUE(qwin::SaveLastFrameAsPng(ShotPath("dialog_fade_end.png").c_str()));
@@ -244,12 +233,12 @@ TEST_F(DialogScreen, FadeOverTheDimmedScreen) {
 
   // The finished picture: header, body text and OK centred on the screen.
   CDirSurf* work = Work();
-  EXPECT_EQ(PixelOf(work, 512 - 118, 384 - 150 + 48), kHeader);
-  EXPECT_EQ(PixelOf(work, 512 - 45, 384 + 150 - 38), kOkNormal);
-  EXPECT_EQ(PixelOf(work, 512 + 45, 384 + 150 - 38), kOkNormal);
+  EXPECT_EQ(ReadPixel(work, 512 - 118, 384 - 150 + 48), kHeader);
+  EXPECT_EQ(ReadPixel(work, 512 - 45, 384 + 150 - 38), kOkNormal);
+  EXPECT_EQ(ReadPixel(work, 512 + 45, 384 + 150 - 38), kOkNormal);
   int lit = 0;
   for (int y = 384 - 40; y < 384 + 40; ++y)
-    for (int x = 300; x < 724; ++x) lit += TextWhite(PixelOf(work, x, y));
+    for (int x = 300; x < 724; ++x) lit += TextWhite(ReadPixel(work, x, y));
   EXPECT_GT(lit, 50) << "body text";
 
   // What the shots show: the same, as presented.
@@ -498,14 +487,14 @@ TEST_F(DialogScreen, RedrawTakesTheNewCoveredScreen) {
   ASSERT_TRUE(ShowMessageBoxText(21, "T", "Redraw", 42032, 0, 0, 0, false, 16, true));
   auto* box = dynamic_cast<CMessageBoxState*>(Current());
   ASSERT_NE(box, nullptr);
-  ExpectNear(PixelOf(Work(), 10, 10), Scaled(kPattern, 128), 3, "before");
+  ExpectNear(ReadPixel(Work(), 10, 10), Scaled(kPattern, 128), 3, "before");
   // The covered screen changes (a new mode, restored surfaces): the box
   // composes itself again over the new picture, buttons and all.
   CPatternState::colour = 0x40A0E0;
   ASSERT_TRUE(box->Redraw(true));
-  ExpectNear(PixelOf(Work(), 10, 10), Scaled(0x40A0E0, 128), 3, "after");
-  EXPECT_EQ(PixelOf(Work(), 512 - 245, 384), kDialog);
-  EXPECT_EQ(PixelOf(Work(), 512, 384 + 150 - 38), kOkNormal);
+  ExpectNear(ReadPixel(Work(), 10, 10), Scaled(0x40A0E0, 128), 3, "after");
+  EXPECT_EQ(ReadPixel(Work(), 512 - 245, 384), kDialog);
+  EXPECT_EQ(ReadPixel(Work(), 512, 384 + 150 - 38), kOkNormal);
   EXPECT_EQ(box->GetGui().GetCount(), 1);
   EXPECT_FALSE(MessageBoxParams.bRecapture);
   ASSERT_TRUE(Close(42032));
@@ -516,7 +505,7 @@ TEST_F(DialogScreen, ClosingIntoAnotherDialogCrossFades) {
   std::vector<Pass> passes;
   SetDialogFadeObserver(
       [](bool bIn, int nDialog, int nDim, void* p) {
-        static_cast<std::vector<Pass>*>(p)->push_back({bIn, nDialog, nDim, PixelOf(Work(), 10, 10), 0});
+        static_cast<std::vector<Pass>*>(p)->push_back({bIn, nDialog, nDim, ReadPixel(Work(), 10, 10), 0});
       },
       &passes);
   ASSERT_TRUE(ShowOkMessageText("First", true, 1));
@@ -541,7 +530,7 @@ TEST_F(DialogScreen, MissingPicturesFallBack) {
   ASSERT_TRUE(ShowMessageBoxText(3, "GAME_MESSAGEBOXHEADERS_NONE", "Body", 42032, 0, 0, 0, true, 16, true));
   int lit = 0;
   for (int y = 384 - 150 + 25; y < 384 - 150 + 60; ++y)
-    for (int x = 300; x < 724; ++x) lit += TextWhite(PixelOf(Work(), x, y));
+    for (int x = 300; x < 724; ++x) lit += TextWhite(ReadPixel(Work(), x, y));
   EXPECT_GT(lit, 30) << "title text";
   ASSERT_TRUE(Close(42032));
 
@@ -577,15 +566,15 @@ TEST_F(DialogScreen, ControlsDrawTheirFramesThroughTheDialog) {
   EXPECT_EQ(button.GetSavedBackground(), nullptr);
   const size_t before = mgr->GetSurfaceCount();
   ASSERT_TRUE(button.Draw());
-  EXPECT_EQ(PixelOf(Work(), 200, 100), kOkNormal);
+  EXPECT_EQ(ReadPixel(Work(), 200, 100), kOkNormal);
   ASSERT_NE(button.GetSavedBackground(), nullptr);
   EXPECT_EQ(mgr->GetSurfaceCount(), before + 1);
   button.AddFlags(QORGUI_HOVERED);
   ASSERT_TRUE(button.Draw());
-  EXPECT_EQ(PixelOf(Work(), 200, 100), 0x404040u);
+  EXPECT_EQ(ReadPixel(Work(), 200, 100), 0x404040u);
   button.AddFlags(QORGUI_DISABLED);
   ASSERT_TRUE(button.Draw());
-  EXPECT_EQ(PixelOf(Work(), 200, 100), 0x303030u);
+  EXPECT_EQ(ReadPixel(Work(), 200, 100), 0x303030u);
   MessageBoxParams.bRecapture = true;  // the screen behind changed
   ASSERT_TRUE(button.Draw());
   MessageBoxParams.bRecapture = false;
@@ -598,20 +587,20 @@ TEST_F(DialogScreen, ControlsDrawTheirFramesThroughTheDialog) {
   ASSERT_TRUE(box.InitImageByName(2, 300, 100, 1, 2, &engine, "GAME_CHECKBOXES", -1, 0x80));
   box.AddFlags(QORGUI_HOVERED);
   ASSERT_TRUE(box.Draw());
-  EXPECT_EQ(PixelOf(Work(), 300, 100), 0x000001u) << "no hover frame";
+  EXPECT_EQ(ReadPixel(Work(), 300, 100), 0x000001u) << "no hover frame";
   ASSERT_TRUE(box.SetState(1));
   ASSERT_TRUE(box.Draw());
-  EXPECT_EQ(PixelOf(Work(), 300, 100), 0x000002u);
+  EXPECT_EQ(ReadPixel(Work(), 300, 100), 0x000002u);
   box.AddFlags(QORGUI_DISABLED);
   ASSERT_TRUE(box.Draw());
-  EXPECT_EQ(PixelOf(Work(), 300, 100), 0x000003u);
+  EXPECT_EQ(ReadPixel(Work(), 300, 100), 0x000003u);
 
   CDialogSlider slider;
   ASSERT_TRUE(slider.InitImageByName(3, -1, -1, -1, &engine, "GAME_SLIDERS", 400, 200, 600, 200, 0, 100, 50, 500, 200,
                                      true, nullptr, -1, 0));
   ASSERT_TRUE(slider.Draw());
-  EXPECT_EQ(PixelOf(Work(), 420, 200), 0x0000A2u);
-  EXPECT_EQ(PixelOf(Work(), slider.GetKnobX(), 200), 0x0000A1u);
+  EXPECT_EQ(ReadPixel(Work(), 420, 200), 0x0000A2u);
+  EXPECT_EQ(ReadPixel(Work(), slider.GetKnobX(), 200), 0x0000A1u);
   MessageBoxParams.pCurrentDraw = nullptr;
   EXPECT_FALSE(slider.Draw());
   draw.End();
@@ -675,14 +664,14 @@ TEST_F(DialogScreen, FullScreenPresentShowsTheDirtyRectangleOnly) {
   Work()->Fill(0x00FF00);
   draw.SetPresentRect(false, 100, 100, 200, 200);
   ASSERT_TRUE(draw.Present(true));
-  EXPECT_EQ(PixelOf(front, 150, 150), 0x00FF00u);
-  EXPECT_EQ(PixelOf(front, 50, 50), 0x0000FFu);
-  EXPECT_EQ(PixelOf(front, 250, 150), 0x0000FFu);
+  EXPECT_EQ(ReadPixel(front, 150, 150), 0x00FF00u);
+  EXPECT_EQ(ReadPixel(front, 50, 50), 0x0000FFu);
+  EXPECT_EQ(ReadPixel(front, 250, 150), 0x0000FFu);
   // A rectangle with a value below 1 means the whole page.
   draw.SetPresentRect(false, 0, 100, 200, 200);
   ASSERT_TRUE(draw.Present(true));
-  EXPECT_EQ(PixelOf(front, 50, 50), 0x00FF00u);
-  EXPECT_EQ(PixelOf(front, 1000, 700), 0x00FF00u);
+  EXPECT_EQ(ReadPixel(front, 50, 50), 0x00FF00u);
+  EXPECT_EQ(ReadPixel(front, 1000, 700), 0x00FF00u);
   draw.End();
 }
 
@@ -787,12 +776,12 @@ TEST_F(DialogScreen, CompositorRules) {
   EXPECT_FALSE(draw.DrawFrame(0, 0, nullptr, 1));
   Work()->Fill(0);
   ASSERT_TRUE(draw.DrawFrameCentered(200, 100, set, 1));
-  EXPECT_EQ(PixelOf(Work(), 150, 82), kOkNormal);
-  EXPECT_EQ(PixelOf(Work(), 149, 82), 0u);
+  EXPECT_EQ(ReadPixel(Work(), 150, 82), kOkNormal);
+  EXPECT_EQ(ReadPixel(Work(), 149, 82), 0u);
   EXPECT_TRUE(draw.HasDrawn());
   EXPECT_TRUE(draw.Present(false));
   EXPECT_FALSE(draw.HasDrawn());
-  EXPECT_EQ(PixelOf(Back(), 150, 82), kOkNormal);
+  EXPECT_EQ(ReadPixel(Back(), 150, 82), kOkNormal);
   draw.End();
   EXPECT_FALSE(draw.DrawFrame(0, 0, set, 1));
 }

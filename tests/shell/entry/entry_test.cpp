@@ -12,6 +12,7 @@
 #include "shell/gamemgr/AppGlobals.h"
 #include "shell/entry/StartupOptions.h"
 #include "shell/entry/WinMain.h"
+#include "tests/support/TempDir.h"
 #include "zuv32/libs/App/App.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
 
@@ -23,11 +24,6 @@ class EntryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("TESSARINE_BACKEND", "headless", 1);
-    dir_ = fs::temp_directory_path() / ("entry_" + std::to_string(getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    setenv("TESSARINE_DATA_HOME", dir_.c_str(), 1);
     old_ = fs::current_path();
     fs::current_path(dir_);
     qwin::ClearResources();
@@ -35,7 +31,6 @@ class EntryTest : public ::testing::Test {
   }
   void TearDown() override {
     fs::current_path(old_);
-    fs::remove_all(dir_);
     qwin::ResetWindowSystem();
   }
   void WriteFile(const std::string& name, const std::string& text) {
@@ -46,7 +41,8 @@ class EntryTest : public ::testing::Test {
     qwin::ReadWholeFile((dir_ / name).string(), s);
     return s;
   }
-  fs::path dir_, old_;
+  TempDir tmp_;
+  fs::path dir_ = tmp_.Path(), old_;
 };
 
 TEST_F(EntryTest, StartupInfoFromTheBuiltInResource) {

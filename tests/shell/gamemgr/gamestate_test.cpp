@@ -9,9 +9,9 @@
 
 #include "shell/gamemgr/GameState.h"
 #include "shell/gamemgr/StateFactory.h"
-#include "tests/platform/imagekit/fixtures/ImageFixtures.h"
+#include "tests/support/ImageFixtures.h"
 #include "tests/shell/gamemgr/startup_fixture.h"
-#include "tests/zuv32/libs/ImageMgr/PidWriter.h"
+#include "tests/support/PidWriter.h"
 #include "tools/anic/AniCompiler.h"
 #include "zuv32/libs/Ani/Ani.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"

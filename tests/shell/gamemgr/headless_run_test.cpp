@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/shell/gsupport/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

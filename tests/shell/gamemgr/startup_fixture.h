@@ -19,9 +19,9 @@
 #include "shell/entry/WinMain.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/log/LogSystem.h"
-#include "tests/shell/gsupport/TempDir.h"
-#include "tests/shell/gsupport/WavFile.h"
-#include "tests/zuv32/libs/Rez/rez_builder.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WavFile.h"
+#include "tests/support/RezBuilder.h"
 #include "zuv32/libs/Rez/RezMgr.h"
 #include "zuv32/libs/Util/QorLog.h"
 

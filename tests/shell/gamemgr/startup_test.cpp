@@ -25,6 +25,8 @@
 #include "tests/shell/gsupport/TempDir.h"
 #include "tests/zuv32/libs/Rez/rez_builder.h"
 #include "zuv32/libs/DDrawMgr/Blitter.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/RezBuilder.h"
 #include "zuv32/libs/Rez/RezMgr.h"
 #include "zuv32/libs/Util/QorLog.h"
 #include "zuv32/libs/Zuv/Engine.h"

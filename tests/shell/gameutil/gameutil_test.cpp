@@ -6,7 +6,7 @@
 #include "platform/core/clipboard.h"
 #include "platform/core/openurl.h"
 #include "shell/gameutil/GameUtil.h"
-#include "tests/shell/gsupport/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/gameutil/GameUtilSprites.h"
+#include "tests/support/SpriteEngine.h"
 
 namespace {
 
@@ -41,14 +42,9 @@ int DeleteSiblings(CSprite* p) {
   return 0;
 }
 
-class SpriteOps : public ::testing::Test {
+class SpriteOps : public ::testing::Test, public TestSpriteEngine<> {
  protected:
   void SetUp() override {
-    links.m_bInitialised = true;
-    links.m_pSpriteMgr = &mgr;
-    links.m_pLogicMgr = &logics;
-    mgr.m_pEngine = &links;
-    logics.m_pEngine = &links;
     logics.RegisterLogic(Count, "Count", 0);
     logics.RegisterLogic(DeleteSiblings, "DeleteSiblings", 0);
     g_pMgr = &mgr;
@@ -62,9 +58,6 @@ class SpriteOps : public ::testing::Test {
   }
   CSprite* Make(int id, const char* logic = "Count") { return mgr.CreateSpriteByLogicName(id, 0, 0, 1, logic, 0); }
 
-  CEngineLinks links;
-  CSpriteMgr mgr;
-  CLogicMgr logics;
 };
 
 TEST_F(SpriteOps, NothingHappensWhileTheEngineIsDown) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "shell/log/LogSystem.h"
-#include "tests/shell/gsupport/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

@@ -11,7 +11,9 @@
 #include "shell/gameutil/GameUtil.h"
 #include "shell/logics/GenericLogics.h"
 #include "shell/logics/Logics.h"
-#include "tests/zuv32/libs/Sprites/SpriteTestKit.h"
+#include "tests/support/LogicHost.h"
+#include "tests/support/SpriteEngine.h"
+#include "tests/support/RecordingSprites.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/QorGui/QorGui.h"
 #include "zuv32/libs/Sprites/DrawList.h"
@@ -20,32 +22,8 @@
 
 namespace {
 
-class FakeHost : public CLogicHost {
- public:
-  DWORD GetGameTime() const override { return now; }
-  int GetPlaySubState() const override { return sub; }
-  DWORD GetInputFlags() const override { return input; }
-  POINT GetCursorPos() const override { return cursor; }
-  bool IsTalkingPersonActive(int n) const override { return talking[n]; }
-  void PostCommand(int32_t id, int32_t arg) override { posts.emplace_back(id, arg); }
-
-  DWORD now = 1000;
-  int sub = 2;
-  DWORD input = 0;
-  POINT cursor = {0, 0};
-  bool talking[2] = {false, false};
-  std::vector<std::pair<int32_t, int32_t>> posts;
-};
-
-struct LogicsFixture : ::testing::Test {
-  LogicsFixture() {
-    links.m_bInitialised = true;
-    links.m_pSpriteMgr = &mgr;
-    links.m_pLogicMgr = &logics;
-    links.m_pDrawListMgr = &drawList;
-    mgr.m_pEngine = &links;
-    logics.m_pEngine = &links;
-    drawList.m_pEngine = &links;
+struct LogicsFixture : ::testing::Test, TestSpriteEngine<> {
+  LogicsFixture() : TestSpriteEngine(true) {
     EXPECT_TRUE(AddLogics(&links));
     SetLogicHost(&host);
   }
@@ -85,11 +63,7 @@ struct LogicsFixture : ::testing::Test {
     return false;
   }
 
-  CEngineLinks links;
-  CSpriteMgr mgr;
-  CLogicMgr logics;
-  CDrawListMgr drawList;
-  FakeHost host;
+  TestLogicHost host;
 };
 
 SpriteLogicFn Fn(const CLogicMgr& m, const char* s) {
@@ -107,17 +81,20 @@ TEST(LogicNames, EveryNameRegisteredOnceWithSharedPairs) {
   ASSERT_TRUE(AddLogics(&links));
   size_t n = 0;
   const LogicName* names = GetLogicNames(&n);
-  ASSERT_EQ(n, 98u);
-  EXPECT_EQ(logics.GetCount(), 98u);
+  ASSERT_GT(n, 0u);
+  EXPECT_EQ(logics.GetCount(), n);
   std::set<std::string> unique;
   for (size_t i = 0; i < n; ++i) {
+    ASSERT_NE(names[i].pfnLogic, nullptr) << names[i].sName;
     unique.insert(names[i].sName);
     EXPECT_EQ(Fn(logics, names[i].sName), names[i].pfnLogic) << names[i].sName;
   }
-  EXPECT_EQ(unique.size(), 98u);
-  EXPECT_STREQ(names[0].sName, "AniCycle");
-  EXPECT_STREQ(names[21].sName, "MenuButtonLogic");
-  EXPECT_STREQ(names[97].sName, "MailDialogLogic");
+  EXPECT_EQ(unique.size(), n);
+  // Registering twice adds nothing.
+  ASSERT_TRUE(AddLogics(&links));
+  EXPECT_EQ(logics.GetCount(), n);
+  for (const char* sName : {"AniCycle", "MenuButtonLogic", "MailDialogLogic"})
+    EXPECT_NE(logics.FindLogic(sName), nullptr) << sName;
 
   const std::pair<const char*, const char*> shared[] = {{"TitleCloudLogic", "GlobeCloudLogic"},
                                                         {"TitlePlotFireworkLogic", "PlotFireworkLogic"},

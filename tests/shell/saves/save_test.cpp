@@ -11,7 +11,7 @@
 #include "shell/log/LogSystem.h"
 #include "shell/saves/SaveGame.h"
 #include "shell/users/UserList.h"
-#include "tests/shell/gsupport/TempDir.h"
+#include "tests/support/TempDir.h"
 #include "zuv32/libs/Util/QorRand.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "shell/settings/Options.h"
 #include "shell/saves/SaveGame.h"
 #include "shell/users/UserList.h"
-#include "tests/shell/gsupport/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "shell/log/LogSystem.h"
 #include "shell/settings/Options.h"
 #include "shell/users/UserList.h"
-#include "tests/shell/gsupport/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "shell/text/LocalText.h"
-#include "tests/zuv32/libs/Rez/rez_builder.h"
+#include "tests/support/RezBuilder.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
 #include "zuv32/libs/Rez/RezFileSource.h"
 #include "zuv32/libs/Rez/RezMgr.h"

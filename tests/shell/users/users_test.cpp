@@ -9,6 +9,7 @@
 #include "shell/text/LocalText.h"
 #include "tests/shell/gsupport/TempDir.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

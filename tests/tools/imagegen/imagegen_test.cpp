@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "tests/support/TempDir.h"
 #include "tools/gallery/Gallery.h"
 #include "tools/imagegen/Palette.h"
 #include "tools/imagegen/PngIo.h"
@@ -118,17 +118,12 @@ TEST(Templates, CaptionScripts) {
 
 class Files : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("imagegen-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
   std::string Bytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
-  fs::path dir;
+  TempDir tmp{false};
+  fs::path dir = tmp.Path();
 };
 
 TEST_F(Files, PngKeepsPixelsHasNoExtraChunksAndKeysTransparency) {

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/timeapi.h"
-#include "tests/zuv32/libs/Rez/rez_builder.h"
-#include "tests/zuv32/libs/SoundMgr/wav_fixture.h"
+#include "tests/support/RezBuilder.h"
+#include "tests/support/WavFile.h"
 #include "tools/anic/AniCompiler.h"
 #include "zuv32/libs/Ani/Ani.h"
 #include "zuv32/libs/Rez/RezMgr.h"

@@ -12,7 +12,7 @@
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/DDrawMgr/PixelLayout.h"
-#include "tests/zuv32/libs/ImageMgr/TestPage.h"
+#include "tests/support/SurfacePage.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 
 namespace {

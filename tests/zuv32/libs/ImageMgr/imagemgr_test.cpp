@@ -5,13 +5,13 @@
 #include <string>
 
 #include "platform/core/backend.h"
-#include "tests/platform/imagekit/fixtures/ImageFixtures.h"
-#include "tests/zuv32/libs/ImageMgr/PidWriter.h"
-#include "tests/zuv32/libs/Rez/rez_builder.h"
+#include "tests/support/ImageFixtures.h"
+#include "tests/support/PidWriter.h"
+#include "tests/support/RezBuilder.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/DDrawMgr/PixelLayout.h"
-#include "tests/zuv32/libs/ImageMgr/TestPage.h"
+#include "tests/support/SurfacePage.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/Rez/RezMgr.h"
 #include "zuv32/libs/Util/QorLog.h"
@@ -41,11 +41,7 @@ using testpage::ReadPixel;
 class ImageMgrTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterImageLoaders();
-    qwin::SetDesktopModeForTests(qwin::DesktopMode{1024, 768, 32});
-    ASSERT_TRUE(ddm.Create(nullptr, nullptr, 0, 0, 0, DDSCL_NORMAL));
-    mgr.SetEngine(&engine);
-    mgr.Init();
+    ASSERT_TRUE(testpage::StartImages(ddm, mgr, &engine));
     ASSERT_TRUE(mgr.SetTransparentColor(255, 0, 255));
     const uint32_t png = PngType();
     RezBuilder::Dir title{"TITLE", {}, {}};

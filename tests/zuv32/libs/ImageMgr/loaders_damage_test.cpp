@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/core/backend.h"
-#include "tests/platform/imagekit/fixtures/ImageFixtures.h"
-#include "tests/zuv32/libs/ImageMgr/PidWriter.h"
+#include "tests/support/ImageFixtures.h"
+#include "tests/support/PidWriter.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/DDrawMgr/PixelLayout.h"

@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "tests/platform/imagekit/fixtures/ImageFixtures.h"
-#include "tests/zuv32/libs/ImageMgr/PidWriter.h"
+#include "tests/support/ImageFixtures.h"
+#include "tests/support/PidWriter.h"
 #include "platform/core/backend.h"
 #include "platform/core/resources.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "platform/core/backend.h"
-#include "tests/platform/imagekit/fixtures/ImageFixtures.h"
-#include "tests/zuv32/libs/ImageMgr/PidWriter.h"
-#include "tests/zuv32/libs/Rez/rez_builder.h"
+#include "tests/support/ImageFixtures.h"
+#include "tests/support/PidWriter.h"
+#include "tests/support/RezBuilder.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/DDrawMgr/PixelLayout.h"

@@ -16,12 +16,13 @@
 #include <vector>
 
 #include "platform/core/backend.h"
+#include "tests/support/Shot.h"
 #include "platform/core/timeapi.h"
 #include "platform/core/winapi.h"
 #include "platform/ddraw/ddraw.h"
-#include "tests/platform/imagekit/fixtures/ImageFixtures.h"
-#include "tests/zuv32/libs/Rez/rez_builder.h"
-#include "tests/zuv32/libs/SoundMgr/ogg_fixture.h"
+#include "tests/support/ImageFixtures.h"
+#include "tests/support/RezBuilder.h"
+#include "tests/support/OggFile.h"
 #include "tools/anic/AniCompiler.h"
 #include "zuv32/libs/Ani/Ani.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
@@ -246,10 +247,8 @@ class PartsTest : public ::testing::Test {
     }
   }
 
-  void SaveFrame(const std::string& name) {
-    const std::string path = std::string(TESS_BINARY_DIR) + "/" + name;
-    EXPECT_TRUE(qwin::SaveLastFrameAsPng(path.c_str())) << path;
-  }
+  // For a person to look at; no test compares these pictures.
+  void SaveFrame(const std::string& name) { WriteFrameShot(name); }
 
   HWND hwnd = nullptr;
   CRezMgr rez;

@@ -5,10 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/zuv32/libs/Sprites/SpriteTestKit.h"
+#include "tests/support/RecordingSprites.h"
 #include "zuv32/libs/QorGui/QorGuiImage.h"
-#include "zuv32/libs/Sprites/DrawList.h"
-#include "zuv32/libs/Sprites/SpriteMgr.h"
+#include "tests/support/SpriteEngine.h"
 
 namespace {
 
@@ -24,27 +23,21 @@ DWORD g_now = 0;
 DWORD FakeNow() { return g_now; }
 int DoNothing(CSprite*) { return 0; }
 
-class GuiImageTest : public ::testing::Test {
+class GuiImageTest : public ::testing::Test, public TestSpriteEngine<CTestLinks> {
  protected:
+  GuiImageTest() : TestSpriteEngine(true) {}
   void SetUp() override {
     setenv("TESSARINE_BACKEND", "headless", 1);
-    links.m_bInitialised = true;
-    links.m_pSpriteMgr = &sprites;
-    links.m_pLogicMgr = &logics;
-    links.m_pDrawListMgr = &drawList;
-    sprites.m_pEngine = &links;
-    logics.m_pEngine = &links;
-    drawList.m_pEngine = &links;
     logics.RegisterLogic(DoNothing, "DoNothing", 0);
     set = links.AddSet("GAME_BTN", 0, 4, 40, 20);
     QorGuiSetSoundPlayer(&player);
     QorGuiSetFrameClock(FakeNow);
     g_now = 5000;
-    mgr.Init(nullptr, nullptr);
+    gui.Init(nullptr, nullptr);
   }
   void TearDown() override {
-    mgr.RemoveAll();
-    sprites.Clear();
+    gui.RemoveAll();
+    mgr.Clear();
     QorGuiSetSoundPlayer(nullptr);
     QorGuiSetFrameClock(nullptr);
   }
@@ -58,19 +51,15 @@ class GuiImageTest : public ::testing::Test {
     return tags;
   }
 
-  CTestLinks links;
-  CSpriteMgr sprites;
-  CLogicMgr logics;
-  CDrawListMgr drawList;
   CRecordingSet* set = nullptr;
   RecordingPlayer player;
-  CQorGuiMgr mgr;
+  CQorGuiMgr gui;
 };
 
 TEST_F(GuiImageTest, ImageButtonGeometryLooksAndSounds) {
   auto* b = new CQorGuiImageButton;
   ASSERT_TRUE(b->InitImageByName(1, 100, 50, 900, &links, "GAME_BTN", 0, QORGUI_HOVERABLE | QORGUI_STICKY_HOVER));
-  ASSERT_TRUE(mgr.Add(b, true));
+  ASSERT_TRUE(gui.Add(b, true));
   EXPECT_EQ(b->GetRect().left, 80);
   EXPECT_EQ(b->GetRect().top, 40);
   EXPECT_EQ(b->GetRect().right, 119);
@@ -78,20 +67,20 @@ TEST_F(GuiImageTest, ImageButtonGeometryLooksAndSounds) {
   EXPECT_EQ(b->GetCenterX(), 100);
   EXPECT_EQ(b->GetCenterY(), 50);
 
-  mgr.Draw(true);
+  gui.Draw(true);
   EXPECT_EQ(Shown(), std::vector<int>{1});
-  mgr.OnMouseMove(0, 100, 50);
+  gui.OnMouseMove(0, 100, 50);
   EXPECT_EQ(player.names, std::vector<std::string>{"GAME_BUTTONGROW"});
-  mgr.Draw(false);
+  gui.Draw(false);
   EXPECT_EQ(Shown(), std::vector<int>{4});
-  mgr.OnMouseMove(0, 101, 50);  // still hovered: no second sound
-  mgr.OnLButtonDown(0, 100, 50);
-  mgr.Draw(false);
+  gui.OnMouseMove(0, 101, 50);  // still hovered: no second sound
+  gui.OnLButtonDown(0, 100, 50);
+  gui.Draw(false);
   EXPECT_EQ(Shown(), std::vector<int>{2});
-  mgr.OnLButtonUp(0, 100, 50);
+  gui.OnLButtonUp(0, 100, 50);
   EXPECT_EQ(player.names, (std::vector<std::string>{"GAME_BUTTONGROW", "GAME_BUTTONCLICK"}));
   b->AddFlags(QORGUI_DISABLED);
-  mgr.Draw(true);
+  gui.Draw(true);
   EXPECT_EQ(Shown(), std::vector<int>{3});
 
   CQorGuiImageButton bad;
@@ -102,21 +91,21 @@ TEST_F(GuiImageTest, ImageButtonGeometryLooksAndSounds) {
 TEST_F(GuiImageTest, HoverWithoutStickyIsSilent) {
   auto* b = new CQorGuiImageButton;
   ASSERT_TRUE(b->InitImage(1, 100, 50, 900, &links, set, 0, QORGUI_HOVERABLE));
-  ASSERT_TRUE(mgr.Add(b, true));
-  mgr.OnMouseMove(0, 100, 50);
+  ASSERT_TRUE(gui.Add(b, true));
+  gui.OnMouseMove(0, 100, 50);
   EXPECT_TRUE(player.names.empty());
-  EXPECT_EQ(mgr.GetHovered(), b);
+  EXPECT_EQ(gui.GetHovered(), b);
 }
 
 TEST_F(GuiImageTest, ImageToggleFrames) {
   auto* t = new CQorGuiImageToggleButton;
   ASSERT_TRUE(t->InitImageByName(1, 100, 50, 10, 11, &links, "GAME_BTN", 0, QORGUI_HOVERABLE));
-  ASSERT_TRUE(mgr.Add(t, true));
-  mgr.Draw(true);
+  ASSERT_TRUE(gui.Add(t, true));
+  gui.Draw(true);
   EXPECT_EQ(Shown(), std::vector<int>{1});
-  mgr.OnLButtonDown(0, 100, 50);
-  mgr.OnLButtonUp(0, 100, 50);
-  mgr.Draw(true);
+  gui.OnLButtonDown(0, 100, 50);
+  gui.OnLButtonUp(0, 100, 50);
+  gui.Draw(true);
   EXPECT_EQ(Shown(), std::vector<int>{2});
   EXPECT_EQ(player.names, std::vector<std::string>{"GAME_BUTTONCLICK"});
 }
@@ -126,35 +115,35 @@ TEST_F(GuiImageTest, ImageSliderDirectAndSpriteKnob) {
   auto* direct = new CQorGuiImageSlider;
   ASSERT_TRUE(direct->InitImageByName(1, -1, 5, -1, &links, "GAME_KNOB", 100, 300, 199, 300, 0, 9, 5, 150, 300, true,
                                       nullptr, 0, 0));
-  ASSERT_TRUE(mgr.Add(direct, true));
+  ASSERT_TRUE(gui.Add(direct, true));
   EXPECT_EQ(direct->GetRect().left, 95);
   EXPECT_EQ(direct->GetRect().right, 204);
   EXPECT_EQ(direct->GetRect().top, 290);
   EXPECT_EQ(direct->GetRect().bottom, 310);
-  mgr.Draw(true);
+  gui.Draw(true);
   EXPECT_EQ(Shown(), (std::vector<int>{2, 1}));
 
   auto* knob = new CQorGuiImageSlider;
   ASSERT_TRUE(knob->InitImageByName(2, -1, -1, -1, &links, "GAME_KNOB", 100, 400, 199, 400, 0, 9, 0, 150, 400, false,
                                     nullptr, 0, 0));
-  ASSERT_TRUE(mgr.Add(knob, true));
-  mgr.Draw(true);
+  ASSERT_TRUE(gui.Add(knob, true));
+  gui.Draw(true);
   CSprite* s = knob->GetKnobSprite();
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->m_nX, 100);
   knob->SetValue(5);
-  mgr.Draw(false);
+  gui.Draw(false);
   EXPECT_EQ(knob->GetKnobSprite(), s);
   EXPECT_EQ(s->m_nX, 150);
   EXPECT_EQ(s->m_nY, 400);
-  mgr.RemoveById(2);
+  gui.RemoveById(2);
   EXPECT_TRUE(s->HasObjectFlags(OBJ_FLAG_DELETE));
 }
 
 TEST_F(GuiImageTest, SpriteButtonFollowsItsControlAndFades) {
   auto* b = new CQorGuiSpriteButton;
   ASSERT_TRUE(b->InitSpriteByName(7, 200, 100, 10, 901, &links, "GAME_BTN", 0));
-  ASSERT_TRUE(mgr.Add(b, true));
+  ASSERT_TRUE(gui.Add(b, true));
   ASSERT_NE(logics.FindLogic(QORGUI_SPRITE_BUTTON_LOGIC), nullptr);
   CSprite* s = b->GetSprite();
   ASSERT_NE(s, nullptr);
@@ -199,8 +188,8 @@ TEST_F(GuiImageTest, SpriteButtonFollowsItsControlAndFades) {
   EXPECT_TRUE(s->IsHidden());
   EXPECT_EQ(s->m_Logic.m_nState, 5);
   EXPECT_TRUE(b->HasFlags(QORGUI_REMOVE));
-  mgr.Update();
-  EXPECT_EQ(mgr.Find(7), nullptr);
+  gui.Update();
+  EXPECT_EQ(gui.Find(7), nullptr);
   EXPECT_TRUE(s->HasObjectFlags(OBJ_FLAG_DELETE));
   EXPECT_EQ(s->m_Logic.m_aUser[0], 0u);
   QorGuiSpriteButtonLogic(s);  // a flagged sprite does nothing
@@ -209,7 +198,7 @@ TEST_F(GuiImageTest, SpriteButtonFollowsItsControlAndFades) {
 TEST_F(GuiImageTest, FadeInThatMissedItsFramesStillShowsTheButton) {
   auto* b = new CQorGuiSpriteButton;
   ASSERT_TRUE(b->InitSprite(7, 200, 100, 10, 901, &links, set, QORGUI_SPRITE_APPEAR));
-  ASSERT_TRUE(mgr.Add(b, true));
+  ASSERT_TRUE(gui.Add(b, true));
   CSprite* s = b->GetSprite();
   QorGuiSpriteButtonLogic(s);
   EXPECT_TRUE(s->IsHidden());
@@ -222,13 +211,13 @@ TEST_F(GuiImageTest, FadeInThatMissedItsFramesStillShowsTheButton) {
 TEST_F(GuiImageTest, SpriteButtonClickSetsFramesAndSounds) {
   auto* b = new CQorGuiSpriteButton;
   ASSERT_TRUE(b->InitSprite(7, 200, 100, 10, 901, &links, set, 0));
-  ASSERT_TRUE(mgr.Add(b, true));
+  ASSERT_TRUE(gui.Add(b, true));
   CSprite* s = b->GetSprite();
-  mgr.OnLButtonDown(0, 200, 100);
-  mgr.Draw(false);
+  gui.OnLButtonDown(0, 200, 100);
+  gui.Draw(false);
   EXPECT_EQ(s->m_pFrame, set->Frame(2));
-  mgr.OnLButtonUp(0, 200, 100);
-  mgr.Draw(false);
+  gui.OnLButtonUp(0, 200, 100);
+  gui.Draw(false);
   EXPECT_EQ(s->m_pFrame, set->Frame(1));
   EXPECT_EQ(player.names, std::vector<std::string>{"GAME_BUTTONCLICK"});
 

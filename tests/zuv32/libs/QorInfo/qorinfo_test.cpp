@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "platform/core/resources.h"
-#include "tests/zuv32/libs/Rez/rez_builder.h"
+#include "tests/support/RezBuilder.h"
+#include "tests/support/TempDir.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
 #include "zuv32/libs/Rez/RezFileSource.h"
 #include "zuv32/libs/Rez/RezMgr.h"
@@ -195,9 +196,8 @@ TEST(QorInfo, LoadFromArchiveDiskAndResource) {
   EXPECT_FALSE(info.Load("", &files));
   EXPECT_FALSE(info.Load(nullptr, &files));
 
-  std::string tmpl = (std::filesystem::temp_directory_path() / "qorinfo_XXXXXX").string();
-  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-  const std::filesystem::path dir = tmpl;
+  const TempDir tmp(false);
+  const std::filesystem::path dir = tmp.Path();
   std::string path = (dir / "loose.qxf").string();
   std::ofstream(path, std::ios::binary) << "[loose]\nk=disk\n";
   CQorInfo disk;
@@ -210,7 +210,6 @@ TEST(QorInfo, LoadFromArchiveDiskAndResource) {
   EXPECT_EQ(log.lines[1].rfind("CQorInfo::Load failed error = ", 0), 0u);
   std::ofstream((dir / "empty.qxf").string(), std::ios::binary);
   EXPECT_FALSE(disk.Load((dir / "empty.qxf").string().c_str()));
-  std::filesystem::remove_all(dir);
 
   const char sStartup[] = "[startup]\nnowindowmenu=true\n";
   qwin::ClearResources();

@@ -6,6 +6,7 @@
 
 #include "TextTestUtil.h"
 #include "platform/core/backend.h"
+#include "tests/support/Shot.h"
 #include "zuv32/libs/QorGui/QorGui.h"
 
 namespace {
@@ -71,10 +72,9 @@ TEST_F(TextTest, PanelScreenshot) {
   frame.gMask = 0xFF00;
   frame.bMask = 0xFF;
   qwin::PresentFrame(nullptr, frame);
-  const std::filesystem::path dir = std::filesystem::path(TESS_BINARY_DIR) / "screens";
-  std::filesystem::create_directories(dir);
-  const std::filesystem::path png = dir / "text_panel.png";
-  ASSERT_TRUE(qwin::SaveLastFrameAsPng(png.string().c_str()));
+  // For a person to look at; no test compares the picture, only its size.
+  const std::string png = ShotPath("text_panel.png");
+  ASSERT_TRUE(qwin::SaveLastFrameAsPng(png.c_str()));
   EXPECT_GT(std::filesystem::file_size(png), 1000u);
 }
 

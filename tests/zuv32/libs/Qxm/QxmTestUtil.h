@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/imagekit/QorImage.h"
-#include "tests/platform/imagekit/fixtures/ImageFixtures.h"
-#include "tests/zuv32/libs/Rez/rez_builder.h"
+#include "tests/support/ImageFixtures.h"
+#include "tests/support/RezBuilder.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
 #include "zuv32/libs/QorText/QorText.h"
 #include "zuv32/libs/Qxm/Qxm.h"

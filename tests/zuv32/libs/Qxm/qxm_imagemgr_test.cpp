@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "platform/core/backend.h"
+#include "tests/support/SurfacePage.h"
 #include "tests/zuv32/libs/Qxm/QxmTestUtil.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
@@ -13,26 +14,15 @@ using qxmtest::TypeOf;
 
 namespace {
 
-DWORD Pixel32(CDirSurf* s, int x, int y) {
-  LONG pitch = 0;
-  BYTE* b = s->Lock(&pitch);
-  DWORD v = 0;
-  if (b) std::memcpy(&v, b + (size_t)y * pitch + (size_t)x * 4, 4);
-  s->Unlock();
-  return v & 0xFFFFFF;
-}
+using testpage::ReadPixel;
 
 TEST(QxmImageMgr, ItemBecomesAFrameWithAlpha) {
   const bool saveAlpha = QxmAlphaEnabled;
   QxmAlphaEnabled = true;
-  RegisterImageLoaders();
-  qwin::SetDesktopModeForTests(qwin::DesktopMode{1024, 768, 32});
   CDirectDrawMgr ddm;
-  ASSERT_TRUE(ddm.Create(nullptr, nullptr, 0, 0, 0, DDSCL_NORMAL));
   CEngineLinks engine;
   CImageMgr mgr;
-  mgr.SetEngine(&engine);
-  mgr.Init();
+  ASSERT_TRUE(testpage::StartImages(ddm, mgr, &engine));
 
   // The script draws a picture of the same archive and fades its right column.
   const std::string script =
@@ -65,9 +55,9 @@ TEST(QxmImageMgr, ItemBecomesAFrameWithAlpha) {
   const BYTE* mask = f->GetSurface()->GetAlphaMask();
   ASSERT_NE(mask, nullptr);
   // Rows top-down: the fill at the left, the grid beside it, the faded right column.
-  EXPECT_EQ(Pixel32(f->GetSurface(), 0, 0), 0x090807u);
-  EXPECT_EQ(Pixel32(f->GetSurface(), 1, 0), 0x050307u);
-  EXPECT_EQ(Pixel32(f->GetSurface(), 2, 1), 0x191707u);
+  EXPECT_EQ(ReadPixel(f->GetSurface(), 0, 0), 0x090807u);
+  EXPECT_EQ(ReadPixel(f->GetSurface(), 1, 0), 0x050307u);
+  EXPECT_EQ(ReadPixel(f->GetSurface(), 2, 1), 0x191707u);
   EXPECT_EQ(mask[0], 255);
   EXPECT_EQ(mask[1], 255);
   EXPECT_EQ(mask[2], 64);

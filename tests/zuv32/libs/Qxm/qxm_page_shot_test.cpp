@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "platform/core/backend.h"
+#include "tests/support/Shot.h"
+#include "tests/support/SurfacePage.h"
 #include "tests/zuv32/libs/Qxm/QxmTestUtil.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
@@ -14,27 +16,13 @@ using qxmtest::TypeOf;
 
 namespace {
 
-class ShotPage : public CImagePage {
- public:
-  explicit ShotPage(CDirSurf* s) : m_s(s) {}
-  CDirSurf* GetPageSurface() const override { return m_s; }
-  bool HasSurface() const override { return true; }
-  void PutColourByte(int, int, BYTE) override {}
-  bool CopyRect(CSpritePage*, const RECT&) override { return false; }
-
- private:
-  CDirSurf* m_s;
-};
+using ShotPage = testpage::SurfacePage;
 
 struct Rgb {
   int r, g, b;
 };
 Rgb PixelAt(CDirSurf* s, int x, int y) {
-  LONG pitch = 0;
-  BYTE* bits = s->Lock(&pitch);
-  DWORD v = 0;
-  if (bits) std::memcpy(&v, bits + (size_t)y * pitch + (size_t)x * 4, 4);
-  s->Unlock();
+  const DWORD v = testpage::ReadPixel(s, x, y);
   return Rgb{int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF)};
 }
 
@@ -56,14 +44,10 @@ const char* const kScripts[] = {
 TEST(QxmPageShot, PlainKeyedAlphaTranslucentAdditiveMirrored) {
   const bool saveAlpha = QxmAlphaEnabled;
   QxmAlphaEnabled = true;
-  RegisterImageLoaders();
-  qwin::SetDesktopModeForTests(qwin::DesktopMode{1024, 768, 32});
   CDirectDrawMgr ddm;
-  ASSERT_TRUE(ddm.Create(nullptr, nullptr, 0, 0, 0, DDSCL_NORMAL));
   CEngineLinks engine;
   CImageMgr images;
-  images.SetEngine(&engine);
-  images.Init();
+  ASSERT_TRUE(testpage::StartImages(ddm, images, &engine));
   ASSERT_TRUE(images.SetTransparentColor(255, 0, 255));
 
   RezBuilder::Dir shot{"SHOT", {}, {}};
@@ -143,23 +127,7 @@ TEST(QxmPageShot, PlainKeyedAlphaTranslucentAdditiveMirrored) {
   EXPECT_EQ(PixelAt(back, 336 + 4, 75).g, 170);
   EXPECT_EQ(PixelAt(back, 336 + 50, 75).g, 240);
 
-  LONG pitch = 0;
-  BYTE* bits = back->Lock(&pitch);
-  ASSERT_NE(bits, nullptr);
-  qwin::FrameImage img;
-  img.pixels = bits;
-  img.width = 400;
-  img.height = 120;
-  img.pitch = pitch;
-  img.bitsPerPixel = 32;
-  img.rMask = 0xFF0000;
-  img.gMask = 0x00FF00;
-  img.bMask = 0x0000FF;
-  qwin::PresentFrame(nullptr, img);
-  back->Unlock();
-  const std::filesystem::path dir = std::filesystem::path(TESS_BINARY_DIR) / "shots";
-  std::filesystem::create_directories(dir);
-  EXPECT_TRUE(qwin::SaveLastFrameAsPng((dir / "qxm_frames.png").string().c_str()));
+  WriteSurfaceShot(back, 400, 120, "qxm_frames.png");  // for a person to look at; no test compares it
 
   ddm.DeleteSurface(back);
   SetImageLoaderDecoder(nullptr);

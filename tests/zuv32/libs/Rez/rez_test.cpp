@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/core/resources.h"
-#include "tests/zuv32/libs/Rez/rez_builder.h"
-#include "tests/zuv32/libs/Rez/rez_sample.h"
+#include "tests/support/RezBuilder.h"
+#include "tests/support/RezSample.h"
 #include "zuv32/libs/Rez/RezFileSource.h"
 #include "zuv32/libs/Rez/RezMgr.h"
 #include "zuv32/libs/Util/QorTranslationTable.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tests/zuv32/libs/SoundMgr/ogg_fixture.h"
+#include "tests/support/OggFile.h"
 #include "zuv32/libs/SoundMgr/OggVorbis.h"
 
 namespace {

@@ -5,25 +5,17 @@
 #include <cstring>
 
 #include "platform/core/timeapi.h"
-#include "tests/zuv32/libs/Rez/rez_builder.h"
-#include "tests/zuv32/libs/SoundMgr/wav_fixture.h"
-#include "tests/zuv32/libs/SoundMgr/ogg_fixture.h"
+#include "tests/support/RezBuilder.h"
+#include "tests/support/WavFile.h"
+#include "tests/support/SoundHost.h"
+#include "tests/support/OggFile.h"
 #include "zuv32/libs/Rez/RezMgr.h"
 
 namespace {
 
 std::string Str(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
 
-struct Host : CSoundHost {
-  CSoundDevice* device = nullptr;
-  DWORD now = 1000;
-  int width = 1024;
-  int loaded = 0;
-  CSoundDevice* GetSoundDevice() override { return device; }
-  DWORD GetFrameTime() override { return now; }
-  int GetDisplayWidth() override { return width; }
-  void OnSoundLoaded() override { ++loaded; }
-};
+using Host = TestSoundHost;
 
 class SoundMgrTest : public ::testing::Test {
  protected:
@@ -50,10 +42,7 @@ class SoundMgrTest : public ::testing::Test {
     root.dirs = {game, title, titlex};
     archive = RezBuilder().Build(root);
     ASSERT_TRUE(rez.OpenMemory(archive.data(), archive.size()));
-    ASSERT_TRUE(device.Init(nullptr, DSSCL_PRIORITY, 0));
-    host.device = &device;
-    mgr.SetHost(&host);
-    ASSERT_TRUE(mgr.SetDevice(false));
+    ASSERT_TRUE(StartTestSounds(device, mgr, host));
     ASSERT_TRUE(mgr.RegisterDecoder(&ogg));
   }
   void TearDown() override {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "SpriteTestKit.h"
+#include "tests/support/RecordingSprites.h"
 #include "zuv32/libs/Sprites/DrawList.h"
 
 namespace {

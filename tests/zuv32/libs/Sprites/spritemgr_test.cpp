@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "SpriteTestKit.h"
+#include "tests/support/RecordingSprites.h"
 #include "platform/core/timeapi.h"
-#include "zuv32/libs/Sprites/SpriteMgr.h"
+#include "tests/support/SpriteEngine.h"
 
 namespace {
 
@@ -70,13 +70,8 @@ int MarkTarget(CSprite* p) {
   return 0;
 }
 
-struct SpriteMgrFixture : ::testing::Test {
+struct SpriteMgrFixture : ::testing::Test, TestSpriteEngine<CTestLinks> {
   SpriteMgrFixture() {
-    links.m_bInitialised = true;
-    links.m_pSpriteMgr = &mgr;
-    links.m_pLogicMgr = &logics;
-    mgr.m_pEngine = &links;
-    logics.m_pEngine = &links;
     logics.RegisterLogic(Record, "Record", 0);
     logics.RegisterLogic(SelfDelete, "SelfDelete", 0);
     logics.RegisterLogic(DeleteOther, "DeleteOther", 0);
@@ -104,9 +99,6 @@ struct SpriteMgrFixture : ::testing::Test {
     for (auto& c : calls) v.push_back(c.first);
     return v;
   }
-  CTestLinks links;
-  CSpriteMgr mgr;
-  CLogicMgr logics;
   std::vector<std::pair<int, int>> calls;
 };
 

@@ -1,17 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "SpriteTestKit.h"
-#include "zuv32/libs/Sprites/SpriteMgr.h"
+#include "tests/support/RecordingSprites.h"
+#include "tests/support/SpriteEngine.h"
 #include "zuv32/libs/Sprites/SpriteNum.h"
 
 namespace {
 
-struct SpriteNumFixture : ::testing::Test {
+struct SpriteNumFixture : ::testing::Test, TestSpriteEngine<CTestLinks> {
   SpriteNumFixture() {
-    links.m_bInitialised = true;
-    links.m_pSpriteMgr = &mgr;
-    links.m_pLogicMgr = &logics;
-    mgr.m_pEngine = logics.m_pEngine = &links;
     links.AddSet("DIGITS", 0, 12, 10, 16);
     CSpriteNum::SetMainEngine(&links);
     CSpriteNum::SetCurrency(SpriteNumCurrency());
@@ -30,9 +26,6 @@ struct SpriteNumFixture : ::testing::Test {
     return v;
   }
   void Frame() { mgr.Update(false); }
-  CTestLinks links;
-  CSpriteMgr mgr;
-  CLogicMgr logics;
 };
 
 TEST_F(SpriteNumFixture, TextTable) {

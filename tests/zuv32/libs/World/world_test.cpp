@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "WorldWriter.h"
-#include "zuv32/libs/Sprites/SpriteMgr.h"
+#include "tests/support/SpriteEngine.h"
 #include "zuv32/libs/World/TileWorld.h"
 
 namespace {
@@ -14,23 +14,17 @@ int Idle(CSprite*) { return 0; }
 
 class CSetTable : public CEngineLinks {};
 
-struct WorldFixture : ::testing::Test {
+struct WorldFixture : ::testing::Test, TestSpriteEngine<> {
   WorldFixture() {
-    links.m_bInitialised = true;
-    links.m_pSpriteMgr = &mgr;
-    links.m_pLogicMgr = &logics;
     links.m_pTileWorld = &world;
     links.m_pWorldLink = &world;
-    mgr.m_pEngine = logics.m_pEngine = world.m_pEngine = &links;
+    world.m_pEngine = &links;
     world.m_nId = 0;
     logics.RegisterLogic(Idle, "Idle", 0);
     world.SetSize(320, 240);
     writer.planes.push_back(WorldPlaneSpec());
   }
   bool Load(const std::vector<uint8_t>& d) { return world.LoadFromData(d.data(), d.size()); }
-  CEngineLinks links;
-  CSpriteMgr mgr;
-  CLogicMgr logics;
   CTileWorld world;  // destroyed before the sprite manager
   CWorldWriter writer;
 };

@@ -8,6 +8,7 @@
 #include "platform/core/backend.h"
 #include "platform/core/winapi.h"
 #include "platform/ddraw/ddraw.h"
+#include "tests/support/Shot.h"
 #include "zuv32/libs/DDrawMgr/DIRPAL.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
@@ -312,7 +313,8 @@ TEST_F(EngineTest, TestPatternAtThirtyTwoAndSixteenBits) {
     EXPECT_NEAR(rgb(450, 350)[2], 127, 8);                          // half-dark panel on the blue bar
     EXPECT_EQ(rgb(50, 650)[0], rgb(50, 50)[0]);                     // red saturates under the light
     EXPECT_NEAR(rgb(50, 650)[1], 64, 4);                            // green lit by the light
-    std::string png = std::string(TESS_BINARY_DIR) + "/pattern_" + std::to_string(depth) + ".png";
+    // For a person to look at; no test compares the picture, only its signature.
+    const std::string png = ShotPath("pattern_" + std::to_string(depth) + ".png");
     if (qwin::SaveLastFrameAsPng(png.c_str())) {
       std::ifstream f(png, std::ios::binary);
       char sig[4] = {};

@@ -11,7 +11,9 @@
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
-#include "zuv32/libs/Sprites/SpriteMgr.h"
+#include "tests/support/Shot.h"
+#include "tests/support/SurfacePage.h"
+#include "tests/support/SpriteEngine.h"
 #include "zuv32/libs/Sprites/SpriteNum.h"
 
 namespace {
@@ -46,48 +48,30 @@ void DrawDigit(CDirSurf* s, int nDigit, DWORD colour) {
     if (kSegs[nDigit] & (1 << i)) s->FillRect(&seg[i], colour);
 }
 
-DWORD Pixel(CDirSurf* s, int x, int y) {
-  LONG pitch = 0;
-  BYTE* b = s->Lock(&pitch);
-  DWORD v = 0;
-  if (b) std::memcpy(&v, b + size_t(y) * size_t(pitch) + size_t(x) * 4, 4);
-  s->Unlock();
-  return v & 0xFFFFFF;
-}
+using testpage::ReadPixel;
 
-class SpritesShot : public ::testing::Test {
+class SpritesShot : public ::testing::Test, public TestSpriteEngine<CShotLinks> {
  protected:
   void SetUp() override {
-    RegisterImageLoaders();
-    qwin::SetDesktopModeForTests(qwin::DesktopMode{1024, 768, 32});
-    ASSERT_TRUE(ddm.Create(nullptr, nullptr, 0, 0, 0, DDSCL_NORMAL));
-    images.SetEngine(&links);
-    images.Init();
+    ASSERT_TRUE(testpage::StartImages(ddm, images, &links));
     ASSERT_TRUE(images.SetTransparentColor(255, 0, 255));
     links.pImages = &images;
-    links.m_bInitialised = true;
-    links.m_pSpriteMgr = &sprites;
-    links.m_pLogicMgr = &logics;
-    sprites.m_pEngine = logics.m_pEngine = &links;
     logics.RegisterLogic(Idle, "Idle", 0);
     CSpriteNum::SetMainEngine(&links);
   }
   void TearDown() override {
-    sprites.Clear();
+    mgr.Clear();
     CSpriteNum::SetMainEngine(nullptr);
     images.Term();
     ddm.Term(true);
   }
   CSprite* Box(int z, int x, int y, int nFrame) {
-    CSprite* p = sprites.CreateSpriteByLogicName(z, x, y, z, "Idle", 0);
+    CSprite* p = mgr.CreateSpriteByLogicName(z, x, y, z, "Idle", 0);
     p->SetImage("BOXES", nFrame);
     return p;
   }
   CDirectDrawMgr ddm;
-  CShotLinks links;
   CImageMgr images;
-  CSpriteMgr sprites;
-  CLogicMgr logics;
 };
 
 TEST_F(SpritesShot, OverlapTranslucencyMirrorAndCounter) {
@@ -127,47 +111,31 @@ TEST_F(SpritesShot, OverlapTranslucencyMirrorAndCounter) {
   CShotPage page(back);
   for (int nFrame = 0; nFrame <= 125; ++nFrame) {
     counter->SetValue(nFrame);
-    sprites.Update(false);
+    mgr.Update(false);
     back->Fill(0x202020);
-    sprites.Draw(&page);
+    mgr.Draw(&page);
   }
 
   // Lowest z under, highest on top: the red box only where nothing covers it.
-  EXPECT_EQ(Pixel(back, 55, 45), kColours[0]);
-  EXPECT_EQ(Pixel(back, 140, 90), kColours[2]);
+  EXPECT_EQ(ReadPixel(back, 55, 45), kColours[0]);
+  EXPECT_EQ(ReadPixel(back, 140, 90), kColours[2]);
   // The translucent green over red is a mix of both.
-  const DWORD mix = Pixel(back, 80, 60);
+  const DWORD mix = ReadPixel(back, 80, 60);
   EXPECT_NE(mix, kColours[1]);
   EXPECT_NE(mix, kColours[0]);
   EXPECT_GT((mix >> 8) & 0xFF, 0x30u);
   EXPECT_GT((mix >> 16) & 0xFF, 0x30u);
   // The mirrored arrow has its blue half on the left.
-  EXPECT_EQ(Pixel(back, plain->m_nX - 15, 150), kColours[3]);
-  EXPECT_EQ(Pixel(back, mirrored->m_nX - 15, 150), kColours[2]);
-  EXPECT_EQ(Pixel(back, mirrored->m_nX + 15, 150), kColours[3]);
+  EXPECT_EQ(ReadPixel(back, plain->m_nX - 15, 150), kColours[3]);
+  EXPECT_EQ(ReadPixel(back, mirrored->m_nX - 15, 150), kColours[2]);
+  EXPECT_EQ(ReadPixel(back, mirrored->m_nX + 15, 150), kColours[3]);
   // The counter shows 125 (its last frame), the 5 standing at x.
   EXPECT_EQ(counter->MakeText(), "125");
   EXPECT_FALSE(counter->GetChildren()[2]->IsHidden());
   EXPECT_EQ(counter->GetChildren()[2]->m_nX, 230);
-  EXPECT_EQ(Pixel(back, 230, 23), 0xFFE040u);  // the 5's top segment
+  EXPECT_EQ(ReadPixel(back, 230, 23), 0xFFE040u);  // the 5's top segment
 
-  LONG pitch = 0;
-  BYTE* bits = back->Lock(&pitch);
-  ASSERT_NE(bits, nullptr);
-  qwin::FrameImage img;
-  img.pixels = bits;
-  img.width = 320;
-  img.height = 200;
-  img.pitch = pitch;
-  img.bitsPerPixel = 32;
-  img.rMask = 0xFF0000;
-  img.gMask = 0x00FF00;
-  img.bMask = 0x0000FF;
-  qwin::PresentFrame(nullptr, img);
-  back->Unlock();
-  const std::filesystem::path dir = std::filesystem::path(TESS_BINARY_DIR) / "shots";
-  std::filesystem::create_directories(dir);
-  EXPECT_TRUE(qwin::SaveLastFrameAsPng((dir / "sprites.png").string().c_str()));
+  WriteSurfaceShot(back, 320, 200, "sprites.png");  // for a person to look at; no test compares it
   ddm.DeleteSurface(back);
 }
 

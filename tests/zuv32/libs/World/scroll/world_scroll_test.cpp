@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/core/backend.h"
-#include "tests/zuv32/libs/ImageMgr/TestPage.h"
+#include "tests/support/SurfacePage.h"
 #include "tests/zuv32/libs/World/WorldWriter.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
