@@ -46,7 +46,7 @@ TEST(NamedHosts, ServersParametersAndLinksAreReachableAndNothingElse) {
   for (const char* host : {"scores.example.test", "try1.srv3.scores.example.test", "friends.example.test",
                            "default.example.test", "mail.example.test", "more.example.test", "survey.example.test"})
     EXPECT_TRUE(qwin::InetIsReachable(host)) << host;
-  for (const char* host : {"example.test", "www.example.test", "localhost", "10.255.255.1"})
+  for (const char* host : {"example.test", "www.example.test", "localhost", "203.0.113.1"})
     EXPECT_FALSE(qwin::InetIsReachable(host)) << host;
   qwin::InetClearAllowedHosts();
 }
