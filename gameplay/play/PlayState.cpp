@@ -40,6 +40,7 @@
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/QorGui/QorGui.h"
 #include "zuv32/libs/QorGui/QorGuiImage.h"
+#include "zuv32/libs/Parts/EngineParts.h"
 #include "zuv32/libs/Sprites/DrawList.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
 #include "zuv32/libs/DSndMgr/DSndMgr.h"
@@ -80,6 +81,16 @@ CSpriteMgr* Sprites() {
   return e.IsValid() ? e.GetSpriteMgr() : nullptr;
 }
 
+// The queued pictures drawn into both pages at once.
+void ComposeDrawList() {
+  CZuvEngine& e = GetZuvEngine();
+  CDisplay* display = e.IsValid() ? e.GetDisplay() : nullptr;
+  CDrawListMgr* list = display ? e.GetDrawListMgr() : nullptr;
+  if (!list) return;
+  CEnginePage back(display->GetBack()), work(display->GetWork());
+  list->Draw(&back, &work);
+}
+
 bool ShiftHeld() { return (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0; }
 
 // A person is talking: a line shows (or waits for its start).
@@ -102,6 +113,9 @@ class CPlayStateHooks : public CMapPlayHooks {
   int GetBarPage() const override { return GetBar().GetCurrentTabIndex(); }
   void FlagBarRedraw() override { GetBar().Redraw(); }
   void ShowCompound(int nPlot) override { ShowPlotCompound(nPlot); }
+  // The signs' buttons and the tutorial's control arrows live in the screen's list.
+  CQorGuiMgr* GetGuiList() const override { return g_pPlay ? &g_Controls : nullptr; }
+  bool IsReturnToGlobe() const override { return g_Game.bReturnToGlobe; }
 };
 CPlayStateHooks g_Hooks;
 CPlayMapHost g_MapHost;
@@ -302,9 +316,7 @@ void CPlayState::MakeSignPictures() {
 void CPlayState::RedrawAll(bool bWipe) {
   Redraw(false);
   g_Controls.Draw(true);
-  if (CZuvEngine* e = &GetZuvEngine(); e->IsValid()) {
-    if (CDrawListMgr* list = e->GetDrawListMgr()) list->Clear();
-  }
+  ComposeDrawList();
   if (bWipe) RunRandomScreenWipe(650);
 }
 
@@ -772,6 +784,9 @@ bool CPlayState::Redraw(bool) {
           BlitFrameToScreenBuffers(f, dst, rc);
         }
   }
+  // What the bar queued (its panel) goes into the pages now, so that a dialog's
+  // copy of this screen and the picture after a continue show it too.
+  ComposeDrawList();
   return true;
 }
 
