@@ -1,0 +1,77 @@
+# A new player's whole path in two runs of EXE over one data folder in WORK:
+# FIRST (the first run's script parts, joined in order, | between them) from an empty folder,
+# then SECOND. Both must exit with 0, look up nothing missing and leave the
+# saves and the progress that their clicks make.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+set(script ${WORK}/first.txt)
+file(WRITE ${script} "")
+string(REPLACE "|" ";" parts "${FIRST}")
+foreach(part ${parts})
+  file(READ ${part} text)
+  file(APPEND ${script} "${text}")
+endforeach()
+set(data ${WORK}/data/Quorvane/Tessarine)
+
+function(run_game name script)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env TESSARINE_BACKEND=headless TESSARINE_AUDIT=1 TESSARINE_PLAY_TRACE=1
+                          TESSARINE_SCRIPT=${script} TESSARINE_DATA_HOME=${WORK}/data ${EXE}
+                  WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc ERROR_VARIABLE err TIMEOUT 600)
+  file(WRITE ${WORK}/${name}-stderr.txt "${err}")
+  if(NOT rc STREQUAL "0")
+    message(FATAL_ERROR "${name} run: exit status ${rc}\n${err}")
+  endif()
+  if(err MATCHES "MISSING [^\n]*")
+    message(FATAL_ERROR "${name} run looked up missing content: ${CMAKE_MATCH_0}")
+  endif()
+  set(err "${err}" PARENT_SCOPE)
+endfunction()
+
+function(count_lines out text pattern)
+  string(REGEX MATCHALL "${pattern}" found "${text}")
+  list(LENGTH found n)
+  set(${out} ${n} PARENT_SCOPE)
+endfunction()
+
+function(expect_shots)
+  foreach(shot ${ARGN})
+    if(NOT EXISTS ${WORK}/${shot})
+      message(FATAL_ERROR "no ${shot}: the path did not get there")
+    endif()
+  endforeach()
+endfunction()
+
+# First run: level 1 runs and is passed, level 2 runs, the menu saves it.
+run_game(first ${script})
+count_lines(runs "${err}" "PLAY sub-state 2 at")
+count_lines(passed "${err}" "PLAY sub-state 7 at")
+if(runs LESS 2 OR passed LESS 1)
+  message(FATAL_ERROR "first run: ${runs} level starts and ${passed} passed levels\n${err}")
+endif()
+file(GLOB career ${data}/Tessarine_Career_*.sav)
+file(GLOB casual ${data}/Tessarine_Casual_*.sav)
+if(NOT career OR casual)
+  message(FATAL_ERROR "first run: career save '${career}', casual save '${casual}'")
+endif()
+file(READ ${data}/Tessarine.ini ini)
+if(NOT ini MATCHES "\nLevelStatus2=[1-3]" OR ini MATCHES "\nLevelStatus3=[1-3]")
+  message(FATAL_ERROR "first run: levels 1 and 2 should be open, no more")
+endif()
+expect_shots(title.png globe.png pass.png menu.png mode.png globe_select.png)
+
+# Second run: the saved level continues, the career opens, a casual game
+# starts from the casual map and is saved from the menu.
+run_game(second ${SECOND})
+count_lines(runs "${err}" "PLAY sub-state 2 at")
+if(runs LESS 2)
+  message(FATAL_ERROR "second run: ${runs} level starts\n${err}")
+endif()
+file(GLOB casual ${data}/Tessarine_Casual_*.sav)
+if(NOT casual)
+  message(FATAL_ERROR "second run: no casual save")
+endif()
+file(READ ${data}/Tessarine.ini ini)
+if(NOT ini MATCHES "\nLevelStatus35=[1-3]")
+  message(FATAL_ERROR "second run: the unlock key did not open the career")
+endif()
+expect_shots(continued.png title_casual.png mode_casual.png casual.png)
