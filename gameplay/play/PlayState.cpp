@@ -525,6 +525,10 @@ bool CPlayState::Frame() {
   PlayGame& g = g_Game;
   g.nSubStateCopy = m_nSub;
   GetLogicValues().nPlaySubState = m_nSub;
+  // The logics see this frame's presses (signs, arrows, hints).
+  GetLogicValues().dwInputFlags = (g.bLeftDown ? LOGIC_INPUT_LBUTTON : 0) | (g.bRightDown ? LOGIC_INPUT_RBUTTON : 0) |
+                                  (g.bKeyDown ? LOGIC_INPUT_KEY : 0) |
+                                  (g.bControlTookClick ? LOGIC_INPUT_CONTROL_CLICK : 0);
   if (GetDebugSwitch() && ShiftHeld()) {
     char s[96];
     std::snprintf(s, sizeof(s), " (level time = %s (time remaining = %s)",
@@ -602,6 +606,7 @@ void CPlayState::RunTimers() {
     m_nDelayedCmd = m_nDelayedCmdDue = 0;
   }
   g.bLeftDown = g.bRightDown = g.bKeyDown = g.bControlTookClick = g.bAnyPress = false;
+  GetLogicValues().dwInputFlags = 0;
 }
 
 void CPlayState::TestLevelEnd() {
@@ -704,6 +709,7 @@ void CPlayState::Term() {
   }
   g.nSubStateCopy = 0;
   GetLogicValues().nPlaySubState = 0;
+  GetLogicValues().dwInputFlags = 0;
   g.nStartLevel = 1;
   g.pEarnings = nullptr;
   g.pTimer = nullptr;
