@@ -56,7 +56,7 @@ class Decoder {
 
   enum class Next { Stream, End, NotVorbis };
 
-  // Reads the next piece and sets up the stream of the first page found with
+  // Reads up to 4096 more bytes and sets up the stream of the first page found with
   // its three header packets. End: that read was short and found no page.
   Next ReadHeaders() {
     ogg_page page;
