@@ -571,5 +571,7 @@ void ResetWindowSystem();
 // given by the script's `answer N`; false when none is pending. Consumes it.
 bool TakeScriptedAnswer(int* answer);
 void SetScriptedAnswer(int answer);
+// Headless: 2 after a live script's bad line closed the window, else 0.
+int GetScriptExitStatus();
 
 }  // namespace qwin

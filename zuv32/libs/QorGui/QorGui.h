@@ -239,6 +239,8 @@ class CQorGuiMgr {
   CQorGuiControl* GetNext();
   CQorGuiControl* HitTest(int x, int y) const;
   int GetCount() const { return m_nCount; }
+  // The control at a list position (the order of HitTest); null outside.
+  CQorGuiControl* GetAt(int i) const { return i >= 0 && i < m_nCount ? m_controls[i] : nullptr; }
 
   // Runs every control's Update; returns how many answered true.
   int Update();

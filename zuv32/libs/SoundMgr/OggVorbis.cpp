@@ -205,7 +205,7 @@ int DecodeOggToPcm(const void* pData, DWORD nSize, WAVEFORMATEX** ppFormat, BYTE
 
   const char* tag = vorbis_comment_query(&dec.m_comment, "ORIGSIZE", 0);
   if (!tag) {
-    std::fputs("ORIGSIZE comment query failed!\n", stdout);
+    std::fputs("ORIGSIZE comment query failed!\n", stderr);
     return OGG_DECODE_NO_ORIGSIZE;
   }
   char* end = nullptr;

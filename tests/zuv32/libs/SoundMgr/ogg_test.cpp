@@ -135,10 +135,10 @@ TEST(OggDecode, FailuresAllocateNothing) {
 
 TEST(OggDecode, MissingCommentAnswers4AndSaysSo) {
   const std::vector<uint8_t> ogg = OggTone(22050, 0.2, "");
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   Decoded d;
   Decode(ogg, &d);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = testing::internal::GetCapturedStderr();
   EXPECT_EQ(d.result, OGG_DECODE_NO_ORIGSIZE);
   EXPECT_EQ(out, "ORIGSIZE comment query failed!\n");
   EXPECT_EQ(d.pcm, nullptr);
