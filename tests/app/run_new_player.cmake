@@ -1,7 +1,10 @@
 # A new player's whole path in two runs of EXE over one data folder in WORK:
 # FIRST (the first run's script parts, joined in order, | between them) from an empty folder,
 # then SECOND. Both must exit with 0, look up nothing missing and leave the
-# saves and the progress that their clicks make.
+# saves and the progress that their clicks make. Their `query state` answers
+# give the screens they passed: NAME, or NAME:playsub:<mode><level> with a
+# level up (PLAY:2:career1);
+# FIRST_SCREENS and SECOND_SCREENS are the expected lists.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 set(script ${WORK}/first.txt)
@@ -16,8 +19,9 @@ set(data ${WORK}/data/Quorvane/Tessarine)
 function(run_game name script)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env TESSARINE_BACKEND=headless TESSARINE_AUDIT=1 TESSARINE_PLAY_TRACE=1
                           TESSARINE_SCRIPT=${script} TESSARINE_DATA_HOME=${WORK}/data ${EXE}
-                  WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc ERROR_VARIABLE err TIMEOUT 600)
+                  WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 600)
   file(WRITE ${WORK}/${name}-stderr.txt "${err}")
+  file(WRITE ${WORK}/${name}-stdout.txt "${out}")
   if(NOT rc STREQUAL "0")
     message(FATAL_ERROR "${name} run: exit status ${rc}\n${err}")
   endif()
@@ -25,6 +29,28 @@ function(run_game name script)
     message(FATAL_ERROR "${name} run looked up missing content: ${CMAKE_MATCH_0}")
   endif()
   set(err "${err}" PARENT_SCOPE)
+  # The screens of the query answers, in order.
+  string(REPLACE "\n" ";" lines "${out}")
+  set(screens "")
+  set(entry "")
+  foreach(line ${lines})
+    if(line MATCHES "^= screen type=[0-9]+ name=([A-Z0-9_]+)")
+      if(entry)
+        list(APPEND screens ${entry})
+      endif()
+      set(entry ${CMAKE_MATCH_1})
+    elseif(line MATCHES "^= playsub=([0-9]+)")
+      set(sub ${CMAKE_MATCH_1})
+    elseif(line MATCHES "^= play 1 level=([0-9]+) mode=([a-z]+)")
+      set(entry "${entry}:${sub}:${CMAKE_MATCH_2}${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  if(entry)
+    list(APPEND screens ${entry})
+  endif()
+  if(NOT screens STREQUAL "${ARGN}")
+    message(FATAL_ERROR "${name} run went through\n  ${screens}\ninstead of\n  ${ARGN}")
+  endif()
 endfunction()
 
 function(count_lines out text pattern)
@@ -42,7 +68,8 @@ function(expect_shots)
 endfunction()
 
 # First run: level 1 runs and is passed, level 2 runs, the menu saves it.
-run_game(first ${script})
+string(REPLACE "|" ";" first_screens "${FIRST_SCREENS}")
+run_game(first ${script} ${first_screens})
 count_lines(runs "${err}" "PLAY sub-state 2 at")
 count_lines(passed "${err}" "PLAY sub-state 7 at")
 if(runs LESS 2 OR passed LESS 1)
@@ -61,7 +88,8 @@ expect_shots(title.png globe.png pass.png menu.png mode.png globe_select.png)
 
 # Second run: the saved level continues, the career opens, a casual game
 # starts from the casual map and is saved from the menu.
-run_game(second ${SECOND})
+string(REPLACE "|" ";" second_screens "${SECOND_SCREENS}")
+run_game(second ${SECOND} ${second_screens})
 count_lines(runs "${err}" "PLAY sub-state 2 at")
 if(runs LESS 2)
   message(FATAL_ERROR "second run: ${runs} level starts\n${err}")
