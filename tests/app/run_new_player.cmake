@@ -1,5 +1,5 @@
 # A new player's whole path in two runs of EXE over one data folder in WORK:
-# FIRST (the first run's script parts, joined in order, | between them) from an empty folder,
+# FIRST (the first run's scripts, joined in order, | between them) from an empty folder,
 # then SECOND. Both must exit with 0, look up nothing missing and leave the
 # saves and the progress that their clicks make. Their `query state` answers
 # give the screens they passed: NAME, or NAME:playsub:<mode><level> with a
@@ -9,9 +9,9 @@ file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 set(script ${WORK}/first.txt)
 file(WRITE ${script} "")
-string(REPLACE "|" ";" parts "${FIRST}")
-foreach(part ${parts})
-  file(READ ${part} text)
+string(REPLACE "|" ";" scripts "${FIRST}")
+foreach(one ${scripts})
+  file(READ ${one} text)
   file(APPEND ${script} "${text}")
 endforeach()
 set(data ${WORK}/data/Quorvane/Tessarine)
