@@ -449,10 +449,15 @@ CBarMenuHost::~CBarMenuHost() {
 }
 
 void CBarMenuHost::Reset() {
+  // A page still open goes with the reset (a level set up again keeps none).
+  if (CBarMenuBase* p = m_pPage) {
+    m_pPage = nullptr;
+    p->Term();
+    Release(p);
+  }
   m_bActive = false;
   m_bRebuildRequested = false;
   m_nLastCommand = 0;
-  m_pPage = nullptr;
 }
 
 void CBarMenuHost::Init() {

@@ -40,6 +40,7 @@
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/QorGui/QorGui.h"
 #include "zuv32/libs/QorGui/QorGuiImage.h"
+#include "zuv32/libs/Parts/EngineParts.h"
 #include "zuv32/libs/Sprites/DrawList.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
 #include "zuv32/libs/DSndMgr/DSndMgr.h"
@@ -80,6 +81,16 @@ CSpriteMgr* Sprites() {
   return e.IsValid() ? e.GetSpriteMgr() : nullptr;
 }
 
+// The queued pictures drawn into both pages at once.
+void ComposeDrawList() {
+  CZuvEngine& e = GetZuvEngine();
+  CDisplay* display = e.IsValid() ? e.GetDisplay() : nullptr;
+  CDrawListMgr* list = display ? e.GetDrawListMgr() : nullptr;
+  if (!list) return;
+  CEnginePage back(display->GetBack()), work(display->GetWork());
+  list->Draw(&back, &work);
+}
+
 bool ShiftHeld() { return (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0; }
 
 // A person is talking: a line shows (or waits for its start).
@@ -102,6 +113,9 @@ class CPlayStateHooks : public CMapPlayHooks {
   int GetBarPage() const override { return GetBar().GetCurrentTabIndex(); }
   void FlagBarRedraw() override { GetBar().Redraw(); }
   void ShowCompound(int nPlot) override { ShowPlotCompound(nPlot); }
+  // The signs' buttons and the tutorial's control arrows live in the screen's list.
+  CQorGuiMgr* GetGuiList() const override { return g_pPlay ? &g_Controls : nullptr; }
+  bool IsReturnToGlobe() const override { return g_Game.bReturnToGlobe; }
 };
 CPlayStateHooks g_Hooks;
 CPlayMapHost g_MapHost;
@@ -303,9 +317,7 @@ void CPlayState::MakeSignPictures() {
 void CPlayState::RedrawAll(bool bWipe) {
   Redraw(false);
   g_Controls.Draw(true);
-  if (CZuvEngine* e = &GetZuvEngine(); e->IsValid()) {
-    if (CDrawListMgr* list = e->GetDrawListMgr()) list->Clear();
-  }
+  ComposeDrawList();
   if (bWipe) RunRandomScreenWipe(650);
 }
 
@@ -514,6 +526,10 @@ bool CPlayState::Frame() {
   PlayGame& g = g_Game;
   g.nSubStateCopy = m_nSub;
   GetLogicValues().nPlaySubState = m_nSub;
+  // The logics see this frame's presses (signs, arrows, hints).
+  GetLogicValues().dwInputFlags = (g.bLeftDown ? LOGIC_INPUT_LBUTTON : 0) | (g.bRightDown ? LOGIC_INPUT_RBUTTON : 0) |
+                                  (g.bKeyDown ? LOGIC_INPUT_KEY : 0) |
+                                  (g.bControlTookClick ? LOGIC_INPUT_CONTROL_CLICK : 0);
   if (GetDebugSwitch() && ShiftHeld()) {
     char s[96];
     std::snprintf(s, sizeof(s), " (level time = %s (time remaining = %s)",
@@ -591,6 +607,7 @@ void CPlayState::RunTimers() {
     m_nDelayedCmd = m_nDelayedCmdDue = 0;
   }
   g.bLeftDown = g.bRightDown = g.bKeyDown = g.bControlTookClick = g.bAnyPress = false;
+  GetLogicValues().dwInputFlags = 0;
 }
 
 void CPlayState::TestLevelEnd() {
@@ -693,6 +710,7 @@ void CPlayState::Term() {
   }
   g.nSubStateCopy = 0;
   GetLogicValues().nPlaySubState = 0;
+  GetLogicValues().dwInputFlags = 0;
   g.nStartLevel = 1;
   g.pEarnings = nullptr;
   g.pTimer = nullptr;
@@ -773,6 +791,9 @@ bool CPlayState::Redraw(bool) {
           BlitFrameToScreenBuffers(f, dst, rc);
         }
   }
+  // What the bar queued (its panel) goes into the pages now, so that a dialog's
+  // copy of this screen and the picture after a continue show it too.
+  ComposeDrawList();
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "gameplay/GameplayInstall.h"
 #include "screens/dialogs/GameMenu.h"
+#include "screens/title/TitleLogics.h"
 #include "screens/title/TitleState.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/users/UserList.h"
@@ -106,6 +107,39 @@ TEST_F(TitleScreen, MenuAndModeDialogsDrawTheirButtons) {
   Run(1000);
   EXPECT_EQ(Current(), int(STATE_MODE));
   Shot("mode_casual.png");
+}
+
+// Nothing in the game makes the rising house; a sprite made with its logic
+// by name rises, lands and tells the title once.
+TEST_F(TitleScreen, AHouseMadeByNameRisesLandsAndPostsItsCommandOnce) {
+  ToTitle();
+  Run(1500);
+  Commands();
+  CSprite* house = GetZuvEngine().GetSpriteMgr()->CreateSpriteByLogicName(0, 0, 0, 50, "TitleHouseLogic", 0);
+  ASSERT_NE(house, nullptr);
+  auto frames = [](int nMs) {
+    for (int t = 0; t < nMs; t += 16) {
+      qwin::AdvanceVirtualClock(16);
+      GetGameMgr().Frame();
+    }
+  };
+  frames(1250);
+  EXPECT_TRUE(GetTitleLogicFlags().bHouseRising);
+  EXPECT_GT(house->m_nY, 363);
+  EXPECT_LT(house->m_nY, 920);
+  EXPECT_GE(house->m_nX, 532 - 6);
+  EXPECT_LE(house->m_nX, 532);
+  frames(1300);
+  EXPECT_FALSE(GetTitleLogicFlags().bHouseRising);
+  EXPECT_EQ(house->m_nX, 532);
+  EXPECT_EQ(house->m_nY, 363);
+  EXPECT_FALSE(GetTitleLogicFlags().bHouseLanded);
+  frames(2000);
+  EXPECT_TRUE(GetTitleLogicFlags().bHouseLanded);
+  int landed = 0;
+  for (const auto& [cmd, arg] : Commands()) landed += cmd == kTitleHouseLandedCommand;
+  EXPECT_EQ(landed, 1);
+  Shot("title_house_landed.png");
 }
 
 TEST(TitleWelcome, SizeShrinksWithTheName) {
