@@ -99,8 +99,17 @@ class CPlayStateHooks : public CMapPlayHooks {
  public:
   int GetPlaySubState() const override { return g_Game.nSubStateCopy; }
   bool IsTutorialRunning() const override { return TutorialRunning(); }
-  int GetBarPage() const override { return GetBar().GetCurrentTabIndex(); }
-  void FlagBarRedraw() override { GetBar().Redraw(); }
+  int GetBarPage() const override { return GetBar().GetMenuHost().GetPageType(); }
+  void FlashBarTab(int nTab) override { GetBar().FlashPurchaseTab(nTab); }
+  // The page is built again too, so that its buttons follow the money,
+  // workers and materials that changed.
+  void FlagBarRedraw() override {
+    GetBar().Redraw();
+    GetBar().GetMenuHost().RequestRebuild();
+  }
+  // The bar's page buttons and the signs' buttons live in the play screen's
+  // control list.
+  CQorGuiMgr* GetGuiList() const override { return &g_Controls; }
   void ShowCompound(int nPlot) override { ShowPlotCompound(nPlot); }
 };
 CPlayStateHooks g_Hooks;
@@ -513,6 +522,10 @@ bool CPlayState::Frame() {
   PlayGame& g = g_Game;
   g.nSubStateCopy = m_nSub;
   GetLogicValues().nPlaySubState = m_nSub;
+  // The sprite logics of this frame see the presses since the last one.
+  GetLogicValues().dwInputFlags = (g.bLeftDown ? LOGIC_INPUT_LBUTTON : 0) | (g.bRightDown ? LOGIC_INPUT_RBUTTON : 0) |
+                                  (g.bKeyDown ? LOGIC_INPUT_KEY : 0) |
+                                  (g.bControlTookClick ? LOGIC_INPUT_CONTROL_CLICK : 0);
   if (GetDebugSwitch() && ShiftHeld()) {
     char s[96];
     std::snprintf(s, sizeof(s), " (level time = %s (time remaining = %s)",
@@ -538,11 +551,11 @@ bool CPlayState::Frame() {
   TickPeople();
   g_Controls.Update();
   g_Controls.Draw(false);
-  if (g.pEarnings && Sprites() && Sprites()->FindSprite(playid::kEarningsNumber)) {
+  if (g.pEarnings && SpriteIdExists(playid::kEarningsNumber)) {
     const int64_t e = User().m_nCareerEarnings;
     g.pEarnings->SetValue(static_cast<uint32_t>(e & 0xFFFFFFFF), static_cast<int32_t>(e >> 32));
   }
-  if (g.pTimer && !IsCareer() && Sprites() && Sprites()->FindSprite(playid::kTimerNumber)) {
+  if (g.pTimer && !IsCareer() && SpriteIdExists(playid::kTimerNumber)) {
     g.pTimer->SetValue(g.nLevelTime);
     g.pTimer->SetHidden(GetBar().GetCurrentTabIndex() != 1);
   }
@@ -692,6 +705,7 @@ void CPlayState::Term() {
   }
   g.nSubStateCopy = 0;
   GetLogicValues().nPlaySubState = 0;
+  GetLogicValues().dwInputFlags = 0;
   g.nStartLevel = 1;
   g.pEarnings = nullptr;
   g.pTimer = nullptr;

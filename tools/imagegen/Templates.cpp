@@ -306,9 +306,12 @@ std::string Panel(const Ctx& c) {
 Caption CaptionOfBanner(const Ctx& c) {
   const int w = c.Int("width", 380), h = c.Int("height", 58), tail = 22, band = h - 12;
   Caption cap;
-  cap.left = tail + 8, cap.right = w - tail - 9, cap.top = 2, cap.bottom = 2 + band - 1;
+  // "captionleft" moves the caption's left edge to the right (room for a
+  // counter drawn over the band's left end); "outline" thins its outline.
+  cap.left = c.Int("captionleft", tail + 8), cap.right = w - tail - 9, cap.top = 2, cap.bottom = 2 + band - 1;
   cap.svgFamily = "Comic Neue", cap.qxmFace = "Cartoon";
-  cap.size = c.Int("fontsize", 28), cap.fill = c.Named("white"), cap.outline = c.Named("ink"), cap.outlineWidth = 5;
+  cap.size = c.Int("fontsize", 28), cap.fill = c.Named("white"), cap.outline = c.Named("ink");
+  cap.outlineWidth = c.Int("outline", 5);
   return cap;
 }
 
