@@ -133,6 +133,11 @@ ButtonLook LookOfButton(const Ctx& c) {
     b.top = b.base.Lighter(0.5), b.bottom = b.base.Lighter(0.15), b.glow = true;
   } else if (v == "pressed") {
     b.top = b.base.Darker(0.15), b.bottom = b.base.Lighter(0.1), b.dy = b.lip - 1, b.gloss = false;
+  } else if (v == "disabled" && c.Str("disabled") == "tinted") {
+    // A button that is never pressable keeps its colour, dimmed (owned
+    // and locked blueprints tell themselves apart by it).
+    b.base = b.base.Darker(0.25), b.top = b.base.Lighter(0.15), b.bottom = b.base, text = c.Named("mist");
+    b.gloss = false;
   } else if (v == "disabled") {
     b.base = c.Named("grey"), b.top = b.base.Lighter(0.2), b.bottom = b.base, text = c.Named("mist");
     b.ink = c.Named("greydark");

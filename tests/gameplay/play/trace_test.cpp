@@ -74,3 +74,13 @@ TEST_F(GameRunTest, CareerLevelFourByClicksGivesTheGoldenTraceAndContinues) {
             "PLAY sub-state 2 at 272268 ms\n");
   EXPECT_EQ(status, 0);
 }
+
+TEST_F(GameRunTest, HousesShotShowsAConstructionADamageAndAListing) {
+  int status = -1;
+  const std::string trace = Run(fs::path(TESS_SOURCE_DIR) / "tests/gameplay/play/houses_shot.txt", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(trace.find("PLAY truck 5306 for plot 10"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("PLAY developer action 1021 done"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("PLAY developer action 809 done"), std::string::npos) << trace;
+  EXPECT_TRUE(fs::exists(dir / "houses.png") && fs::file_size(dir / "houses.png") > 0);
+}
