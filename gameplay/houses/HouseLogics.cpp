@@ -394,6 +394,15 @@ int HouseDemolishExploLogic(CSprite* p) {
   return 0;
 }
 
+// A number sprite is a parent sprite, which the plain serial lookup (plain
+// sprites only) does not return.
+CSpriteNum* FindNumberBySerial(int32_t nSerial) {
+  CSpriteMgr* mgr = SpriteMgr();
+  if (!nSerial || !mgr || !mgr->HasSerial(nSerial)) return nullptr;
+  CLogicObject* obj = mgr->FindMappedBySerial(nSerial);
+  return obj ? dynamic_cast<CSpriteNum*>(obj->AsSprite()) : nullptr;
+}
+
 const char* GetHousePriceDigits(const CMapPlot& plot, int nState) {
   if (nState == PLOT_OFFER) return "GAME_NUMBERS_RED";
   if (plot.m_nPrime > 0) return "GAME_NUMBERS_GOLD";
@@ -404,10 +413,7 @@ namespace {
 
 constexpr int32_t kPriceDelay = 38006;
 
-CSpriteNum* PriceNumber(CSprite* p) {
-  CSpriteMgr* mgr = SpriteMgr();
-  return V(p, 1) && mgr ? dynamic_cast<CSpriteNum*>(mgr->FindSpriteBySerial(V(p, 1))) : nullptr;
-}
+CSpriteNum* PriceNumber(CSprite* p) { return FindNumberBySerial(V(p, 1)); }
 
 void ShowPrice(CSpriteNum* num, const CMapPlot& plot) {
   const int state = plot.m_nState;
@@ -515,7 +521,7 @@ void SpawnSparkles() {
 // v[2] the number's serial, v[3] the phase start, v[4], v[5] where the flight began.
 int HouseAddValueToEarningsLogic(CSprite* p) {
   CSpriteMgr* mgr = SpriteMgr();
-  auto* num = V(p, 2) && mgr ? dynamic_cast<CSpriteNum*>(mgr->FindSpriteBySerial(V(p, 2))) : nullptr;
+  CSpriteNum* num = FindNumberBySerial(V(p, 2));
   if (State(p) == LOGIC_STATE_DELETING) {
     if (num) Delete(num);
     return 0;

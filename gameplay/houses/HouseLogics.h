@@ -8,6 +8,7 @@ class CSprite;
 class CLogicMgr;
 class CMapPlot;
 class CSoundItem;
+class CSpriteNum;
 
 // The plot a house or plot logic reads; kept in the logic's unsaved word 0.
 void SetSpritePlot(CSprite* pSprite, CMapPlot* pPlot);
@@ -36,6 +37,8 @@ int HouseWorkersLogic(CSprite* pSprite);
 int HouseConstructLogic(CSprite* pSprite);
 int HouseDemolishLogic(CSprite* pSprite);
 int HouseDemolishExploLogic(CSprite* pSprite);
+// The number sprite (money or earnings digits) with that serial, or null.
+CSpriteNum* FindNumberBySerial(int32_t nSerial);
 // Digit set of the price label for a plot state (3 or 7).
 const char* GetHousePriceDigits(const CMapPlot& plot, int nState);
 int HousePriceLogic(CSprite* pSprite);

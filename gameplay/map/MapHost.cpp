@@ -58,9 +58,10 @@ void CMapHost::ShowMap() {
 }
 
 void CMapHost::RedrawPlot(const CMapPlot& plot) {
-  CImageMgr* pImages = GetGameImageMgr();
-  if (!CleanAroundPlot(pImages, plot)) return;
-  DrawPlotHouse(pImages, &GetRezMgr(), GetMapMgr(), plot);
+  // The houses of the neighbouring plots reach into this plot's box, so
+  // cleaning the box alone would cut them: the picture is composed again
+  // (every house in plot order), then the box is shown.
+  if (!ComposeMapPicture(GetGameImageMgr(), &GetRezMgr(), GetMapMgr(), GetLevelMgr().GetTitle())) return;
   RepaintMapStrip(CMapView::GetRestoreBox(plot.m_nX, plot.m_nY));
 }
 

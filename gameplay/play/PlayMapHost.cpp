@@ -41,7 +41,7 @@ void Box(const CMapPlot& plot, int& w, int& h, int& off) {
 }  // namespace
 
 void CPlayMapHost::OpenBarMenu(int nPage, bool bPosted) { GetBar().OpenMenu(nPage, bPosted); }
-void CPlayMapHost::RequestBarRebuild() { GetBar().Redraw(); }
+void CPlayMapHost::RequestBarRebuild() { GetBar().GetMenuHost().RequestRebuild(); }
 void CPlayMapHost::RedrawBar() { GetBar().Redraw(); }
 
 void CPlayMapHost::SendTruck(const CMapPlot& plot, int, bool bLeader, int nDelayMs) {

@@ -110,10 +110,17 @@ class CPlayStateHooks : public CMapPlayHooks {
  public:
   int GetPlaySubState() const override { return g_Game.nSubStateCopy; }
   bool IsTutorialRunning() const override { return TutorialRunning(); }
-  int GetBarPage() const override { return GetBar().GetCurrentTabIndex(); }
-  void FlagBarRedraw() override { GetBar().Redraw(); }
+  int GetBarPage() const override { return GetBar().GetMenuHost().GetPageType(); }
+  void FlashBarTab(int nTab) override { GetBar().FlashPurchaseTab(nTab); }
+  // The page is built again too, so that its buttons follow the money,
+  // workers and materials that changed.
+  void FlagBarRedraw() override {
+    GetBar().Redraw();
+    GetBar().GetMenuHost().RequestRebuild();
+  }
   void ShowCompound(int nPlot) override { ShowPlotCompound(nPlot); }
-  // The signs' buttons and the tutorial's control arrows live in the screen's list.
+  // The bar's page buttons, the signs' buttons and the tutorial's control
+  // arrows live in the play screen's control list.
   CQorGuiMgr* GetGuiList() const override { return g_pPlay ? &g_Controls : nullptr; }
   bool IsReturnToGlobe() const override { return g_Game.bReturnToGlobe; }
 };
@@ -555,11 +562,11 @@ bool CPlayState::Frame() {
   TickPeople();
   g_Controls.Update();
   g_Controls.Draw(false);
-  if (g.pEarnings && Sprites() && Sprites()->FindSprite(playid::kEarningsNumber)) {
+  if (g.pEarnings && SpriteIdExists(playid::kEarningsNumber)) {
     const int64_t e = User().m_nCareerEarnings;
     g.pEarnings->SetValue(static_cast<uint32_t>(e & 0xFFFFFFFF), static_cast<int32_t>(e >> 32));
   }
-  if (g.pTimer && !IsCareer() && Sprites() && Sprites()->FindSprite(playid::kTimerNumber)) {
+  if (g.pTimer && !IsCareer() && SpriteIdExists(playid::kTimerNumber)) {
     g.pTimer->SetValue(g.nLevelTime);
     g.pTimer->SetHidden(GetBar().GetCurrentTabIndex() != 1);
   }

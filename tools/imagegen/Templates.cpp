@@ -133,6 +133,11 @@ ButtonLook LookOfButton(const Ctx& c) {
     b.top = b.base.Lighter(0.5), b.bottom = b.base.Lighter(0.15), b.glow = true;
   } else if (v == "pressed") {
     b.top = b.base.Darker(0.15), b.bottom = b.base.Lighter(0.1), b.dy = b.lip - 1, b.gloss = false;
+  } else if (v == "disabled" && c.Str("disabled") == "tinted") {
+    // A button that is never pressable keeps its colour, dimmed (owned
+    // and locked blueprints tell themselves apart by it).
+    b.base = b.base.Darker(0.25), b.top = b.base.Lighter(0.15), b.bottom = b.base, text = c.Named("mist");
+    b.gloss = false;
   } else if (v == "disabled") {
     b.base = c.Named("grey"), b.top = b.base.Lighter(0.2), b.bottom = b.base, text = c.Named("mist");
     b.ink = c.Named("greydark");
@@ -306,9 +311,12 @@ std::string Panel(const Ctx& c) {
 Caption CaptionOfBanner(const Ctx& c) {
   const int w = c.Int("width", 380), h = c.Int("height", 58), tail = 22, band = h - 12;
   Caption cap;
-  cap.left = tail + 8, cap.right = w - tail - 9, cap.top = 2, cap.bottom = 2 + band - 1;
+  // "captionleft" moves the caption's left edge to the right (room for a
+  // counter drawn over the band's left end); "outline" thins its outline.
+  cap.left = c.Int("captionleft", tail + 8), cap.right = w - tail - 9, cap.top = 2, cap.bottom = 2 + band - 1;
   cap.svgFamily = "Comic Neue", cap.qxmFace = "Cartoon";
-  cap.size = c.Int("fontsize", 28), cap.fill = c.Named("white"), cap.outline = c.Named("ink"), cap.outlineWidth = 5;
+  cap.size = c.Int("fontsize", 28), cap.fill = c.Named("white"), cap.outline = c.Named("ink");
+  cap.outlineWidth = c.Int("outline", 5);
   return cap;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "gameplay/houses/HouseLogics.h"
 #include "gameplay/map/MapHost.h"
@@ -8,7 +9,9 @@
 #include "gameplay/play/PlayHooks.h"
 #include "gameplay/houses/PlotEffects.h"
 #include "tests/gameplay/EffectsTestKit.h"
+#include "tests/support/RecordingSprites.h"
 #include "zuv32/libs/Sprites/DrawObject.h"
+#include "zuv32/libs/Sprites/SpriteNum.h"
 
 namespace {
 
@@ -306,6 +309,71 @@ TEST_F(HouseLogicsTest, PriceLabelWithoutDigitsWaitsQuietly) {
   FrameAt(1500);
   EXPECT_EQ(p->m_Logic.m_nState, 5);
   EXPECT_EQ(Count(5510), 1);  // only the logic's own sprite
+}
+
+// The price label with its digit sets: a number sprite that the logic
+// keeps (it is a parent sprite, not a plain one) while the plot is listed.
+struct PriceLabelTest : ::testing::Test, TestSpriteEngine<CTestLinks> {
+  PriceLabelTest() : TestSpriteEngine(true) {
+    EXPECT_TRUE(AddLogics(&links));
+    EXPECT_TRUE(AddHouseLogics(&logics));
+    for (const char* set : {"GAME_NUMBERS_BLUE", "GAME_NUMBERS_RED", "GAME_NUMBERS_GOLD"}) links.AddSet(set, 0, 12, 10, 16);
+    SetGameEngine(&links);
+    SetLogicHost(&host);
+    SetMapHost(&mapHost);
+    CSpriteNum::SetMainEngine(&links);
+    plot.m_nX = 300;
+    plot.m_nY = 200;
+    plot.m_House.m_nType = 1;
+    plot.m_House.m_nOwner = 0;
+  }
+  ~PriceLabelTest() override {
+    mgr.Clear();
+    CSpriteNum::SetMainEngine(nullptr);
+    SetMapHost(nullptr);
+    SetGameEngine(nullptr);
+    SetLogicHost(nullptr);
+  }
+  void FrameAt(DWORD t) {
+    host.now = t;
+    mgr.Update(false);
+  }
+  // The label's number sprites.
+  std::vector<CSpriteNum*> Numbers() {
+    std::vector<CSpriteNum*> v;
+    for (CSprite* p : mgr.GetList())
+      if (auto* n = dynamic_cast<CSpriteNum*>(p); n && !n->HasObjectFlags(OBJ_FLAG_DELETE)) v.push_back(n);
+    return v;
+  }
+  FxHost host;
+  LevelTimeHost mapHost;
+  CMapPlot plot;
+};
+
+TEST_F(PriceLabelTest, NumberStaysWhileListedFadesInAndGoesWithTheListing) {
+  plot.m_nState = PLOT_FORSALE;
+  CSprite* p = fx::Spawn(5510, plot.m_nX, plot.m_nY, 112, "HousePriceLogic");
+  ASSERT_NE(p, nullptr);
+  SetSpritePlot(p, &plot);
+  for (DWORD t = 1000; t <= 1300; t += 16) FrameAt(t);
+  ASSERT_EQ(Numbers().size(), 1u);  // made once, not once a frame
+  CSpriteNum* num = Numbers()[0];
+  EXPECT_EQ(num->m_nValue, plot.m_House.GetValue());
+  EXPECT_EQ(num->m_pImageSet, links.FindFrameSet("GAME_NUMBERS_RED"));
+  EXPECT_EQ(num->m_nX, 300);
+  EXPECT_EQ(num->m_nY, 240);
+  for (DWORD t = 1316; t <= 2000; t += 16) FrameAt(t);
+  ASSERT_EQ(Numbers().size(), 1u);
+  EXPECT_EQ(Numbers()[0], num);
+  EXPECT_EQ(p->m_Logic.m_nState, 15);  // shown after the delay and the fade
+  plot.m_nState = PLOT_OFFER;
+  plot.m_House.m_nOfferPrice = 61000;
+  FrameAt(2016);
+  EXPECT_EQ(num->m_nValue, 61000);
+  plot.m_nState = PLOT_NORMAL;
+  for (DWORD t = 2032; t <= 2400; t += 16) FrameAt(t);
+  EXPECT_TRUE(Numbers().empty());
+  EXPECT_EQ(p->m_Logic.m_nState, 5);
 }
 
 }  // namespace

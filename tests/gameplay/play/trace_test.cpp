@@ -1,5 +1,6 @@
-// The game itself, headless: a career level played through the play screen
-// gives the golden sub-state trace, and a second run continues the saved game.
+// The game itself, headless: a career level played by clicks through the
+// play screen and its bar gives the golden sub-state trace, and a second run
+// continues the saved game.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -49,19 +50,37 @@ std::string ReadFile(const fs::path& p) {
 
 }  // namespace
 
-TEST_F(GameRunTest, CareerLevelFourGivesTheGoldenTraceAndContinues) {
+TEST_F(GameRunTest, CareerLevelFourByClicksGivesTheGoldenTraceAndContinues) {
   const fs::path src = fs::path(TESS_SOURCE_DIR) / "tests/gameplay/play";
   int status = -1;
-  EXPECT_EQ(Run(src / "trace_run.txt", &status), ReadFile(src / "trace_golden.txt"));
+  EXPECT_EQ(Run(src / "level4.txt", &status), ReadFile(src / "trace_golden.txt"));
   EXPECT_EQ(status, 0);
+  // Every bar page on the way was shot.
+  for (const char* shot : {"bar_money", "bar_blueprints", "bar_blueprint_draft", "bar_materials",
+                           "bar_materials_deliver", "bar_plot", "bar_construct_house", "bar_job_in_progress",
+                           "bar_house", "bar_plot_for_sale", "bar_plot_bought", "bar_workers", "bar_workers_hire",
+                           "level_passed"}) {
+    const fs::path png = dir / (std::string(shot) + ".png");
+    EXPECT_TRUE(fs::exists(png) && fs::file_size(png) > 0) << png;
+  }
   // The game was saved when the play screen ended (in the next level's
   // intro); the title's continue command resumes it there.
   const fs::path cont = dir / "continue.txt";
-  std::ofstream(cont) << "wait 3000\ncommand 43042\nwait 3000\ncommand 19501\nwait 3000\nquit\n";
+  std::ofstream(cont) << "wait 3000\ncommand 43042\nwait 3000\nclick 512 542\nwait 3000\nquit\n";
   EXPECT_EQ(Run(cont, &status),
-            "PLAY sub-state 9 at 24478 ms\n"
-            "PLAY sub-state 10 at 27655 ms\n"
-            "PLAY sub-state 11 at 28165 ms\n"
-            "PLAY sub-state 2 at 28165 ms\n");
+            "PLAY sub-state 9 at 268581 ms\n"
+            "PLAY sub-state 10 at 271758 ms\n"
+            "PLAY sub-state 11 at 272268 ms\n"
+            "PLAY sub-state 2 at 272268 ms\n");
   EXPECT_EQ(status, 0);
+}
+
+TEST_F(GameRunTest, HousesShotShowsAConstructionADamageAndAListing) {
+  int status = -1;
+  const std::string trace = Run(fs::path(TESS_SOURCE_DIR) / "tests/gameplay/play/houses_shot.txt", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(trace.find("PLAY truck 5306 for plot 10"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("PLAY developer action 1021 done"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("PLAY developer action 809 done"), std::string::npos) << trace;
+  EXPECT_TRUE(fs::exists(dir / "houses.png") && fs::file_size(dir / "houses.png") > 0);
 }
