@@ -20,6 +20,7 @@
 #include "shell/gameutil/GameUtilImages.h"
 #include "shell/gameutil/GameUtilScreen.h"
 #include "shell/gameutil/GameUtilSprites.h"
+#include "shell/logics/Logics.h"
 #include "shell/text/LocalText.h"
 #include "shell/dialogs/MessageBoxState.h"
 #include "shell/dialogs/MessageBoxes.h"
@@ -43,7 +44,6 @@ constexpr int kDecorationId = 1701;
 constexpr int kTitleAnswerYes = kCmdYes;
 constexpr int kAnswerContinue = kCmdContinueGame;
 constexpr int kAnswerNew = kCmdNewGame;
-constexpr int kCmdNewGameAfterAnswer = 42193;
 constexpr int kMaxUsersForNew = 5;
 
 CQorGuiMgr g_Controls;
@@ -496,11 +496,6 @@ void CTitleState::Term() {
 void CTitleState::Reset() { CGameState::Reset(); }
 
 void InstallTitle() {
-  RegisterStateMaker(STATE_TITLE, [] { return static_cast<CGameState*>(new CTitleState()); });
-  // Chained after the hooks installed so far; registering twice is harmless.
-  GameHooks& h = GetGameHooks();
-  h.addLogics = [prev = h.addLogics] {
-    if (prev) prev();
-    if (CLogicMgr* pLogics = GetZuvEngine().GetLogicMgr()) AddTitleLogics(*pLogics);
-  };
+  RegisterState<CTitleState>(STATE_TITLE);
+  AddLogicSet(AddTitleLogics);
 }

@@ -119,6 +119,39 @@ constexpr int kCmdBarOpenPage = 45223;  // the bar page type in lParam
 constexpr int kCmdBarCycleMode = 45229;
 constexpr int kCmdLevelEndSignDone = 45043;
 constexpr int kCmdOpenPlotMail = 45247;
+// What the level signs post when they have gone.
+constexpr int kCmdStartLevel = 43034;  // lParam 10 after the intro, 1 to retry
+constexpr int kCmdLevelPassedNext = 43142;
+constexpr int kCmdShowCityGift = 45235;
+constexpr int kCmdGiftTaken = 45238;
+constexpr int kCmdBackToGlobe = 45244;
+constexpr int kCmdCasualPassed = 45249;
+constexpr int kCmdQuitLevel = 40013;
+// The mail screen.
+constexpr int kCmdMailClosed = 45228;
+constexpr int kCmdMailPay = 45248;
+constexpr int kCmdMailBrowse = 45250;
+// The tutorial's skip button.
+constexpr int kCmdSkipTutorial = 45251;
+
+// The title screen.
+constexpr int kCmdChangeProfile = 44075;
+constexpr int kCmdTellFriend = 45165;
+constexpr int kCmdTellFriendSent = 45175;
+constexpr int kCmdTellFriendBad = 45176;
+constexpr int kCmdTellFriendFailed = 45177;
+constexpr int kCmdTitleHouseLandedCommand = 45240;  // the demo town's house has landed
+constexpr int kCmdNewGameAfterAnswer = 42193;
+// Replies the title's message boxes carry (the lParam of kCmdMessageBoxClosed).
+constexpr int kCmdReplyNewGame = 42199;
+constexpr int kCmdReplyDeleteUser = 44076;
+constexpr int kCmdReplyUserMessage = 44077;
+constexpr int kCmdReplyContinueOrNew = 44091;
+constexpr int kCmdReplySaveWarning = 45164;
+
+// The globe.
+constexpr int kCmdGlobeMenuButton = 45236;
+constexpr int kCmdGlobePlayButton = 45237;
 
 // Debug codes.
 constexpr int kCmdDebugSwitch = 42039;

@@ -136,7 +136,6 @@ GameHooks& GetGameHooks() {
 void InstallShellHooks() {
   InstallDialogs();
   GameHooks& h = GetGameHooks();
-  h.addLogics = [] { AddLogics(&g_Engine); };
   h.makeImageDecoder = []() -> CImageDecoder* { return new (std::nothrow) CQxmDecoder(&g_RezFileSource); };
   h.clearMusicUnloadList = [] { GetSoundUnloadList().Clear(); };
   h.updateMusicUnloadList = [] { GetSoundUnloadList().Update(); };
@@ -548,12 +547,12 @@ void CGameMgr::SetReplayIntervals() {
 
 bool CGameMgr::Init(CAppWnd* pWnd, const char* sCommandLine) {
   GameHooks& hooks = GetGameHooks();
-  // 1.
+  // Logging off until the settings ask for it; alpha in QXM and PNG pictures.
   SetLogEnabled(false);
   QxmAlphaEnabled = true;
   PngAlphaEnabled = true;
   const int nWindowsVersion = GetWindowsVersionCode();
-  // 2.
+  // The program and data folders; file notices go to the log.
   std::string exe = qwin::ExecutablePath();
   size_t slash = exe.find_last_of("/\\");
   m_sProgramFolder = slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
@@ -565,16 +564,16 @@ bool CGameMgr::Init(CAppWnd* pWnd, const char* sCommandLine) {
   });
   // The settings file is read once for every step up to the profiles.
   auto settingsScope = std::make_unique<qwin::ProfileWriteBatch>(settings);
-  // 3.
+  // The log, if the settings enable it; leftovers of unfinished writes go.
   if (GetPrivateProfileInt("Internal", "EnableLogging", 0, settings.c_str()) != 0)
     StartGameLog(MakeGameLogPath(GetDataFolder(), exe), exe);
   if (int n = RemoveStaleWriteFiles(GetDataFolder()))
     LogPrintf("Removed %i temporary files of unfinished writes\n", n);
-  // 4.
+  // The window and the base manager.
   LogPrintf("CGameMgr::Init() - Enter\n");
   m_bTermPending = true;
   if (!CGameMgrBase::Init(pWnd, sCommandLine)) return false;
-  // 5.
+  // Sleep switch, clocks, screen metrics, frame rate and the random seed.
   if (GetPrivateProfileInt("Internal", "EnableSleep", 0, settings.c_str()) != 0) SetSleep(true);
   g_AppGlobals.mainWindow = pWnd->GetHwnd();
   m_nProgramStartTime = GetSystemTimeAsFileTime64();
@@ -583,30 +582,27 @@ bool CGameMgr::Init(CAppWnd* pWnd, const char* sCommandLine) {
                    qwin::GetDesktopMode().bitsPerPixel <= 8);
   SetTargetFps(60);
   QorSrand(static_cast<unsigned>(m_nStartTickCount));
-  // 6, 7.
+  // The main archive and the loose archive folders.
   if (!InitArchives(g_AppGlobals.instance ? g_AppGlobals.instance : GetModuleHandle(nullptr))) return false;
-  // 8.
   LogPrintf("Initializing FreeType library...\n");
   QorTextInitFreeType();
-  // 9, 10.
+  // The info files and the language's texts.
   LoadInfoFiles();
   LoadLanguageFile();
   SetLocalTextSources(&g_MainInfo, &g_RezFileSource);
-  // 11.
+  // Region and servers.
   m_sRegion = Cut(g_MainInfo.GetString("locale", "region", "northamerica"));
   m_sHighScoreServer = Cut(g_MainInfo.GetString("servers", "highscore", kDefaultHighScoreServer));
   m_sImageGridServer = Cut(g_MainInfo.GetString("servers", "imagegrid", kDefaultImageGridServer));
-  // 12.
+  // Debug: texts with every X blanked, to find untranslated ones.
   if (g_MainInfo.GetBool("debug", "relpacexchartest", false))
     for (const char* type : {"text", "text1", "text2", "text3", "string"})
       g_MainInfo.ReplaceCharacters(type, "val", 'X', " ");
-  // 13.
   LogPrintf("Loading build parameter overrides...\n");
   // Each start reads the parameters afresh from their defaults.
   m_Build = BuildParams();
   ReadBuildParams(g_MainInfo, m_bIsEnglish, m_Build);
   ReadLocalNumberFormats();
-  // 14.
   LogPrintf("Looking for a custom channel id...\n");
   if (DetectChannelId())
     LogPrintf("Custom channel id found: %s\n", m_Build.sChannelId.c_str());
@@ -618,7 +614,7 @@ bool CGameMgr::Init(CAppWnd* pWnd, const char* sCommandLine) {
     m_Build.sChannelId = channel;
   // Only the hosts named here are ever reached.
   AllowNamedHosts(g_MainInfo, m_Build, {m_sHighScoreServer, m_sImageGridServer});
-  // 15.
+  // The version string, with and without the build time.
   m_sVersion = MakeVersionString(m_Build);
   LogPrintf("Version string is %s...\n", m_sVersion.c_str());
   m_sVersionStamp = m_sVersion + " (" + GetBuildTimeText() + ")";
@@ -627,12 +623,12 @@ bool CGameMgr::Init(CAppWnd* pWnd, const char* sCommandLine) {
     LogPrintf("Channel ID is empty");
   else
     LogPrintf("Channel ID is %s\n", m_Build.sChannelId.c_str());
-  // 16.
+  // The text system over the info files and the archive's fonts.
   LogPrintf("Initializing QorText...\n");
   if (IsLogEnabled()) QorGetText().SetLog(&GetLogSystem());
   QorGetText().Init(&g_MainInfo, &g_RezFileSource, QORTEXT_DEFAULT_SYSTEM_FONT_FOLDER, true);
   SetGameText(&QorGetText());
-  // 17.
+  // The character translation table for the systems of its version range.
   int low = g_MainInfo.GetInt("TRANSLATIONTABLE", "VERSION_LOW", 0);
   int high = g_MainInfo.GetInt("TRANSLATIONTABLE", "VERSION_HIGH", 0);
   std::string tableFile = Cut(g_MainInfo.GetString("TRANSLATIONTABLE", "FILE", ""));
@@ -645,16 +641,13 @@ bool CGameMgr::Init(CAppWnd* pWnd, const char* sCommandLine) {
     else
       LogPrintf("Translation table failed to load!\n");
   }
-  // 18.
   LogPrintf("Performing version adjustments...\n");
   UpdateWindowTitle();
-  // 19.
   LogPrintf("Initializing network communications...\n");
   if (hooks.initNetwork) hooks.initNetwork();
-  // 20.
   LogPrintf("Loading option settings...\n");
   LoadOptions();
-  // 21.
+  // The profiles; those of another edition are dropped.
   LogPrintf("Initializing and loading the user manager...\n");
   CUserList& users = GetUserList();
   users.Init();
@@ -666,51 +659,42 @@ bool CGameMgr::Init(CAppWnd* pWnd, const char* sCommandLine) {
     users.EnsureCurrentUser();
   }
   settingsScope.reset();
-  // 22.
+  // Windowed or full screen, then the display and the audio.
   if (!CheckWindowMode()) return false;
-  // 23, 24.
   if (!InitDisplay()) return false;
-  // 25, 26.
   InitAudio();
-  // 27.
   LogPrintf("ZUV has been successfully initialized.\n");
-  // 28.
+  // Sound and picture decoders, logics, house data, the loading screen.
   AddDecoders();
-  // 29.
   LogPrintf("Adding logics...\n");
-  if (hooks.addLogics) hooks.addLogics();
+  AddLogics(&g_Engine);
   LogPrintf("Setting up house data...\n");
   if (hooks.initHouseData) hooks.initHouseData();
-  // 30.
   LogPrintf("Initializing the State manager...\n");
   g_StateMgr.Init(nullptr);
   g_StateMgr.SetState(STATE_LOADING, 0, 0, 0);
-  // 31.
+  // Global pictures, sounds and animations, the message boxes' statics.
   LoadGlobalResources();
-  // 32.
   LogPrintf("Initializing message box draw statics...\n");
   if (hooks.initMessageBoxStatics) hooks.initMessageBoxStatics();
-  // 33.
+  // The primary sound format follows the first sound; replay intervals.
   CSoundMgr* sounds = GetGameSoundMgr();
   if (sounds && sounds->SetPrimaryFormat(true, false))
     LogPrintf("Successfully set primary audio buffer format to first sound's settings\n");
   else
     LogPrintf("WARNING - Unable to set the primary buffer format for the sounds!\n");
-  // 34.
   SetReplayIntervals();
-  // 35.
   LogPrintf("Initializing the music loader...\n");
   if (hooks.clearMusicUnloadList) hooks.clearMusicUnloadList();
-  // 36.
+  // The first screen: the logo, or the title when the logo is skipped.
   int start = m_Build.bSkipLogo1 ? STATE_TITLE : STATE_LOGO;
   LogPrintf("Setting starting state (%i)...\n", start);
   if (!g_StateMgr.SetState(start, 0, 0, 0)) return false;
-  // 37. This system has no input method contexts to detach; the choice is kept.
+  // Start-up done. This system has no input method contexts to detach; the choice is kept.
   m_bStartupComplete = true;
   qwin::NoteStartupComplete();
   m_bImeDetached = m_Build.bEnableImeOnlyInTextDialogs ||
                    (nWindowsVersion < m_Build.nEnableImeMinVersion && !m_bIsEnglish);
-  // 38.
   LogPrintf("CGameMgr::Init() - Exit\n");
   return true;
 }

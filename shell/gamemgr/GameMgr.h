@@ -92,7 +92,6 @@ struct GameHooks {
   std::function<bool()> initNetwork;  // server post and the server score tables
   std::function<void()> termLeaderboards;
   std::function<void()> termNetwork;
-  std::function<void()> addLogics;
   std::function<void()> initHouseData;
   std::function<void()> initMessageBoxStatics;
   std::function<void()> restoreMessageBoxStatics;

@@ -21,6 +21,7 @@
 #include "shell/dialogs/TextField.h"
 #include "shell/dialogs/WebLinks.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/StartScreens.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/QorText/QorText.h"
@@ -568,7 +569,7 @@ TEST_F(WebLinks, LaunchTable) {
     messages += CRecordingDialog::opened;
     MessageBoxParams = CMessageBoxParams();
   }
-  ResetStateMakers();
+  ResetToStartScreens();
   EXPECT_TRUE(dialogs.empty());
   EXPECT_EQ(messages, 3);
 }
@@ -593,7 +594,7 @@ TEST_F(WebLinks, ConnectionDialogsArePushedAsStates) {
   always = true;
   ShowNoNetForWebLink();
   EXPECT_EQ(CRecordingDialog::opened, 2);
-  ResetStateMakers();
+  ResetToStartScreens();
   MessageBoxParams = CMessageBoxParams();
 }
 
@@ -685,7 +686,7 @@ TEST(EmailCapture, OnlyWithTheBuildSwitch) {
   EXPECT_EQ(CRecordingDialog::type, STATE_EMAILCAPTURE);
   EXPECT_TRUE(CRecordingDialog::dim);
   EXPECT_TRUE(o.bDidEmailDlg);
-  ResetStateMakers();
+  ResetToStartScreens();
   MessageBoxParams = CMessageBoxParams();
   b = savedBuild;
   o = savedOptions;

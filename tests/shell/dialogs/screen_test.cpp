@@ -13,6 +13,7 @@
 #include "platform/core/backend.h"
 #include "tests/support/Shot.h"
 #include "tests/support/SurfacePage.h"
+#include "tests/support/StartScreens.h"
 #include "platform/core/resources.h"
 #include "platform/imagekit/QorImage.h"
 #include "platform/core/timeapi.h"
@@ -133,7 +134,7 @@ class DialogScreen : public ::testing::Test {
   void TearDown() override {
     SetDialogFadeObserver(nullptr, nullptr);
     GetGameStateMgr().Term();
-    ResetStateMakers();
+    ResetToStartScreens();
     MessageBoxParams = CMessageBoxParams();
     CMessageBoxDraw::SetCopySurfaceMaker(nullptr);
     CMessageBoxDraw::TermStatics();

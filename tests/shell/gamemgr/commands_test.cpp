@@ -12,6 +12,7 @@
 #include "shell/gamemgr/GameState.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gamemgr/StateFactory.h"
+#include "tests/support/StartScreens.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ class CommandsTest : public ::testing::Test {
   void TearDown() override {
     GetGameStateMgr().Term();
     GetGameHooks() = GameHooks();
-    ResetStateMakers();
+    ResetToStartScreens();
     g_AppGlobals.mainWindow = nullptr;
     qwin::ResetWindowSystem();
   }
@@ -303,11 +304,11 @@ TEST(StateFactory, NamesAndClasses) {
     EXPECT_FALSE(RegisterStateMaker(t, MakeSpy)) << t;
     EXPECT_EQ(CreateState(t), nullptr) << t;
   }
-  // Screens not built yet give null; the start-up screens have placeholders.
+  // Types without a registered class give null; the start-up screens are the test's stand-ins.
   EXPECT_EQ(CreateState(STATE_PLAY), nullptr);
   for (int t : {int(STATE_LOGO), int(STATE_TITLE), int(STATE_LOADING)}) {
     CGameState* s = CreateState(t);
-    EXPECT_NE(dynamic_cast<CPlaceholderState*>(s), nullptr) << t;
+    EXPECT_NE(dynamic_cast<CStartScreenStandIn*>(s), nullptr) << t;
     delete s;
   }
 }

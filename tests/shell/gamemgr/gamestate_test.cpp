@@ -12,6 +12,7 @@
 #include "tests/support/ImageFixtures.h"
 #include "tests/shell/gamemgr/startup_fixture.h"
 #include "tests/support/PidWriter.h"
+#include "tests/support/StartScreens.h"
 #include "tools/anic/AniCompiler.h"
 #include "zuv32/libs/Ani/Ani.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
@@ -89,7 +90,7 @@ class GameStateTest : public StartupFixture {
   }
   void TearDown() override {
     QorSetDebugSink(nullptr);
-    ResetStateMakers();
+    ResetToStartScreens();
     StartupFixture::TearDown();
   }
   bool Set(int nType, int c) { return GetGameStateMgr().SetState(nType, 0, 0, c); }

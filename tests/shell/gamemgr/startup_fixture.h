@@ -22,6 +22,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFile.h"
 #include "tests/support/RezBuilder.h"
+#include "tests/support/StartScreens.h"
 #include "zuv32/libs/Rez/RezMgr.h"
 #include "zuv32/libs/Util/QorLog.h"
 

@@ -14,6 +14,7 @@
 #include "zuv32/libs/SoundMgr/SoundMgr.h"
 #include "zuv32/libs/Util/QorTranslationTable.h"
 #include "zuv32/libs/Zuv/Engine.h"
+#include "tests/support/StartScreens.h"
 
 namespace {
 
@@ -184,7 +185,7 @@ TEST_F(StartupSteps, KeyTheStateLeavesReachesTheManagerTwiceAndTheTitleRebuilds)
     char title[128] = {};
     GetWindowText(w, title, sizeof title);
     EXPECT_STREQ(title, "Tessarine Test");
-    ResetStateMakers();
+    ResetToStartScreens();
   }));
 }
 

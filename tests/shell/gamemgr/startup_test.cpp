@@ -22,11 +22,12 @@
 #include "shell/gamemgr/StateFactory.h"
 #include "shell/dialogs/WebLinks.h"
 #include "tests/shell/gamemgr/startup_fixture.h"
-#include "tests/shell/gsupport/TempDir.h"
-#include "tests/zuv32/libs/Rez/rez_builder.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/RezBuilder.h"
 #include "zuv32/libs/DDrawMgr/Blitter.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/RezBuilder.h"
+#include "tests/support/StartScreens.h"
 #include "zuv32/libs/Rez/RezMgr.h"
 #include "zuv32/libs/Util/QorLog.h"
 #include "zuv32/libs/Zuv/Engine.h"
@@ -246,7 +247,7 @@ TEST_F(StartupTest, RestorationAfterLostSurfaces) {
     armed = GetGameMgr().IsRestorationArmed();
     third = RestorationHandler();
   }));
-  ResetStateMakers();
+  ResetToStartScreens();
   EXPECT_EQ(first, 1);
   EXPECT_EQ(second, 0);
   EXPECT_FALSE(armed);

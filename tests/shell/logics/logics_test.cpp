@@ -73,7 +73,12 @@ SpriteLogicFn Fn(const CLogicMgr& m, const char* s) {
 
 }  // namespace
 
-TEST(LogicNames, EveryNameRegisteredOnceWithSharedPairs) {
+int Walk(CSprite*) { return 0; }
+bool AddWalkers(CLogicMgr& m) { return m.RegisterLogic(Walk, "Walker", 0) && m.RegisterLogic(Walk, "Runner", 0); }
+bool AddDoors(CLogicMgr& m) { return m.RegisterLogic(DoNothing, "Door", 0) != nullptr; }
+bool AddNothing(CLogicMgr&) { return false; }
+
+TEST(LogicNames, TheShellsNamesThenEverySetOnceInAnyOrder) {
   EXPECT_FALSE(AddLogics(nullptr));
   CEngineLinks links;
   CLogicMgr logics;
@@ -90,21 +95,37 @@ TEST(LogicNames, EveryNameRegisteredOnceWithSharedPairs) {
     EXPECT_EQ(Fn(logics, names[i].sName), names[i].pfnLogic) << names[i].sName;
   }
   EXPECT_EQ(unique.size(), n);
-  // Registering twice adds nothing.
-  ASSERT_TRUE(AddLogics(&links));
-  EXPECT_EQ(logics.GetCount(), n);
-  for (const char* sName : {"AniCycle", "MenuButtonLogic", "MailDialogLogic"})
-    EXPECT_NE(logics.FindLogic(sName), nullptr) << sName;
-
-  const std::pair<const char*, const char*> shared[] = {{"TitleCloudLogic", "GlobeCloudLogic"},
-                                                        {"TitlePlotFireworkLogic", "PlotFireworkLogic"},
-                                                        {"TitlePlotStarLogic", "PlotStarLogic"},
-                                                        {"TitleHousePriceLogic", "DoNothing"}};
-  for (const auto& [a, b] : shared) EXPECT_EQ(Fn(logics, a), Fn(logics, b)) << a;
   EXPECT_EQ(Fn(logics, "DoNothing"), &DoNothing);
   EXPECT_EQ(Fn(logics, "AlphaCycle"), &AlphaCycle);
   EXPECT_EQ(Fn(logics, "DemolishCheatLogic"), &DemolishCheatLogic);
   EXPECT_EQ(logics.FindLogic("NoSuchLogic"), nullptr);
+
+  // Sets added in either order, one of them twice, give the same registry.
+  size_t nSets = 0;
+  GetLogicSets(&nSets);
+  AddLogicSet(AddDoors);
+  AddLogicSet(AddWalkers);
+  AddLogicSet(AddDoors);
+  AddLogicSet(nullptr);
+  size_t nNow = 0;
+  GetLogicSets(&nNow);
+  EXPECT_EQ(nNow, nSets + 2);
+  CLogicMgr again;
+  links.m_pLogicMgr = &again;
+  ASSERT_TRUE(AddLogics(&links));
+  EXPECT_EQ(again.GetCount(), n + 3);
+  EXPECT_EQ(Fn(again, "Walker"), &Walk);
+  EXPECT_EQ(Fn(again, "Door"), &DoNothing);
+  // Names sharing a callback answer their own name for an instance made by it.
+  CSprite walker;
+  ASSERT_TRUE(walker.Create(0, 0, 0, again.FindLogic("Runner")));
+  EXPECT_EQ(again.FindLogicName(&walker.m_Logic), "Runner");
+  CSprite door;
+  ASSERT_TRUE(door.Create(0, 0, 0, again.FindLogic("Door")));
+  EXPECT_EQ(again.FindLogicName(&door.m_Logic), "Door");
+  // A set that fails makes the whole registration fail.
+  AddLogicSet(AddNothing);
+  EXPECT_FALSE(AddLogics(&links));
 }
 
 TEST_F(LogicsFixture, DirectFlightWithNoDurationEndsAtOnceAndPosts) {

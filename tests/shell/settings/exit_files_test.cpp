@@ -25,7 +25,7 @@
 #include "shell/users/UserList.h"
 #include "shell/settings/DataFiles.h"
 #include "tests/shell/gamemgr/startup_fixture.h"
-#include "tests/shell/gsupport/TempDir.h"
+#include "tests/support/TempDir.h"
 #include "zuv32/libs/Util/QorRand.h"
 
 namespace {

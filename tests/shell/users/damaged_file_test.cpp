@@ -8,7 +8,7 @@
 #include "platform/core/profile.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/users/UserList.h"
-#include "tests/shell/gsupport/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

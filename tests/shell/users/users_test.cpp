@@ -7,7 +7,7 @@
 #include "shell/settings/Options.h"
 #include "shell/users/UserList.h"
 #include "shell/text/LocalText.h"
-#include "tests/shell/gsupport/TempDir.h"
+#include "tests/support/TempDir.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
 #include "tests/support/TempDir.h"
 

@@ -151,7 +151,7 @@ bool CLogicObject::Create(int x, int y, int z, const CLogic* pDefinition) {
   std::fill(std::begin(m_anFurtherFields), std::end(m_anFurtherFields), 0);
   m_Logic.m_pEngine = m_pEngine;
   m_Logic.m_nId = m_nId;
-  if (!pDefinition || !m_Logic.Init(pDefinition->m_pfnLogic, pDefinition->m_dwObjectFlags)) return false;
+  if (!pDefinition || !m_Logic.InitFrom(*pDefinition, pDefinition->m_dwObjectFlags)) return false;
   for (int i = 0; i < 3; ++i) {
     m_apExtra[i].reset();
     m_apExtraOther[i] = nullptr;
@@ -183,12 +183,12 @@ bool CLogicObject::SetExtraLogic(int nSlot, const CLogic* pDefinition) {
     m_apExtra[nSlot]->m_pEngine = m_pEngine;
     m_apExtra[nSlot]->m_nId = m_nId;
   }
-  return m_apExtra[nSlot]->Init(pDefinition->m_pfnLogic, 0);
+  return m_apExtra[nSlot]->InitFrom(*pDefinition, 0);
 }
 
 bool CLogicObject::SetExtraLogicByName(int nSlot, const std::string& sLogicName) {
   CLogicMgr* pMgr = LogicMgrOf(this);
-  return pMgr && SetExtraLogic(nSlot, pMgr->FindLogic(sLogicName));
+  return pMgr && SetExtraLogic(nSlot, pMgr->FindLogicToCreate(sLogicName));
 }
 
 CLogic* CLogicObject::GetExtraLogic(int nSlot) const {
@@ -233,7 +233,7 @@ bool CLogicObject::ReadRecord(CQorStream* pStream) {
   m_sName = sName;
   CLogicMgr* pMgr = LogicMgrOf(this);
   for (int i = 0; i < 3; ++i) {
-    const CLogic* pDef = pMgr && !asExtra[i].empty() ? pMgr->FindLogic(asExtra[i]) : nullptr;
+    const CLogic* pDef = pMgr && !asExtra[i].empty() ? pMgr->FindLogicToCreate(asExtra[i]) : nullptr;
     if (pDef) {
       SetExtraLogic(i, pDef);
     } else {
@@ -448,7 +448,7 @@ CSprite* CParentSprite::CreateChild(int32_t nId, int x, int y, int z, const CLog
 CSprite* CParentSprite::CreateChildByLogicName(int32_t nId, int x, int y, int z, const std::string& sLogicName,
                                                DWORD dwFlags) {
   CLogicMgr* pMgr = LogicMgrOf(this);
-  const CLogic* pDef = pMgr ? pMgr->FindLogic(sLogicName) : nullptr;
+  const CLogic* pDef = pMgr ? pMgr->FindLogicToCreate(sLogicName) : nullptr;
   return pDef ? CreateChild(nId, x, y, z, pDef, dwFlags) : nullptr;
 }
 

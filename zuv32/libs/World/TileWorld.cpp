@@ -226,7 +226,7 @@ uint64_t CTilePlane::LoadObject(CTileWorld*, const CWorldBytes& d, uint64_t o, b
 
   const int x = d.S32(o + 20), y = d.S32(o + 24), z = d.S32(o + 28);
   CLogicMgr* pLogics = m_pEngine ? m_pEngine->GetLogicMgr() : nullptr;
-  const CLogic* pDef = pLogics && !sLogic.empty() ? pLogics->FindLogic(sLogic) : nullptr;
+  const CLogic* pDef = pLogics && !sLogic.empty() ? pLogics->FindLogicToCreate(sLogic) : nullptr;
   if (x < 0 || y < 0 || x >= m_nPixelW || y >= m_nPixelH || !pDef) {
     ++m_nObjectsSkipped;
     return nTotal;

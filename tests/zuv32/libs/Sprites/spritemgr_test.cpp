@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
-#include "tests/support/RecordingSprites.h"
 #include "platform/core/timeapi.h"
+#include "tests/support/RecordingSprites.h"
 #include "tests/support/SpriteEngine.h"
+#include "zuv32/libs/Util/Audit.h"
+#include "zuv32/libs/Util/QorLog.h"
 
 namespace {
 
@@ -396,3 +400,44 @@ TEST_F(SpriteMgrFixture, RecordRoundTripWithExactByteCounts) {
 }
 
 }  // namespace
+
+namespace {
+
+struct MissingLines : CQorLogSink {
+  std::string text;
+  void Write(const char* sText) override {
+    if (std::string(sText).rfind("MISSING ", 0) == 0) text += sText;
+  }
+};
+
+}  // namespace
+
+TEST_F(SpriteMgrFixture, ANameNeverRegisteredIsReportedWhereObjectsAreMadeNotWhereProbed) {
+  setenv("TESSARINE_AUDIT", "1", 1);
+  QorAuditReset();
+  MissingLines sink;
+  QorSetDebugSink(&sink);
+  EXPECT_EQ(logics.FindLogic("Probed"), nullptr);
+  EXPECT_EQ(Make(1, 0, "Absent"), nullptr);
+  CSprite* p = Make(2, 0);
+  ASSERT_NE(p, nullptr);
+  EXPECT_FALSE(p->SetExtraLogicByName(EXTRA_LOGIC_TARGET, "AbsentTarget"));
+  CParentSprite parent(3, 0);
+  parent.m_pEngine = &links;
+  EXPECT_EQ(parent.CreateChildByLogicName(4, 0, 0, 0, "AbsentChild", 0), nullptr);
+  EXPECT_EQ(Make(5, 0, "Absent"), nullptr);  // reported once
+  QorSetDebugSink(nullptr);
+  unsetenv("TESSARINE_AUDIT");
+  EXPECT_EQ(sink.text, "MISSING logic Absent\nMISSING logic AbsentTarget\nMISSING logic AbsentChild\n");
+}
+
+TEST_F(SpriteMgrFixture, NamesSharingACallbackAnswerTheNameTheyWereMadeBy) {
+  logics.RegisterLogic(Record, "RecordAgain", 0);
+  CSprite* p = Make(1, 0);
+  ASSERT_TRUE(p->SetExtraLogicByName(EXTRA_LOGIC_TARGET, "RecordAgain"));
+  EXPECT_EQ(logics.FindLogicName(&p->m_Logic), "Record");
+  EXPECT_EQ(logics.FindLogicName(p->GetExtraLogic(EXTRA_LOGIC_TARGET)), "RecordAgain");
+  // A name given to another callback since: the first name that still runs it.
+  logics.RegisterLogic(Mark, "RecordAgain", 0);
+  EXPECT_EQ(logics.FindLogicName(p->GetExtraLogic(EXTRA_LOGIC_TARGET)), "Record");
+}
