@@ -1,10 +1,8 @@
 #include "gameplay/GameplayInstall.h"
 
 #include "gameplay/goals/GoalMiniBar.h"
-#include "gameplay/houses/HouseTypes.h"
 #include "gameplay/houses/HouseLogics.h"
 #include "gameplay/effects/ScreenEffects.h"
-#include "shell/gamemgr/GameMgr.h"
 #include "gameplay/bar/Bar.h"
 #include "gameplay/mail/MailState.h"
 #include "gameplay/signs/SignMgr.h"
@@ -13,9 +11,7 @@
 #include "shell/logics/Logics.h"
 
 void InstallGameplayHooks() {
-  GameHooks& h = GetGameHooks();
   InstallMailScreen();
-  if (!h.initHouseData) h.initHouseData = InitHouseTypeTexts;
   InstallPlayState();
   AddLogicSet([](CLogicMgr& m) { return AddGameplayEffectLogics(&m); });
   AddLogicSet(AddGoalMiniBarLogics);

@@ -23,7 +23,6 @@ void InstallScreens() {
   RegisterState<COptionsState>(STATE_OPTIONS);
   RegisterState<CUserListState>(STATE_USERLIST);
   RegisterState<CUserNameState>(STATE_USERNAME);
-  GetGameHooks().showOptionsDialog = [](bool bDim) { ShowOptionsDialog(bDim); };
   InstallScoreScreens();
   InstallTipAndConnectionScreens();
   InstallGameMenu();

@@ -7,6 +7,7 @@
 
 #include "gameplay/effects/ScreenEffects.h"
 #include "screens/dialogs/GameMenu.h"
+#include "screens/dialogs/OptionsDialog.h"
 #include "screens/ScreenUtil.h"
 #include "screens/tellfriend/TellFriend.h"
 #include "screens/dialogs/UserDialogs.h"
@@ -326,7 +327,7 @@ bool CTitleState::OnCommand(int, int nId, LPARAM lParam) {
       return true;
     case kCmdTitleOptions:
       OneFrame();
-      if (GetGameHooks().showOptionsDialog) GetGameHooks().showOptionsDialog(true);
+      ShowOptionsDialog(true);
       return true;
     case kCmdTitleAnswer: {
       const int answer = MessageBoxParams.nClickedCommand;

@@ -170,7 +170,4 @@ void InstallDialogs() {
   h.launchWebLinkAfterNetCheck = [](LPARAM n) { LaunchWebLinkAfterNetCheck(static_cast<int>(n)); };
   // At start-up any copies still held went with an earlier display (a second
   // start in one run): forget them and make new ones.
-  h.initMessageBoxStatics = [] { CMessageBoxDraw::ResetStatics(&GetZuvEngine()); };
-  h.restoreMessageBoxStatics = [] { CMessageBoxDraw::RestoreStatics(); };
-  h.recreateDialogScreenCopies = [] { CMessageBoxDraw::ResetStatics(&GetZuvEngine()); };
 }

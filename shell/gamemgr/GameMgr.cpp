@@ -12,12 +12,14 @@
 #include "platform/core/profile.h"
 #include "platform/core/timeapi.h"
 #include "shell/gamemgr/AppGlobals.h"
+#include "shell/gamemgr/GameParts.h"
 #include "shell/gamemgr/GameState.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/gameutil/GameUtilText.h"
 #include "shell/text/LocalText.h"
 #include "shell/logics/Logics.h"
+#include "shell/dialogs/MessageBoxDraw.h"
 #include "shell/dialogs/MessageBoxes.h"
 #include "shell/cues/SoundCues.h"
 #include "shell/log/LogSystem.h"
@@ -133,17 +135,7 @@ GameHooks& GetGameHooks() {
   return hooks;
 }
 
-void InstallShellHooks() {
-  InstallDialogs();
-  GameHooks& h = GetGameHooks();
-  h.makeImageDecoder = []() -> CImageDecoder* { return new (std::nothrow) CQxmDecoder(&g_RezFileSource); };
-  h.clearMusicUnloadList = [] { GetSoundUnloadList().Clear(); };
-  h.updateMusicUnloadList = [] { GetSoundUnloadList().Update(); };
-  h.setAmbientVolume = [](int n) {
-    SetMusicVolume(n);
-    GetAmbientPlayer().SetVolume(n);
-  };
-}
+void InstallShellHooks() { InstallDialogs(); }
 
 // ---- Build parameters -----------------------------------------------------------
 
@@ -393,7 +385,7 @@ void CGameMgr::LoadOptions() {
   build.sProgramFolder = m_sProgramFolder;
   OptionsHooks hooks;
   hooks.measureMemory = MeasurePhysicalMemory;
-  hooks.loadScoreTables = GetGameHooks().loadScoreTables;
+  hooks.loadScoreTables = [](const std::string& sPath) { GetGameParts().LoadScoreTables(sPath); };
   hooks.forcePlainBlitter = [] { SetBlitMode(0); };
   ::LoadOptions(GetSettingsPath(), build, m_Options, hooks);
   SetMusicTrack(m_Options.nMusicTrack);
@@ -418,7 +410,7 @@ void CGameMgr::SaveOptions() {
   m_Options.nMusicVolume = m_nMusicVolume;
   m_Options.nMusicTrack = GetMusicTrack();
   OptionsHooks hooks;
-  hooks.saveScoreTables = GetGameHooks().saveScoreTables;
+  hooks.saveScoreTables = [](const std::string& sPath) { GetGameParts().SaveScoreTables(sPath); };
   ::SaveOptions(GetSettingsPath(), build, m_Options, live, hooks);
 }
 
@@ -503,8 +495,7 @@ void CGameMgr::AddDecoders() {
     if (CSoundMgr* sounds = GetGameSoundMgr()) sounds->RegisterDecoder(ogg);
   }
   LogPrintf("Adding Qxm decoder...\n");
-  GameHooks& hooks = GetGameHooks();
-  if (hooks.makeImageDecoder) m_pQxmDecoder = hooks.makeImageDecoder();
+  m_pQxmDecoder = new (std::nothrow) CQxmDecoder(&g_RezFileSource);
   if (m_pQxmDecoder)
     if (CImageMgr* images = GetGameImageMgr()) images->RegisterDecoder(m_pQxmDecoder);
 }
@@ -546,7 +537,7 @@ void CGameMgr::SetReplayIntervals() {
 }
 
 bool CGameMgr::Init(CAppWnd* pWnd, const char* sCommandLine) {
-  GameHooks& hooks = GetGameHooks();
+  CGameParts& parts = GetGameParts();
   // Logging off until the settings ask for it; alpha in QXM and PNG pictures.
   SetLogEnabled(false);
   QxmAlphaEnabled = true;
@@ -644,7 +635,7 @@ bool CGameMgr::Init(CAppWnd* pWnd, const char* sCommandLine) {
   LogPrintf("Performing version adjustments...\n");
   UpdateWindowTitle();
   LogPrintf("Initializing network communications...\n");
-  if (hooks.initNetwork) hooks.initNetwork();
+  parts.InitNetwork();
   LogPrintf("Loading option settings...\n");
   LoadOptions();
   // The profiles; those of another edition are dropped.
@@ -669,14 +660,14 @@ bool CGameMgr::Init(CAppWnd* pWnd, const char* sCommandLine) {
   LogPrintf("Adding logics...\n");
   AddLogics(&g_Engine);
   LogPrintf("Setting up house data...\n");
-  if (hooks.initHouseData) hooks.initHouseData();
+  parts.InitHouseData();
   LogPrintf("Initializing the State manager...\n");
   g_StateMgr.Init(nullptr);
   g_StateMgr.SetState(STATE_LOADING, 0, 0, 0);
   // Global pictures, sounds and animations, the message boxes' statics.
   LoadGlobalResources();
   LogPrintf("Initializing message box draw statics...\n");
-  if (hooks.initMessageBoxStatics) hooks.initMessageBoxStatics();
+  CMessageBoxDraw::ResetStatics(&g_Engine);
   // The primary sound format follows the first sound; replay intervals.
   CSoundMgr* sounds = GetGameSoundMgr();
   if (sounds && sounds->SetPrimaryFormat(true, false))
@@ -685,7 +676,7 @@ bool CGameMgr::Init(CAppWnd* pWnd, const char* sCommandLine) {
     LogPrintf("WARNING - Unable to set the primary buffer format for the sounds!\n");
   SetReplayIntervals();
   LogPrintf("Initializing the music loader...\n");
-  if (hooks.clearMusicUnloadList) hooks.clearMusicUnloadList();
+  GetSoundUnloadList().Clear();
   // The first screen: the logo, or the title when the logo is skipped.
   int start = m_Build.bSkipLogo1 ? STATE_TITLE : STATE_LOGO;
   LogPrintf("Setting starting state (%i)...\n", start);
@@ -702,7 +693,7 @@ bool CGameMgr::Init(CAppWnd* pWnd, const char* sCommandLine) {
 // ---- CGameMgr: shut-down ----------------------------------------------------------
 
 void CGameMgr::Term() {
-  GameHooks& hooks = GetGameHooks();
+  CGameParts& parts = GetGameParts();
   LogPrintf("CGameMgr::Term() - Enter\n");
   LogPrintf("Terminating the state manager...\n");
   g_StateMgr.Term();
@@ -731,7 +722,7 @@ void CGameMgr::Term() {
   m_bOptionsLoaded = false;
   LogPrintf("Terminating the HighScores manager...\n");
   LogPrintf("Terminating the music loader...\n");
-  if (hooks.clearMusicUnloadList) hooks.clearMusicUnloadList();
+  GetSoundUnloadList().Clear();
   // Straight to the browser: no dialog can open once the states have ended.
   if (m_Build.bDoSurveyLink && !m_bSurveyOpened) {
     m_bSurveyOpened = true;
@@ -763,11 +754,11 @@ void CGameMgr::Term() {
   delete m_pTranslationTable;
   m_pTranslationTable = nullptr;
   LogPrintf("Terminating the leaderboards...\n");
-  if (hooks.termLeaderboards) hooks.termLeaderboards();
+  parts.TermLeaderboards();
   if (!settingsBatch->Commit()) LogPrintf("WARNING - Unable to write the settings file %s\n", GetSettingsPath().c_str());
   settingsBatch.reset();
   LogPrintf("Terminating the network communications...\n");
-  if (hooks.termNetwork) hooks.termNetwork();
+  parts.TermNetwork();
   LogPrintf("Terminating the base class...\n");
   CGameMgrBase::Term();
   m_bStartupComplete = false;
@@ -786,7 +777,7 @@ bool CGameMgr::Frame() {
   Sleep(0);
   if (g_bDebugPause && g_bDebugSwitch) return true;
   CGameMgrBase::Frame();
-  if (GetGameHooks().updateMusicUnloadList) GetGameHooks().updateMusicUnloadList();
+  GetSoundUnloadList().Update();
   DWORD delta = std::min<DWORD>(GetElapsed(), 100);
   SetFrameDelta(delta);
   SetImageFrameElapsed(int(delta));
@@ -802,49 +793,29 @@ bool CGameMgr::Frame() {
   return true;
 }
 
-bool CGameMgr::OnMouseMove(WPARAM k, int x, int y) {
+namespace {
+// The current state's answer to an input message; false without a state.
+template <class... Args, class... Values>
+bool ToState(bool (CState::*pfn)(Args...), Values... values) {
   CState* s = g_StateMgr.GetCurrentState();
-  return s && s->OnMouseMove(k, x, y);
+  return s && (s->*pfn)(values...);
 }
-bool CGameMgr::OnLButtonDown(WPARAM k, int x, int y) {
-  CState* s = g_StateMgr.GetCurrentState();
-  return s && s->OnLButtonDown(k, x, y);
-}
-bool CGameMgr::OnRButtonDown(WPARAM k, int x, int y) {
-  CState* s = g_StateMgr.GetCurrentState();
-  return s && s->OnRButtonDown(k, x, y);
-}
-bool CGameMgr::OnLButtonUp(WPARAM k, int x, int y) {
-  CState* s = g_StateMgr.GetCurrentState();
-  return s && s->OnLButtonUp(k, x, y);
-}
-bool CGameMgr::OnRButtonUp(WPARAM k, int x, int y) {
-  CState* s = g_StateMgr.GetCurrentState();
-  return s && s->OnRButtonUp(k, x, y);
-}
-bool CGameMgr::OnChar(WPARAM w, LPARAM l) {
-  CState* s = g_StateMgr.GetCurrentState();
-  return s && s->OnChar(w, l);
-}
-bool CGameMgr::OnImeChar(WPARAM w, LPARAM l) {
-  CState* s = g_StateMgr.GetCurrentState();
-  return s && s->OnImeChar(w, l);
-}
-bool CGameMgr::OnUniChar(WPARAM w, LPARAM l) {
-  CState* s = g_StateMgr.GetCurrentState();
-  return s && s->OnUniChar(w, l);
-}
-bool CGameMgr::OnImeComposition(HWND h, WPARAM w, LPARAM l) {
-  CState* s = g_StateMgr.GetCurrentState();
-  return s && s->OnImeComposition(h, w, l);
-}
+}  // namespace
+
+bool CGameMgr::OnMouseMove(WPARAM k, int x, int y) { return ToState(&CState::OnMouseMove, k, x, y); }
+bool CGameMgr::OnLButtonDown(WPARAM k, int x, int y) { return ToState(&CState::OnLButtonDown, k, x, y); }
+bool CGameMgr::OnRButtonDown(WPARAM k, int x, int y) { return ToState(&CState::OnRButtonDown, k, x, y); }
+bool CGameMgr::OnLButtonUp(WPARAM k, int x, int y) { return ToState(&CState::OnLButtonUp, k, x, y); }
+bool CGameMgr::OnRButtonUp(WPARAM k, int x, int y) { return ToState(&CState::OnRButtonUp, k, x, y); }
+bool CGameMgr::OnChar(WPARAM w, LPARAM l) { return ToState(&CState::OnChar, w, l); }
+bool CGameMgr::OnImeChar(WPARAM w, LPARAM l) { return ToState(&CState::OnImeChar, w, l); }
+bool CGameMgr::OnUniChar(WPARAM w, LPARAM l) { return ToState(&CState::OnUniChar, w, l); }
+bool CGameMgr::OnImeComposition(HWND h, WPARAM w, LPARAM l) { return ToState(&CState::OnImeComposition, h, w, l); }
 bool CGameMgr::OnImeStartComposition(HWND h, WPARAM w, LPARAM l) {
-  CState* s = g_StateMgr.GetCurrentState();
-  return s && s->OnImeStartComposition(h, w, l);
+  return ToState(&CState::OnImeStartComposition, h, w, l);
 }
 bool CGameMgr::OnImeEndComposition(HWND h, WPARAM w, LPARAM l) {
-  CState* s = g_StateMgr.GetCurrentState();
-  return s && s->OnImeEndComposition(h, w, l);
+  return ToState(&CState::OnImeEndComposition, h, w, l);
 }
 
 bool CGameMgr::OnKeyDown(WPARAM nKey, LPARAM l) {
@@ -931,7 +902,7 @@ bool CGameMgr::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
       SetStateChecked(STATE_SELECT);
       return true;
     case kCmdShowOptions:
-      if (hooks.showOptionsDialog) hooks.showOptionsDialog(true);
+      GetGameParts().ShowOptionsDialog(true);
       return true;
     case kCmdChangeState:
       SetStateChecked(static_cast<int>(lParam));
@@ -939,7 +910,7 @@ bool CGameMgr::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
     case kCmdMessageBoxClosed: {
       const bool bYes = hooks.getClickedCommand && hooks.getClickedCommand() == kCmdYes;
       if (lParam == kCmdQuitConfirmReply && bYes) PostToMainWindow(WM_CLOSE, 0, 0);
-      if (lParam == kCmdResetRecordsReply && bYes && hooks.clearLocalHighScores) hooks.clearLocalHighScores();
+      if (lParam == kCmdResetRecordsReply && bYes) GetGameParts().ClearLocalHighScores();
       return true;
     }
     case kCmdShowMenu:
@@ -1029,7 +1000,7 @@ bool CGameMgr::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
       g_StateMgr.PushState(STATE_WORKINGTELLAFRIEND, 0, 0, 0);
       return true;
     default:
-      return hooks.otherCommand && hooks.otherCommand(nId, lParam);
+      return GetGameParts().OnOtherCommand(nId, lParam);
   }
 }
 
@@ -1065,7 +1036,7 @@ bool CGameMgr::ToggleScreen() {
     return false;
   }
   DebugPrintf("%i global game image sets recreated due to screen change\n", n);
-  if (GetGameHooks().recreateDialogScreenCopies) GetGameHooks().recreateDialogScreenCopies();
+  CMessageBoxDraw::ResetStatics(&g_Engine);
   if (CGameState* covered = CoveredGameState()) covered->OnScreenChange();
   if (CGameState* s = CurrentGameState()) s->OnScreenChange();
   g_Engine.SetBusy(false);
@@ -1110,7 +1081,8 @@ void CGameMgr::SetVolumes(int nEffects, int nMusic) {
   m_nMusicVolume = nMusic;
   m_Options.nMusicVolume = nMusic;
   if (CSoundMgr* sounds = GetGameSoundMgr()) sounds->SetGroupVolume(2, nMusic);
-  if (GetGameHooks().setAmbientVolume) GetGameHooks().setAmbientVolume(nMusic);
+  SetMusicVolume(nMusic);
+  GetAmbientPlayer().SetVolume(nMusic);
 }
 
 int CGameMgr::RestoreSurfaces() {
@@ -1137,7 +1109,7 @@ int CGameMgr::RestoreSurfaces() {
   CRezDir* dir = g_RezMgr.GetDir("GAME_IMAGES");
   DebugPrintf("Restored %i global game image sets\n", dir ? images->RestoreImageSets(dir, "GAME", "_") : 0);
   LogPrintf("RestorationHandler() - Restore message box draw statics\n");
-  if (GetGameHooks().restoreMessageBoxStatics) GetGameHooks().restoreMessageBoxStatics();
+  CMessageBoxDraw::RestoreStatics();
   if (CGameState* covered = CoveredGameState()) {
     LogPrintf("RestorationHandler() - Restore saved state\n");
     if (!covered->OnRestore()) return fail();

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "online/HighScoreMgr.h"
-#include "online/OnlineHooks.h"
+#include "online/OnlineParts.h"
 #include "shell/cues/SoundCues.h"
 #include "shell/gamemgr/StateFactory.h"
 #include "tests/shell/gamemgr/startup_fixture.h"
@@ -17,11 +17,11 @@ class SettingsFile : public StartupFixture {
  protected:
   void SetUp() override {
     StartupFixture::SetUp();
-    saved = GetGameHooks();
-    InstallOnlineHooks();
+    SetGameParts(&parts);
+    InstallOnline();
   }
   void TearDown() override {
-    GetGameHooks() = saved;
+    SetGameParts(nullptr);
     StartupFixture::TearDown();
   }
   std::vector<std::string> Sections() const {
@@ -30,7 +30,7 @@ class SettingsFile : public StartupFixture {
       if (!l.empty() && l[0] == '[') out.push_back(l.substr(0, l.find_last_not_of("\r") + 1));
     return out;
   }
-  GameHooks saved;
+  COnlineParts parts;
 };
 
 TEST_F(SettingsFile, AFreshFileListsItsSectionsInOrderAndKeepsTheMusicTrack) {

@@ -165,9 +165,9 @@ TEST_F(ScoreScreens, EnterIsIgnoredDuringTheExchangeAndEscCancelsIt) {
   EXPECT_GE(fakes[0].cancels, 1);
   EXPECT_TRUE(Closings().empty());
   // The failure view's check box switches the world records.
-  GetGameMgr().OnCommand(0, kCmdWorldRecordsOn, 0);
+  GetGameMgr().OnCommand(0, kCmdScoreNameRecordsOn, 0);
   EXPECT_TRUE(NoWorldRecords());
-  GetGameMgr().OnCommand(0, kCmdWorldRecordsOff, 0);
+  GetGameMgr().OnCommand(0, kCmdScoreNameRecordsOff, 0);
   EXPECT_FALSE(NoWorldRecords());
 }
 

@@ -746,7 +746,7 @@ TEST_F(DialogScreen, StartUpMakesTheCopiesAfresh) {
   engine.Term();
   ASSERT_TRUE(StartEngine(32, kWindowed));
   const size_t surfaces = engine.GetDirectDrawMgr()->GetSurfaceCount();
-  GetGameHooks().initMessageBoxStatics();
+  CMessageBoxDraw::ResetStatics(&engine);
   for (int i = 0; i < CMessageBoxDraw::COPY_COUNT; ++i) ASSERT_NE(CMessageBoxDraw::GetCopy(i), nullptr);
   EXPECT_EQ(engine.GetDirectDrawMgr()->GetSurfaceCount(), surfaces + 3);
   GetGameStateMgr().Init(nullptr);

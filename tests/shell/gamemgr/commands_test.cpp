@@ -9,6 +9,7 @@
 #include "platform/core/winapi.h"
 #include "shell/gamemgr/AppGlobals.h"
 #include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/GameParts.h"
 #include "shell/gamemgr/GameState.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gamemgr/StateFactory.h"
@@ -45,6 +46,17 @@ class CSpyState : public CGameState {
 
 CGameState* MakeSpy() { return new CSpyState; }
 
+// The parts above the shell, recording what the game manager asks of them.
+struct SpyParts : CGameParts {
+  void ClearLocalHighScores() override { calls.push_back("clear scores"); }
+  void ShowOptionsDialog(bool bDim) override { calls.push_back(std::string("options ") + (bDim ? "dim" : "plain")); }
+  bool OnOtherCommand(int nId, LPARAM) override {
+    calls.push_back("other " + std::to_string(nId));
+    return nId == 49997;
+  }
+  std::vector<std::string> calls;
+};
+
 LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
 
 struct Posted {
@@ -75,11 +87,13 @@ class CommandsTest : public ::testing::Test {
     GetGameHooks().showOkMessage = [this](const char* k, bool, int r) {
       boxes.push_back(std::string("ok ") + k + " " + std::to_string(r));
     };
+    SetGameParts(&parts);
     g_events.clear();
     Drain();
   }
   void TearDown() override {
     GetGameStateMgr().Term();
+    SetGameParts(nullptr);
     GetGameHooks() = GameHooks();
     ResetToStartScreens();
     g_AppGlobals.mainWindow = nullptr;
@@ -100,6 +114,7 @@ class CommandsTest : public ::testing::Test {
 
   HWND hwnd = nullptr;
   std::vector<std::string> boxes;
+  SpyParts parts;
 };
 
 TEST_F(CommandsTest, ExitOutsidePlayClosesAtOnce) {
@@ -131,13 +146,11 @@ TEST_F(CommandsTest, ExitInPlayAsksAndOnlyYesCloses) {
 
 TEST_F(CommandsTest, ResetRecordsAnswer) {
   Start(STATE_TITLE);
-  int cleared = 0;
-  GetGameHooks().clearLocalHighScores = [&] { ++cleared; };
   GetGameHooks().getClickedCommand = [] { return kCmdYes; };
   EXPECT_TRUE(Command(42045, 42165));
-  EXPECT_EQ(cleared, 1);
+  EXPECT_EQ(parts.calls, std::vector<std::string>{"clear scores"});
   EXPECT_TRUE(Command(42045, 42064));  // another reply: nothing
-  EXPECT_EQ(cleared, 1);
+  EXPECT_EQ(parts.calls, std::vector<std::string>{"clear scores"});
   EXPECT_TRUE(Drain().empty());
 }
 
@@ -217,6 +230,8 @@ TEST_F(CommandsTest, StateTakesCommandsFirstAndUnknownOnesAreNotHandled) {
   Start(STATE_TITLE);
   EXPECT_TRUE(Command(49999));
   EXPECT_FALSE(Command(49998));
+  EXPECT_TRUE(Command(49997));  // the parts above the shell take it
+  EXPECT_EQ(parts.calls, (std::vector<std::string>{"other 49998", "other 49997"}));
   EXPECT_TRUE(Command(42059));
   EXPECT_EQ(g_events, (std::vector<std::string>{"redraw"}));
 }
@@ -333,7 +348,6 @@ TEST_F(CommandsTest, DialogAndLinkCommandsPassTheirArguments) {
   std::vector<std::string> calls;
   GameHooks& h = GetGameHooks();
   h.showAboutBox = [&] { calls.push_back("about"); };
-  h.showOptionsDialog = [&](bool dim) { calls.push_back(std::string("options ") + (dim ? "dim" : "plain")); };
   h.showMessageBoxStringId = [&](int r, const char* hdr, int id, int b) {
     calls.push_back("stringbox " + std::to_string(r) + " " + hdr + " " + std::to_string(id) + " " + std::to_string(b));
   };
@@ -360,8 +374,10 @@ TEST_F(CommandsTest, DialogAndLinkCommandsPassTheirArguments) {
   };
   for (const Case& c : cases) {
     calls.clear();
+    parts.calls.clear();
     g_events.clear();
     EXPECT_TRUE(Command(c.id, c.l)) << c.id;
+    calls.insert(calls.end(), parts.calls.begin(), parts.calls.end());
     EXPECT_EQ(calls, std::vector<std::string>{c.call}) << c.id;
     // Only the link to more games shows the click's result first.
     EXPECT_EQ(g_events.size(), c.id == 42094 ? 2u : 0u) << c.id;

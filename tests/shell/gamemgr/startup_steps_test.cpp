@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/cues/SoundCues.h"
 #include "shell/gamemgr/GameState.h"
 #include "shell/gamemgr/StateFactory.h"
 #include "shell/users/UserList.h"
@@ -190,18 +191,15 @@ TEST_F(StartupSteps, KeyTheStateLeavesReachesTheManagerTwiceAndTheTitleRebuilds)
 }
 
 TEST_F(StartupSteps, VolumesAreClampedAndReachTheMusicAndAmbientPlayers) {
-  int ambient = -1;
   ASSERT_TRUE(RunStartAndStop([&] {
-    GetGameHooks().setAmbientVolume = [&](int n) { ambient = n; };
     GetGameMgr().SetVolumes(150, -5);
     EXPECT_EQ(g_nSoundVolume, 100);
     EXPECT_EQ(GetGameMgr().GetMusicVolume(), 0);
-    EXPECT_EQ(ambient, 0);
+    EXPECT_EQ(GetAmbientPlayer().GetVolume(), 0);
     GetGameMgr().SetVolumes(40, 70);
     EXPECT_EQ(g_nSoundVolume, 40);
     EXPECT_EQ(GetGameMgr().GetMusicVolume(), 70);
-    EXPECT_EQ(ambient, 70);
-    GetGameHooks().setAmbientVolume = nullptr;
+    EXPECT_EQ(GetAmbientPlayer().GetVolume(), 70);
   }));
   // The volumes go into the settings.
   std::string ini = TempDir::Read(DataFolder() + "Tessarine.ini");

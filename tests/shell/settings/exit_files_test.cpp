@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "online/HighScoreMgr.h"
-#include "online/OnlineHooks.h"
+#include "online/OnlineParts.h"
 #include "online/QorServerPost.h"
 #include "platform/core/profile.h"
 #include "shell/gamemgr/GameMgr.h"
@@ -43,7 +43,9 @@ std::vector<std::string> TempFilesIn(const std::string& folder) {
 class ExitFiles : public StartupFixture {};
 
 TEST_F(ExitFiles, AnExitWritesEachFileOnce) {
-  InstallOnlineHooks();
+  COnlineParts parts;
+  SetGameParts(&parts);
+  InstallOnline();
   std::map<std::string, int> writes;
   ASSERT_TRUE(RunStartAndStop([&] {
     // A game in progress is saved too.
@@ -52,7 +54,7 @@ TEST_F(ExitFiles, AnExitWritesEachFileOnce) {
     qwin::SetFileWriteObserver([&](const std::string& p) { ++writes[p]; });
   }));
   qwin::SetFileWriteObserver(nullptr);
-  GetGameHooks() = GameHooks();
+  SetGameParts(nullptr);
   EXPECT_EQ(writes[DataFolder() + "Tessarine.ini"], 1);
   EXPECT_EQ(writes[qwin::RegistryFilePath()], 1);
   for (const auto& [path, n] : writes) EXPECT_EQ(n, 1) << path;

@@ -49,6 +49,14 @@ struct Utf8Case {
   size_t read;
 };
 
+// The result, the units written and the units read a case expects.
+template <class Case>
+void ExpectOutcome(const Outcome& o, const Case& c) {
+  EXPECT_EQ(o.result, c.result);
+  EXPECT_EQ(o.out, c.out);
+  EXPECT_EQ(o.read, c.read);
+}
+
 TEST(UtfVectors, Utf8ToUtf32Boundaries) {
   const Utf8Case cases[] = {
       {"\x7F", OK, {0x7F}, 1},
@@ -76,9 +84,7 @@ TEST(UtfVectors, Utf8ToUtf32Boundaries) {
     for (int mode : {S, L}) {
       SCOPED_TRACE(::testing::PrintToString(std::string(c.in)) + (mode == S ? " strict" : " lenient"));
       Outcome o = Convert<UTF8, UTF32>(ConvertUtf8ToUtf32, Bytes(c.in), 8, mode);
-      EXPECT_EQ(o.result, c.result);
-      EXPECT_EQ(o.out, c.out);
-      EXPECT_EQ(o.read, c.read);
+      ExpectOutcome(o, c);
     }
   }
 }
@@ -103,9 +109,7 @@ TEST(UtfVectors, Utf8ToUtf16SurrogatesAndRoom) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(std::string(c.in)));
     Outcome o = Convert<UTF8, UTF16>(ConvertUtf8ToUtf16, Bytes(c.in), c.room, c.mode);
-    EXPECT_EQ(o.result, c.result);
-    EXPECT_EQ(o.out, c.out);
-    EXPECT_EQ(o.read, c.read);
+    ExpectOutcome(o, c);
   }
 }
 
@@ -128,9 +132,7 @@ TEST(UtfVectors, Utf16ToUtf32Pairs) {
   };
   for (const Case& c : cases) {
     Outcome o = Convert<UTF16, UTF32>(ConvertUtf16ToUtf32, Cast<UTF16>(c.in), 4, c.mode);
-    EXPECT_EQ(o.result, c.result);
-    EXPECT_EQ(o.out, c.out);
-    EXPECT_EQ(o.read, c.read);
+    ExpectOutcome(o, c);
   }
 }
 
@@ -152,9 +154,7 @@ TEST(UtfVectors, Utf32ToUtf16OutOfRange) {
   };
   for (const Case& c : cases) {
     Outcome o = Convert<UTF32, UTF16>(ConvertUtf32ToUtf16, Cast<UTF32>(c.in), c.room, c.mode);
-    EXPECT_EQ(o.result, c.result);
-    EXPECT_EQ(o.out, c.out);
-    EXPECT_EQ(o.read, c.read);
+    ExpectOutcome(o, c);
   }
 }
 
