@@ -119,6 +119,31 @@ constexpr int kCmdBarOpenPage = 45223;  // the bar page type in lParam
 constexpr int kCmdBarCycleMode = 45229;
 constexpr int kCmdLevelEndSignDone = 45043;
 constexpr int kCmdOpenPlotMail = 45247;
+constexpr int kCmdAdjustAdd = 40010;
+constexpr int kCmdAdjustSub = 44210;
+constexpr int kCmdNop = 42131;  // consumed, nothing else
+constexpr int kCmdSetPlaySubLater = 43067;
+constexpr int kCmdSaveAndQuit = 43040;
+constexpr int kCmdMinimise = 43079;  // the play screen's minimise button
+constexpr int kCmdClose = 43080;     // and its close button
+constexpr int kCmdMusicMuteOn = 45106;
+constexpr int kCmdMusicMuteOff = 45107;
+constexpr int kCmdSkipTutorialNow = 45233;
+// Replies of the play screen's message boxes.
+constexpr int kCmdReplyEndLevel = 42058;
+constexpr int kCmdReplyThenNop = 42130;  // answered by a kCmdNop
+constexpr int kCmdReplySaveQuit = 43043;
+constexpr int kCmdReplySaveQuitToo = 44036;
+constexpr int kCmdReplyToMenuScreen = 45120;  // answered by the way to the menu screen
+constexpr int kCmdReplySkipTutorial = 45252;
+// In-game menu buttons.
+constexpr int kCmdMenuEndLevel = 42048;
+constexpr int kCmdMenuQuit = 42049;
+constexpr int kCmdMenuTipsOn = 44093;
+// The developer route of headless runs (debug switch on): a plot action
+// (plot index x 100 + action), and the next new game's level (mode x 1000 + level).
+constexpr int kCmdDevPlotAction = 49001;
+constexpr int kCmdDevStartLevel = 49002;
 // What the level signs post when they have gone.
 constexpr int kCmdStartLevel = 43034;  // lParam 10 after the intro, 1 to retry
 constexpr int kCmdLevelPassedNext = 43142;
@@ -155,6 +180,7 @@ constexpr int kCmdGlobePlayButton = 45237;
 
 // Debug codes.
 constexpr int kCmdDebugSwitch = 42039;
+constexpr int kCmdDebugToggleB = 42192;
 constexpr int kCmdDebugToggleC = 44056;
 constexpr int kCmdFrameRate = 44094;
 constexpr int kCmdBlitLevel0 = 44095;  // to 44099: forced blit levels 0 to 4
