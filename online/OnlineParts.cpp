@@ -4,10 +4,10 @@
 
 #include "online/HighScoreMgr.h"
 #include "online/QorServerPost.h"
+#include "shell/dialogs/MessageBoxes.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/log/LogSystem.h"
-#include "shell/dialogs/MessageBoxes.h"
 
 namespace {
 

@@ -1,4 +1,3 @@
-#include "shell/gamemgr/CommandIds.h"
 #include "shell/gamemgr/GameMgr.h"
 
 #include <algorithm>
@@ -11,46 +10,47 @@
 #include "platform/core/backend.h"
 #include "platform/core/profile.h"
 #include "platform/core/timeapi.h"
+#include "shell/cues/SoundCues.h"
+#include "shell/dialogs/MessageBoxDraw.h"
+#include "shell/dialogs/MessageBoxes.h"
+#include "shell/dialogs/WebLinks.h"
+#include "shell/entry/WinMain.h"
 #include "shell/gamemgr/AppGlobals.h"
+#include "shell/gamemgr/CommandIds.h"
 #include "shell/gamemgr/GameParts.h"
 #include "shell/gamemgr/GameState.h"
+#include "shell/gamemgr/NamedHosts.h"
+#include "shell/gamemgr/StateFactory.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/gameutil/GameUtilText.h"
-#include "shell/text/LocalText.h"
-#include "shell/logics/Logics.h"
-#include "shell/dialogs/MessageBoxDraw.h"
-#include "shell/dialogs/MessageBoxes.h"
-#include "shell/cues/SoundCues.h"
 #include "shell/log/LogSystem.h"
+#include "shell/logics/Logics.h"
 #include "shell/saves/SaveGame.h"
-#include "shell/gamemgr/StateFactory.h"
-#include "shell/users/UserList.h"
-#include "shell/entry/WinMain.h"
-#include "shell/dialogs/WebLinks.h"
-#include "shell/gamemgr/NamedHosts.h"
 #include "shell/settings/DataFiles.h"
+#include "shell/text/LocalText.h"
+#include "shell/users/UserList.h"
 #include "zuv32/libs/Ani/Ani.h"
 #include "zuv32/libs/DDrawMgr/Blitter.h"
 #include "zuv32/libs/DSndMgr/DSndMgr.h"
 #include "zuv32/libs/ImageMgr/ImageLoaders.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
+#include "zuv32/libs/Parts/EngineParts.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
-#include "zuv32/libs/Qxm/Qxm.h"
 #include "zuv32/libs/QorText/QorFontFace.h"
 #include "zuv32/libs/QorText/QorText.h"
+#include "zuv32/libs/Qxm/Qxm.h"
 #include "zuv32/libs/Rez/RezFileSource.h"
 #include "zuv32/libs/Rez/RezMgr.h"
 #include "zuv32/libs/SoundMgr/SoundMgr.h"
 #include "zuv32/libs/Sprites/SpriteNum.h"
+#include "zuv32/libs/Util/Audit.h"
 #include "zuv32/libs/Util/QorRand.h"
+#include "zuv32/libs/Util/QorStrings.h"
 #include "zuv32/libs/Util/QorTranslationTable.h"
 #include "zuv32/libs/Util/QorUtil.h"
-#include "zuv32/libs/Parts/EngineParts.h"
 #include "zuv32/libs/Zuv/Display.h"
 #include "zuv32/libs/Zuv/Engine.h"
-#include "zuv32/libs/Util/Audit.h"
-#include "zuv32/libs/Util/QorStrings.h"
 
 // ---- The static objects -------------------------------------------------------
 // Constructed in this order and destroyed in the reverse one: the application
@@ -91,7 +91,6 @@ std::string Cut(const char* s, size_t n = kMaxBuildText) {
   if (v.size() > n) v.resize(n);
   return v;
 }
-
 
 CGameState* CurrentGameState() { return dynamic_cast<CGameState*>(g_StateMgr.GetCurrentState()); }
 CGameState* CoveredGameState() { return dynamic_cast<CGameState*>(g_StateMgr.GetCoveredState()); }
@@ -421,7 +420,8 @@ bool CGameMgr::CheckWindowMode() {
     bool bRefused;
     const char* sKey;
   };
-  for (Check c : {Check{m_bPaletteDesktop, "ERROR_DESKTOP_BITDEPTH"}, Check{m_nScreenHeight < 1024, "ERROR_DESKTOP_RESOLUTION"}}) {
+  for (Check c : {Check{m_bPaletteDesktop, "ERROR_DESKTOP_BITDEPTH"},
+                  Check{m_nScreenHeight < 1024, "ERROR_DESKTOP_RESOLUTION"}}) {
     if (m_Options.bFullScreen || !c.bRefused) continue;
     if (ShowSystemMessageBox(c.sKey, "GAME_TITLE", w, MB_YESNO | MB_ICONQUESTION) == IDYES) {
       m_Options.bFullScreen = true;
@@ -529,9 +529,9 @@ void CGameMgr::SetReplayIntervals() {
     const char* name;
     DWORD ms;
   };
-  static const Interval kIntervals[] = {{"GAME_A_SHORT_SOUND", 33},     {"GAME_HOUSE_COLLECTRENT1", 100},
+  static const Interval kIntervals[] = {{"GAME_A_SHORT_SOUND", 33},       {"GAME_HOUSE_COLLECTRENT1", 100},
                                         {"GAME_HOUSE_COLLECTRENT2", 100}, {"GAME_BAR_GOALCHECK", 100},
-                                        {"GAME_BAR_GOALUNCHECK", 100},  {"GAME_HOUSE_DAMAGEAPPEAR", 100}};
+                                        {"GAME_BAR_GOALUNCHECK", 100},    {"GAME_HOUSE_DAMAGEAPPEAR", 100}};
   for (const Interval& i : kIntervals)
     if (CSoundItem* s = sounds->FindSound(i.name)) s->SetMinInterval(i.ms);
 }
@@ -558,8 +558,7 @@ bool CGameMgr::Init(CAppWnd* pWnd, const char* sCommandLine) {
   // The log, if the settings enable it; leftovers of unfinished writes go.
   if (GetPrivateProfileInt("Internal", "EnableLogging", 0, settings.c_str()) != 0)
     StartGameLog(MakeGameLogPath(GetDataFolder(), exe), exe);
-  if (int n = RemoveStaleWriteFiles(GetDataFolder()))
-    LogPrintf("Removed %i temporary files of unfinished writes\n", n);
+  if (int n = RemoveStaleWriteFiles(GetDataFolder())) LogPrintf("Removed %i temporary files of unfinished writes\n", n);
   // The window and the base manager.
   LogPrintf("CGameMgr::Init() - Enter\n");
   m_bTermPending = true;
@@ -684,8 +683,8 @@ bool CGameMgr::Init(CAppWnd* pWnd, const char* sCommandLine) {
   // Start-up done. This system has no input method contexts to detach; the choice is kept.
   m_bStartupComplete = true;
   qwin::NoteStartupComplete();
-  m_bImeDetached = m_Build.bEnableImeOnlyInTextDialogs ||
-                   (nWindowsVersion < m_Build.nEnableImeMinVersion && !m_bIsEnglish);
+  m_bImeDetached =
+      m_Build.bEnableImeOnlyInTextDialogs || (nWindowsVersion < m_Build.nEnableImeMinVersion && !m_bIsEnglish);
   LogPrintf("CGameMgr::Init() - Exit\n");
   return true;
 }
@@ -755,7 +754,8 @@ void CGameMgr::Term() {
   m_pTranslationTable = nullptr;
   LogPrintf("Terminating the leaderboards...\n");
   parts.TermLeaderboards();
-  if (!settingsBatch->Commit()) LogPrintf("WARNING - Unable to write the settings file %s\n", GetSettingsPath().c_str());
+  if (!settingsBatch->Commit())
+    LogPrintf("WARNING - Unable to write the settings file %s\n", GetSettingsPath().c_str());
   settingsBatch.reset();
   LogPrintf("Terminating the network communications...\n");
   parts.TermNetwork();
@@ -873,13 +873,12 @@ bool CGameMgr::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
   };
   switch (nId) {
     case kCmdToTitleCheat:
-    case kCmdToTitle:
-      SetStateChecked(STATE_TITLE);
-      return true;
+    case kCmdToTitle: SetStateChecked(STATE_TITLE); return true;
     case kCmdExit:
       TwoFrames();
       if (g_StateMgr.GetCurrentType() == STATE_PLAY)
-        messageBox(kCmdQuitConfirmReply, "GAME_MESSAGEBOXHEADERS_QUITCONFIRMATION", "MSG_QUITCONFIRMATION_PLAY", kCmdYes, kCmdNo);
+        messageBox(kCmdQuitConfirmReply, "GAME_MESSAGEBOXHEADERS_QUITCONFIRMATION", "MSG_QUITCONFIRMATION_PLAY",
+                   kCmdYes, kCmdNo);
       else
         PostToMainWindow(WM_CLOSE, 0, 0);
       return true;
@@ -901,27 +900,22 @@ bool CGameMgr::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
       TwoFrames();
       SetStateChecked(STATE_SELECT);
       return true;
-    case kCmdShowOptions:
-      GetGameParts().ShowOptionsDialog(true);
-      return true;
-    case kCmdChangeState:
-      SetStateChecked(static_cast<int>(lParam));
-      return true;
+    case kCmdShowOptions: GetGameParts().ShowOptionsDialog(true); return true;
+    case kCmdChangeState: SetStateChecked(static_cast<int>(lParam)); return true;
     case kCmdMessageBoxClosed: {
       const bool bYes = hooks.getClickedCommand && hooks.getClickedCommand() == kCmdYes;
       if (lParam == kCmdQuitConfirmReply && bYes) PostToMainWindow(WM_CLOSE, 0, 0);
       if (lParam == kCmdResetRecordsReply && bYes) GetGameParts().ClearLocalHighScores();
       return true;
     }
-    case kCmdShowMenu:
-      g_StateMgr.PushState(STATE_MENU, 0, 0, 0);
-      return true;
+    case kCmdShowMenu: g_StateMgr.PushState(STATE_MENU, 0, 0, 0); return true;
     case kCmdOptionsClosed:
       if (lParam == kCmdClearRecords) {
         if (CImageMgr* images = GetGameImageMgr())
           images->LoadFrame("GAME_MESSAGEBOXHEADERS_HIGHSCORES", 1, &g_RezMgr,
                             "GAME_IMAGES_MESSAGEBOXHEADERS_HIGHSCORES");
-        messageBox(kCmdResetRecordsReply, "GAME_MESSAGEBOXHEADERS_HIGHSCORES", "MSG_RESETHOMERECORDSCONFIRMATON", kCmdYes, kCmdNo);
+        messageBox(kCmdResetRecordsReply, "GAME_MESSAGEBOXHEADERS_HIGHSCORES", "MSG_RESETHOMERECORDSCONFIRMATON",
+                   kCmdYes, kCmdNo);
       }
       return true;
     case kCmdPushOptions:
@@ -988,9 +982,7 @@ bool CGameMgr::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
         }
       }
       return true;
-    case kCmdLoadGameError:
-      okMessage();
-      return true;
+    case kCmdLoadGameError: okMessage(); return true;
     case kCmdDownload:
       TwoFrames();
       g_StateMgr.PushState(STATE_DOWNLOAD, 0, 0, 0);
@@ -999,8 +991,7 @@ bool CGameMgr::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
       TwoFrames();
       g_StateMgr.PushState(STATE_WORKINGTELLAFRIEND, 0, 0, 0);
       return true;
-    default:
-      return GetGameParts().OnOtherCommand(nId, lParam);
+    default: return GetGameParts().OnOtherCommand(nId, lParam);
   }
 }
 
@@ -1134,13 +1125,9 @@ int RestorationHandler() { return g_GameMgr.RestoreSurfaces(); }
 
 bool CGameWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM) {
   switch (msg) {
-    case WM_ERASEBKGND:
-      return g_GameMgr.IsStartupComplete() && OnPaint();
-    case WM_DISPLAYCHANGE:
-      g_GameMgr.OnDisplayChange();
-      return true;
-    case WM_NCLBUTTONDBLCLK:
-      return true;
+    case WM_ERASEBKGND: return g_GameMgr.IsStartupComplete() && OnPaint();
+    case WM_DISPLAYCHANGE: g_GameMgr.OnDisplayChange(); return true;
+    case WM_NCLBUTTONDBLCLK: return true;
     case WM_SYSCOMMAND: {
       UINT cmd = UINT(wParam) & 0xFFF0;
       bool windowed = g_Engine.IsValid() && g_Engine.IsWindowed();
@@ -1151,11 +1138,8 @@ bool CGameWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM) {
       }
       return false;
     }
-    case WM_INITMENU:
-      g_GameMgr.OnInitMenu();
-      return true;
-    default:
-      return false;
+    case WM_INITMENU: g_GameMgr.OnInitMenu(); return true;
+    default: return false;
   }
 }
 
@@ -1187,4 +1171,3 @@ void CGameApp::DeleteGameMgr() {
   if (m_pGameMgr) m_pGameMgr->Term();
   m_pGameMgr = nullptr;
 }
-

@@ -100,7 +100,7 @@ struct GameHooks {
   std::function<void(LPARAM)> launchWebLink;
   std::function<void(LPARAM)> launchWebLinkAfterNetCheck;
   std::function<int()> getClickedCommand;  // the button that closed the last message box
-  std::function<bool()> loadGame;  // continue the saved game; empty: the save file's own load
+  std::function<bool()> loadGame;          // continue the saved game; empty: the save file's own load
 };
 GameHooks& GetGameHooks();
 // Fills the hooks with the shell's dialogs and registers its dialog states.

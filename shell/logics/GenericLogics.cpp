@@ -6,6 +6,7 @@
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilSprites.h"
+#include "shell/logics/LogicKit.h"
 #include "zuv32/libs/Ani/Ani.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/QorGui/QorGui.h"
@@ -13,7 +14,6 @@
 #include "zuv32/libs/Sprites/MotionPath.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
 #include "zuv32/libs/Util/QorUtil.h"
-#include "shell/logics/LogicKit.h"
 
 namespace {
 
@@ -100,8 +100,8 @@ struct HintKind {
   int32_t nEndMs;
   int32_t nFadeInMs;
   int32_t nFadeOutMs;
-  int nShownTranslucency;   // where the fade-in ends
-  int32_t nLingerMs;        // timer before the final delete; 0 deletes at once
+  int nShownTranslucency;  // where the fade-in ends
+  int32_t nLingerMs;       // timer before the final delete; 0 deletes at once
 };
 
 constexpr HintKind kPlainHint = {HintStay::Plain, 16000, 750, 350, 0, 0};
@@ -126,10 +126,8 @@ bool HintStays(CSprite* p, const HintKind& k) {
       const POINT c = host.GetCursorPos();
       return !(input & kClickInput) && sub == 2 && running && SpriteHitTest(p, c.x, c.y + 32, 16, 16);
     }
-    case HintStay::Cursor:
-      return sub == 2 && running && !(input & kAllInput);
-    case HintStay::Party:
-      return (sub == 2 || sub == 9 || sub == 10 || sub == 11) && running && !(input & kClickInput);
+    case HintStay::Cursor: return sub == 2 && running && !(input & kAllInput);
+    case HintStay::Party: return (sub == 2 || sub == 9 || sub == 10 || sub == 11) && running && !(input & kClickInput);
   }
   return false;
 }
@@ -179,11 +177,8 @@ int RunHint(CSprite* p, const HintKind& k) {
         }
       }
       break;
-    case ST_DELETE_LATER:
-      Delete(p);
-      break;
-    default:
-      break;
+    case ST_DELETE_LATER: Delete(p); break;
+    default: break;
   }
   return 1;
 }
@@ -209,8 +204,7 @@ int RunAttention(CSprite* p, int32_t nHiddenMs, int32_t nShownMs, bool bStartSho
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return 1;
 }
@@ -327,8 +321,7 @@ int AlphaCycle(CSprite* p) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return 1;
 }
@@ -369,8 +362,8 @@ int FlyingObjectLogic(CSprite* p) {
   }
   if (V(p, LOGIC_VAR_TRAIL) == 1 && TickCountdown(V(p, V_AUX2), 25)) {
     CSpriteMgr* mgr = SpriteMgrOf(p);
-    CSprite* trail = mgr ? mgr->CreateSpriteByLogicName(kDecorationSpriteId, x, y, p->m_nZ - 1, "AlphaTrailLogic", 0)
-                         : nullptr;
+    CSprite* trail =
+        mgr ? mgr->CreateSpriteByLogicName(kDecorationSpriteId, x, y, p->m_nZ - 1, "AlphaTrailLogic", 0) : nullptr;
     if (trail) {
       trail->SetImageFromSet(p->m_pImageSet, p->m_nFrameIndex);
       V(trail, LOGIC_VAR_START) = now;
@@ -434,8 +427,7 @@ int FadeInOutSignLogic(CSprite* p) {
       FadeBetween(p, V(p, LOGIC_VAR_START), V(p, LOGIC_VAR_END), 0, 255);
       if (now >= V(p, LOGIC_VAR_END)) Delete(p);
       break;
-    default:
-      break;
+    default: break;
   }
   return 1;
 }
@@ -524,9 +516,7 @@ int MenuButtonLogic(CSprite* p) {
   const CLogicHost& host = GetLogicHost();
   const int32_t now = Now();
   switch (State(p)) {
-    case LOGIC_STATE_NEW:
-      State(p) = ST_RUN;
-      break;
+    case LOGIC_STATE_NEW: State(p) = ST_RUN; break;
     case ST_RUN:
       if (host.IsTalkingPersonActive(0) || host.IsTalkingPersonActive(1)) {
         control->ClearFlags(QORGUI_SPRITE_DISAPPEAR);
@@ -563,8 +553,7 @@ int MenuButtonLogic(CSprite* p) {
         State(p) = ST_RUN;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return 1;
 }

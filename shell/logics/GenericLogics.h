@@ -68,9 +68,7 @@ class CLogicValues : public CLogicHost {
   int GetPlaySubState() const override { return nPlaySubState; }
   DWORD GetInputFlags() const override { return dwInputFlags; }
   POINT GetCursorPos() const override;
-  bool IsTalkingPersonActive(int nPerson) const override {
-    return nPerson >= 0 && nPerson < 2 && abTalking[nPerson];
-  }
+  bool IsTalkingPersonActive(int nPerson) const override { return nPerson >= 0 && nPerson < 2 && abTalking[nPerson]; }
   void PostCommand(int32_t nId, int32_t nArg) override;
 
   int nPlaySubState = 0;

@@ -44,12 +44,11 @@ TEST_F(SettingsFile, AFreshFileListsItsSectionsInOrderAndKeepsTheMusicTrack) {
   }));
   EXPECT_TRUE(tableLoaded);
   std::vector<std::string> sections = Sections();
-  const std::vector<std::string> options = {"[Levels]", "[Info]", "[Content]", "[Audio]",
+  const std::vector<std::string> options = {"[Levels]",  "[Info]", "[Content]", "[Audio]",
                                             "[Display]", "[Net]",  "[Misc]",    "[Scores]"};
   ASSERT_GE(sections.size(), options.size() + 1);
   EXPECT_EQ(std::vector<std::string>(sections.begin(), sections.begin() + long(options.size())), options);
-  for (size_t i = options.size(); i < sections.size(); ++i)
-    EXPECT_EQ(sections[i].rfind("[User", 0), 0u) << sections[i];
+  for (size_t i = options.size(); i < sections.size(); ++i) EXPECT_EQ(sections[i].rfind("[User", 0), 0u) << sections[i];
   const std::string ini = TempDir::Read(DataFolder() + "Tessarine.ini");
   EXPECT_NE(ini.find("MusicTrack=2"), std::string::npos);
   EXPECT_NE(ini.find("casual_1="), std::string::npos);

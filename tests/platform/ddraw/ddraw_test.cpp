@@ -351,9 +351,8 @@ std::vector<RECT> ChangedSince(const qwin::ChangeLog& log, uint64_t stamp, int w
 bool Covers(const std::vector<RECT>& rects, const RECT& r) {
   for (LONG y = r.top; y < r.bottom; ++y)
     for (LONG x = r.left; x < r.right; ++x)
-      if (std::none_of(rects.begin(), rects.end(), [&](const RECT& c) {
-            return x >= c.left && x < c.right && y >= c.top && y < c.bottom;
-          }))
+      if (std::none_of(rects.begin(), rects.end(),
+                       [&](const RECT& c) { return x >= c.left && x < c.right && y >= c.top && y < c.bottom; }))
         return false;
   return true;
 }

@@ -11,8 +11,8 @@
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gamemgr/GameParts.h"
 #include "shell/gamemgr/GameState.h"
-#include "shell/gameutil/GameUtil.h"
 #include "shell/gamemgr/StateFactory.h"
+#include "shell/gameutil/GameUtil.h"
 #include "tests/support/StartScreens.h"
 
 namespace {
@@ -73,8 +73,8 @@ class CommandsTest : public ::testing::Test {
     wc.lpfnWndProc = Proc;
     wc.lpszClassName = "CommandsTest";
     RegisterClass(&wc);
-    hwnd = CreateWindowEx(0, "CommandsTest", "t", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr,
-                          nullptr);
+    hwnd =
+        CreateWindowEx(0, "CommandsTest", "t", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
     g_AppGlobals.mainWindow = hwnd;
     for (int t : {STATE_LOGO, STATE_TITLE, STATE_PLAY, STATE_MENU, STATE_OPTIONS, STATE_SCORES, STATE_SCORENAME,
                   STATE_GLOBE, STATE_WORKINGTELLAFRIEND})
@@ -161,8 +161,8 @@ TEST_F(CommandsTest, StateChangesRunTwoFramesFirst) {
     int type;
     bool frames;
   } cases[] = {
-      {40005, 0, STATE_PLAY, true},    {42167, 0, STATE_PLAY, true},  {42070, 0, STATE_SCORES, true},
-      {40001, 0, STATE_TITLE, false},  {40012, 0, STATE_TITLE, false}, {42023, STATE_GLOBE, STATE_GLOBE, false},
+      {40005, 0, STATE_PLAY, true},   {42167, 0, STATE_PLAY, true},   {42070, 0, STATE_SCORES, true},
+      {40001, 0, STATE_TITLE, false}, {40012, 0, STATE_TITLE, false}, {42023, STATE_GLOBE, STATE_GLOBE, false},
   };
   for (const Case& c : cases) {
     Start(STATE_LOGO);
@@ -390,7 +390,8 @@ TEST_F(CommandsTest, DialogAndLinkCommandsPassTheirArguments) {
   EXPECT_TRUE(Command(42054, 42161));
   EXPECT_TRUE(boxes.empty());
   EXPECT_TRUE(Command(42054, 42162));
-  EXPECT_EQ(boxes, std::vector<std::string>{"42165 GAME_MESSAGEBOXHEADERS_HIGHSCORES MSG_RESETHOMERECORDSCONFIRMATON 42036 42037"});
+  EXPECT_EQ(boxes, std::vector<std::string>{
+                       "42165 GAME_MESSAGEBOXHEADERS_HIGHSCORES MSG_RESETHOMERECORDSCONFIRMATON 42036 42037"});
   // The can't-run-windowed message carries the key the switch stored.
   boxes.clear();
   EXPECT_TRUE(Command(42077));

@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "shell/cues/SoundCues.h"
+#include "shell/entry/WinMain.h"
 #include "shell/gamemgr/GameState.h"
 #include "shell/gamemgr/StateFactory.h"
 #include "shell/users/UserList.h"
-#include "shell/entry/WinMain.h"
 #include "tests/shell/gamemgr/startup_fixture.h"
+#include "tests/support/StartScreens.h"
 #include "zuv32/libs/SoundMgr/SoundMgr.h"
 #include "zuv32/libs/Util/QorTranslationTable.h"
 #include "zuv32/libs/Zuv/Engine.h"
-#include "tests/support/StartScreens.h"
 
 namespace {
 
@@ -57,8 +57,8 @@ TEST_F(StartupSteps, TranslationTableStaysInUseAsTheIdentityWhenItsFileIsMissing
   } cases[] = {{"DATA/TT.TXT", "Translation table loaded successfully.", 'B'},
                {"DATA/NONE.TXT", "Translation table failed to load!", 'A'}};
   for (const Case& c : cases) {
-    TempDir::Write(tmp.Folder() + "config.qxf", std::string("[TRANSLATIONTABLE]\nVERSION_LOW=0\nVERSION_HIGH=2147483647\nFILE=") +
-                                                     c.file + "\n");
+    TempDir::Write(tmp.Folder() + "config.qxf",
+                   std::string("[TRANSLATIONTABLE]\nVERSION_LOW=0\nVERSION_HIGH=2147483647\nFILE=") + c.file + "\n");
     bool present = false;
     uint16_t a = 0, zero = 1, other = 0;
     ASSERT_TRUE(RunStartAndStop([&] {
@@ -104,14 +104,14 @@ TEST_F(StartupSteps, GlobalSoundsLoadWithTheirReplayIntervals) {
   }));
   QorSetDebugSink(nullptr);
   EXPECT_EQ(intervals, (std::vector<std::pair<std::string, DWORD>>{{"GAME_A_SHORT_SOUND", 33},
-                                                                     {"GAME_HOUSE_COLLECTRENT1", 100},
-                                                                     {"GAME_HOUSE_DAMAGEAPPEAR", 100},
-                                                                     {"GAME_BAR_GOALCHECK", 100},
-                                                                     {"GAME_BADCLICK", 0}}));
+                                                                   {"GAME_HOUSE_COLLECTRENT1", 100},
+                                                                   {"GAME_HOUSE_DAMAGEAPPEAR", 100},
+                                                                   {"GAME_BAR_GOALCHECK", 100},
+                                                                   {"GAME_BADCLICK", 0}}));
   EXPECT_NE(debug.text.find("Added 5 global game sounds\n"), std::string::npos) << debug.text;
-  ExpectInOrder(Log(), {"Loading global sounds...",
-                        "Successfully set primary audio buffer format to first sound's settings",
-                        "Initializing the music loader..."});
+  ExpectInOrder(Log(),
+                {"Loading global sounds...", "Successfully set primary audio buffer format to first sound's settings",
+                 "Initializing the music loader..."});
 }
 
 std::vector<MSG> Commands(HWND w) {

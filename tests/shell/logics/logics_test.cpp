@@ -1,5 +1,7 @@
 // The logic name table and the generic logics on sprites of a bare engine,
 // with a settable game clock, input and command sink.
+#include "shell/logics/Logics.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -10,10 +12,9 @@
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/logics/GenericLogics.h"
-#include "shell/logics/Logics.h"
 #include "tests/support/LogicHost.h"
-#include "tests/support/SpriteEngine.h"
 #include "tests/support/RecordingSprites.h"
+#include "tests/support/SpriteEngine.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/QorGui/QorGui.h"
 #include "zuv32/libs/Sprites/DrawList.h"
@@ -270,7 +271,9 @@ TEST_F(LogicsFixture, PopupHintInTheRunIgnoresClicksForASecond) {
 TEST_F(LogicsFixture, AttentionFlashBlinksByFrameDeltas) {
   CSprite* p = Make("AttentionFlashLogic");
   // 15 frames hidden (750 ms), 5 shown (250 ms).
-  EXPECT_EQ(Blinks(p, 40), "hhhhhhhhhhhhhhsssssh" "hhhhhhhhhhhhhhsssssh");
+  EXPECT_EQ(Blinks(p, 40),
+            "hhhhhhhhhhhhhhsssssh"
+            "hhhhhhhhhhhhhhsssssh");
 }
 
 TEST_F(LogicsFixture, TileFadeInQueuesItsFrameAndGoes) {
@@ -485,8 +488,14 @@ TEST_F(LogicsFixture, PartyHintStaysInTheRunAndItsSideStates) {
     int sub;
     DWORD input;
     bool stays;
-  } cases[] = {{2, 0, true},  {9, 0, true},  {10, 0, true}, {11, 0, true}, {3, 0, false},
-               {2, LOGIC_INPUT_KEY, true}, {9, LOGIC_INPUT_LBUTTON, false}, {2, LOGIC_INPUT_CONTROL_CLICK, false}};
+  } cases[] = {{2, 0, true},
+               {9, 0, true},
+               {10, 0, true},
+               {11, 0, true},
+               {3, 0, false},
+               {2, LOGIC_INPUT_KEY, true},
+               {9, LOGIC_INPUT_LBUTTON, false},
+               {2, LOGIC_INPUT_CONTROL_CLICK, false}};
   for (const Case& c : cases) {
     host.sub = c.sub;
     host.input = 0;

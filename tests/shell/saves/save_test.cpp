@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <string>
 #include <vector>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "shell/gameutil/GameUtil.h"
 #include "shell/log/LogSystem.h"
@@ -71,7 +70,10 @@ TEST_F(SaveFile, CheckpointRoundTripsThroughAFixedImage) {
 }
 
 TEST_F(SaveFile, RefusalsWithoutPlayStateEngineOrCheckpoint) {
-  EXPECT_FALSE(save.CheckpointGame(false, [](BYTE*, size_t, size_t& n) { n = 1; return true; }));
+  EXPECT_FALSE(save.CheckpointGame(false, [](BYTE*, size_t, size_t& n) {
+    n = 1;
+    return true;
+  }));
   EXPECT_FALSE(save.CheckpointGame(true, nullptr));
   EXPECT_FALSE(save.CheckpointGame(true, [](BYTE*, size_t, size_t&) { return false; }));
   EXPECT_FALSE(save.SaveGame(true, users));  // empty checkpoint

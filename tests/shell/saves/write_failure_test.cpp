@@ -3,6 +3,9 @@
 // the save file, the settings file (options and profiles) and the registry
 // file; each answer is false, the failure is logged and the old file stays.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -10,15 +13,11 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "platform/core/profile.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/log/LogSystem.h"
-#include "shell/settings/Options.h"
 #include "shell/saves/SaveGame.h"
+#include "shell/settings/Options.h"
 #include "shell/users/UserList.h"
 #include "tests/shell/saves/SaveFolder.h"
 #include "tests/support/TempDir.h"

@@ -106,8 +106,7 @@ bool CLogic::HandleMessage(CQorStream* pStream, int nMessage, intptr_t a, intptr
     case LOGIC_MSG_SAVE: {
       if (!pStream) return false;
       bool bOk = pStream->WriteS32(m_nState) && pStream->WriteU32(m_nTimer) && pStream->WriteU32(m_nTicks) &&
-                 WriteVars(pStream, m_anVars) && pStream->WriteS32(m_nRelatedSerial) &&
-                 pStream->WriteU32(m_nDataSize);
+                 WriteVars(pStream, m_anVars) && pStream->WriteS32(m_nRelatedSerial) && pStream->WriteU32(m_nDataSize);
       if (bOk && m_nDataSize) bOk = pStream->Write(m_pData.get(), m_nDataSize);
       if (!bOk) return false;
       break;
@@ -142,8 +141,7 @@ bool CLogic::HandleMessage(CQorStream* pStream, int nMessage, intptr_t a, intptr
         m_pRelated = pMgr ? pMgr->FindMappedBySerial(m_nRelatedSerial) : nullptr;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   if (m_pMsgHandler) return m_pMsgHandler->HandleMessage(pStream, nMessage, a, b);
   return true;

@@ -113,9 +113,9 @@ void CodeLogicObject(CRecordCodec& c, CLogicObject& o, std::string& sName) {
 
 CLogicMgr* LogicMgrOf(const CEngineObject* p) { return p->m_pEngine ? p->m_pEngine->GetLogicMgr() : nullptr; }
 
-const LogicStateCode kMessageStates[9] = {LOGIC_STATE_NEW,        LOGIC_STATE_NEW,   LOGIC_STATE_NEW,
-                                          LOGIC_STATE_BEFORE_SAVE, LOGIC_STATE_SAVING, LOGIC_STATE_NEW,
-                                          LOGIC_STATE_NEW,        LOGIC_STATE_LOADING, LOGIC_STATE_AFTER_LOAD};
+const LogicStateCode kMessageStates[9] = {LOGIC_STATE_NEW,         LOGIC_STATE_NEW,     LOGIC_STATE_NEW,
+                                          LOGIC_STATE_BEFORE_SAVE, LOGIC_STATE_SAVING,  LOGIC_STATE_NEW,
+                                          LOGIC_STATE_NEW,         LOGIC_STATE_LOADING, LOGIC_STATE_AFTER_LOAD};
 
 bool RectsIntersect(const RECT& a, const RECT& b) {
   return a.left <= b.right && a.right >= b.left && a.top <= b.bottom && a.bottom >= b.top;
@@ -262,8 +262,7 @@ bool CLogicObject::HandleMessage(CQorStream* pStream, int nMessage, intptr_t a, 
       m_pLinked = m_nLinkedSerial != 0 && pMgr ? pMgr->FindMappedBySerial(m_nLinkedSerial) : nullptr;
       break;
     }
-    default:
-      return m_Logic.HandleMessage(pStream, nMessage, a, b);
+    default: return m_Logic.HandleMessage(pStream, nMessage, a, b);
   }
   // The logic sees the message as a state code; its own code comes back
   // afterwards unless the callback chose another.
@@ -374,8 +373,8 @@ bool CSprite::HandleMessage(CQorStream* pStream, int nMessage, intptr_t a, intpt
 
 CSpriteFrame* CSprite::SetImageFromSet(CSpriteFrameSet* pSet, int nFrame) {
   m_pImageSet = pSet;
-  m_pFrame = pSet && nFrame >= pSet->GetFirstIndex() && nFrame <= pSet->GetLastIndex() ? pSet->GetFrameAt(nFrame)
-                                                                                      : nullptr;
+  m_pFrame =
+      pSet && nFrame >= pSet->GetFirstIndex() && nFrame <= pSet->GetLastIndex() ? pSet->GetFrameAt(nFrame) : nullptr;
   m_nFrameIndex = nFrame;
   return m_pFrame;
 }

@@ -35,7 +35,7 @@ int Spawner(CSprite* p) {
   Record(p);
   if (p->m_Logic.m_nState == 0) {
     p->m_Logic.m_nState = 15;
-    g_pMgr->CreateSpriteByLogicName(100, 0, 0, p->m_nZ - 1, "Record", 0);  // lands before: not this frame
+    g_pMgr->CreateSpriteByLogicName(100, 0, 0, p->m_nZ - 1, "Record", 0);    // lands before: not this frame
     g_pMgr->CreateSpriteByLogicName(101, 0, 0, p->m_nZ + 100, "Record", 0);  // lands behind: this frame
   }
   return 0;
@@ -250,17 +250,16 @@ TEST_P(CollisionTable, Pass) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Masks, CollisionTable,
-    ::testing::Values(CollisionCase{"OneSided", 1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0},
-                      CollisionCase{"Both", 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0},
-                      CollisionCase{"TargetLogic", 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1},
-                      CollisionCase{"LayerDiffers", 1, 1, 0, 0x40000, 1, 1, 0, 0, 0, 0, 0, 0},
-                      CollisionCase{"SameLayer", 1, 1, 0, 0x40000, 1, 1, 0, 0x40000, 1, 1, 0, 0},
-                      CollisionCase{"NeverHits", 1, 1, 0, 0x4, 1, 1, 0, 0, 0, 1, 0, 0},
-                      CollisionCase{"CannotBeHit", 1, 1, 0, 0x80, 1, 1, 0, 0, 1, 0, 0, 0},
-                      CollisionCase{"LeftOut", 1, 1, 0, 0x1, 1, 1, 0, 0, 0, 0, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Masks, CollisionTable,
+                         ::testing::Values(CollisionCase{"OneSided", 1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0},
+                                           CollisionCase{"Both", 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0},
+                                           CollisionCase{"TargetLogic", 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1},
+                                           CollisionCase{"LayerDiffers", 1, 1, 0, 0x40000, 1, 1, 0, 0, 0, 0, 0, 0},
+                                           CollisionCase{"SameLayer", 1, 1, 0, 0x40000, 1, 1, 0, 0x40000, 1, 1, 0, 0},
+                                           CollisionCase{"NeverHits", 1, 1, 0, 0x4, 1, 1, 0, 0, 0, 1, 0, 0},
+                                           CollisionCase{"CannotBeHit", 1, 1, 0, 0x80, 1, 1, 0, 0, 1, 0, 0, 0},
+                                           CollisionCase{"LeftOut", 1, 1, 0, 0x1, 1, 1, 0, 0, 0, 0, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SpriteMgrFixture, DeletionsFromACollisionLogicWaitForThePass) {
   CSprite* a = Make(1, 0, "Record", OBJ_FLAG_CALL_ON_DELETE);
