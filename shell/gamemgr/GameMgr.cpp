@@ -374,14 +374,23 @@ int CGameMgr::ShowSystemMessageBox(const char* sTextKey, const char* sTitleKey, 
   return MessageBox(hOwner, text, title, nType);
 }
 
-void CGameMgr::LoadOptions() {
+namespace {
+// What the options file needs of the build and the program.
+OptionsBuildParams OptionsBuildParamsOf(const BuildParams& b, const std::string& sVersion,
+                                        const std::string& sProgramFolder) {
   OptionsBuildParams build;
-  build.bForceDisableInternetHighScores = m_Build.bForceDisableInternetHighScores;
-  build.bDoEmailCapture = m_Build.bDoEmailCapture;
-  build.sRegistryFolder = m_Build.sRegistryFolder;
-  build.sVersionSuffix = m_Build.sVersionSuffix;
-  build.sVersion = m_sVersion;
-  build.sProgramFolder = m_sProgramFolder;
+  build.bForceDisableInternetHighScores = b.bForceDisableInternetHighScores;
+  build.bDoEmailCapture = b.bDoEmailCapture;
+  build.sRegistryFolder = b.sRegistryFolder;
+  build.sVersionSuffix = b.sVersionSuffix;
+  build.sVersion = sVersion;
+  build.sProgramFolder = sProgramFolder;
+  return build;
+}
+}  // namespace
+
+void CGameMgr::LoadOptions() {
+  const OptionsBuildParams build = OptionsBuildParamsOf(m_Build, m_sVersion, m_sProgramFolder);
   OptionsHooks hooks;
   hooks.measureMemory = MeasurePhysicalMemory;
   hooks.loadScoreTables = [](const std::string& sPath) { GetGameParts().LoadScoreTables(sPath); };
@@ -394,13 +403,7 @@ void CGameMgr::LoadOptions() {
 
 void CGameMgr::SaveOptions() {
   if (!m_bOptionsLoaded) return;
-  OptionsBuildParams build;
-  build.bForceDisableInternetHighScores = m_Build.bForceDisableInternetHighScores;
-  build.bDoEmailCapture = m_Build.bDoEmailCapture;
-  build.sRegistryFolder = m_Build.sRegistryFolder;
-  build.sVersionSuffix = m_Build.sVersionSuffix;
-  build.sVersion = m_sVersion;
-  build.sProgramFolder = m_sProgramFolder;
+  const OptionsBuildParams build = OptionsBuildParamsOf(m_Build, m_sVersion, m_sProgramFolder);
   OptionsLiveState live;
   live.bEngineValid = g_Engine.IsValid();
   live.bSoundOn = g_bSoundOn;
