@@ -1,9 +1,9 @@
 #include <cstdio>
 #include <string>
 
+#include "app/GameParts.h"
 #include "gameplay/GameplayInstall.h"
 #include "gameplay/play/PlayQueries.h"
-#include "online/OnlineHooks.h"
 #include "platform/core/openurl.h"
 #include "platform/core/script.h"
 #include "platform/core/winapi.h"
@@ -14,6 +14,27 @@
 
 // Provided by the assets library when it is linked in.
 extern "C" __attribute__((weak)) void TessInstallEmbeddedResources();
+
+namespace {
+
+// Every part of the game, lowest layer first. Each installer registers its own
+// screens, dialogs and logic sets once, so the order among them does not
+// matter; the parts object the game manager calls upwards goes in last.
+void InstallGame() {
+  RegisterGameMenuAndAccelerators();  // shell: the window menu and its accelerators
+  InstallShellHooks();                // shell: message boxes and links
+  InstallGameplayHooks();             // gameplay: the play and mail screens, their logics
+  InstallScreens();                   // screens: every other screen and dialog
+  InstallOnline();                    // online: the e-mail capture post
+  static CTessarineParts parts;
+  SetGameParts(&parts);
+  // What a headless script's `query` answers.
+  AddShellScriptQueries();
+  AddPlayScriptQueries();
+  qwin::SetScriptQueryHandler(AnswerScriptQueryLine);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (TessInstallEmbeddedResources) TessInstallEmbeddedResources();
@@ -29,15 +50,7 @@ int main(int argc, char** argv) {
     commandLine += argv[i];
   }
   qwin::SetProgramLauncher(qwin::DesktopLauncher);
-  RegisterGameMenuAndAccelerators();
-  InstallShellHooks();
-  InstallGameplayHooks();
-  InstallScreens();
-  InstallOnlineHooks();
-  // What a headless script's `query` answers.
-  AddShellScriptQueries();
-  AddPlayScriptQueries();
-  qwin::SetScriptQueryHandler(AnswerScriptQueryLine);
+  InstallGame();
   SetWinMainApp(&GetGameApp());
   int result = WinMain(GetModuleHandle(nullptr), nullptr, commandLine.c_str(), SW_SHOWNORMAL);
   SetWinMainApp(nullptr);

@@ -1,5 +1,5 @@
-// Connects the gameplay model to the game manager's start-up steps.
+// Connects the gameplay model to the game: its screens and logic sets.
 #pragma once
 
-// Fills the start-up hooks the model serves (house data) when still empty.
+// Registers the play and mail screens and the gameplay's logic sets.
 void InstallGameplayHooks();

@@ -9,8 +9,8 @@
 
 #include "online/OnlineText.h"
 #include "zuv32/libs/Util/QorLog.h"
-#include "zuv32/libs/Util/QorUtil.h"
 #include "zuv32/libs/Util/QorStrings.h"
+#include "zuv32/libs/Util/QorUtil.h"
 
 namespace {
 
@@ -51,7 +51,6 @@ EField ReadText(CLeaderBoardClient& c, int i, const char* sKey, char* pOut, int 
     if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F) return EField::Bad;
   return EField::Read;
 }
-
 
 int g_nNoRuns = 0;
 int g_nNoSubmits = 0;
@@ -158,9 +157,8 @@ bool CHighScoreMgr::Init(const char* sBoard, int, int nMaxEntries) {
   std::unique_ptr<CLeaderBoardClient> clients[2];
   for (auto& c : clients) {
     c.reset(new (std::nothrow) CLeaderBoardClient);
-    if (!c || !c->Init(s.pServerPost, s.sHost.c_str(), s.sServletPath.c_str(), s.sGameId.c_str(),
-                       s.sVersion.c_str(), s.sLanguage.c_str(), s.sRegion.c_str(), s.nFlags, s.sPartnerId.c_str(),
-                       s.sChannelId.c_str()))
+    if (!c || !c->Init(s.pServerPost, s.sHost.c_str(), s.sServletPath.c_str(), s.sGameId.c_str(), s.sVersion.c_str(),
+                       s.sLanguage.c_str(), s.sRegion.c_str(), s.nFlags, s.sPartnerId.c_str(), s.sChannelId.c_str()))
       return false;
   }
   m_pDailyClient = std::move(clients[0]);
@@ -459,7 +457,8 @@ int CHighScoreMgr::Load(const char* sIniPath) {
   if (!m_pDailyClient || !sIniPath) return 0;
   if (!m_pDailyClient->LoadFromProfile(m_sBoard[0] ? m_sBoard : "scores", sIniPath, "Scores")) {
     m_bStoredValueUnreadable = m_pDailyClient->WasStoredValueUnreadable();
-    if (m_bStoredValueUnreadable) Log("CHighScoreMgr::Load : m_sBoard = %s : stored table unreadable, kept\n", m_sBoard);
+    if (m_bStoredValueUnreadable)
+      Log("CHighScoreMgr::Load : m_sBoard = %s : stored table unreadable, kept\n", m_sBoard);
     return 0;
   }
   if (!ReadEntries(*m_pDailyClient, true)) {
@@ -487,9 +486,7 @@ HighScoreRanks& GetHighScoreRanks() {
   return r;
 }
 
-void SetFinishedGameSource(std::function<bool(FinishedGameFacts&)> source) {
-  g_FinishedGameSource = std::move(source);
-}
+void SetFinishedGameSource(std::function<bool(FinishedGameFacts&)> source) { g_FinishedGameSource = std::move(source); }
 
 void SetInstallationValues(std::function<std::string()> installGuid, std::function<int64_t()> programStart) {
   g_InstallGuid = std::move(installGuid);
@@ -517,8 +514,8 @@ bool AddFinishedGameScore(const char* sName) {
   if (table->GetCount() >= table->GetCapacity()) table->MakeRoom();
   std::string install = g_InstallGuid ? g_InstallGuid() : std::string();
   int64_t progStart = g_ProgramStart ? g_ProgramStart() : 0;
-  table->AddEntry(sName, f.nCompletionTime, f.nWorkersEmployed, f.nMaterialsUsed, f.sGameGuid.c_str(),
-                  install.c_str(), progStart, f.nGameStart, Now(), false, 0, 0);
+  table->AddEntry(sName, f.nCompletionTime, f.nWorkersEmployed, f.nMaterialsUsed, f.sGameGuid.c_str(), install.c_str(),
+                  progStart, f.nGameStart, Now(), false, 0, 0);
   HighScoreRanks& r = GetHighScoreRanks();
   r.pRankedEntry = nullptr;
   for (CHighScoreEntry* e = table->GetFirstEntry(); e; e = table->GetNextEntry())

@@ -89,9 +89,9 @@ class CHighScoreMgr : public CHighScoreMgrBase {
   void Term();
   void Reset();
 
-  bool AddEntry(const char* sName, int nCompletionTime, int nWorkersEmployed, int nMaterialsUsed,
-                const char* sGameGuid, const char* sInstallGuid, int64_t nProgStart, int64_t nGameStart,
-                int64_t nGameEnd, bool bDemo, int nPostsDaily, int nPostsAlltime);
+  bool AddEntry(const char* sName, int nCompletionTime, int nWorkersEmployed, int nMaterialsUsed, const char* sGameGuid,
+                const char* sInstallGuid, int64_t nProgStart, int64_t nGameStart, int64_t nGameEnd, bool bDemo,
+                int nPostsDaily, int nPostsAlltime);
   bool AddEntryCopy(const CHighScoreEntry* pEntry) override;
   void Clear();
   bool SwapEntries(int a, int b);
@@ -137,7 +137,7 @@ class CHighScoreMgr : public CHighScoreMgrBase {
   int m_nCapacity = kMaxEntries;
   CHighScoreEntry m_Entries[kMaxEntries];
   int m_nIterator = 0;
-  int m_nDailyResult = 0;    // the last answer of each client's poll during a put
+  int m_nDailyResult = 0;  // the last answer of each client's poll during a put
   int m_nAlltimeResult = 0;
   bool m_bStoredValueUnreadable = false;  // the last Load found a value it could not read
   bool m_bFetchRefused = false;           // the last fetch's reply held a field out of range

@@ -44,8 +44,8 @@ class CLeaderBoardClient {
   CLeaderBoardClient& operator=(const CLeaderBoardClient&) = delete;
 
   bool Init(CQorServerPost* pServerPost, const char* sHost, const char* sServletPath, const char* sGameId,
-            const char* sVersion, const char* sLanguage, const char* sRegion, uint32_t nFlags,
-            const char* sPartnerId, const char* sChannelId);
+            const char* sVersion, const char* sLanguage, const char* sRegion, uint32_t nFlags, const char* sPartnerId,
+            const char* sChannelId);
   void Term();
   bool IsInitialized() const { return m_bInitialized; }
 

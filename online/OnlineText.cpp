@@ -4,7 +4,6 @@ namespace {
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 }  // namespace
 
-
 bool StartsNoCase(const char* sText, const char* sPrefix, size_t n) {
   if (!sText || !sPrefix) return false;
   for (size_t i = 0; i < n; ++i) {

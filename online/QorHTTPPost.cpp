@@ -306,8 +306,8 @@ namespace {
 
 // Polls the request context for the step's REQUEST_COMPLETE: advances on
 // success, else sets nFailState and closes the connection.
-void PollRequestStep(CQorHTTPPost::CommStateMachine* pMachine, InternetCallbackContext* c, int* pState,
-                     int nFailState, void (*cleanup)(void*), void* pPost) {
+void PollRequestStep(CQorHTTPPost::CommStateMachine* pMachine, InternetCallbackContext* c, int* pState, int nFailState,
+                     void (*cleanup)(void*), void* pPost) {
   DWORD_PTR result = 0;
   if (!ReadCompletion(c, false, &result)) return;
   if (result) {
@@ -343,8 +343,9 @@ void CQorHTTPPost::CommStateSendRequest::Start() {
 
 void CQorHTTPPost::CommStateSendRequest::Update() {
   m_pPost->LogStep("CommStateSendRequest::Update");
-  PollRequestStep(m_pMachine, m_pPost->m_pRequestContext, &m_pPost->m_nState, QHP_SEND_FAILED,
-                  [](void* p) { static_cast<CQorHTTPPost*>(p)->SessionCleanup(); }, m_pPost);
+  PollRequestStep(
+      m_pMachine, m_pPost->m_pRequestContext, &m_pPost->m_nState, QHP_SEND_FAILED,
+      [](void* p) { static_cast<CQorHTTPPost*>(p)->SessionCleanup(); }, m_pPost);
 }
 
 void CQorHTTPPost::CommStateWriteFile::Start() {
@@ -368,8 +369,9 @@ void CQorHTTPPost::CommStateWriteFile::Start() {
 
 void CQorHTTPPost::CommStateWriteFile::Update() {
   m_pPost->LogStep("CommStateWriteFile::Update");
-  PollRequestStep(m_pMachine, m_pPost->m_pRequestContext, &m_pPost->m_nState, QHP_WRITE_FAILED,
-                  [](void* p) { static_cast<CQorHTTPPost*>(p)->SessionCleanup(); }, m_pPost);
+  PollRequestStep(
+      m_pMachine, m_pPost->m_pRequestContext, &m_pPost->m_nState, QHP_WRITE_FAILED,
+      [](void* p) { static_cast<CQorHTTPPost*>(p)->SessionCleanup(); }, m_pPost);
 }
 
 void CQorHTTPPost::CommStateEndRequest::Start() {
@@ -390,8 +392,9 @@ void CQorHTTPPost::CommStateEndRequest::Start() {
 
 void CQorHTTPPost::CommStateEndRequest::Update() {
   m_pPost->LogStep("CommStateEndRequest::Update");
-  PollRequestStep(m_pMachine, m_pPost->m_pRequestContext, &m_pPost->m_nState, QHP_END_FAILED,
-                  [](void* p) { static_cast<CQorHTTPPost*>(p)->SessionCleanup(); }, m_pPost);
+  PollRequestStep(
+      m_pMachine, m_pPost->m_pRequestContext, &m_pPost->m_nState, QHP_END_FAILED,
+      [](void* p) { static_cast<CQorHTTPPost*>(p)->SessionCleanup(); }, m_pPost);
 }
 
 void CQorHTTPPost::CommStateReadFile::Start() {
@@ -421,8 +424,7 @@ void CQorHTTPPost::CommStateReadFile::Update() {
     p.m_ReadBuffers.dwStructSize = sizeof p.m_ReadBuffers;
     p.m_ReadBuffers.lpvBuffer = p.m_pResponse + p.m_nBytesRead;
     p.m_ReadBuffers.dwBufferLength = room;
-    if (!InternetReadFileExA(p.m_hHttpRequest, &p.m_ReadBuffers, 0,
-                             reinterpret_cast<DWORD_PTR>(p.m_pRequestContext))) {
+    if (!InternetReadFileExA(p.m_hHttpRequest, &p.m_ReadBuffers, 0, reinterpret_cast<DWORD_PTR>(p.m_pRequestContext))) {
       if (InternetGetLastError() == DWORD(ERROR_IO_PENDING)) {
         m_bReadPending = true;
       } else {
@@ -503,9 +505,7 @@ void CQorHTTPPost::CloseHandleAndClear(HINTERNET& h) {
   h = nullptr;
 }
 
-bool CQorHTTPPost::IsTimedOut() const {
-  return static_cast<int64_t>(GetUtcSeconds()) > m_nStartTime + m_nTimeOut;
-}
+bool CQorHTTPPost::IsTimedOut() const { return static_cast<int64_t>(GetUtcSeconds()) > m_nStartTime + m_nTimeOut; }
 
 int CQorHTTPPost::Init(const char* sUrl, const char* sFile, int nMode, int nTimeOut, const char* sVerb) {
   if (m_bInitialized) return QHP_ALREADY_INITIALIZED;
@@ -580,8 +580,7 @@ int CQorHTTPPost::Post(const void* pData, int nLen, char* sResponse, DWORD dwRes
         lk.lock();
       }
       break;
-    case 2:
-      break;
+    case 2: break;
     case 3:
       m_bStopRequested = false;
       m_bThreadFinished = false;
@@ -593,9 +592,7 @@ int CQorHTTPPost::Post(const void* pData, int nLen, char* sResponse, DWORD dwRes
         m_nState = QHP_NO_THREAD;
       }
       break;
-    default:
-      m_nState = QHP_UNKNOWN_MODE;
-      break;
+    default: m_nState = QHP_UNKNOWN_MODE; break;
   }
   return m_nState;
 }
@@ -691,7 +688,7 @@ void CQorHTTPPost::FreeSession() {
   CloseHandleAndClear(m_hConnect);
   CloseHandleAndClear(m_hInternet);
   for (char** p : {&m_sUrl, &m_sFile, &m_sVerb, &m_sHeader, &m_sAcceptAll}) {
-    delete[] *p;
+    delete[] * p;
     *p = nullptr;
   }
   m_AcceptTypes[0] = nullptr;

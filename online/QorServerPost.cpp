@@ -94,19 +94,18 @@ void CQorServerPost::FreeRequest(ServerPostRequest* r) {
   delete r;
 }
 
-bool CQorServerPost::Post(const char* sURLSuffix, const char* sFileName, const void* sData, int nLen,
-                          uint32_t flags, char* reply, int replySize, HSERVERPOST* outPost, int nTimeOut,
-                          int nAttempts, int nInterval) {
+bool CQorServerPost::Post(const char* sURLSuffix, const char* sFileName, const void* sData, int nLen, uint32_t flags,
+                          char* reply, int replySize, HSERVERPOST* outPost, int nTimeOut, int nAttempts,
+                          int nInterval) {
   if (outPost) *outPost = nullptr;
   if (!m_bInitialized || !sURLSuffix || !*sURLSuffix || !sFileName || !*sFileName || !sData || nLen <= 0 ||
-      !*static_cast<const char*>(sData) ||
-      nTimeOut <= 0 || nAttempts <= 0 || nInterval <= 0 || nLen > kMaxBodyLength || replySize > kMaxReplySize)
+      !*static_cast<const char*>(sData) || nTimeOut <= 0 || nAttempts <= 0 || nInterval <= 0 || nLen > kMaxBodyLength ||
+      replySize > kMaxReplySize)
     return false;
   char shown[kLoggedDataChars + 1];
   // Form values may hold names, addresses and ids: the log shows the keys only.
   MakeLogSafe(static_cast<const char*>(sData), size_t(nLen), true, shown, sizeof shown, kLoggedDataChars);
-  Log("CQorServerPost::Post sURLSuffix=%s sFileName=%s, sData=%s flags=%i\n", sURLSuffix, sFileName, shown,
-      int(flags));
+  Log("CQorServerPost::Post sURLSuffix=%s sFileName=%s, sData=%s flags=%i\n", sURLSuffix, sFileName, shown, int(flags));
   std::lock_guard<std::recursive_mutex> lk(m_Lock);
   ServerPostRequest* r =
       CreatePost(sURLSuffix, sFileName, sData, nLen, flags, reply, replySize, nTimeOut, nAttempts, nInterval);
@@ -172,8 +171,7 @@ ServerPostRequest* CQorServerPost::CreatePost(const char* sURLSuffix, const char
       std::string text(static_cast<const char*>(sData), strnlen(static_cast<const char*>(sData), size_t(nLen)));
       if (flags & QSP_SIMPBIN) {
         r->body.assign(size_t(nLen) + 64, 0);
-        r->bodyLength =
-            SimpbinBuildRequest(text.c_str(), r->body.data(), int(text.size()), 0, int(r->body.size()));
+        r->bodyLength = SimpbinBuildRequest(text.c_str(), r->body.data(), int(text.size()), 0, int(r->body.size()));
         if (r->bodyLength <= 0) return fail();
       } else {
         r->body.assign(size_t(nLen) * 2 + 64, 0);
@@ -267,11 +265,11 @@ bool CQorServerPost::AcceptReply(ServerPostRequest& r, CQorHTTPPost& a) {
     if (text) {
       char shown[kLoggedReplyChars + 1];
       MakeLogSafe(text, size_t(n), false, shown, sizeof shown, kLoggedReplyChars);
-      Log("CQorServerPost::DoUpdateThread : Failed response check. sUrl=%s response=%s flags=%i post=%p\n",
-          a.GetUrl(), shown, int(r.flags), static_cast<void*>(&a));
+      Log("CQorServerPost::DoUpdateThread : Failed response check. sUrl=%s response=%s flags=%i post=%p\n", a.GetUrl(),
+          shown, int(r.flags), static_cast<void*>(&a));
     } else {
-      Log("CQorServerPost::DoUpdateThread : Failed response check. sUrl=%s checkRet=%s flags=%i post=%p\n",
-          a.GetUrl(), "retval=ok", int(r.flags), static_cast<void*>(&a));
+      Log("CQorServerPost::DoUpdateThread : Failed response check. sUrl=%s checkRet=%s flags=%i post=%p\n", a.GetUrl(),
+          "retval=ok", int(r.flags), static_cast<void*>(&a));
     }
     return false;
   }
@@ -365,9 +363,9 @@ void CQorServerPost::DoUpdateThread() {
       return false;
     };
     if (r.state == QSP_STATE_RUNNING && r.attemptsStarted >= r.attempts && !anyAlive()) {
-      r.state = r.checkFailed              ? QSP_STATE_CHECK_FAILED
-                : now > r.startTime + 1    ? QSP_STATE_NO_REPLY_SLOW
-                                           : QSP_STATE_NO_REPLY_FAST;
+      r.state = r.checkFailed           ? QSP_STATE_CHECK_FAILED
+                : now > r.startTime + 1 ? QSP_STATE_NO_REPLY_SLOW
+                                        : QSP_STATE_NO_REPLY_FAST;
       EndAttempts(r);
     }
     if (r.state == QSP_STATE_RUNNING && (bStopping || r.cancelRequested || now > r.deadline)) {

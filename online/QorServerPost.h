@@ -18,11 +18,11 @@ class CQorLogSink;
 
 // Request flags.
 enum : uint32_t {
-  QSP_FIXED_HOST = 0x01,    // the host is the name itself, else the base of a rotating set
-  QSP_RAW_BODY = 0x02,      // sent as given, else enciphered
-  QSP_PLAIN_REPLY = 0x04,   // the reply must begin "retval=ok" or "ok"
-  QSP_NO_CHECK = 0x08,      // with QSP_PLAIN_REPLY: copied without a check
-  QSP_SIMPBIN = 0x10,       // simpbin in place of qorenc1
+  QSP_FIXED_HOST = 0x01,   // the host is the name itself, else the base of a rotating set
+  QSP_RAW_BODY = 0x02,     // sent as given, else enciphered
+  QSP_PLAIN_REPLY = 0x04,  // the reply must begin "retval=ok" or "ok"
+  QSP_NO_CHECK = 0x08,     // with QSP_PLAIN_REPLY: copied without a check
+  QSP_SIMPBIN = 0x10,      // simpbin in place of qorenc1
 };
 
 // Request states.
@@ -95,8 +95,7 @@ class CQorServerPost {
 
  private:
   ServerPostRequest* CreatePost(const char* sURLSuffix, const char* sFileName, const void* sData, int nLen,
-                                uint32_t flags, char* reply, int replySize, int nTimeOut, int nAttempts,
-                                int nInterval);
+                                uint32_t flags, char* reply, int replySize, int nTimeOut, int nAttempts, int nInterval);
   CServerNameProvider* FindProvider(const char* sHost, bool bFixed);
   bool IsActive(HSERVERPOST post) const;
   void ThreadProc();

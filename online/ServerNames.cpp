@@ -23,9 +23,7 @@ void CFixedServerName::Term() {
   m_bInitialized = false;
 }
 
-const char* CFixedServerName::GetName(const char*, const char*) {
-  return m_bInitialized ? m_sHost.c_str() : nullptr;
-}
+const char* CFixedServerName::GetName(const char*, const char*) { return m_bInitialized ? m_sHost.c_str() : nullptr; }
 
 bool CRotatingServerName::Init(const char* sName) {
   if (!sName || !*sName) return false;

@@ -16,23 +16,13 @@
 #include "screens/connection/ConnectionDialogs.h"
 #include "screens/tips/HowToPlay.h"
 
-namespace {
-
-template <class T>
-CGameState* Make() {
-  return new T();
-}
-
-}  // namespace
-
 void InstallScreens() {
-  RegisterStateMaker(STATE_LOADING, Make<CLoadingState>);
-  RegisterStateMaker(STATE_LOGO, Make<CLogoState>);
-  RegisterStateMaker(STATE_LOGO2, Make<CLogo2State>);
-  RegisterStateMaker(STATE_OPTIONS, Make<COptionsState>);
-  RegisterStateMaker(STATE_USERLIST, Make<CUserListState>);
-  RegisterStateMaker(STATE_USERNAME, Make<CUserNameState>);
-  GetGameHooks().showOptionsDialog = [](bool bDim) { ShowOptionsDialog(bDim); };
+  RegisterState<CLoadingState>(STATE_LOADING);
+  RegisterState<CLogoState>(STATE_LOGO);
+  RegisterState<CLogo2State>(STATE_LOGO2);
+  RegisterState<COptionsState>(STATE_OPTIONS);
+  RegisterState<CUserListState>(STATE_USERLIST);
+  RegisterState<CUserNameState>(STATE_USERNAME);
   InstallScoreScreens();
   InstallTipAndConnectionScreens();
   InstallGameMenu();

@@ -21,6 +21,8 @@ int g_nRating = 0;
 bool g_bStarsStop = false;
 
 constexpr int V_T0 = 66, V_T1 = 67, V_Y0 = 68, V_FLAG = 69, V_AUX = 71;
+// A star flies from (x0, y0) to (x1, y1).
+constexpr int V_STAR_X0 = 0, V_STAR_Y0 = 1, V_STAR_X1 = 2, V_STAR_Y1 = 3;
 constexpr int kSignX = 650, kSignStartY = 1368, kSignY = 447;
 
 // Sign states.
@@ -87,7 +89,7 @@ void SetLevelStarsStop(bool bStop) { g_bStarsStop = bStop; }
 int LevelEndSignLogic(CSprite* p) {
   const int32_t now = Now();
   switch (State(p)) {
-    case 0:
+    case LOGIC_STATE_NEW:
       g_nRating = 0;
       p->AddObjectFlags(OBJ_FLAG_NO_COLLISIONS);
       p->SetPosition(kSignX, kSignStartY);
@@ -172,7 +174,7 @@ int LevelEndSignLogic(CSprite* p) {
 }
 
 int LevelEndRatingLogic(CSprite* p) {
-  if (State(p) == 0) {
+  if (State(p) == LOGIC_STATE_NEW) {
     p->AddObjectFlags(OBJ_FLAG_NO_COLLISIONS);
     p->SetPosition(652, 611);
     p->SetImage("GAME_RATINGS", 0);
@@ -193,7 +195,7 @@ int LevelEndRatingLogic(CSprite* p) {
 int LevelEndBonusSignLogic(CSprite* p) {
   const int32_t now = Now();
   switch (State(p)) {
-    case 0:
+    case LOGIC_STATE_NEW:
       p->AddObjectFlags(OBJ_FLAG_NO_COLLISIONS);
       p->SetHidden(true);
       p->SetPosition(kSignX, kSignY);
@@ -232,13 +234,13 @@ int LevelEndBonusSignLogic(CSprite* p) {
 int LevelStarLogic(CSprite* p) {
   const int32_t now = Now();
   switch (State(p)) {
-    case 0:
+    case LOGIC_STATE_NEW:
     case ST_STAR_RESTART: {
       if (StarMustEnd()) {
         Delete(p);
         break;
       }
-      if (State(p) == 0) {
+      if (State(p) == LOGIC_STATE_NEW) {
         p->AddObjectFlags(OBJ_FLAG_NO_COLLISIONS);
         p->SetImage("GAME_ENDLEVEL_STARS_GOLD", 1);
       }
@@ -251,10 +253,10 @@ int LevelStarLogic(CSprite* p) {
         case 2: tx = RandomInt(-64, 1088); ty = 832; break;
         default: tx = -64; ty = RandomInt(-64, 832); break;
       }
-      V(p, 0) = p->m_nX;
-      V(p, 1) = p->m_nY;
-      V(p, 2) = tx;
-      V(p, 3) = ty;
+      V(p, V_STAR_X0) = p->m_nX;
+      V(p, V_STAR_Y0) = p->m_nY;
+      V(p, V_STAR_X1) = tx;
+      V(p, V_STAR_Y1) = ty;
       V(p, V_T0) = now + RandomInt(0, 100) * 10;
       V(p, V_T1) = V(p, V_T0) + RandomInt(35, 120) * 10;
       V(p, V_AUX) = RandomInt(128, 228);
@@ -272,7 +274,8 @@ int LevelStarLogic(CSprite* p) {
       [[fallthrough]];
     case ST_STAR_FLY: {
       const int t0 = V(p, V_T0), t1 = V(p, V_T1);
-      p->SetPosition(LerpClamped(t0, t1, V(p, 0), V(p, 2), now), LerpClamped(t0, t1, V(p, 1), V(p, 3), now));
+      p->SetPosition(LerpClamped(t0, t1, V(p, V_STAR_X0), V(p, V_STAR_X1), now),
+                     LerpClamped(t0, t1, V(p, V_STAR_Y0), V(p, V_STAR_Y1), now));
       SetTranslucency(p, LerpClamped(t0, t1, 0, V(p, V_AUX), now));
       const int frame = LerpClamped(t0, t1, 1, 20, now);
       if (frame != p->m_nFrameIndex) p->SetImage("GAME_ENDLEVEL_STARS_GOLD", frame);
@@ -291,7 +294,7 @@ int LevelStarLogic(CSprite* p) {
 int LevelRequestServerDataSign(CSprite* p) {
   const int32_t now = Now();
   switch (State(p)) {
-    case 0:
+    case LOGIC_STATE_NEW:
       p->AddObjectFlags(OBJ_FLAG_NO_COLLISIONS);
       p->SetImage("GAME_LAYOUTS_PARTY_SIGNS", 1);
       p->SetPosition(760, 412);

@@ -16,8 +16,8 @@ bool GetLevelStarsStop();
 void SetLevelStarsStop(bool bStop);
 
 // States another component sets on the level-end sign: a fade-out, and a
-// wait that slides in again once v[70] (game time) has passed or no sprite
-// with id 909 exists.
+// wait that slides in again once the game time in kLevelEndWaitUntilVar has
+// passed or no sprite with id 909 exists.
 constexpr int32_t kLevelEndFadeOut = 8001;
 constexpr int32_t kLevelEndWait = 8002;
 constexpr int kLevelEndWaitUntilVar = 70;

@@ -232,7 +232,7 @@ bool CExplodePiecePath::GetPos(int tMs, int& x, int& y) {
 
 namespace {
 
-constexpr int V_END = 67, V_BURST = 68;
+constexpr int V_END = kFireworksVarEnd, V_BURST = kFireworksVarBurstY;
 
 int g_nFireworksBalls = 0;
 
@@ -309,7 +309,7 @@ int ExplodeImagePiecesLogic(CSprite* p) {
     DeletePaths(p);
     return 1;
   }
-  if (State(p) == 0) {
+  if (State(p) == LOGIC_STATE_NEW) {
     State(p) = LOGIC_STATE_RUNNING;
     p->AddObjectFlags(OBJ_FLAG_NO_COLLISIONS | OBJ_FLAG_CALL_ON_DELETE);
   }
@@ -338,7 +338,7 @@ int FireworksBallLogic(CSprite* p) {
     if (g_nFireworksBalls > 0) --g_nFireworksBalls;
     return 1;
   }
-  if (State(p) == 0) {
+  if (State(p) == LOGIC_STATE_NEW) {
     State(p) = LOGIC_STATE_RUNNING;
     p->SetImageSet(kSets[RandomInt(1, 4) - 1]);
     p->SetAni("GAME_CYCLE50", false);
@@ -396,7 +396,7 @@ void MakePrompt(CSprite* pSign, const char* sSet, int nDy) {
 int GameOverSignLogic(CSprite* p) {
   const int32_t now = Now();
   switch (State(p)) {
-    case 0:
+    case LOGIC_STATE_NEW:
       p->AddObjectFlags(OBJ_FLAG_NO_COLLISIONS);
       p->SetPosition(kSignX, kSignStartY);
       p->SetImage("GAME_GAMEOVER", 1);

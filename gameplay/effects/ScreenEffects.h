@@ -51,7 +51,8 @@ int GetFireworksBallCount();
 
 int ExplodeImagePiecesLogic(CSprite* pSprite);
 // The creator puts a CMotionPath* (owned by the logic) in the unsaved word 0,
-// the end time in v[67] and an optional burst height in v[68].
+// the end time and an optional burst height in these variables.
+constexpr int kFireworksVarEnd = 67, kFireworksVarBurstY = 68;
 int FireworksBallLogic(CSprite* pSprite);
 int GameOverSignLogic(CSprite* pSprite);
 
@@ -59,8 +60,8 @@ int GameOverSignLogic(CSprite* pSprite);
 constexpr int32_t kGameOverSlideOut = 7001;
 constexpr int32_t kGameOverFadeOut = 7002;
 
-// Registers the screen-effect, level-end and person logics over the
-// placeholders of the logic table; false without a registry.
+// Registers the screen-effect, level-end and person logics; false without a
+// registry.
 bool AddGameplayEffectLogics(CLogicMgr* pLogics);
 
 // ---- Helpers of the effect logics ----

@@ -49,10 +49,10 @@ CGoalBase* CGoalMgr::CreateGoal(int nKind) {
     case GOAL_DEMOLISH: return new (std::nothrow) CGoalDemolish;
     case GOAL_REPAIR: return new (std::nothrow) CGoalRepair;
     case GOAL_UPGRADE:
-    case 101:
-    case 102:
-    case 103:
-    case 104: return new (std::nothrow) CGoalUpgrade;
+    case GOAL_UPGRADE1:
+    case GOAL_UPGRADE1 + 1:
+    case GOAL_UPGRADE1 + 2:
+    case GOAL_UPGRADE4: return new (std::nothrow) CGoalUpgrade;
     default: return nullptr;
   }
 }
@@ -94,7 +94,7 @@ bool CGoalMgr::SetGoalData(CGoalBase* pGoal, int nKind, int nData1, int nData2) 
     case GOAL_FULL:
       pGoal->Reset();
       return true;
-    case 101: case 102: case 103: case 104:
+    case GOAL_UPGRADE1: case GOAL_UPGRADE1 + 1: case GOAL_UPGRADE1 + 2: case GOAL_UPGRADE4:
       pGoal->Reset();
       pGoal->data1 = nData1;
       pGoal->data2 = nData2;

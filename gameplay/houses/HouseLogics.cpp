@@ -39,15 +39,14 @@ int PopFrame(int tMs, int nRest) {
 
 namespace hl {
 
-// Fade start time in v[78].
 void StartFade(CSprite* p, bool bIn) {
-  V(p, 78) = Now();
+  V(p, kVarFadeStart) = Now();
   p->SetHidden(false);
   SetTranslucency(p, bIn ? 255 : 0);
 }
 
 bool StepFade(CSprite* p, bool bIn, int nMs) {
-  const int t = Now() - V(p, 78);
+  const int t = Now() - V(p, kVarFadeStart);
   if (t >= nMs) {
     ClearTranslucency(p);
     if (!bIn) p->SetHidden(true);
@@ -69,8 +68,30 @@ using namespace hl;
 namespace {
 
 constexpr int32_t kWaiting = 5, kShowing = 15;
-constexpr int32_t kFadeInStart = 12041, kFadeInStep = 12042, kFadeOutStart = 12049, kFadeOutStep = 12050;
+constexpr int32_t kFadeInStep = LOGIC_FADE_IN, kFadeOutStep = LOGIC_FADE_OUT;
 constexpr int32_t kPopping = 38001;
+
+// The job meter and its bar.
+constexpr int kMeterVarBaseY = 0;  // the plot point's y
+constexpr int kMeterVarBar = 1;    // the meter's: its bar's serial
+constexpr int kMeterVarMeter = 2;  // the bar's: its meter's serial
+// The state icon.
+constexpr int kIconVarState = 0;      // the plot state it shows
+constexpr int kIconVarPopStart = 1;
+// The demolition and its explosion.
+constexpr int kDemolishVarExplo = 1;    // the explosion's serial
+constexpr int kDemolishVarSetType = 2;  // the house type of its set (7 once switched)
+constexpr int kExploVarStart = 1;
+constexpr int kExploVarCleared = 5;  // set once the house is cleared
+// The price label.
+constexpr int kPriceVarNumber = 1;  // the number's serial
+constexpr int kPriceVarPhaseStart = 2;
+// Earnings flying to the counter, after the creator's start and fly times.
+constexpr int kEarnVarNumber = 2;  // the number's serial
+constexpr int kEarnVarPhaseStart = 3;
+constexpr int kEarnVarFromX = 4, kEarnVarFromY = 5;  // where the flight began
+// The flag icons.
+constexpr int kFlagVarOn = 0;  // the condition shown
 
 bool JobRuns(const CMapPlot& plot, int nKind) { return plot.m_Job.m_nKind == nKind && plot.m_Job.m_bRunning; }
 
@@ -148,7 +169,6 @@ const char* MeterSet(int nKind) {
 }
 
 // Meter and bar share their states; the bar follows the meter's.
-// v[0] base y, v[1] bar serial.
 int RunMeter(CSprite* p, const CMapPlot& plot, int nFrame, int nYOffset) {
   const int kind = plot.m_Job.m_nKind;
   switch (State(p)) {
@@ -156,7 +176,7 @@ int RunMeter(CSprite* p, const CMapPlot& plot, int nFrame, int nYOffset) {
       p->SetHidden(true);
       if (plot.m_Job.m_bRunning && kind != 0 && kind != 5) {
         if (const char* set = MeterSet(kind)) p->SetImage(set, nFrame);
-        p->m_nY = GetHouseMeterY(V(p, 0), MeterType(plot), GetGameMode() == 0) + nYOffset;
+        p->m_nY = GetHouseMeterY(V(p, kMeterVarBaseY), MeterType(plot), GetGameMode() == 0) + nYOffset;
         StartFade(p, true);
         State(p) = kFadeInStep;
       }
@@ -188,16 +208,16 @@ int HouseJobLogic(CSprite* p) {
   CMapPlot* plot = GetSpritePlot(p);
   if (!plot) return 0;
   if (State(p) == LOGIC_STATE_NEW) {
-    V(p, 0) = p->m_nY;
+    V(p, kMeterVarBaseY) = p->m_nY;
     p->SetHidden(true);
-    const int y = GetHouseMeterY(V(p, 0), MeterType(*plot), GetGameMode() == 0);
+    const int y = GetHouseMeterY(V(p, kMeterVarBaseY), MeterType(*plot), GetGameMode() == 0);
     CSprite* bar = Spawn(5503, p->m_nX, y + 8, 102, "HouseJobBarLogic");
     if (bar) {
       SetSpritePlot(bar, plot);
-      bar->m_Logic.m_anVars[2] = p->m_nSerial;
-      bar->m_Logic.m_anVars[0] = V(p, 0);
+      V(bar, kMeterVarMeter) = p->m_nSerial;
+      V(bar, kMeterVarBaseY) = V(p, kMeterVarBaseY);
     }
-    V(p, 1) = bar ? bar->m_nSerial : 0;
+    V(p, kMeterVarBar) = bar ? bar->m_nSerial : 0;
     State(p) = kWaiting;
   }
   return RunMeter(p, *plot, 1, 0);
@@ -206,7 +226,7 @@ int HouseJobLogic(CSprite* p) {
 int HouseJobBarLogic(CSprite* p) {
   CMapPlot* plot = GetSpritePlot(p);
   CSpriteMgr* mgr = SpriteMgr();
-  CSprite* meter = mgr ? mgr->FindSpriteBySerial(V(p, 2)) : nullptr;
+  CSprite* meter = mgr ? mgr->FindSpriteBySerial(V(p, kMeterVarMeter)) : nullptr;
   if (!plot || !meter || meter->HasObjectFlags(OBJ_FLAG_DELETE)) {
     Delete(p);
     return 0;
@@ -223,7 +243,6 @@ int HouseJobBarLogic(CSprite* p) {
   return 0;
 }
 
-// v[0] the remembered state, v[1] the pop's start.
 int HouseStateLogic(CSprite* p) {
   CMapPlot* plot = GetSpritePlot(p);
   if (!plot) return 0;
@@ -233,20 +252,20 @@ int HouseStateLogic(CSprite* p) {
       State(p) = kWaiting;
       p->SetHidden(true);
       if (HasStateIcon(plot->m_nState)) {
-        V(p, 0) = plot->m_nState;
-        p->SetImage(GetHouseStateIconSet(*plot, V(p, 0)), 1);
+        V(p, kIconVarState) = plot->m_nState;
+        p->SetImage(GetHouseStateIconSet(*plot, V(p, kIconVarState)), 1);
         p->SetHidden(false);
         ClearTranslucency(p);
-        V(p, 1) = Now();
-        if (GetMapHost().GetLevelTime() >= 1000) PlayAppearCue(V(p, 0));
+        V(p, kIconVarPopStart) = Now();
+        if (GetMapHost().GetLevelTime() >= 1000) PlayAppearCue(V(p, kIconVarState));
         State(p) = kPopping;
       }
       break;
     case kPopping: {
-      const int t = Now() - V(p, 1);
-      p->SetImage(GetHouseStateIconSet(*plot, V(p, 0)), PopFrame(t, 12));
+      const int t = Now() - V(p, kIconVarPopStart);
+      p->SetImage(GetHouseStateIconSet(*plot, V(p, kIconVarState)), PopFrame(t, 12));
       if (t >= kPopMs) {
-        if (const char* ani = GetHouseStateReminder(V(p, 0))) p->SetAni(ani, false);
+        if (const char* ani = GetHouseStateReminder(V(p, kIconVarState))) p->SetAni(ani, false);
         State(p) = kShowing;
       }
       break;
@@ -254,7 +273,7 @@ int HouseStateLogic(CSprite* p) {
     case kShowing:
       p->SetHidden(false);
       if (GetLogicHost().GetPlaySubState() == 2) StepAni(p);
-      if (plot->m_nState != V(p, 0)) {
+      if (plot->m_nState != V(p, kIconVarState)) {
         p->m_pAniPlayer.reset();
         StartFade(p, false);
         State(p) = kFadeOutStep;
@@ -269,7 +288,7 @@ int HouseStateLogic(CSprite* p) {
 }
 
 namespace {
-// Icons placed relative to the plot point; v[0], v[1] that point.
+// Icons placed relative to the plot point.
 void PlaceFromPlot(CSprite* p, const CMapPlot& plot, int dx, int dy) { p->SetPosition(plot.m_nX + dx, plot.m_nY + dy); }
 }  // namespace
 
@@ -326,7 +345,6 @@ CSpriteFrameSet* DemolishSet(CSprite* p, int nType) {
 
 }  // namespace
 
-// v[1] the explosion's serial, v[2] the set's house type (7 once switched).
 int HouseDemolishLogic(CSprite* p) {
   CMapPlot* plot = GetSpritePlot(p);
   if (!plot) return 0;
@@ -337,17 +355,17 @@ int HouseDemolishLogic(CSprite* p) {
   }
   const int type = plot->m_House.m_nType;
   if (State(p) != kShowing) {
-    V(p, 2) = type;
-    if (!DemolishSet(p, type)) V(p, 2) = 1;
-    if (CSpriteFrameSet* set = DemolishSet(p, V(p, 2))) p->SetImageFromSet(set, set->GetFirstIndex());
+    V(p, kDemolishVarSetType) = type;
+    if (!DemolishSet(p, type)) V(p, kDemolishVarSetType) = 1;
+    if (CSpriteFrameSet* set = DemolishSet(p, V(p, kDemolishVarSetType))) p->SetImageFromSet(set, set->GetFirstIndex());
     CSprite* explo = Spawn(5509, plot->m_nX, plot->m_nY, 38, "HouseDemolishExploLogic");
     SetSpritePlot(explo, plot);
-    V(p, 1) = explo ? explo->m_nSerial : 0;
+    V(p, kDemolishVarExplo) = explo ? explo->m_nSerial : 0;
     State(p) = kShowing;
   }
   CSpriteMgr* mgr = SpriteMgr();
-  const CSprite* explo = V(p, 1) && mgr ? mgr->FindSpriteBySerial(V(p, 1)) : nullptr;
-  if (explo && !explo->HasObjectFlags(OBJ_FLAG_DELETE) && explo->m_Logic.m_anVars[5] == 0) {
+  const CSprite* explo = V(p, kDemolishVarExplo) && mgr ? mgr->FindSpriteBySerial(V(p, kDemolishVarExplo)) : nullptr;
+  if (explo && !explo->HasObjectFlags(OBJ_FLAG_DELETE) && explo->m_Logic.m_anVars[kExploVarCleared] == 0) {
     p->SetHidden(true);
     return 0;
   }
@@ -356,15 +374,14 @@ int HouseDemolishLogic(CSprite* p) {
   if (!set) return 0;
   const int last = type <= 7 ? set->GetLastIndex() : 8;
   const int frame = LerpClamped(0, 95, set->GetFirstIndex(), last, plot->m_Job.GetPercentDone());
-  if (type >= 8 && V(p, 2) != 7 && frame == 3) {
-    V(p, 2) = 7;
+  if (type >= 8 && V(p, kDemolishVarSetType) != 7 && frame == 3) {
+    V(p, kDemolishVarSetType) = 7;
     set = DemolishSet(p, 7);
   }
   p->SetImageFromSet(set, frame);
   return 0;
 }
 
-// v[1] the start, v[5] set once the house is cleared.
 int HouseDemolishExploLogic(CSprite* p) {
   CMapPlot* plot = GetSpritePlot(p);
   if (!plot) {
@@ -378,16 +395,16 @@ int HouseDemolishExploLogic(CSprite* p) {
     }
     p->m_nY -= 32;
     p->SetImageSet("GAME_HOUSES_EXPLO");
-    V(p, 1) = Now();
-    V(p, 5) = 0;
+    V(p, kExploVarStart) = Now();
+    V(p, kExploVarCleared) = 0;
     PlaySoundHouseDemolishExplo();
     State(p) = kShowing;
   }
-  const int t = Now() - V(p, 1);
+  const int t = Now() - V(p, kExploVarStart);
   if (CSpriteFrameSet* set = p->m_pImageSet)
     p->SetImageFromSet(set, LerpClamped(0, 1000, set->GetFirstIndex(), set->GetLastIndex(), t));
-  if (t >= 300 && V(p, 5) == 0) {
-    V(p, 5) = 1;
+  if (t >= 300 && V(p, kExploVarCleared) == 0) {
+    V(p, kExploVarCleared) = 1;
     GetMapMgr().RedrawPlot(plot);
   }
   if (t >= 1000) Delete(p);
@@ -413,7 +430,7 @@ namespace {
 
 constexpr int32_t kPriceDelay = 38006;
 
-CSpriteNum* PriceNumber(CSprite* p) { return FindNumberBySerial(V(p, 1)); }
+CSpriteNum* PriceNumber(CSprite* p) { return FindNumberBySerial(V(p, kPriceVarNumber)); }
 
 void ShowPrice(CSpriteNum* num, const CMapPlot& plot) {
   const int state = plot.m_nState;
@@ -426,7 +443,6 @@ void ShowPrice(CSpriteNum* num, const CMapPlot& plot) {
 
 }  // namespace
 
-// v[1] the number's serial, v[2] the phase start.
 int HousePriceLogic(CSprite* p) {
   if (State(p) == LOGIC_STATE_DELETING) {
     if (CSpriteNum* num = PriceNumber(p)) Delete(num);
@@ -438,7 +454,7 @@ int HousePriceLogic(CSprite* p) {
   if (State(p) == LOGIC_STATE_NEW) {
     p->AddObjectFlags(OBJ_FLAG_CALL_ON_DELETE);
     p->SetHidden(true);
-    V(p, 1) = 0;
+    V(p, kPriceVarNumber) = 0;
     State(p) = kWaiting;
   }
   CSpriteNum* num = PriceNumber(p);
@@ -449,14 +465,14 @@ int HousePriceLogic(CSprite* p) {
       num = CSpriteNum::Create(5510, 0, GetHousePriceDigits(*plot, plot->m_nState), plot->m_nX, plot->m_nY + 40, 112,
                                8, 0, 0x128);
       if (!num) break;
-      V(p, 1) = num->m_nSerial;
+      V(p, kPriceVarNumber) = num->m_nSerial;
       num->SetTranslucency(true, 255);
       ShowPrice(num, *plot);
-      V(p, 2) = Now();
+      V(p, kPriceVarPhaseStart) = Now();
       State(p) = kPriceDelay;
       break;
     case kPriceDelay: {
-      const int t = Now() - V(p, 2);
+      const int t = Now() - V(p, kPriceVarPhaseStart);
       ShowPrice(num, *plot);
       if (t >= 650) {
         num->SetTranslucency(false, 0);
@@ -465,7 +481,7 @@ int HousePriceLogic(CSprite* p) {
         num->SetTranslucency(true, static_cast<uint8_t>(LerpClamped(350, 650, 255, 0, t)));
       }
       if (!listed) {
-        V(p, 2) = Now();
+        V(p, kPriceVarPhaseStart) = Now();
         State(p) = kFadeOutStep;
       }
       break;
@@ -474,16 +490,16 @@ int HousePriceLogic(CSprite* p) {
       if (listed) {
         ShowPrice(num, *plot);
       } else {
-        V(p, 2) = Now();
+        V(p, kPriceVarPhaseStart) = Now();
         State(p) = kFadeOutStep;
       }
       break;
     case kFadeOutStep: {
-      const int t = Now() - V(p, 2);
+      const int t = Now() - V(p, kPriceVarPhaseStart);
       num->SetTranslucency(true, static_cast<uint8_t>(LerpClamped(0, 250, 0, 255, t)));
       if (t >= 250) {
         Delete(num);
-        V(p, 1) = 0;
+        V(p, kPriceVarNumber) = 0;
         State(p) = kWaiting;
       }
       break;
@@ -517,11 +533,9 @@ void SpawnSparkles() {
 
 }  // namespace
 
-// The creator puts the start time in v[0] and the fly time in v[1];
-// v[2] the number's serial, v[3] the phase start, v[4], v[5] where the flight began.
 int HouseAddValueToEarningsLogic(CSprite* p) {
   CSpriteMgr* mgr = SpriteMgr();
-  CSpriteNum* num = FindNumberBySerial(V(p, 2));
+  CSpriteNum* num = FindNumberBySerial(V(p, kEarnVarNumber));
   if (State(p) == LOGIC_STATE_DELETING) {
     if (num) Delete(num);
     return 0;
@@ -538,46 +552,46 @@ int HouseAddValueToEarningsLogic(CSprite* p) {
       p->SetHidden(true);
       num = CSpriteNum::Create(5510, plot->m_House.GetValue(), "GAME_EARNINGS_NUMBERS", plot->m_nX, plot->m_nY + 40,
                                112, 8, -1, 0x128);
-      V(p, 2) = num ? num->m_nSerial : 0;
+      V(p, kEarnVarNumber) = num ? num->m_nSerial : 0;
       if (num) num->SetTranslucency(true, 255);
       State(p) = kEarnWait;
       break;
     case kEarnWait:
-      if (now >= V(p, 0)) {
+      if (now >= V(p, kEarnVarStart)) {
         PlaySoundHouseAddEarningsStart();
-        V(p, 3) = now;
+        V(p, kEarnVarPhaseStart) = now;
         State(p) = kEarnFadeIn;
       }
       break;
     case kEarnFadeIn:
-      if (num) num->SetTranslucency(now - V(p, 3) < 250, static_cast<uint8_t>(LerpClamped(0, 250, 255, 0, now - V(p, 3))));
-      if (now >= V(p, 1)) {
+      if (num) num->SetTranslucency(now - V(p, kEarnVarPhaseStart) < 250, static_cast<uint8_t>(LerpClamped(0, 250, 255, 0, now - V(p, kEarnVarPhaseStart))));
+      if (now >= V(p, kEarnVarFlyAt)) {
         PlaySoundHouseAddEarningsFly();
         if (num) num->SetTranslucency(false, 0);
-        V(p, 3) = now;
-        V(p, 4) = num ? num->m_nX : plot->m_nX;
-        V(p, 5) = num ? num->m_nY : plot->m_nY + 40;
+        V(p, kEarnVarPhaseStart) = now;
+        V(p, kEarnVarFromX) = num ? num->m_nX : plot->m_nX;
+        V(p, kEarnVarFromY) = num ? num->m_nY : plot->m_nY + 40;
         State(p) = kEarnFly;
       }
       break;
     case kEarnFly: {
-      const int t = now - V(p, 3), len = std::max(1, static_cast<int>(plot->m_nY) + 200);
+      const int t = now - V(p, kEarnVarPhaseStart), len = std::max(1, static_cast<int>(plot->m_nY) + 200);
       if (num) {
-        num->SetPosition(LerpClamped(0, len, V(p, 4), kEarnX, t), LerpClamped(0, len, V(p, 5), kEarnY, t));
+        num->SetPosition(LerpClamped(0, len, V(p, kEarnVarFromX), kEarnX, t), LerpClamped(0, len, V(p, kEarnVarFromY), kEarnY, t));
         num->UpdateDigits();
       }
       if (t >= len) {
         SpawnSparkles();
         PlaySoundHouseAddEarningsLand();
         if (EarningsCount()) GetPlayHooks().AddCareerEarnings(plot->m_House.GetValue());
-        V(p, 3) = now;
+        V(p, kEarnVarPhaseStart) = now;
         State(p) = kEarnFadeOut;
       }
       break;
     }
     case kEarnFadeOut:
-      if (num) num->SetTranslucency(true, static_cast<uint8_t>(LerpClamped(0, 250, 0, 255, now - V(p, 3))));
-      if (now - V(p, 3) >= 250) Delete(p);
+      if (num) num->SetTranslucency(true, static_cast<uint8_t>(LerpClamped(0, 250, 0, 255, now - V(p, kEarnVarPhaseStart))));
+      if (now - V(p, kEarnVarPhaseStart) >= 250) Delete(p);
       break;
     default: Delete(p); break;
   }
@@ -603,7 +617,7 @@ int HousePrimeLogic(CSprite* p) {
 
 namespace {
 
-// v[0] the shown condition, state the fade under way.
+// The state is the fade under way.
 int RunFlagIcon(CSprite* p, const char* sSet, bool (*cond)(const CMapPlot&), int dyExtra) {
   CMapPlot* plot = GetSpritePlot(p);
   if (!plot) return 0;
@@ -611,12 +625,12 @@ int RunFlagIcon(CSprite* p, const char* sSet, bool (*cond)(const CMapPlot&), int
   if (State(p) == LOGIC_STATE_NEW) {
     p->SetImageSet(sSet);
     p->SetHidden(true);
-    V(p, 0) = 0;
+    V(p, kFlagVarOn) = 0;
     State(p) = kWaiting;
   }
   const bool on = cond(*plot);
-  if (on != (V(p, 0) != 0)) {
-    V(p, 0) = on ? 1 : 0;
+  if (on != (V(p, kFlagVarOn) != 0)) {
+    V(p, kFlagVarOn) = on ? 1 : 0;
     StartFade(p, on);
     State(p) = on ? kFadeInStep : kFadeOutStep;
   }

@@ -42,15 +42,15 @@ CSpriteNum* FindNumberBySerial(int32_t nSerial);
 // Digit set of the price label for a plot state (3 or 7).
 const char* GetHousePriceDigits(const CMapPlot& plot, int nState);
 int HousePriceLogic(CSprite* pSprite);
-// The creator puts the start and fly times (game clock) in v[0] and v[1].
+// The creator puts the start and fly times (game clock) in these variables.
+constexpr int kEarnVarStart = 0, kEarnVarFlyAt = 1;
 int HouseAddValueToEarningsLogic(CSprite* pSprite);
 int HousePrimeLogic(CSprite* pSprite);
 int HouseInspectedLogic(CSprite* pSprite);
 int HousePermitLogic(CSprite* pSprite);
 int HouseDonateLogic(CSprite* pSprite);
 
-// Registers the house and plot-effect logics over their placeholders; false
-// without a registry.
+// Registers the house and plot-effect logics; false without a registry.
 bool AddHouseLogics(CLogicMgr* pLogics);
 
 // ---- House sound cues ----
@@ -89,6 +89,8 @@ CSoundItem* PlaySoundTitleDemolishExplo();
 
 // ---- Fades shared by the house and plot logics (game clock) ----
 namespace hl {
+// The variable holding the fade's start time.
+constexpr int kVarFadeStart = 78;
 // Starts a fade now: blending on at the fade's first level.
 void StartFade(CSprite* p, bool bIn);
 // One step of a fade over nMs begun by StartFade; true once done (faded in:

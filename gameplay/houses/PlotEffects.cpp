@@ -32,6 +32,14 @@ namespace {
 constexpr int32_t kShowing = 15;
 constexpr int32_t kPopping = 38001, kPopWait = 38002, kPopRise = 38003;
 
+constexpr int kSelectVarNumber = 0;  // the house number shown (-1 none)
+// The pop-up icons.
+constexpr int kPopVarPhaseStart = 1, kPopVarStartY = 2;
+constexpr int kPopVarRentCue = 3;  // 1 once the first rent cue played
+// The upgrade star.
+constexpr int kStarVarStart = 0, kStarVarStartY = 1;
+constexpr int kGlowVarShown = 1;  // when the glow was shown fully
+
 std::string Numbered(const char* sFormat, int n) {
   char name[96];
   std::snprintf(name, sizeof(name), sFormat, n);
@@ -40,12 +48,11 @@ std::string Numbered(const char* sFormat, int n) {
 
 }  // namespace
 
-// v[0] the house number shown (-1 none).
 int PlotSelectionLogic(CSprite* p) {
   if (State(p) == LOGIC_STATE_NEW) {
     p->SetAni("GAME_CYCLE100", false);
     p->SetHidden(true);
-    V(p, 0) = -1;
+    V(p, kSelectVarNumber) = -1;
     State(p) = kShowing;
   }
   StepAni(p);
@@ -59,12 +66,12 @@ int PlotSelectionLogic(CSprite* p) {
   p->SetPosition(plot->m_nX, plot->m_nY);
   if (plot->m_Job.m_bRunning && plot->m_Job.m_nKind == 4 && plot->m_Job.GetPercentDone() < 5) {
     p->SetImageFromSet(nullptr, -1);
-    V(p, 0) = -1;
+    V(p, kSelectVarNumber) = -1;
     return 0;
   }
   const int n = GetPlotHighlightNumber(*plot);
-  if (n != V(p, 0)) {
-    V(p, 0) = n;
+  if (n != V(p, kSelectVarNumber)) {
+    V(p, kSelectVarNumber) = n;
     p->SetImageSet(Numbered("GAME_HOUSES_MOUSE_SELECTED_HOUSE%i", n));
   }
   return 0;
@@ -90,7 +97,6 @@ namespace {
 
 enum EPopKind { POP_RENT, POP_SOLD, POP_COMPOUND };
 
-// v[1] the phase start, v[2] the start y.
 int RunPopIcon(CSprite* p, EPopKind kind) {
   CMapPlot* plot = GetSpritePlot(p);
   if (!plot) return 0;
@@ -101,36 +107,36 @@ int RunPopIcon(CSprite* p, EPopKind kind) {
   switch (State(p)) {
     case LOGIC_STATE_NEW:
       p->SetPosition(plot->m_nX, plot->m_nY);
-      V(p, 1) = Now();
-      V(p, 3) = 0;
+      V(p, kPopVarPhaseStart) = Now();
+      V(p, kPopVarRentCue) = 0;
       if (kind == POP_SOLD) PlaySoundHouseSold();
       State(p) = kPopping;
       [[fallthrough]];
     case kPopping: {
-      const int t = Now() - V(p, 1);
+      const int t = Now() - V(p, kPopVarPhaseStart);
       p->SetHidden(false);
       p->SetImage(set, PopFrame(t, 10));
-      if (kind == POP_RENT && t >= 300 && V(p, 3) == 0) {
-        V(p, 3) = 1;
+      if (kind == POP_RENT && t >= 300 && V(p, kPopVarRentCue) == 0) {
+        V(p, kPopVarRentCue) = 1;
         PlaySoundHouseCollectRent1();
       }
       if (t >= kPopMs) {
         if (kind == POP_RENT) PlaySoundHouseCollectRent2();
-        V(p, 1) = Now();
+        V(p, kPopVarPhaseStart) = Now();
         State(p) = kPopWait;
       }
       break;
     }
     case kPopWait:
-      if (Now() - V(p, 1) >= 500) {
-        V(p, 2) = p->m_nY;
+      if (Now() - V(p, kPopVarPhaseStart) >= 500) {
+        V(p, kPopVarStartY) = p->m_nY;
         StartFade(p, false);
         State(p) = kPopRise;
       }
       break;
     case kPopRise: {
-      const int t = Now() - V(p, 78);
-      p->m_nY = LerpClamped(0, 450, V(p, 2), V(p, 2) - 30, t);
+      const int t = Now() - V(p, kVarFadeStart);
+      p->m_nY = LerpClamped(0, 450, V(p, kPopVarStartY), V(p, kPopVarStartY) - 30, t);
       if (StepFade(p, false, 450)) Delete(p);
       break;
     }
@@ -160,34 +166,32 @@ int PlotFireworkLogic(CSprite* p) {
   return 0;
 }
 
-// v[0] the start time, v[1] the start y.
 int PlotStarLogic(CSprite* p) {
   constexpr int kStarMs = 700;
   if (State(p) == LOGIC_STATE_NEW) {
     p->SetAni("GAME_FORWARD100", false);
     p->SetImageSet("GAME_PARTICLES_SPARKLE");
-    V(p, 0) = Now();
-    V(p, 1) = p->m_nY;
+    V(p, kStarVarStart) = Now();
+    V(p, kStarVarStartY) = p->m_nY;
     State(p) = kShowing;
     return 0;
   }
   StepAni(p);
-  const int t = Now() - V(p, 0);
-  p->SetPosition(p->m_nX, V(p, 1) - LerpClamped(0, kStarMs, 0, 24, t));
+  const int t = Now() - V(p, kStarVarStart);
+  p->SetPosition(p->m_nX, V(p, kStarVarStartY) - LerpClamped(0, kStarMs, 0, 24, t));
   auto* a = dynamic_cast<CAniPlayer*>(p->m_pAniPlayer.get());
   if (t >= kStarMs || !a || a->IsStopped()) Delete(p);
   return 0;
 }
 
-// v[0] the house type; v[1] the time shown fully.
-constexpr int32_t kGlowIn = 12042, kGlowStay = 38004, kGlowOut = 12050;
+constexpr int32_t kGlowIn = LOGIC_FADE_IN, kGlowStay = 38004, kGlowOut = LOGIC_FADE_OUT;
 
 int PlotGlowLogic(CSprite* p) {
   switch (State(p)) {
     case LOGIC_STATE_NEW: {
       char name[128];
       std::snprintf(name, sizeof(name), "%s_HOUSE%i_UPGRADE", GetMapMgr().m_View.m_sModelSetName,
-                    static_cast<int>(V(p, 0)));
+                    static_cast<int>(V(p, kGlowVarHouseType)));
       p->SetImageSet(name);
       StartFade(p, true);
       State(p) = kGlowIn;
@@ -195,12 +199,12 @@ int PlotGlowLogic(CSprite* p) {
     }
     case kGlowIn:
       if (StepFade(p, true, 500)) {
-        V(p, 1) = Now();
+        V(p, kGlowVarShown) = Now();
         State(p) = kGlowStay;
       }
       break;
     case kGlowStay:
-      if (Now() - V(p, 1) >= 1500) {
+      if (Now() - V(p, kGlowVarShown) >= 1500) {
         StartFade(p, false);
         State(p) = kGlowOut;
       }
@@ -231,8 +235,8 @@ void DriveTruck(CSprite* p, CKeyframePath& path, const RECT& rcClip, int nTrailV
     trail->SetHidden(true);
     trail->SetImageFromSet(p->m_pImageSet, p->m_nFrameIndex);
     trail->m_rcClip = rcClip;
-    V(trail, 66) = Now();
-    V(trail, 67) = Now() + 125;
+    V(trail, LOGIC_VAR_START) = Now();
+    V(trail, LOGIC_VAR_END) = Now() + 125;
   }
 }
 
@@ -247,12 +251,12 @@ CKeyframePath* BuildTruckPathFromPoints(const POINT* pPoints, int nPoints) {
   return path;
 }
 
-// v[0] the first-truck flag (set by the creator), v[1] the next trail time;
-// the path is a CKeyframePath* in the unsaved word 1, owned here.
+// The path is a CKeyframePath* in the unsaved word 1, owned here.
 
 namespace {
 
 constexpr int32_t kDriving = 38005;
+constexpr int kTruckVarNextTrail = 1;
 constexpr RECT kTruckClip = {0, 0, 1023, 635};
 
 CKeyframePath* BuildTruckPath(const CMapPlot& plot) {
@@ -276,7 +280,7 @@ int PlotHardhatDriveLogic(CSprite* p) {
     p->SetPosition(191, 616);
     p->m_rcClip = kTruckClip;
     p->SetImage("GAME_HOUSES_ICONS_DRIVE", 1);
-    V(p, 1) = Now() + 100;
+    V(p, kTruckVarNextTrail) = Now() + 100;
     State(p) = kDriving;
   }
   if (!TruckPath(p)) {
@@ -284,11 +288,11 @@ int PlotHardhatDriveLogic(CSprite* p) {
     if (!TruckPath(p)) return 0;
   }
   CKeyframePath* path = TruckPath(p);
-  DriveTruck(p, *path, kTruckClip, 1);
+  DriveTruck(p, *path, kTruckClip, kTruckVarNextTrail);
   if (path->IsFinished()) {
     if (plot->m_Job.m_nArrived < plot->m_Job.m_nWorkers) ++plot->m_Job.m_nArrived;
     PlaySoundJobWorkerArrive();
-    if (V(p, 0)) plot->StartJobTimer();
+    if (V(p, kTruckVarFirst)) plot->StartJobTimer();
     Delete(p);
   }
   return 0;

@@ -1,7 +1,7 @@
 // Short-lived sprites over a plot: the selection and hover highlights, the
 // rent, sold and compound pop-up icons, the firework rockets and the glow of
 // an upgraded house. The creator gives the pop-ups their plot with
-// SetSpritePlot and the glow its house type in v[0].
+// SetSpritePlot and the glow its house type in kGlowVarHouseType.
 #pragma once
 
 #include "platform/core/wintypes.h"
@@ -20,8 +20,10 @@ int PlotCollectRentAniLogic(CSprite* pSprite);
 int PlotSoldAniLogic(CSprite* pSprite);
 int PlotCompoundAniLogic(CSprite* pSprite);
 int PlotFireworkLogic(CSprite* pSprite);
-// The creator puts the first-truck flag in v[0].
+// The creator puts the first-truck flag in kTruckVarFirst.
+constexpr int kTruckVarFirst = 0;
 int PlotHardhatDriveLogic(CSprite* pSprite);
+constexpr int kGlowVarHouseType = 0;
 int PlotGlowLogic(CSprite* pSprite);
 
 // A worker truck's way along the points from now at the trucks' speed; null

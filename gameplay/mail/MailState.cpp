@@ -350,5 +350,5 @@ bool AddMailLogics(CLogicMgr* pLogics) {
 }
 
 void InstallMailScreen() {
-  RegisterStateMaker(STATE_MAIL, [] { return static_cast<CGameState*>(new CMailState()); });
+  RegisterState<CMailState>(STATE_MAIL);
 }

@@ -14,9 +14,6 @@ class CSprite;
 class CZuvEngine;
 
 constexpr int kCmdMailOk = kCmdOk;
-constexpr int kCmdMailClosed = 45228;
-constexpr int kCmdMailPay = 45248;
-constexpr int kCmdMailBrowse = 45250;
 constexpr int32_t kMailEnvelopeId = 5601;
 constexpr int32_t kMailCoverId = 5602;
 constexpr int kMailOkButtonId = 5603;

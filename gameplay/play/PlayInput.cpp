@@ -18,6 +18,7 @@
 #include "platform/core/winapi.h"
 #include "shell/gamemgr/CheatCodes.h"
 #include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/GameParts.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/dialogs/MessageBoxState.h"
@@ -312,7 +313,7 @@ bool CPlayState::OnMenuAnswer(int32_t nButton) {
       if (HWND w = GetGameMainWindow()) SendMessage(w, WM_COMMAND, MAKEWPARAM(playcmd::kHelp, 0), 0);
       return true;
     case playcmd::kMenuOptions:
-      if (GetGameHooks().showOptionsDialog) GetGameHooks().showOptionsDialog(true);
+      GetGameParts().ShowOptionsDialog(true);
       return true;
     case playcmd::kMenuQuitSave:
       if (GetPlayDialogs().showQuitDialog) GetPlayDialogs().showQuitDialog(true);

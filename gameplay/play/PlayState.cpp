@@ -855,14 +855,13 @@ void InstallPlayState() {
     g_bTrace = true;
     SetSubStateObserver(PrintSubState);
   }
-  GameHooks& h = GetGameHooks();
-  if (!h.otherCommand)
-    h.otherCommand = [](int nId, LPARAM lParam) {
-      if (nId != playcmd::kDevStartLevel) return false;
-      // Mode x 1000 + level: what the globe and the casual map set.
-      const int n = static_cast<int>(lParam);
-      SetGameMode(n / 1000 == 1 ? 1 : 0);
-      g_Game.nStartLevel = std::max(1, n % 1000);
-      return true;
-    };
+}
+
+bool OnPlayStartLevelCommand(int nId, LPARAM lParam) {
+  if (nId != playcmd::kDevStartLevel) return false;
+  // Mode x 1000 + level: what the globe and the casual map set.
+  const int n = static_cast<int>(lParam);
+  SetGameMode(n / 1000 == 1 ? 1 : 0);
+  g_Game.nStartLevel = std::max(1, n % 1000);
+  return true;
 }

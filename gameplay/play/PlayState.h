@@ -173,3 +173,6 @@ class CPlayState : public CGameState {
 CPlayState* GetPlayState();
 // Registers the play state's maker and the hooks the model reads.
 void InstallPlayState();
+// The command that chooses the next new game's level (lParam mode x 1000 +
+// level), taken outside the play screen; false for any other command.
+bool OnPlayStartLevelCommand(int nId, LPARAM lParam);

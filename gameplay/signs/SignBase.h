@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/core/wintypes.h"
+#include "shell/gamemgr/CommandIds.h"
 #include "shell/gameutil/GameUtilText.h"
 
 class CImageFrame;
@@ -19,14 +20,6 @@ constexpr int kCmdSignGiftContinue = 19504;
 constexpr int kCmdSignGlobe = 19505;
 constexpr int kCmdSignFailRetry = 19506;
 constexpr int kCmdSignFailQuit = 19507;
-// What the signs post when they have gone.
-constexpr int kCmdStartLevel = 43034;      // lParam 10 after the intro, 1 to retry
-constexpr int kCmdLevelPassedNext = 43142;
-constexpr int kCmdShowCityGift = 45235;
-constexpr int kCmdGiftTaken = 45238;
-constexpr int kCmdBackToGlobe = 45244;
-constexpr int kCmdCasualPassed = 45249;
-constexpr int kCmdQuitLevel = 40013;
 
 // Sprites of a sign.
 constexpr int32_t kSignBoardId = 5801;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/wintypes.h"
+#include "shell/gamemgr/CommandIds.h"
 
 class CLogicMgr;
 class CSprite;
@@ -14,7 +15,6 @@ struct TutPlot;
 
 constexpr int32_t kTutArrowId = 1305;
 constexpr int kTutArrowZ = 2210;
-constexpr int kCmdSkipTutorial = 45251;
 
 // Level counters with a meaning of their own.
 enum ETutCounter {

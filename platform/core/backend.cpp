@@ -1,13 +1,13 @@
 // Back-end selection and the presentation entry points.
+#include <time.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <time.h>
-
-#include "platform/core/timeapi.h"
 
 #include "platform/core/backend_impl.h"
+#include "platform/core/timeapi.h"
 
 namespace qwin {
 namespace {

@@ -20,8 +20,7 @@ class Backend {
   // GetMessage found nothing: wait a little for input.
   virtual void Wait(DWORD ms) = 0;
   // Only the main window has a native window.
-  virtual void MainWindowCreated(HWND, const char* /*title*/, int /*clientW*/, int /*clientH*/, int /*x*/,
-                                 int /*y*/) {}
+  virtual void MainWindowCreated(HWND, const char* /*title*/, int /*clientW*/, int /*clientH*/, int /*x*/, int /*y*/) {}
   virtual void MainWindowDestroyed(HWND) {}
   virtual void MainWindowShown(bool /*show*/) {}
   virtual void MainWindowTitle(const char*) {}

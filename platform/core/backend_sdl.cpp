@@ -1,7 +1,5 @@
 // The SDL2 back-end: the real window, its picture, keyboard, mouse, focus and
 // message boxes.
-#include <SDL.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +7,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <SDL.h>
 
 #include "platform/core/backend_impl.h"
 #include "platform/core/canvas.h"
@@ -183,8 +183,8 @@ class SdlBackend : public detail::Backend {
 
   void MainWindowIcon(const IconImage& icon) override {
     if (!window_ || icon.rgba.empty()) return;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon.rgba.data()), icon.width,
-                                                        icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon.rgba.data()), icon.width, icon.height,
+                                                        32, icon.width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!s) return;
     SDL_SetWindowIcon(window_, s);
     SDL_FreeSurface(s);
@@ -244,7 +244,7 @@ class SdlBackend : public detail::Backend {
     }
     SDL_MessageBoxData data{};
     UINT icon = type & 0xF0;
-    data.flags = icon == MB_ICONERROR ? SDL_MESSAGEBOX_ERROR
+    data.flags = icon == MB_ICONERROR     ? SDL_MESSAGEBOX_ERROR
                  : icon == MB_ICONWARNING ? SDL_MESSAGEBOX_WARNING
                                           : SDL_MESSAGEBOX_INFORMATION;
     data.window = fullscreen_ ? nullptr : window_;
@@ -304,8 +304,8 @@ class SdlBackend : public detail::Backend {
         r.w = std::min<int>(c.right, w) - r.x;
         r.h = std::min<int>(c.bottom, h) - r.y;
         if (r.w <= 0 || r.h <= 0) continue;
-        const auto* at = static_cast<const uint8_t*>(pixels) + static_cast<size_t>(r.y) * pitch +
-                         static_cast<size_t>(r.x) * bytes;
+        const auto* at =
+            static_cast<const uint8_t*>(pixels) + static_cast<size_t>(r.y) * pitch + static_cast<size_t>(r.x) * bytes;
         SDL_UpdateTexture(t->tex, &r, at, pitch);
       }
     }
@@ -466,11 +466,16 @@ class SdlBackend : public detail::Backend {
         if (!down) break;
         bool ctrl = GetAsyncKeyState(VK_CONTROL) & 0x8000;
         // Characters that text input does not deliver.
-        if (vk == VK_RETURN) InjectChar('\r');
-        else if (vk == VK_ESCAPE) InjectChar(27);
-        else if (vk == VK_BACK) InjectChar(8);
-        else if (vk == VK_TAB) InjectChar(9);
-        else if (ctrl && vk >= 'A' && vk <= 'Z') InjectChar(static_cast<unsigned>(vk - 'A' + 1));
+        if (vk == VK_RETURN)
+          InjectChar('\r');
+        else if (vk == VK_ESCAPE)
+          InjectChar(27);
+        else if (vk == VK_BACK)
+          InjectChar(8);
+        else if (vk == VK_TAB)
+          InjectChar(9);
+        else if (ctrl && vk >= 'A' && vk <= 'Z')
+          InjectChar(static_cast<unsigned>(vk - 'A' + 1));
         break;
       }
       case SDL_TEXTINPUT: {
@@ -613,8 +618,10 @@ class SdlBackend : public detail::Backend {
       menuPress_ = true;
       if (y < bar) {
         int t = TopAt(x);
-        if (t == open_ || t < 0) CloseMenu();
-        else OpenMenu(t);
+        if (t == open_ || t < 0)
+          CloseMenu();
+        else
+          OpenMenu(t);
       } else if (item < 0) {
         CloseMenu();
       }

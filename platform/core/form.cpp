@@ -2,12 +2,13 @@
 // text through FreeType with a system sans-serif font.
 #include "platform/core/form.h"
 
-#include <SDL.h>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include <SDL.h>
 
 #include "platform/core/backend_impl.h"
 #include "platform/core/canvas.h"
@@ -21,7 +22,6 @@ using detail::kFace;
 using detail::kLight;
 using detail::kShadow;
 using detail::kText;
-
 
 void Draw(Canvas& cv, const std::vector<FormControl>& controls, const FormCallbacks& cb, int pressed) {
   cv.Fill(0, 0, 1 << 20, 1 << 20, kFace);
@@ -61,7 +61,8 @@ void Draw(Canvas& cv, const std::vector<FormControl>& controls, const FormCallba
         bool down = pressed == c.id;
         cv.Fill(r.left, r.top, r.right, r.bottom, kFace);
         cv.Frame(r.left, r.top, r.right, r.bottom, down ? kShadow : kLight, down ? kLight : kShadow);
-        if (c.kind == FormControl::DefaultButton) cv.Frame(r.left - 1, r.top - 1, r.right + 1, r.bottom + 1, kText, kText);
+        if (c.kind == FormControl::DefaultButton)
+          cv.Frame(r.left - 1, r.top - 1, r.right + 1, r.bottom + 1, kText, kText);
         int tw = cv.TextWidth(text);
         cv.Text((r.left + r.right - tw) / 2 + (down ? 1 : 0), mid + 5 + (down ? 1 : 0), text, kText);
         break;
@@ -83,11 +84,12 @@ int RunFormDialog(const char* title, int width, int height, const std::vector<Fo
                   const FormCallbacks& cb) {
   if (IsHeadless() || width <= 0 || height <= 0) return -1;
   if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return -1;
-  SDL_Window* win = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0);
+  SDL_Window* win =
+      SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0);
   if (!win) return -1;
   SDL_Renderer* ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
-  SDL_Texture* tex = ren ? SDL_CreateTexture(ren, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height)
-                         : nullptr;
+  SDL_Texture* tex =
+      ren ? SDL_CreateTexture(ren, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height) : nullptr;
   if (!tex) {
     if (ren) SDL_DestroyRenderer(ren);
     SDL_DestroyWindow(win);

@@ -21,8 +21,8 @@ struct FormControl {
 
 struct FormCallbacks {
   std::function<bool(int id)> isChecked;
-  std::function<void(int id)> click;    // a radio button or checkbox was clicked
-  std::function<int(int id)> command;   // a button: the end code, 0 keeps the form open
+  std::function<void(int id)> click;   // a radio button or checkbox was clicked
+  std::function<int(int id)> command;  // a button: the end code, 0 keeps the form open
 };
 
 // Runs the form until a button's command ends it (Enter: the default

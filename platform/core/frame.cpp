@@ -1,11 +1,11 @@
 // The last presented frame: converted to 0x00RRGGBB by its masks or palette,
 // and written as a 24-bit PNG on request.
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#include <png.h>
 
 #include "platform/core/backend_impl.h"
 
@@ -198,7 +198,8 @@ bool SaveLastFrameAsPng(const char* path) {
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   std::vector<uint8_t> row(static_cast<size_t>(f->width) * 3);
   volatile bool ok = png && info;
-  if (ok && setjmp(png_jmpbuf(png))) ok = false;
+  if (ok && setjmp(png_jmpbuf(png)))
+    ok = false;
   else if (ok) {
     png_init_io(png, fp);
     png_set_IHDR(png, info, static_cast<png_uint_32>(f->width), static_cast<png_uint_32>(f->height), 8,

@@ -1,11 +1,12 @@
 // Window icons: a PNG resource of type "ICON" named like the icon, decoded
 // once into RGBA pixels that the back-end hands to the window system.
-#include <png.h>
+#include <strings.h>
 
 #include <cstring>
 #include <deque>
 #include <string>
-#include <strings.h>
+
+#include <png.h>
 
 #include "platform/core/backend.h"
 #include "platform/core/backend_impl.h"

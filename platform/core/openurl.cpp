@@ -1,11 +1,11 @@
 #include "platform/core/openurl.h"
 
 #include <spawn.h>
+#include <strings.h>
 #include <sys/wait.h>
 
 #include <cstring>
 #include <mutex>
-#include <strings.h>
 #include <thread>
 
 #include "platform/core/backend.h"

@@ -2,9 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <limits.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -267,7 +267,7 @@ struct IniSection {
 
 // A file parsed once; sections and keys are found through the indexes.
 struct Ini {
-  std::vector<IniSection> sections;                // [0] holds the lines before the first header
+  std::vector<IniSection> sections;               // [0] holds the lines before the first header
   std::unordered_map<std::string, size_t> index;  // folded name -> its first section
 };
 
@@ -356,8 +356,10 @@ void ParseIni(const std::string& data, Ini& ini, size_t maxLine) {
     bool cr = len > 0 && data[stop - 1] == '\r';
     if (cr) --len;
     line.text = data.substr(pos, len < maxLine ? len : maxLine);
-    if (nl != std::string::npos) line.eol = cr ? "\r\n" : "\n";
-    else if (cr) line.eol = "\r";
+    if (nl != std::string::npos)
+      line.eol = cr ? "\r\n" : "\n";
+    else if (cr)
+      line.eol = "\r";
     pos = nl == std::string::npos ? data.size() : nl + 1;
     if (SectionName(line.text, name)) {
       IniSection sec;

@@ -29,7 +29,6 @@ struct OpenKey {
   std::string path;
 };
 
-
 const char* RootName(HKEY root) {
   if (root == HKEY_CURRENT_USER) return "HKEY_CURRENT_USER";
   if (root == HKEY_LOCAL_MACHINE) return "HKEY_LOCAL_MACHINE";

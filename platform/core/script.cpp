@@ -17,14 +17,38 @@ struct NamedKey {
 };
 
 const NamedKey kKeys[] = {
-    {"ESCAPE", VK_ESCAPE}, {"ESC", VK_ESCAPE},       {"RETURN", VK_RETURN},   {"ENTER", VK_RETURN},
-    {"SPACE", VK_SPACE},   {"TAB", VK_TAB},          {"BACK", VK_BACK},       {"BACKSPACE", VK_BACK},
-    {"DELETE", VK_DELETE}, {"INSERT", VK_INSERT},    {"HOME", VK_HOME},       {"END", VK_END},
-    {"PRIOR", VK_PRIOR},   {"PAGEUP", VK_PRIOR},     {"NEXT", VK_NEXT},       {"PAGEDOWN", VK_NEXT},
-    {"LEFT", VK_LEFT},     {"RIGHT", VK_RIGHT},      {"UP", VK_UP},           {"DOWN", VK_DOWN},
-    {"SHIFT", VK_SHIFT},   {"CTRL", VK_CONTROL},     {"CONTROL", VK_CONTROL}, {"ALT", VK_MENU},
-    {"MENU", VK_MENU},     {"PAUSE", VK_PAUSE},      {"ADD", VK_ADD},         {"SUBTRACT", VK_SUBTRACT},
-    {"MULTIPLY", VK_MULTIPLY}, {"DIVIDE", VK_DIVIDE}, {"SNAPSHOT", VK_SNAPSHOT}, {"CAPITAL", VK_CAPITAL},
+    {"ESCAPE", VK_ESCAPE},
+    {"ESC", VK_ESCAPE},
+    {"RETURN", VK_RETURN},
+    {"ENTER", VK_RETURN},
+    {"SPACE", VK_SPACE},
+    {"TAB", VK_TAB},
+    {"BACK", VK_BACK},
+    {"BACKSPACE", VK_BACK},
+    {"DELETE", VK_DELETE},
+    {"INSERT", VK_INSERT},
+    {"HOME", VK_HOME},
+    {"END", VK_END},
+    {"PRIOR", VK_PRIOR},
+    {"PAGEUP", VK_PRIOR},
+    {"NEXT", VK_NEXT},
+    {"PAGEDOWN", VK_NEXT},
+    {"LEFT", VK_LEFT},
+    {"RIGHT", VK_RIGHT},
+    {"UP", VK_UP},
+    {"DOWN", VK_DOWN},
+    {"SHIFT", VK_SHIFT},
+    {"CTRL", VK_CONTROL},
+    {"CONTROL", VK_CONTROL},
+    {"ALT", VK_MENU},
+    {"MENU", VK_MENU},
+    {"PAUSE", VK_PAUSE},
+    {"ADD", VK_ADD},
+    {"SUBTRACT", VK_SUBTRACT},
+    {"MULTIPLY", VK_MULTIPLY},
+    {"DIVIDE", VK_DIVIDE},
+    {"SNAPSHOT", VK_SNAPSHOT},
+    {"CAPITAL", VK_CAPITAL},
 };
 
 std::string Upper(std::string s) {
@@ -104,8 +128,8 @@ bool ParseScriptLine(const std::string& rawLine, int lineNo, ScriptCommand& c, b
   static const struct {
     const char* word;
     ScriptCommand::Kind kind;
-  } kPoint[] = {{"move", ScriptCommand::Move},   {"down", ScriptCommand::Down},   {"up", ScriptCommand::Up},
-                {"click", ScriptCommand::Click}, {"rdown", ScriptCommand::RDown}, {"rup", ScriptCommand::RUp},
+  } kPoint[] = {{"move", ScriptCommand::Move},    {"down", ScriptCommand::Down},   {"up", ScriptCommand::Up},
+                {"click", ScriptCommand::Click},  {"rdown", ScriptCommand::RDown}, {"rup", ScriptCommand::RUp},
                 {"rclick", ScriptCommand::RClick}};
   bool point = false;
   for (const auto& p : kPoint)
@@ -114,8 +138,7 @@ bool ParseScriptLine(const std::string& rawLine, int lineNo, ScriptCommand& c, b
       point = true;
     }
   if (point) {
-    if (args.size() != 2 || !ParseInt(args[0], c.x) || !ParseInt(args[1], c.y))
-      return fail("'" + word + "' needs X Y");
+    if (args.size() != 2 || !ParseInt(args[0], c.x) || !ParseInt(args[1], c.y)) return fail("'" + word + "' needs X Y");
   } else if (word == "wait") {
     c.kind = ScriptCommand::Wait;
     if (args.size() != 1 || !ParseInt(args[0], c.x) || c.x < 0) return fail("'wait' needs milliseconds");

@@ -11,8 +11,8 @@ namespace qwin {
 struct ScriptCommand {
   enum Kind { Wait, Move, Down, Up, Click, RDown, RUp, RClick, Key, KeyDown, KeyUp, Text, Answer, Shot, Quit, Command, Query };
   Kind kind = Wait;
-  int x = 0;  // wait: milliseconds; answer: the answer; command: the id
-  int y = 0;  // command: the argument
+  int x = 0;              // wait: milliseconds; answer: the answer; command: the id
+  int y = 0;              // command: the argument
   std::vector<int> keys;  // modifiers first, the key last
   std::string text;       // text: the characters; shot: the file; query: what
   int line = 0;

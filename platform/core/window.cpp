@@ -75,7 +75,7 @@ struct State {
   std::vector<std::unique_ptr<MenuRec>> menus;
   BYTE keys[256] = {};     // now (GetAsyncKeyState)
   BYTE msgKeys[256] = {};  // as of the last message read (GetKeyState)
-  POINT cursor{0, 0};  // client pixels of the main window
+  POINT cursor{0, 0};      // client pixels of the main window
   int cursorCount = 0;
   HCURSOR cursorHandle = nullptr;
   bool clipped = false;
@@ -259,8 +259,8 @@ BOOL GetClassInfo(HINSTANCE, const char* className, WNDCLASS* out) {
   return TRUE;
 }
 
-HWND CreateWindowEx(DWORD exStyle, const char* className, const char* windowName, DWORD style, int x, int y,
-                    int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param) {
+HWND CreateWindowEx(DWORD exStyle, const char* className, const char* windowName, DWORD style, int x, int y, int width,
+                    int height, HWND parent, HMENU menu, HINSTANCE instance, void* param) {
   ClassRec* c = FindClass(className);
   if (!c) return nullptr;
   qwin::detail::Backend& be = qwin::detail::ActiveImpl();
@@ -299,8 +299,8 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* windowName
     int count = 0;
     if (menu && qwin::GetMenuItems(menu, &items, &count)) be.MainWindowMenu(items, count);
   }
-  CREATESTRUCT cs{param, instance, menu, parent, height, width, y, x, static_cast<LONG>(style), windowName,
-                  className, exStyle};
+  CREATESTRUCT cs{param,      instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
+                  windowName, className, exStyle};
   if (SendMessage(h, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
     DestroyWindow(h);
     return nullptr;
@@ -360,8 +360,10 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   bool show = cmd != SW_HIDE;
   w->visible = show;
   w->minimized = (cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE);
-  if (show) w->style |= WS_VISIBLE;
-  else w->style &= ~WS_VISIBLE;
+  if (show)
+    w->style |= WS_VISIBLE;
+  else
+    w->style &= ~WS_VISIBLE;
   if (hwnd == S().main) qwin::detail::ActiveImpl().MainWindowShown(show);
   if (show && !was) {
     RECT cr = ClientRectOf(*w);
@@ -523,9 +525,7 @@ intptr_t SetWindowLongPtr(HWND hwnd, int index, intptr_t value) {
 }
 
 LONG GetWindowLong(HWND hwnd, int index) { return static_cast<LONG>(GetWindowLongPtr(hwnd, index)); }
-LONG SetWindowLong(HWND hwnd, int index, LONG value) {
-  return static_cast<LONG>(SetWindowLongPtr(hwnd, index, value));
-}
+LONG SetWindowLong(HWND hwnd, int index, LONG value) { return static_cast<LONG>(SetWindowLongPtr(hwnd, index, value)); }
 
 BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD) {
   if (!rect) return FALSE;
@@ -566,9 +566,7 @@ HWND GetCapture() { return S().capture; }
 // ---- Messages -----------------------------------------------------------------
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM) {
   switch (msg) {
-    case WM_CLOSE:
-      DestroyWindow(hwnd);
-      return 0;
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE) SendMessage(hwnd, WM_CLOSE, 0, 0);
       if ((wParam & 0xFFF0) == SC_MINIMIZE) ShowWindow(hwnd, SW_MINIMIZE);
@@ -578,10 +576,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM) {
       if (wParam == VK_F4 && (S().keys[VK_MENU] & 0x80)) PostMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
       return 0;
     case WM_PAINT:
-    case WM_ERASEBKGND:
-      return 1;
-    default:
-      return 0;
+    case WM_ERASEBKGND: return 1;
+    default: return 0;
   }
 }
 
@@ -1036,8 +1032,8 @@ void InjectMouseButton(int button, bool down, int x, int y) {
     WindowRec* w = Find(target);
     DWORD now = timeGetTime();
     bool dbl = w && (w->classStyle & CS_DBLCLKS) && S().lastDownValid[button] &&
-               now - S().lastDownTime[button] <= GetDoubleClickTime() &&
-               std::abs(x - S().lastDownPos[button].x) <= 4 && std::abs(y - S().lastDownPos[button].y) <= 4;
+               now - S().lastDownTime[button] <= GetDoubleClickTime() && std::abs(x - S().lastDownPos[button].x) <= 4 &&
+               std::abs(y - S().lastDownPos[button].y) <= 4;
     if (dbl) {
       msg = button == 0 ? WM_LBUTTONDBLCLK : WM_RBUTTONDBLCLK;
       S().lastDownValid[button] = false;

@@ -33,7 +33,9 @@ struct DDrawDevice {
 
   void AddRef() { ++refs; }
   void Release();
-  bool Exclusive() const { return (coop & (DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE)) == (DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE); }
+  bool Exclusive() const {
+    return (coop & (DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE)) == (DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE);
+  }
   void LoseAll(bool modeChanged) {
     if (modeChanged) ++modeSerial;
     // Video memory is lost on a focus change; a mode change loses everything.
@@ -96,9 +98,7 @@ void FillPixelFormat(DDPIXELFORMAT& pf, int bpp) {
   pf.dwFlags = DDPF_RGB;
   pf.dwRGBBitCount = static_cast<DWORD>(bpp);
   switch (bpp) {
-    case 8:
-      pf.dwFlags |= DDPF_PALETTEINDEXED8;
-      break;
+    case 8: pf.dwFlags |= DDPF_PALETTEINDEXED8; break;
     case 16:
       if (g_sixteen == 555) {
         pf.dwRBitMask = 0x7C00;
@@ -124,9 +124,7 @@ void DDrawDevice::Release() {
   }
 }
 
-void DDrawInjectFailure(DDrawFail point, int depth, int count) {
-  g_fail[static_cast<int>(point)] = {depth, count};
-}
+void DDrawInjectFailure(DDrawFail point, int depth, int count) { g_fail[static_cast<int>(point)] = {depth, count}; }
 void DDrawClearFailures() {
   for (FailRule& r : g_fail) r = {};
 }
@@ -287,9 +285,8 @@ HRESULT IDirectDraw::EnumDisplayModes(DWORD, DDSURFACEDESC*, void* context, LPDD
   if (!callback) return DDERR_INVALIDPARAMS;
   std::vector<qwin::Mode> modes(std::begin(qwin::kModes), std::end(qwin::kModes));
   const qwin::Mode& d = m_pDevice->desktop;
-  if (std::none_of(modes.begin(), modes.end(), [&](const qwin::Mode& m) {
-        return m.width == d.width && m.height == d.height && m.bpp == d.bpp;
-      }))
+  if (std::none_of(modes.begin(), modes.end(),
+                   [&](const qwin::Mode& m) { return m.width == d.width && m.height == d.height && m.bpp == d.bpp; }))
     modes.push_back(d);
   for (const qwin::Mode& m : modes) {
     DDSURFACEDESC desc = {};

@@ -322,9 +322,9 @@ struct DDrawSurfaceData {
   BYTE* bits = nullptr;
   DDCOLORKEY srcKey = {};
   bool hasSrcKey = false;
-  uint64_t id = 0;      // unique for the process
-  ChangeLog changes;    // every write
-  CopyRecord copy;      // the last whole copy into this memory
+  uint64_t id = 0;          // unique for the process
+  ChangeLog changes;        // every write
+  CopyRecord copy;          // the last whole copy into this memory
   uint64_t shownStamp = 0;  // when this memory was last presented (0: never)
 };
 

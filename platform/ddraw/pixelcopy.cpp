@@ -18,9 +18,7 @@ void FillPixels(BYTE* bits, int pitch, int bpp, const RECT& rect, DWORD colour) 
   for (LONG y = rect.top; y < rect.bottom; ++y) {
     BYTE* row = bits + static_cast<size_t>(y) * pitch + static_cast<size_t>(rect.left) * bytesPP;
     switch (bpp) {
-      case 8:
-        std::memset(row, static_cast<int>(colour & 0xFF), static_cast<size_t>(w));
-        break;
+      case 8: std::memset(row, static_cast<int>(colour & 0xFF), static_cast<size_t>(w)); break;
       case 16: {
         auto* p = reinterpret_cast<uint16_t*>(row);
         uint16_t c = static_cast<uint16_t>(colour);
@@ -106,7 +104,8 @@ void CopyRowKeyed32(uint32_t* dst, const uint32_t* src, int count, uint32_t key,
     if (_mm_movemask_epi8(_mm_and_si128(e0, e1)) == 0xFFFF) continue;
     __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x));
     __m128i d1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x + 4));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_or_si128(_mm_and_si128(e0, d0), _mm_andnot_si128(e0, s0)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x),
+                     _mm_or_si128(_mm_and_si128(e0, d0), _mm_andnot_si128(e0, s0)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x + 4),
                      _mm_or_si128(_mm_and_si128(e1, d1), _mm_andnot_si128(e1, s1)));
   }
@@ -152,15 +151,13 @@ namespace {
 
 inline uint32_t ReadPixel(const BYTE* p, int bytesPP) {
   switch (bytesPP) {
-    case 1:
-      return *p;
+    case 1: return *p;
     case 2: {
       uint16_t v;
       std::memcpy(&v, p, 2);
       return v;
     }
-    case 3:
-      return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
+    case 3: return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
     default: {
       uint32_t v;
       std::memcpy(&v, p, 4);
@@ -182,7 +179,8 @@ void CopyRow(BYTE* d, const BYTE* s, int w, int bytesPP, bool keyed, DWORD key, 
   } else {
     key &= keyMask;
     for (int x = 0; x < w; ++x)
-      if ((ReadPixel(s + x * bytesPP, bytesPP) & keyMask) != key) std::memcpy(d + x * bytesPP, s + x * bytesPP, bytesPP);
+      if ((ReadPixel(s + x * bytesPP, bytesPP) & keyMask) != key)
+        std::memcpy(d + x * bytesPP, s + x * bytesPP, bytesPP);
   }
 }
 
@@ -192,7 +190,8 @@ void BlitPixels(const BlitArgs& a) {
   const int bytesPP = a.bpp / 8;
   const int dw = a.dstRect.right - a.dstRect.left, dh = a.dstRect.bottom - a.dstRect.top;
   const int sw = a.srcRect.right - a.srcRect.left, sh = a.srcRect.bottom - a.srcRect.top;
-  const BYTE* src = a.src + static_cast<size_t>(a.srcRect.top) * a.srcPitch + static_cast<size_t>(a.srcRect.left) * bytesPP;
+  const BYTE* src =
+      a.src + static_cast<size_t>(a.srcRect.top) * a.srcPitch + static_cast<size_t>(a.srcRect.left) * bytesPP;
   int srcPitch = a.srcPitch;
   BYTE* dst = a.dst + static_cast<size_t>(a.dstRect.top) * a.dstPitch + static_cast<size_t>(a.dstRect.left) * bytesPP;
 

@@ -5,8 +5,7 @@
 #include <cstring>
 
 bool CQorImage::SizeAllowed(long width, long height) {
-  return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
-         (long long)width * height <= kMaxPixels;
+  return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide && (long long)width * height <= kMaxPixels;
 }
 
 bool CQorImage::Fail(const char* sReason) {
@@ -99,9 +98,7 @@ void CQorImage::AlphaSet(long x, long y, uint8_t alpha) {
   m_alpha[(size_t)y * m_width + x] = alpha;
 }
 
-void CQorImage::AlphaSet(uint8_t alpha) {
-  std::fill(m_alpha.begin(), m_alpha.end(), alpha);
-}
+void CQorImage::AlphaSet(uint8_t alpha) { std::fill(m_alpha.begin(), m_alpha.end(), alpha); }
 
 const uint8_t* CQorImage::AlphaGetPointer(long x, long y) const {
   if (!AlphaIsValid() || !IsInside(x, y)) return nullptr;

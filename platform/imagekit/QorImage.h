@@ -100,7 +100,10 @@ class CQorImage {
 
   // Alpha plane, bottom-up like the pixels, one byte per pixel.
   bool AlphaCreate();  // fully opaque; true when it already exists
-  void AlphaDelete() { m_alpha.clear(); m_alpha.shrink_to_fit(); }
+  void AlphaDelete() {
+    m_alpha.clear();
+    m_alpha.shrink_to_fit();
+  }
   bool AlphaIsValid() const { return !m_alpha.empty(); }
   uint8_t AlphaGet(long x, long y) const;  // 0 outside or without a plane
   void AlphaSet(long x, long y, uint8_t alpha);
@@ -113,7 +116,10 @@ class CQorImage {
   // Background colour (a PNG file may give one).
   bool HasBkgndColor() const { return m_hasBkgnd; }
   QorRGBA GetBkgndColor() const { return m_bkgnd; }
-  void SetBkgndColor(QorRGBA color) { m_bkgnd = color; m_hasBkgnd = true; }
+  void SetBkgndColor(QorRGBA color) {
+    m_bkgnd = color;
+    m_hasBkgnd = true;
+  }
   void ClearBkgndColor() { m_hasBkgnd = false; }
 
   // Geometry. Flip swaps rows top for bottom, Mirror columns left for right,
@@ -127,15 +133,13 @@ class CQorImage {
   // The sample at a real position (pixel centres at whole numbers, y from the
   // bottom) by the interpolation method, outside samples by the overflow method.
   QorRGBA GetPixelColorInterpolated(double x, double y, int inMethod = QORIMG_IM_BILINEAR,
-                                    int ofMethod = QORIMG_OM_REPEAT,
-                                    const QorRGBA* pReplColor = nullptr) const;
+                                    int ofMethod = QORIMG_OM_REPEAT, const QorRGBA* pReplColor = nullptr) const;
 
   // Resamples to newx x newy (both above 0). Reductions average the covered
   // area unless bDisableAveraging. The result replaces this picture unless
   // pDst is given.
-  bool Resample2(long newx, long newy, int inMethod = QORIMG_IM_BILINEAR,
-                 int ofMethod = QORIMG_OM_REPEAT, CQorImage* pDst = nullptr,
-                 bool bDisableAveraging = false);
+  bool Resample2(long newx, long newy, int inMethod = QORIMG_IM_BILINEAR, int ofMethod = QORIMG_OM_REPEAT,
+                 CQorImage* pDst = nullptr, bool bDisableAveraging = false);
   // Rotates by angle degrees, counter-clockwise as seen on screen. Outside
   // pixels come from the overflow method and the replacement colour (black
   // when null). Right angles go through the exact rotations when asked; the
@@ -166,9 +170,7 @@ class CQorImage {
  private:
   bool Fail(const char* sReason);
   uint8_t* PixelPtr(long x, long y) { return &m_pixels[(size_t)y * m_pitch + (size_t)x * 3]; }
-  const uint8_t* PixelPtr(long x, long y) const {
-    return &m_pixels[(size_t)y * m_pitch + (size_t)x * 3];
-  }
+  const uint8_t* PixelPtr(long x, long y) const { return &m_pixels[(size_t)y * m_pitch + (size_t)x * 3]; }
 
   long m_width = 0;
   long m_height = 0;

@@ -1,9 +1,9 @@
 // JPEG-2000 through OpenJPEG: JP2 files and raw code streams; grey, sRGB,
 // sYCC and CMYK components to blue-green-red, an alpha component kept.
-#include <openjpeg.h>
-
 #include <algorithm>
 #include <cstring>
+
+#include <openjpeg.h>
 
 #include "platform/imagekit/QorImage.h"
 

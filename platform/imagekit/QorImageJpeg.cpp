@@ -1,11 +1,10 @@
 // JPEG through libjpeg-turbo: grey, YCbCr and RGB straight to blue-green-red;
 // CMYK and YCCK converted.
+#include <csetjmp>
 #include <cstdio>
 
-#include <jpeglib.h>
 #include <jerror.h>
-
-#include <csetjmp>
+#include <jpeglib.h>
 
 #include "platform/imagekit/QorImage.h"
 
@@ -33,11 +32,8 @@ void JpegWarning(j_common_ptr cinfo, int level) {
     case JWRN_HUFF_BAD_CODE:
     case JWRN_MUST_RESYNC:
     case JWRN_NOT_SEQUENTIAL:
-    case JWRN_BOGUS_PROGRESSION:
-      err->damaged = true;
-      break;
-    default:
-      break;
+    case JWRN_BOGUS_PROGRESSION: err->damaged = true; break;
+    default: break;
   }
 }
 void JpegNoOutput(j_common_ptr) {}
@@ -68,8 +64,7 @@ bool CQorImage::DecodeJpeg(const uint8_t* pData, size_t size) {
   st.created = true;
   jpeg_mem_src(&st.cinfo, pData, (unsigned long)size);
   if (jpeg_read_header(&st.cinfo, TRUE) != JPEG_HEADER_OK) return Fail("bad JPEG header");
-  if (!SizeAllowed((long)st.cinfo.image_width, (long)st.cinfo.image_height))
-    return Fail("image size out of range");
+  if (!SizeAllowed((long)st.cinfo.image_width, (long)st.cinfo.image_height)) return Fail("image size out of range");
   const bool cmyk = st.cinfo.jpeg_color_space == JCS_CMYK || st.cinfo.jpeg_color_space == JCS_YCCK;
   st.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
   st.cinfo.dct_method = JDCT_ISLOW;
@@ -78,8 +73,8 @@ bool CQorImage::DecodeJpeg(const uint8_t* pData, size_t size) {
   if (!Create(w, h)) return false;
   JSAMPARRAY rowBuf = nullptr;
   if (cmyk)
-    rowBuf = (*st.cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&st.cinfo), JPOOL_IMAGE,
-                                            (JDIMENSION)w * 4, 1);
+    rowBuf =
+        (*st.cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&st.cinfo), JPOOL_IMAGE, (JDIMENSION)w * 4, 1);
   while (st.cinfo.output_scanline < st.cinfo.output_height) {
     const long row = h - 1 - (long)st.cinfo.output_scanline;  // the file is top-down
     if (!cmyk) {

@@ -1,11 +1,11 @@
 // PNG through libpng: palette, grey and 16-bit samples expanded to 8-bit
 // blue-green-red, transparency to the alpha plane, bKGD kept as the
 // background colour.
-#include <png.h>
-
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+
+#include <png.h>
 
 #include "platform/imagekit/QorImage.h"
 

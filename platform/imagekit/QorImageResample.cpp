@@ -23,12 +23,9 @@ double KeysCubic(double t, double a) {
 
 double MitchellNetravali(double t, double b, double c) {
   t = std::fabs(t);
-  if (t < 1.0)
-    return ((12 - 9 * b - 6 * c) * t * t * t + (-18 + 12 * b + 6 * c) * t * t + (6 - 2 * b)) / 6.0;
+  if (t < 1.0) return ((12 - 9 * b - 6 * c) * t * t * t + (-18 + 12 * b + 6 * c) * t * t + (6 - 2 * b)) / 6.0;
   if (t < 2.0)
-    return ((-b - 6 * c) * t * t * t + (6 * b + 30 * c) * t * t + (-12 * b - 48 * c) * t +
-            (8 * b + 24 * c)) /
-           6.0;
+    return ((-b - 6 * c) * t * t * t + (6 * b + 30 * c) * t * t + (-12 * b - 48 * c) * t + (8 * b + 24 * c)) / 6.0;
   return 0.0;
 }
 
@@ -44,23 +41,17 @@ Kernel KernelFor(int method) {
     case QORIMG_IM_BICUBIC: return {2.0, [](double t) { return KeysCubic(t, -1.0); }};
     case QORIMG_IM_BICUBIC2: return {2.0, [](double t) { return KeysCubic(t, -0.75); }};
     case QORIMG_IM_CATROM: return {2.0, [](double t) { return KeysCubic(t, -0.5); }};
-    case QORIMG_IM_MITCHELL:
-      return {2.0, [](double t) { return MitchellNetravali(t, 1.0 / 3.0, 1.0 / 3.0); }};
-    case QORIMG_IM_LANCZOS:
-      return {3.0, [](double t) { return std::fabs(t) < 3.0 ? Sinc(t) * Sinc(t / 3.0) : 0.0; }};
-    case QORIMG_IM_BOX:
-      return {0.5, [](double t) { return (t >= -0.5 && t < 0.5) ? 1.0 : 0.0; }};
+    case QORIMG_IM_MITCHELL: return {2.0, [](double t) { return MitchellNetravali(t, 1.0 / 3.0, 1.0 / 3.0); }};
+    case QORIMG_IM_LANCZOS: return {3.0, [](double t) { return std::fabs(t) < 3.0 ? Sinc(t) * Sinc(t / 3.0) : 0.0; }};
+    case QORIMG_IM_BOX: return {0.5, [](double t) { return (t >= -0.5 && t < 0.5) ? 1.0 : 0.0; }};
     case QORIMG_IM_HERMITE:
       return {1.0, [](double t) {
                 t = std::fabs(t);
                 return t < 1.0 ? (2.0 * t - 3.0) * t * t + 1.0 : 0.0;
               }};
     case QORIMG_IM_HAMMING:
-      return {1.0, [](double t) {
-                return std::fabs(t) < 1.0 ? Sinc(t) * (0.54 + 0.46 * std::cos(kPi * t)) : 0.0;
-              }};
-    case QORIMG_IM_SINC:
-      return {4.0, [](double t) { return std::fabs(t) < 4.0 ? Sinc(t) : 0.0; }};
+      return {1.0, [](double t) { return std::fabs(t) < 1.0 ? Sinc(t) * (0.54 + 0.46 * std::cos(kPi * t)) : 0.0; }};
+    case QORIMG_IM_SINC: return {4.0, [](double t) { return std::fabs(t) < 4.0 ? Sinc(t) : 0.0; }};
     case QORIMG_IM_BLACKMAN:
       return {2.0, [](double t) {
                 if (std::fabs(t) >= 2.0) return 0.0;
@@ -75,8 +66,7 @@ Kernel KernelFor(int method) {
                 // Jinc, normalised to 1 at 0.
                 return 2.0 * std::cyl_bessel_j(1.0, kPi * t) / (kPi * t);
               }};
-    case QORIMG_IM_GAUSSIAN:
-      return {1.5, [](double t) { return std::fabs(t) < 1.5 ? std::exp(-2.0 * t * t) : 0.0; }};
+    case QORIMG_IM_GAUSSIAN: return {1.5, [](double t) { return std::fabs(t) < 1.5 ? std::exp(-2.0 * t * t) : 0.0; }};
     case QORIMG_IM_QUADRATIC:
       return {1.5, [](double t) {
                 t = std::fabs(t);
@@ -108,8 +98,7 @@ long MirrorCoord(long v, long n) {
 }  // namespace
 
 // One source pixel at whole co-ordinates, outside ones through the overflow method.
-static QorRGBA SampleWithOverflow(const CQorImage& img, long x, long y, int ofMethod,
-                                  const QorRGBA& repl) {
+static QorRGBA SampleWithOverflow(const CQorImage& img, long x, long y, int ofMethod, const QorRGBA& repl) {
   const long w = img.GetWidth(), h = img.GetHeight();
   if (!img.IsInside(x, y)) {
     switch (ofMethod) {
@@ -175,7 +164,8 @@ QorRGBA CQorImage::GetPixelColorInterpolated(double x, double y, int inMethod, i
       }
     }
   }
-  if (sumW == 0.0) return SampleWithOverflow(*this, (long)std::floor(x + 0.5), (long)std::floor(y + 0.5), ofMethod, repl);
+  if (sumW == 0.0)
+    return SampleWithOverflow(*this, (long)std::floor(x + 0.5), (long)std::floor(y + 0.5), ofMethod, repl);
   double out[3];
   const bool weighted = sumA > 1e-3 * std::fabs(sumW) * 255.0;
   for (int n = 0; n < 3; ++n) out[n] = weighted ? sumC[n] / sumA : sumPlain[n] / sumW;
@@ -218,8 +208,7 @@ QorRGBA AreaAverage(const CQorImage& img, double fx0, double fx1, double fy0, do
 
 }  // namespace
 
-bool CQorImage::Resample2(long newx, long newy, int inMethod, int ofMethod, CQorImage* pDst,
-                          bool bDisableAveraging) {
+bool CQorImage::Resample2(long newx, long newy, int inMethod, int ofMethod, CQorImage* pDst, bool bDisableAveraging) {
   if (!IsValid() || !SizeAllowed(newx, newy)) return false;
   CQorImage out;
   out.Create(newx, newy, 24, m_type);
@@ -234,8 +223,7 @@ bool CQorImage::Resample2(long newx, long newy, int inMethod, int ofMethod, CQor
       if (average) {
         c = AreaAverage(*this, x * xScale, (x + 1) * xScale, y * yScale, (y + 1) * yScale);
       } else {
-        c = GetPixelColorInterpolated((x + 0.5) * xScale - 0.5, (y + 0.5) * yScale - 0.5,
-                                      inMethod, ofMethod, nullptr);
+        c = GetPixelColorInterpolated((x + 0.5) * xScale - 0.5, (y + 0.5) * yScale - 0.5, inMethod, ofMethod, nullptr);
       }
       out.SetPixelColor(x, y, c, alpha);
     }
@@ -247,9 +235,8 @@ bool CQorImage::Resample2(long newx, long newy, int inMethod, int ofMethod, CQor
   return true;
 }
 
-bool CQorImage::Rotate2(double angle, CQorImage* pDst, int inMethod, int ofMethod,
-                        const QorRGBA* pReplColor, bool bOptimizeRightAngles,
-                        bool bKeepOriginalSize) {
+bool CQorImage::Rotate2(double angle, CQorImage* pDst, int inMethod, int ofMethod, const QorRGBA* pReplColor,
+                        bool bOptimizeRightAngles, bool bKeepOriginalSize) {
   if (!IsValid() || !std::isfinite(angle)) return false;
   CQorImage& target = pDst ? *pDst : *this;
   double a = std::fmod(angle, 360.0);

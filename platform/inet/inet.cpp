@@ -1,5 +1,3 @@
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -11,6 +9,8 @@
 #include <set>
 #include <thread>
 #include <vector>
+
+#include <curl/curl.h>
 
 #include "platform/inet/wininet.h"
 
@@ -181,8 +181,7 @@ void Wake() {
 }
 
 // mu held.
-void PushEvent(uintptr_t id, DWORD_PTR context, DWORD status, DWORD_PTR result = 0, DWORD error = 0,
-               DWORD number = 0) {
+void PushEvent(uintptr_t id, DWORD_PTR context, DWORD status, DWORD_PTR result = 0, DWORD error = 0, DWORD number = 0) {
   Event ev;
   ev.id = id;
   ev.context = context;
@@ -206,23 +205,16 @@ void FreeTransfer(Handle& h) {
 DWORD MapCurlError(CURLcode code) {
   switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-      return ERROR_INTERNET_NAME_NOT_RESOLVED;
-    case CURLE_COULDNT_CONNECT:
-      return ERROR_INTERNET_CANNOT_CONNECT;
-    case CURLE_OPERATION_TIMEDOUT:
-      return ERROR_INTERNET_TIMEOUT;
+    case CURLE_COULDNT_RESOLVE_PROXY: return ERROR_INTERNET_NAME_NOT_RESOLVED;
+    case CURLE_COULDNT_CONNECT: return ERROR_INTERNET_CANNOT_CONNECT;
+    case CURLE_OPERATION_TIMEDOUT: return ERROR_INTERNET_TIMEOUT;
     case CURLE_GOT_NOTHING:
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
-    case CURLE_PARTIAL_FILE:
-      return ERROR_INTERNET_CONNECTION_ABORTED;
-    case CURLE_WEIRD_SERVER_REPLY:
-      return ERROR_HTTP_INVALID_SERVER_RESPONSE;
-    case CURLE_URL_MALFORMAT:
-      return ERROR_INTERNET_INVALID_URL;
-    default:
-      return ERROR_INTERNET_INTERNAL_ERROR;
+    case CURLE_PARTIAL_FILE: return ERROR_INTERNET_CONNECTION_ABORTED;
+    case CURLE_WEIRD_SERVER_REPLY: return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+    case CURLE_URL_MALFORMAT: return ERROR_INTERNET_INVALID_URL;
+    default: return ERROR_INTERNET_INTERNAL_ERROR;
   }
 }
 
@@ -431,8 +423,8 @@ std::string WithoutTrailingDots(std::string h) {
 bool IsAllowed(const std::string& host) {
   std::string h = WithoutTrailingDots(Lower(host));
   for (const std::string& a : E().allowed)
-    if (h == a || (h.size() > a.size() && h[h.size() - a.size() - 1] == '.' &&
-                   h.compare(h.size() - a.size(), a.size(), a) == 0))
+    if (h == a ||
+        (h.size() > a.size() && h[h.size() - a.size() - 1] == '.' && h.compare(h.size() - a.size(), a.size(), a) == 0))
       return true;
   return false;
 }
@@ -779,8 +771,7 @@ BOOL InternetCloseHandle(HINTERNET hInternet) {
     }
   }
   Wake();
-  if (std::this_thread::get_id() != e.workerId)
-    e.cv.wait(lk, [&] { return ids.count(e.delivering) == 0; });
+  if (std::this_thread::get_id() != e.workerId) e.cv.wait(lk, [&] { return ids.count(e.delivering) == 0; });
   lk.unlock();
   if (sessionClosed) StopWorkerIfIdle();
   SetError(0);

@@ -99,8 +99,7 @@ BOOL HttpEndRequestA(HINTERNET hRequest, INTERNET_BUFFERSA* pBuffersOut, DWORD d
 // there; 0 bytes at the end of the reply.
 BOOL InternetReadFileExA(HINTERNET hFile, INTERNET_BUFFERSA* pBuffersOut, DWORD dwFlags, DWORD_PTR dwContext);
 BOOL InternetReadFile(HINTERNET hFile, void* pBuffer, DWORD dwNumberOfBytesToRead, DWORD* pdwNumberOfBytesRead);
-BOOL InternetQueryDataAvailable(HINTERNET hFile, DWORD* pdwNumberOfBytesAvailable, DWORD dwFlags,
-                                DWORD_PTR dwContext);
+BOOL InternetQueryDataAvailable(HINTERNET hFile, DWORD* pdwNumberOfBytesAvailable, DWORD dwFlags, DWORD_PTR dwContext);
 // Once it returns, no callback for the handle (or the handles opened under it) runs any more.
 BOOL InternetCloseHandle(HINTERNET hInternet);
 // Blocks until a connection to the address ("http://host[:port]/..." or a bare host) was made or refused.

@@ -201,5 +201,5 @@ void CEndlessState::Term() {
 }
 
 void InstallCasualMap() {
-  RegisterStateMaker(STATE_ENDLESS, [] { return static_cast<CGameState*>(new CEndlessState()); });
+  RegisterState<CEndlessState>(STATE_ENDLESS);
 }

@@ -57,11 +57,6 @@ void UseButtons(int nCommand1, int nCommand2) {
   MessageBoxParams.nButton[2] = MessageBoxParams.nButton[3] = 0;
 }
 
-template <class T>
-CGameState* Make() {
-  return new T();
-}
-
 }  // namespace
 
 void SetNetCheckProbeMaker(NetCheckProbeMaker pfn) { g_pfnProbeMaker = pfn; }
@@ -403,11 +398,11 @@ bool CQuitState::OnCommand(int, int nId, LPARAM) {
 }
 
 void InstallConnectionDialogs() {
-  RegisterStateMaker(STATE_NETCHECK, Make<CNetCheckState>);
-  RegisterStateMaker(STATE_NONET, Make<CNoNetState>);
-  RegisterStateMaker(STATE_NOCOMM, Make<CNoCommState>);
-  RegisterStateMaker(STATE_EMAILCAPTURE, Make<CEmailCaptureState>);
-  RegisterStateMaker(STATE_QUIT, Make<CQuitState>);
+  RegisterState<CNetCheckState>(STATE_NETCHECK);
+  RegisterState<CNoNetState>(STATE_NONET);
+  RegisterState<CNoCommState>(STATE_NOCOMM);
+  RegisterState<CEmailCaptureState>(STATE_EMAILCAPTURE);
+  RegisterState<CQuitState>(STATE_QUIT);
   WebLinkHooks& links = GetWebLinkHooks();
   links.showNetCheck = [](bool bDim) { return ShowNetCheckDialog(bDim); };
   links.showNoNet = [](bool bDim) { return ShowNoNetDialog(bDim); };

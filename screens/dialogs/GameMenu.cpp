@@ -15,11 +15,6 @@ namespace {
 
 constexpr DWORD kButtonFlags = QORGUI_HOVERABLE | QORGUI_STICKY_HOVER;
 
-template <class T>
-CGameState* Make() {
-  return new T();
-}
-
 bool CurrentSaveExists(int nMode) { return GetSaveFile().SaveGameExists(GetUserList(), nMode); }
 
 void AddButtons(CQorGuiMgr& gui, const DialogButtonPlace* pPlaces, int nCount) {
@@ -205,7 +200,7 @@ bool CModeState::OnKeyDown(WPARAM nKey, LPARAM) {
 }
 
 void InstallGameMenu() {
-  RegisterStateMaker(STATE_MENU, Make<CMenuState>);
-  RegisterStateMaker(STATE_MODE, Make<CModeState>);
+  RegisterState<CMenuState>(STATE_MENU);
+  RegisterState<CModeState>(STATE_MODE);
   InstallCasualMap();
 }

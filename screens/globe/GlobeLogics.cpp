@@ -7,6 +7,7 @@
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/logics/GenericLogics.h"
+#include "shell/logics/Logics.h"
 #include "shell/cues/SoundCues.h"
 #include "shell/users/UserList.h"
 #include "zuv32/libs/Ani/Ani.h"
@@ -203,12 +204,5 @@ bool AddGlobeLogics(CLogicMgr& logics) {
 }
 
 void InstallGlobe() {
-  static bool s_bInstalled = false;
-  if (s_bInstalled) return;
-  s_bInstalled = true;
-  GameHooks& h = GetGameHooks();
-  h.addLogics = [prev = h.addLogics] {
-    if (prev) prev();
-    if (CLogicMgr* pLogics = GetZuvEngine().GetLogicMgr()) AddGlobeLogics(*pLogics);
-  };
+  AddLogicSet(AddGlobeLogics);
 }

@@ -398,5 +398,5 @@ void CGlobeState::Term() {
 }
 
 void InstallGlobeState() {
-  RegisterStateMaker(STATE_GLOBE, [] { return static_cast<CGameState*>(new CGlobeState()); });
+  RegisterState<CGlobeState>(STATE_GLOBE);
 }

@@ -11,8 +11,8 @@
 class CQorGuiMgr;
 
 enum GlobeCommand : int {
-  kCmdGlobeMenu = 45236,
-  kCmdGlobePlay = 45237,
+  kCmdGlobeMenu = kCmdGlobeMenuButton,
+  kCmdGlobePlay = kCmdGlobePlayButton,
   kCmdGlobeUnlockKey = kCmdUnlockKey,
   kCmdGlobeToTitle = kCmdToTitle,
   kCmdGlobeStartLevel = kCmdStartGame,

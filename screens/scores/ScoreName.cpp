@@ -171,7 +171,7 @@ bool CScoreNameState::CreateButtons() {
   } else if (m_bFailureView) {
     addButton(kCmdOk, "GAME_BUTTONS_OK", top + (h - 48) - 38);
     auto* box = new CDialogCheckBox();
-    if (box->InitImageByName(2, left + 58, top + 303, kCmdWorldRecordsOff, kCmdWorldRecordsOn, &GetZuvEngine(),
+    if (box->InitImageByName(2, left + 58, top + 303, kCmdScoreNameRecordsOff, kCmdScoreNameRecordsOn, &GetZuvEngine(),
                              "GAME_CHECKBOXES", -1, flags) &&
         m_Gui.Add(box, true)) {
       box->SetState(GetGameMgr().GetOptions().bDisableWorldRecords ? 1 : 0);
@@ -413,9 +413,9 @@ bool CScoreNameState::OnCommand(int, int nId, LPARAM) {
         Close(nId);
       }
       return true;
-    case kCmdWorldRecordsOff:
-    case kCmdWorldRecordsOn:
-      if (!m_bForceNoWorldRecords) GetGameMgr().GetOptions().bDisableWorldRecords = nId == kCmdWorldRecordsOn;
+    case kCmdScoreNameRecordsOff:
+    case kCmdScoreNameRecordsOn:
+      if (!m_bForceNoWorldRecords) GetGameMgr().GetOptions().bDisableWorldRecords = nId == kCmdScoreNameRecordsOn;
       return true;
     default:
       return false;

@@ -13,8 +13,8 @@
 class CHighScoreMgrBase;
 
 enum ScoreNameCommand : int {
-  kCmdWorldRecordsOff = kCmdCheckOff,
-  kCmdWorldRecordsOn = kCmdCheckOn,
+  kCmdScoreNameRecordsOff = kCmdCheckOff,
+  kCmdScoreNameRecordsOn = kCmdCheckOn,
 };
 
 // What the finished game leaves for the score screens; the play screen fills it.

@@ -6,18 +6,9 @@
 #include "shell/gamemgr/GameState.h"
 #include "shell/gamemgr/StateFactory.h"
 
-namespace {
-
-template <class T>
-CGameState* MakeState() {
-  return new T();
-}
-
-}  // namespace
-
 void InstallScoreScreens() {
-  RegisterStateMaker(STATE_SCORENAME, MakeState<CScoreNameState>);
-  RegisterStateMaker(STATE_SCORES, MakeState<CScoresState>);
-  RegisterStateMaker(STATE_TELLFRIEND, MakeState<CTellFriendState>);
-  RegisterStateMaker(STATE_WORKINGTELLAFRIEND, MakeState<CWorkingTellAFriendState>);
+  RegisterState<CScoreNameState>(STATE_SCORENAME);
+  RegisterState<CScoresState>(STATE_SCORES);
+  RegisterState<CTellFriendState>(STATE_TELLFRIEND);
+  RegisterState<CWorkingTellAFriendState>(STATE_WORKINGTELLAFRIEND);
 }

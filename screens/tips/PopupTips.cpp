@@ -11,6 +11,7 @@
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/gameutil/GameUtilText.h"
 #include "shell/logics/GenericLogics.h"
+#include "shell/logics/Logics.h"
 #include "shell/text/LocalText.h"
 #include "shell/cues/SoundCues.h"
 #include "shell/gamemgr/StateFactory.h"
@@ -21,6 +22,9 @@
 #include "zuv32/libs/Sprites/SpriteMgr.h"
 
 namespace {
+
+// The sign logic's variable holding the tip it shows.
+constexpr int kSignVarTip = 0;
 
 CImageSet* FindSet(const char* sName) {
   CImageMgr* images = GetGameImageMgr();
@@ -40,11 +44,6 @@ CSpriteMgr* Sprites() {
 bool PrimaryButtonHeld() {
   const int button = GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
   return (GetAsyncKeyState(button) & 0x8000) != 0;
-}
-
-template <class T>
-CGameState* Make() {
-  return new T();
 }
 
 }  // namespace
@@ -134,7 +133,7 @@ bool ShowPopupTipSign(int nTip) {
   if (!sprites || !DrawPopupTipSignPicture(nTip)) return false;
   CSprite* sign = sprites->CreateSpriteByLogicName(kPopupTipSignId, -999, -999, 2200, "PopupTipSignLogic", 0);
   if (!sign) return false;
-  sign->m_Logic.m_anVars[0] = nTip;
+  sign->m_Logic.m_anVars[kSignVarTip] = nTip;
   RecordPopupTip(nTip);
   return true;
 }
@@ -142,7 +141,7 @@ bool ShowPopupTipSign(int nTip) {
 bool RestorePopupTipSign() {
   CSpriteMgr* sprites = Sprites();
   CSprite* sign = sprites ? sprites->FindSprite(kPopupTipSignId) : nullptr;
-  return sign && DrawPopupTipSignPicture(sign->m_Logic.m_anVars[0]);
+  return sign && DrawPopupTipSignPicture(sign->m_Logic.m_anVars[kSignVarTip]);
 }
 
 bool RecreatePopupTipSign() { return RestorePopupTipSign(); }
@@ -157,13 +156,12 @@ CLogic* ClosePopupTipSign() {
 }
 
 void InstallTipAndConnectionScreens() {
-  RegisterStateMaker(STATE_GAMEPLAY, Make<CGameplayState>);
-  RegisterStateMaker(STATE_POPUPTIP, Make<CPopupTipState>);
+  RegisterState<CGameplayState>(STATE_GAMEPLAY);
+  RegisterState<CPopupTipState>(STATE_POPUPTIP);
   InstallConnectionDialogs();
-  GameHooks& h = GetGameHooks();
-  auto previous = h.addLogics;
-  h.addLogics = [previous] {
-    if (previous) previous();
+  // The sign's logics go to the game engine's registry, the one being filled.
+  AddLogicSet([](CLogicMgr&) {
     AddPopupTipSignLogics();
-  };
+    return true;
+  });
 }

@@ -2,10 +2,12 @@
 // walking person, and the demo town's plot and house logics.
 #pragma once
 
+#include "shell/gamemgr/CommandIds.h"
+
 class CLogicMgr;
 class CSprite;
 
-constexpr int kTitleHouseLandedCommand = 45240;
+constexpr int kTitleHouseLandedCommand = kCmdTitleHouseLandedCommand;
 
 // Title flags the logics share with the screen.
 struct TitleLogicFlags {

@@ -7,6 +7,7 @@
 
 #include "gameplay/effects/ScreenEffects.h"
 #include "screens/dialogs/GameMenu.h"
+#include "screens/dialogs/OptionsDialog.h"
 #include "screens/ScreenUtil.h"
 #include "screens/tellfriend/TellFriend.h"
 #include "screens/dialogs/UserDialogs.h"
@@ -20,6 +21,7 @@
 #include "shell/gameutil/GameUtilImages.h"
 #include "shell/gameutil/GameUtilScreen.h"
 #include "shell/gameutil/GameUtilSprites.h"
+#include "shell/logics/Logics.h"
 #include "shell/text/LocalText.h"
 #include "shell/dialogs/MessageBoxState.h"
 #include "shell/dialogs/MessageBoxes.h"
@@ -43,7 +45,6 @@ constexpr int kDecorationId = 1701;
 constexpr int kTitleAnswerYes = kCmdYes;
 constexpr int kAnswerContinue = kCmdContinueGame;
 constexpr int kAnswerNew = kCmdNewGame;
-constexpr int kCmdNewGameAfterAnswer = 42193;
 constexpr int kMaxUsersForNew = 5;
 
 CQorGuiMgr g_Controls;
@@ -327,7 +328,7 @@ bool CTitleState::OnCommand(int, int nId, LPARAM lParam) {
       return true;
     case kCmdTitleOptions:
       OneFrame();
-      if (GetGameHooks().showOptionsDialog) GetGameHooks().showOptionsDialog(true);
+      ShowOptionsDialog(true);
       return true;
     case kCmdTitleAnswer: {
       const int answer = MessageBoxParams.nClickedCommand;
@@ -497,11 +498,6 @@ void CTitleState::Term() {
 void CTitleState::Reset() { CGameState::Reset(); }
 
 void InstallTitle() {
-  RegisterStateMaker(STATE_TITLE, [] { return static_cast<CGameState*>(new CTitleState()); });
-  // Chained after the hooks installed so far; registering twice is harmless.
-  GameHooks& h = GetGameHooks();
-  h.addLogics = [prev = h.addLogics] {
-    if (prev) prev();
-    if (CLogicMgr* pLogics = GetZuvEngine().GetLogicMgr()) AddTitleLogics(*pLogics);
-  };
+  RegisterState<CTitleState>(STATE_TITLE);
+  AddLogicSet(AddTitleLogics);
 }

@@ -19,9 +19,9 @@ enum TitleCommand : int {
   kCmdTitleOptions = kCmdShowOptions,
   kCmdTitleExit = kCmdExit,
   kCmdTitleNewGame = kCmdStartGame,
-  kCmdTitleChangeProfile = 44075,
+  kCmdTitleChangeProfile = kCmdChangeProfile,
   kCmdTitleMoreGames = kCmdMoreGames,
-  kCmdTitleTellFriend = 45165,
+  kCmdTitleTellFriend = kCmdTellFriend,
   kCmdTitleSetState = kCmdChangeState,
   kCmdTitleAnswer = kCmdMessageBoxClosed,
   kCmdTitleContinueSaved = kCmdModeContinueSaved,
@@ -30,11 +30,11 @@ enum TitleCommand : int {
   kCmdTitleUserListChoice = kCmdUserListClosed,
   kCmdTitleSaveWarning = kCmdModeSaveWarning,
   kCmdTitleTellFriendClosed = kCmdTellFriendClosed,
-  kCmdTitleTellFriendSent = 45175,
-  kCmdTitleTellFriendBad = 45176,
-  kCmdTitleTellFriendFailed = 45177,
+  kCmdTitleTellFriendSent = kCmdTellFriendSent,
+  kCmdTitleTellFriendBad = kCmdTellFriendBad,
+  kCmdTitleTellFriendFailed = kCmdTellFriendFailed,
   kCmdTitleTellFriendPost = kCmdTellFriendWorking,
-  kCmdTitleHouseLanded = 45240,
+  kCmdTitleHouseLanded = kCmdTitleHouseLandedCommand,
   kCmdTitleScores = kCmdPrevCityLevel,
   kCmdTitleScoreDialog = kCmdShowScoreName,
   kCmdTitleShowScores = kCmdShowScores,
@@ -44,11 +44,11 @@ enum TitleCommand : int {
 
 // Replies the title's message boxes carry (the lParam of kCmdMessageBoxClosed).
 enum TitleReply : int {
-  kReplyTitleNewGame = 42199,
-  kReplyTitleDeleteUser = 44076,
-  kReplyTitleUserMessage = 44077,
-  kReplyTitleContinueOrNew = 44091,
-  kReplyTitleSaveWarning = 45164,
+  kReplyTitleNewGame = kCmdReplyNewGame,
+  kReplyTitleDeleteUser = kCmdReplyDeleteUser,
+  kReplyTitleUserMessage = kCmdReplyUserMessage,
+  kReplyTitleContinueOrNew = kCmdReplyContinueOrNew,
+  kReplyTitleSaveWarning = kCmdReplySaveWarning,
 };
 
 // The user-list dialog's answers (the lParam of kCmdUserNameClosed and kCmdUserListClosed).

@@ -9,9 +9,9 @@
 #include "shell/gameutil/GameUtil.h"
 #include "zuv32/libs/Rez/RezMgr.h"
 #include "zuv32/libs/SoundMgr/SoundMgr.h"
-#include "zuv32/libs/Util/QorUtil.h"
 #include "zuv32/libs/Util/Audit.h"
 #include "zuv32/libs/Util/QorStrings.h"
+#include "zuv32/libs/Util/QorUtil.h"
 
 namespace {
 
@@ -23,11 +23,7 @@ int g_nPlayingTrack = -1;
 CSoundUnloadList g_UnloadList;
 CAmbientPlayer g_AmbientPlayer;
 
-
-
-CSoundItem* Find(const char* sName) {
-  return g_pSoundMgr && sName && *sName ? g_pSoundMgr->FindSound(sName) : nullptr;
-}
+CSoundItem* Find(const char* sName) { return g_pSoundMgr && sName && *sName ? g_pSoundMgr->FindSound(sName) : nullptr; }
 
 // A sound the game asks to play; one it does not have is reported by the audit.
 CSoundItem* FindPlayed(const char* sName) {

@@ -69,9 +69,9 @@ class CDialogSlider : public CQorGuiImageSlider {
   void Term() override;
   void Reset() override;
   bool Draw() override;
-  bool InitImageByName(int nId, int nCmdBegin, int nCmdChange, int nCmdEnd, CEngineLinks* pEngine,
-                       const char* sSetName, int x0, int y0, int x1, int y1, int nMin, int nMax, int nValue,
-                       int nTrackX, int nTrackY, bool bDrawTrack, HWND hwndClip, int nSound, DWORD dwFlags) override;
+  bool InitImageByName(int nId, int nCmdBegin, int nCmdChange, int nCmdEnd, CEngineLinks* pEngine, const char* sSetName,
+                       int x0, int y0, int x1, int y1, int nMin, int nMax, int nValue, int nTrackX, int nTrackY,
+                       bool bDrawTrack, HWND hwndClip, int nSound, DWORD dwFlags) override;
   bool InitImage(int nId, int nCmdBegin, int nCmdChange, int nCmdEnd, CEngineLinks* pEngine, CSpriteFrameSet* pSet,
                  int x0, int y0, int x1, int y1, int nMin, int nMax, int nValue, int nTrackX, int nTrackY,
                  bool bDrawTrack, HWND hwndClip, int nSound, DWORD dwFlags) override;

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "platform/core/timeapi.h"
-#include "shell/gamemgr/AppGlobals.h"
 #include "shell/dialogs/TextDrawer.h"
+#include "shell/gamemgr/AppGlobals.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
@@ -152,8 +152,7 @@ bool CMessageBoxDraw::DrawSurface(int x, int y, CDirSurf* pSurface, bool bOpaque
   if (!CanDraw() || !pSurface) return false;
   CDirSurf* target = GetTarget();
   const RECT src = m_bHasSrcRect ? m_rcSrc : pSurface->GetRect();
-  const RECT dst = m_bHasDstRect ? m_rcDst
-                                 : RECT{x, y, x + (src.right - src.left), y + (src.bottom - src.top)};
+  const RECT dst = m_bHasDstRect ? m_rcDst : RECT{x, y, x + (src.right - src.left), y + (src.bottom - src.top)};
   bool ok;
   if (bOpaque) {
     ok = pSurface->GetAlphaMask() ? target->CopyRectWithMask(&dst, pSurface, &src)
@@ -190,18 +189,18 @@ bool CMessageBoxDraw::DrawTextShadow(CDirSurf* pSurface, const char* sText, int 
   return ok;
 }
 
-bool CMessageBoxDraw::DrawTextColor(CDirSurf* pSurface, const char* sText, int nLeft, int nTop, int nRight,
-                                    int nBottom, int nSize, int nShadowX, int nShadowY, const char* sFace,
-                                    CQorText* pText, BYTE nOpacity, BYTE nShadowOpacity, COLORREF colour) {
+bool CMessageBoxDraw::DrawTextColor(CDirSurf* pSurface, const char* sText, int nLeft, int nTop, int nRight, int nBottom,
+                                    int nSize, int nShadowX, int nShadowY, const char* sFace, CQorText* pText,
+                                    BYTE nOpacity, BYTE nShadowOpacity, COLORREF colour) {
   return DrawTextShadow(pSurface, sText, nLeft, nTop, nRight, nBottom, nSize, nShadowX, nShadowY, sFace, pText,
                         nOpacity, nShadowOpacity, colour, RGB(0, 0, 0));
 }
 
 bool CMessageBoxDraw::DrawText(CDirSurf* pSurface, const char* sText, int nLeft, int nTop, int nRight, int nBottom,
-                               int nSize, int nShadowX, int nShadowY, const char* sFace, CQorText* pText,
-                               BYTE nOpacity, BYTE nShadowOpacity) {
-  return DrawTextColor(pSurface, sText, nLeft, nTop, nRight, nBottom, nSize, nShadowX, nShadowY, sFace, pText,
-                       nOpacity, nShadowOpacity, RGB(255, 255, 255));
+                               int nSize, int nShadowX, int nShadowY, const char* sFace, CQorText* pText, BYTE nOpacity,
+                               BYTE nShadowOpacity) {
+  return DrawTextColor(pSurface, sText, nLeft, nTop, nRight, nBottom, nSize, nShadowX, nShadowY, sFace, pText, nOpacity,
+                       nShadowOpacity, RGB(255, 255, 255));
 }
 
 void CMessageBoxDraw::SetPresentRect(bool bFlip, int nLeft, int nTop, int nRight, int nBottom) {

@@ -51,8 +51,8 @@ class CMessageBoxDraw {
   bool DrawText(CDirSurf* pSurface, const char* sText, int nLeft, int nTop, int nRight, int nBottom, int nSize,
                 int nShadowX, int nShadowY, const char* sFace, CQorText* pText, BYTE nOpacity, BYTE nShadowOpacity);
   bool DrawTextColor(CDirSurf* pSurface, const char* sText, int nLeft, int nTop, int nRight, int nBottom, int nSize,
-                     int nShadowX, int nShadowY, const char* sFace, CQorText* pText, BYTE nOpacity,
-                     BYTE nShadowOpacity, COLORREF colour);
+                     int nShadowX, int nShadowY, const char* sFace, CQorText* pText, BYTE nOpacity, BYTE nShadowOpacity,
+                     COLORREF colour);
   bool DrawTextShadow(CDirSurf* pSurface, const char* sText, int nLeft, int nTop, int nRight, int nBottom, int nSize,
                       int nShadowX, int nShadowY, const char* sFace, CQorText* pText, BYTE nOpacity,
                       BYTE nShadowOpacity, COLORREF colour, COLORREF shadowColour);

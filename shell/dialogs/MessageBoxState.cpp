@@ -1,4 +1,3 @@
-#include "shell/gamemgr/CommandIds.h"
 #include "shell/dialogs/MessageBoxState.h"
 
 #include <cctype>
@@ -8,11 +7,12 @@
 
 #include "platform/core/timeapi.h"
 #include "shell/dialogs/DialogControls.h"
+#include "shell/gamemgr/CommandIds.h"
 #include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/StateFactory.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilText.h"
 #include "shell/text/LocalText.h"
-#include "shell/gamemgr/StateFactory.h"
 #include "shell/text/StringTable.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
@@ -20,9 +20,9 @@
 #include "zuv32/libs/Rez/RezMgr.h"
 #include "zuv32/libs/SoundMgr/SoundMgr.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
+#include "zuv32/libs/Util/QorStrings.h"
 #include "zuv32/libs/Zuv/Display.h"
 #include "zuv32/libs/Zuv/Engine.h"
-#include "zuv32/libs/Util/QorStrings.h"
 
 CMessageBoxParams MessageBoxParams;
 
@@ -66,9 +66,7 @@ const char* GetDialogButtonImageSet(int nIndex) {
 bool LayoutDialogButtons(int nCount, int nLeft, int nWidth, int w1, int w3, int* pCentres) {
   const int centre = nLeft + nWidth / 2, right = nLeft + nWidth;
   switch (nCount) {
-    case 1:
-      pCentres[0] = centre;
-      return true;
+    case 1: pCentres[0] = centre; return true;
     case 2:
       // Both placed by the first button's width, so the pair stays symmetric.
       pCentres[0] = centre - (w1 + 20) / 2;
@@ -85,8 +83,7 @@ bool LayoutDialogButtons(int nCount, int nLeft, int nWidth, int w1, int w3, int*
       pCentres[2] = right - 16 - (nWidth - 32) / 3;
       pCentres[3] = right - 16;
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -96,7 +93,6 @@ namespace {
 
 DialogFadeObserver g_pfnFadeObserver = nullptr;
 void* g_pFadeObserverUser = nullptr;
-
 
 CQorText* DialogText() { return GetGameText() ? GetGameText() : &QorGetText(); }
 
@@ -355,8 +351,7 @@ bool CMessageBoxState::CreateButtons() {
     return f ? f->GetWidth() : 0;
   };
   int centres[4] = {};
-  LayoutDialogButtons(n, m_rcDialog.left, m_nDialogW, widthOf(indices[0]), n >= 3 ? widthOf(indices[2]) : 0,
-                      centres);
+  LayoutDialogButtons(n, m_rcDialog.left, m_nDialogW, widthOf(indices[0]), n >= 3 ? widthOf(indices[2]) : 0, centres);
   const int y = m_rcDialog.top + m_nDialogH - 38;
   for (int i = 0; i < n; ++i) {
     const int command = GetDialogButtonCommand(indices[i]);
@@ -387,12 +382,8 @@ void CMessageBoxState::PostResult(int nCommand) {
 bool CMessageBoxState::OnKeyDown(WPARAM nVirtualKey, LPARAM) {
   switch (nVirtualKey) {
     case VK_RETURN:
-    case VK_SPACE:
-      PostResult(m_nEnterResult);
-      return true;
-    case VK_ESCAPE:
-      PostResult(m_nEscResult);
-      return true;
+    case VK_SPACE: PostResult(m_nEnterResult); return true;
+    case VK_ESCAPE: PostResult(m_nEscResult); return true;
     case 'Y':
       if (!HasButtonCommand(kCmdYes)) return false;
       PostResult(m_nEnterResult);
@@ -401,8 +392,7 @@ bool CMessageBoxState::OnKeyDown(WPARAM nVirtualKey, LPARAM) {
       if (!HasButtonCommand(kCmdNo)) return false;
       PostResult(m_nEscResult);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

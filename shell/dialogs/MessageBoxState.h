@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
+#include "shell/dialogs/MessageBoxDraw.h"
 #include "shell/gamemgr/CommandIds.h"
 #include "shell/gamemgr/GameState.h"
-#include "shell/dialogs/MessageBoxDraw.h"
 #include "zuv32/libs/QorGui/QorGui.h"
 
 class CImageSet;
@@ -19,14 +19,14 @@ constexpr int kDialogButtonCount = 12;
 struct CMessageBoxParams {
   char sHeader[256] = {};  // key of a header image set, or a header text
   bool bHeaderIsImage = false;
-  char sBody[1024] = {};   // already localised
+  char sBody[1024] = {};          // already localised
   int nButton[4] = {1, 0, 0, 0};  // indices into the button table; 0 = none
-  int nResultId = 0;       // lParam of the closing command
-  int nClickedCommand = 0; // the button that closed the last dialog (kept by Reset)
+  int nResultId = 0;              // lParam of the closing command
+  int nClickedCommand = 0;        // the button that closed the last dialog (kept by Reset)
   int nBodyFontSize = 16;
   int nTitleFontSize = 20;
   bool bDim = true;
-  int nDialogFrame = 1;    // frame of "GAME_MESSAGEBOXES" for the plain box
+  int nDialogFrame = 1;  // frame of "GAME_MESSAGEBOXES" for the plain box
   int nDialogOffsetX = 0;
   int nDialogOffsetY = 0;
   int nBodyOffsetY = 0;
@@ -35,7 +35,7 @@ struct CMessageBoxParams {
   BYTE nFadeDimLevel = 128;
   bool bSnapshotTaken = false;
   CMessageBoxDraw* pCurrentDraw = nullptr;  // the dialog controls draw through it
-  bool bRecapture = false;  // controls drop their saved backgrounds
+  bool bRecapture = false;                  // controls drop their saved backgrounds
 
   // Every field to its default but the clicked command, which the game
   // manager reads after the dialog has gone, and the snapshot flag, which
@@ -60,7 +60,6 @@ const char* GetDialogButtonImageSet(int nIndex);
 // and w3 the widths of the first and the third button's picture. False for
 // any other count.
 bool LayoutDialogButtons(int nCount, int nLeft, int nWidth, int w1, int w3, int* pCentres);
-
 
 // ---- Opening a message box ----
 // Each does nothing while a dialog is pushed; true when the box was pushed.

@@ -1,4 +1,3 @@
-#include "shell/gamemgr/CommandIds.h"
 #include "shell/dialogs/MessageBoxes.h"
 
 #include <cstdio>
@@ -6,12 +5,13 @@
 #include <string>
 
 #include "platform/core/winapi.h"
-#include "shell/gamemgr/GameMgr.h"
-#include "shell/text/LocalText.h"
 #include "shell/dialogs/MessageBoxDraw.h"
 #include "shell/dialogs/MessageBoxState.h"
-#include "shell/gamemgr/StateFactory.h"
 #include "shell/dialogs/WebLinks.h"
+#include "shell/gamemgr/CommandIds.h"
+#include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/StateFactory.h"
+#include "shell/text/LocalText.h"
 #include "zuv32/libs/Util/QorLog.h"
 
 namespace {
@@ -170,7 +170,4 @@ void InstallDialogs() {
   h.launchWebLinkAfterNetCheck = [](LPARAM n) { LaunchWebLinkAfterNetCheck(static_cast<int>(n)); };
   // At start-up any copies still held went with an earlier display (a second
   // start in one run): forget them and make new ones.
-  h.initMessageBoxStatics = [] { CMessageBoxDraw::ResetStatics(&GetZuvEngine()); };
-  h.restoreMessageBoxStatics = [] { CMessageBoxDraw::RestoreStatics(); };
-  h.recreateDialogScreenCopies = [] { CMessageBoxDraw::ResetStatics(&GetZuvEngine()); };
 }

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <string>
 
-#include "shell/gamemgr/CommandIds.h"
 #include "platform/core/wintypes.h"
+#include "shell/gamemgr/CommandIds.h"
 
 constexpr int kReplyNone = kCmdReplyNone;
 

@@ -60,6 +60,6 @@ bool CTextDrawer::DrawAt(const char* sText, int dx, int dy, COLORREF colour) {
   RECT r = GetDrawRect(dx, dy);
   int l = r.left, t = r.top, rt = r.right, b = r.bottom;
   const int size = m_nSize * 64;
-  return m_pText->DrawText(nullptr, nullptr, m_pTarget, sText, &l, &t, &rt, &b, m_sFace, size, size, colour,
-                           m_nOpacity, m_nShadowX, m_nShadowY, m_shadowColour, m_nShadowOpacity, 0, GetTextFlags(), 0);
+  return m_pText->DrawText(nullptr, nullptr, m_pTarget, sText, &l, &t, &rt, &b, m_sFace, size, size, colour, m_nOpacity,
+                           m_nShadowX, m_nShadowY, m_shadowColour, m_nShadowOpacity, 0, GetTextFlags(), 0);
 }

@@ -1,13 +1,13 @@
-#include "shell/gamemgr/CommandIds.h"
 #include "shell/dialogs/WebLinks.h"
 
 #include <cstdlib>
 
 #include "platform/core/openurl.h"
 #include "platform/core/timeapi.h"
-#include "shell/gamemgr/GameMgr.h"
 #include "shell/dialogs/MessageBoxState.h"
 #include "shell/dialogs/MessageBoxes.h"
+#include "shell/gamemgr/CommandIds.h"
+#include "shell/gamemgr/GameMgr.h"
 #include "shell/gamemgr/StateFactory.h"
 
 namespace {

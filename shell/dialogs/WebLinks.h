@@ -3,11 +3,11 @@
 // argument; no shell ever sees them.
 #pragma once
 
-#include "shell/gamemgr/CommandIds.h"
-
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "shell/gamemgr/CommandIds.h"
 
 // What the links need from the rest of the game; empty members fall back to
 // the defaults noted.

@@ -58,13 +58,12 @@ const CheckDef kChecks[] = {
 }  // namespace
 
 void LoadAdvancedOptions(AdvancedOptions& opts, const std::string& sIniPath) {
-  for (const auto& k : kKeys)
-    opts.*k.value = GetPrivateProfileInt(k.section, k.key, k.def, sIniPath.c_str()) != 0;
+  for (const auto& k : kKeys) opts.*k.value = GetPrivateProfileInt(k.section, k.key, k.def, sIniPath.c_str()) != 0;
 }
 
 bool SaveAdvancedOptions(const AdvancedOptions& opts, const std::string& sIniPath) {
-  static const char* const kOrder[] = {"DisableAllAudio", "FullScreen",      "FullScreen32Bit",
-                                       "EnableLogging",   "EnableSleep",     "DisableOptiBlits",
+  static const char* const kOrder[] = {"DisableAllAudio", "FullScreen",         "FullScreen32Bit",
+                                       "EnableLogging",   "EnableSleep",        "DisableOptiBlits",
                                        "DisableLowMemDS", "DisableFreqControl", "ForceAudioDS"};
   bool ok = true;
   for (const char* name : kOrder) {

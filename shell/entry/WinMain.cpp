@@ -1,4 +1,3 @@
-#include "shell/gamemgr/CommandIds.h"
 #include "shell/entry/WinMain.h"
 
 #include <cstdio>
@@ -6,8 +5,9 @@
 
 #include "platform/core/resources.h"
 #include "platform/core/timeapi.h"
-#include "shell/gamemgr/AppGlobals.h"
 #include "shell/entry/StartupOptions.h"
+#include "shell/gamemgr/AppGlobals.h"
+#include "shell/gamemgr/CommandIds.h"
 #include "zuv32/libs/App/App.h"
 #include "zuv32/libs/App/AppWnd.h"
 
@@ -21,15 +21,22 @@ const char kBuiltInStartup[] = "[startup]\r\nnowindowmenu=false\r\n";
 
 void RegisterGameMenuAndAccelerators() {
   static const ACCEL kAccels[] = {
-      {FVIRTKEY | FCONTROL, 'A', kCmdAbout},         {FVIRTKEY | FCONTROL, 'O', kCmdShowOptions},
-      {FVIRTKEY | FCONTROL, 'X', kCmdExit},         {FVIRTKEY, VK_F1, kCmdHelp},
-      {FVIRTKEY, VK_F5, kCmdRedraw},                  {FVIRTKEY | FALT, VK_RETURN, kCmdToggleScreen},
-      {FVIRTKEY | FCONTROL, 'B', kCmdAmbientPause},         {FVIRTKEY | FCONTROL, 'E', kCmdCtrlE},
-      {FVIRTKEY | FCONTROL, 'V', kCmdPaste},         {FVIRTKEY | FCONTROL | FSHIFT, 'U', kCmdUnlockKey},
+      {FVIRTKEY | FCONTROL, 'A', kCmdAbout},
+      {FVIRTKEY | FCONTROL, 'O', kCmdShowOptions},
+      {FVIRTKEY | FCONTROL, 'X', kCmdExit},
+      {FVIRTKEY, VK_F1, kCmdHelp},
+      {FVIRTKEY, VK_F5, kCmdRedraw},
+      {FVIRTKEY | FALT, VK_RETURN, kCmdToggleScreen},
+      {FVIRTKEY | FCONTROL, 'B', kCmdAmbientPause},
+      {FVIRTKEY | FCONTROL, 'E', kCmdCtrlE},
+      {FVIRTKEY | FCONTROL, 'V', kCmdPaste},
+      {FVIRTKEY | FCONTROL | FSHIFT, 'U', kCmdUnlockKey},
   };
   static const MenuItem kMenu[] = {
-      {"&Game", 0, 0},  {"&Options\tCtrl+O", kCmdShowOptions, 1}, {"", 0, 1}, {"E&xit\tCtrl+X", kCmdExit, 1},
-      {"&Help", 0, 0},  {"&Help\tF1", kCmdHelp, 1},        {"", 0, 1}, {"&About\tCtrl+A", kCmdAbout, 1},
+      {"&Game", 0, 0}, {"&Options\tCtrl+O", kCmdShowOptions, 1},
+      {"", 0, 1},      {"E&xit\tCtrl+X", kCmdExit, 1},
+      {"&Help", 0, 0}, {"&Help\tF1", kCmdHelp, 1},
+      {"", 0, 1},      {"&About\tCtrl+A", kCmdAbout, 1},
   };
   if (HACCEL probe = LoadAccelerators(nullptr, "TESSARINE")) {
     DestroyAcceleratorTable(probe);

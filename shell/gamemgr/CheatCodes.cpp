@@ -1,4 +1,3 @@
-#include "shell/gamemgr/CommandIds.h"
 #include "shell/gamemgr/CheatCodes.h"
 
 #include <cstdio>
@@ -6,6 +5,7 @@
 
 #include "platform/core/timeapi.h"
 #include "platform/core/winapi.h"
+#include "shell/gamemgr/CommandIds.h"
 
 namespace {
 

@@ -1,4 +1,3 @@
-#include "shell/gamemgr/CommandIds.h"
 #include "shell/gamemgr/GameMgr.h"
 
 #include <algorithm>
@@ -11,44 +10,47 @@
 #include "platform/core/backend.h"
 #include "platform/core/profile.h"
 #include "platform/core/timeapi.h"
+#include "shell/cues/SoundCues.h"
+#include "shell/dialogs/MessageBoxDraw.h"
+#include "shell/dialogs/MessageBoxes.h"
+#include "shell/dialogs/WebLinks.h"
+#include "shell/entry/WinMain.h"
 #include "shell/gamemgr/AppGlobals.h"
+#include "shell/gamemgr/CommandIds.h"
+#include "shell/gamemgr/GameParts.h"
 #include "shell/gamemgr/GameState.h"
+#include "shell/gamemgr/NamedHosts.h"
+#include "shell/gamemgr/StateFactory.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/gameutil/GameUtilText.h"
-#include "shell/text/LocalText.h"
-#include "shell/logics/Logics.h"
-#include "shell/dialogs/MessageBoxes.h"
-#include "shell/cues/SoundCues.h"
 #include "shell/log/LogSystem.h"
+#include "shell/logics/Logics.h"
 #include "shell/saves/SaveGame.h"
-#include "shell/gamemgr/StateFactory.h"
-#include "shell/users/UserList.h"
-#include "shell/entry/WinMain.h"
-#include "shell/dialogs/WebLinks.h"
-#include "shell/gamemgr/NamedHosts.h"
 #include "shell/settings/DataFiles.h"
+#include "shell/text/LocalText.h"
+#include "shell/users/UserList.h"
 #include "zuv32/libs/Ani/Ani.h"
 #include "zuv32/libs/DDrawMgr/Blitter.h"
 #include "zuv32/libs/DSndMgr/DSndMgr.h"
 #include "zuv32/libs/ImageMgr/ImageLoaders.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
+#include "zuv32/libs/Parts/EngineParts.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
-#include "zuv32/libs/Qxm/Qxm.h"
 #include "zuv32/libs/QorText/QorFontFace.h"
 #include "zuv32/libs/QorText/QorText.h"
+#include "zuv32/libs/Qxm/Qxm.h"
 #include "zuv32/libs/Rez/RezFileSource.h"
 #include "zuv32/libs/Rez/RezMgr.h"
 #include "zuv32/libs/SoundMgr/SoundMgr.h"
 #include "zuv32/libs/Sprites/SpriteNum.h"
+#include "zuv32/libs/Util/Audit.h"
 #include "zuv32/libs/Util/QorRand.h"
+#include "zuv32/libs/Util/QorStrings.h"
 #include "zuv32/libs/Util/QorTranslationTable.h"
 #include "zuv32/libs/Util/QorUtil.h"
-#include "zuv32/libs/Parts/EngineParts.h"
 #include "zuv32/libs/Zuv/Display.h"
 #include "zuv32/libs/Zuv/Engine.h"
-#include "zuv32/libs/Util/Audit.h"
-#include "zuv32/libs/Util/QorStrings.h"
 
 // ---- The static objects -------------------------------------------------------
 // Constructed in this order and destroyed in the reverse one: the application
@@ -89,7 +91,6 @@ std::string Cut(const char* s, size_t n = kMaxBuildText) {
   if (v.size() > n) v.resize(n);
   return v;
 }
-
 
 CGameState* CurrentGameState() { return dynamic_cast<CGameState*>(g_StateMgr.GetCurrentState()); }
 CGameState* CoveredGameState() { return dynamic_cast<CGameState*>(g_StateMgr.GetCoveredState()); }
@@ -133,18 +134,7 @@ GameHooks& GetGameHooks() {
   return hooks;
 }
 
-void InstallShellHooks() {
-  InstallDialogs();
-  GameHooks& h = GetGameHooks();
-  h.addLogics = [] { AddLogics(&g_Engine); };
-  h.makeImageDecoder = []() -> CImageDecoder* { return new (std::nothrow) CQxmDecoder(&g_RezFileSource); };
-  h.clearMusicUnloadList = [] { GetSoundUnloadList().Clear(); };
-  h.updateMusicUnloadList = [] { GetSoundUnloadList().Update(); };
-  h.setAmbientVolume = [](int n) {
-    SetMusicVolume(n);
-    GetAmbientPlayer().SetVolume(n);
-  };
-}
+void InstallShellHooks() { InstallDialogs(); }
 
 // ---- Build parameters -----------------------------------------------------------
 
@@ -384,17 +374,26 @@ int CGameMgr::ShowSystemMessageBox(const char* sTextKey, const char* sTitleKey, 
   return MessageBox(hOwner, text, title, nType);
 }
 
-void CGameMgr::LoadOptions() {
+namespace {
+// What the options file needs of the build and the program.
+OptionsBuildParams OptionsBuildParamsOf(const BuildParams& b, const std::string& sVersion,
+                                        const std::string& sProgramFolder) {
   OptionsBuildParams build;
-  build.bForceDisableInternetHighScores = m_Build.bForceDisableInternetHighScores;
-  build.bDoEmailCapture = m_Build.bDoEmailCapture;
-  build.sRegistryFolder = m_Build.sRegistryFolder;
-  build.sVersionSuffix = m_Build.sVersionSuffix;
-  build.sVersion = m_sVersion;
-  build.sProgramFolder = m_sProgramFolder;
+  build.bForceDisableInternetHighScores = b.bForceDisableInternetHighScores;
+  build.bDoEmailCapture = b.bDoEmailCapture;
+  build.sRegistryFolder = b.sRegistryFolder;
+  build.sVersionSuffix = b.sVersionSuffix;
+  build.sVersion = sVersion;
+  build.sProgramFolder = sProgramFolder;
+  return build;
+}
+}  // namespace
+
+void CGameMgr::LoadOptions() {
+  const OptionsBuildParams build = OptionsBuildParamsOf(m_Build, m_sVersion, m_sProgramFolder);
   OptionsHooks hooks;
   hooks.measureMemory = MeasurePhysicalMemory;
-  hooks.loadScoreTables = GetGameHooks().loadScoreTables;
+  hooks.loadScoreTables = [](const std::string& sPath) { GetGameParts().LoadScoreTables(sPath); };
   hooks.forcePlainBlitter = [] { SetBlitMode(0); };
   ::LoadOptions(GetSettingsPath(), build, m_Options, hooks);
   SetMusicTrack(m_Options.nMusicTrack);
@@ -404,13 +403,7 @@ void CGameMgr::LoadOptions() {
 
 void CGameMgr::SaveOptions() {
   if (!m_bOptionsLoaded) return;
-  OptionsBuildParams build;
-  build.bForceDisableInternetHighScores = m_Build.bForceDisableInternetHighScores;
-  build.bDoEmailCapture = m_Build.bDoEmailCapture;
-  build.sRegistryFolder = m_Build.sRegistryFolder;
-  build.sVersionSuffix = m_Build.sVersionSuffix;
-  build.sVersion = m_sVersion;
-  build.sProgramFolder = m_sProgramFolder;
+  const OptionsBuildParams build = OptionsBuildParamsOf(m_Build, m_sVersion, m_sProgramFolder);
   OptionsLiveState live;
   live.bEngineValid = g_Engine.IsValid();
   live.bSoundOn = g_bSoundOn;
@@ -419,7 +412,7 @@ void CGameMgr::SaveOptions() {
   m_Options.nMusicVolume = m_nMusicVolume;
   m_Options.nMusicTrack = GetMusicTrack();
   OptionsHooks hooks;
-  hooks.saveScoreTables = GetGameHooks().saveScoreTables;
+  hooks.saveScoreTables = [](const std::string& sPath) { GetGameParts().SaveScoreTables(sPath); };
   ::SaveOptions(GetSettingsPath(), build, m_Options, live, hooks);
 }
 
@@ -430,7 +423,8 @@ bool CGameMgr::CheckWindowMode() {
     bool bRefused;
     const char* sKey;
   };
-  for (Check c : {Check{m_bPaletteDesktop, "ERROR_DESKTOP_BITDEPTH"}, Check{m_nScreenHeight < 1024, "ERROR_DESKTOP_RESOLUTION"}}) {
+  for (Check c : {Check{m_bPaletteDesktop, "ERROR_DESKTOP_BITDEPTH"},
+                  Check{m_nScreenHeight < 1024, "ERROR_DESKTOP_RESOLUTION"}}) {
     if (m_Options.bFullScreen || !c.bRefused) continue;
     if (ShowSystemMessageBox(c.sKey, "GAME_TITLE", w, MB_YESNO | MB_ICONQUESTION) == IDYES) {
       m_Options.bFullScreen = true;
@@ -504,8 +498,7 @@ void CGameMgr::AddDecoders() {
     if (CSoundMgr* sounds = GetGameSoundMgr()) sounds->RegisterDecoder(ogg);
   }
   LogPrintf("Adding Qxm decoder...\n");
-  GameHooks& hooks = GetGameHooks();
-  if (hooks.makeImageDecoder) m_pQxmDecoder = hooks.makeImageDecoder();
+  m_pQxmDecoder = new (std::nothrow) CQxmDecoder(&g_RezFileSource);
   if (m_pQxmDecoder)
     if (CImageMgr* images = GetGameImageMgr()) images->RegisterDecoder(m_pQxmDecoder);
 }
@@ -539,21 +532,21 @@ void CGameMgr::SetReplayIntervals() {
     const char* name;
     DWORD ms;
   };
-  static const Interval kIntervals[] = {{"GAME_A_SHORT_SOUND", 33},     {"GAME_HOUSE_COLLECTRENT1", 100},
+  static const Interval kIntervals[] = {{"GAME_A_SHORT_SOUND", 33},       {"GAME_HOUSE_COLLECTRENT1", 100},
                                         {"GAME_HOUSE_COLLECTRENT2", 100}, {"GAME_BAR_GOALCHECK", 100},
-                                        {"GAME_BAR_GOALUNCHECK", 100},  {"GAME_HOUSE_DAMAGEAPPEAR", 100}};
+                                        {"GAME_BAR_GOALUNCHECK", 100},    {"GAME_HOUSE_DAMAGEAPPEAR", 100}};
   for (const Interval& i : kIntervals)
     if (CSoundItem* s = sounds->FindSound(i.name)) s->SetMinInterval(i.ms);
 }
 
 bool CGameMgr::Init(CAppWnd* pWnd, const char* sCommandLine) {
-  GameHooks& hooks = GetGameHooks();
-  // 1.
+  CGameParts& parts = GetGameParts();
+  // Logging off until the settings ask for it; alpha in QXM and PNG pictures.
   SetLogEnabled(false);
   QxmAlphaEnabled = true;
   PngAlphaEnabled = true;
   const int nWindowsVersion = GetWindowsVersionCode();
-  // 2.
+  // The program and data folders; file notices go to the log.
   std::string exe = qwin::ExecutablePath();
   size_t slash = exe.find_last_of("/\\");
   m_sProgramFolder = slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
@@ -565,16 +558,15 @@ bool CGameMgr::Init(CAppWnd* pWnd, const char* sCommandLine) {
   });
   // The settings file is read once for every step up to the profiles.
   auto settingsScope = std::make_unique<qwin::ProfileWriteBatch>(settings);
-  // 3.
+  // The log, if the settings enable it; leftovers of unfinished writes go.
   if (GetPrivateProfileInt("Internal", "EnableLogging", 0, settings.c_str()) != 0)
     StartGameLog(MakeGameLogPath(GetDataFolder(), exe), exe);
-  if (int n = RemoveStaleWriteFiles(GetDataFolder()))
-    LogPrintf("Removed %i temporary files of unfinished writes\n", n);
-  // 4.
+  if (int n = RemoveStaleWriteFiles(GetDataFolder())) LogPrintf("Removed %i temporary files of unfinished writes\n", n);
+  // The window and the base manager.
   LogPrintf("CGameMgr::Init() - Enter\n");
   m_bTermPending = true;
   if (!CGameMgrBase::Init(pWnd, sCommandLine)) return false;
-  // 5.
+  // Sleep switch, clocks, screen metrics, frame rate and the random seed.
   if (GetPrivateProfileInt("Internal", "EnableSleep", 0, settings.c_str()) != 0) SetSleep(true);
   g_AppGlobals.mainWindow = pWnd->GetHwnd();
   m_nProgramStartTime = GetSystemTimeAsFileTime64();
@@ -583,30 +575,27 @@ bool CGameMgr::Init(CAppWnd* pWnd, const char* sCommandLine) {
                    qwin::GetDesktopMode().bitsPerPixel <= 8);
   SetTargetFps(60);
   QorSrand(static_cast<unsigned>(m_nStartTickCount));
-  // 6, 7.
+  // The main archive and the loose archive folders.
   if (!InitArchives(g_AppGlobals.instance ? g_AppGlobals.instance : GetModuleHandle(nullptr))) return false;
-  // 8.
   LogPrintf("Initializing FreeType library...\n");
   QorTextInitFreeType();
-  // 9, 10.
+  // The info files and the language's texts.
   LoadInfoFiles();
   LoadLanguageFile();
   SetLocalTextSources(&g_MainInfo, &g_RezFileSource);
-  // 11.
+  // Region and servers.
   m_sRegion = Cut(g_MainInfo.GetString("locale", "region", "northamerica"));
   m_sHighScoreServer = Cut(g_MainInfo.GetString("servers", "highscore", kDefaultHighScoreServer));
   m_sImageGridServer = Cut(g_MainInfo.GetString("servers", "imagegrid", kDefaultImageGridServer));
-  // 12.
+  // Debug: texts with every X blanked, to find untranslated ones.
   if (g_MainInfo.GetBool("debug", "relpacexchartest", false))
     for (const char* type : {"text", "text1", "text2", "text3", "string"})
       g_MainInfo.ReplaceCharacters(type, "val", 'X', " ");
-  // 13.
   LogPrintf("Loading build parameter overrides...\n");
   // Each start reads the parameters afresh from their defaults.
   m_Build = BuildParams();
   ReadBuildParams(g_MainInfo, m_bIsEnglish, m_Build);
   ReadLocalNumberFormats();
-  // 14.
   LogPrintf("Looking for a custom channel id...\n");
   if (DetectChannelId())
     LogPrintf("Custom channel id found: %s\n", m_Build.sChannelId.c_str());
@@ -618,7 +607,7 @@ bool CGameMgr::Init(CAppWnd* pWnd, const char* sCommandLine) {
     m_Build.sChannelId = channel;
   // Only the hosts named here are ever reached.
   AllowNamedHosts(g_MainInfo, m_Build, {m_sHighScoreServer, m_sImageGridServer});
-  // 15.
+  // The version string, with and without the build time.
   m_sVersion = MakeVersionString(m_Build);
   LogPrintf("Version string is %s...\n", m_sVersion.c_str());
   m_sVersionStamp = m_sVersion + " (" + GetBuildTimeText() + ")";
@@ -627,12 +616,12 @@ bool CGameMgr::Init(CAppWnd* pWnd, const char* sCommandLine) {
     LogPrintf("Channel ID is empty");
   else
     LogPrintf("Channel ID is %s\n", m_Build.sChannelId.c_str());
-  // 16.
+  // The text system over the info files and the archive's fonts.
   LogPrintf("Initializing QorText...\n");
   if (IsLogEnabled()) QorGetText().SetLog(&GetLogSystem());
   QorGetText().Init(&g_MainInfo, &g_RezFileSource, QORTEXT_DEFAULT_SYSTEM_FONT_FOLDER, true);
   SetGameText(&QorGetText());
-  // 17.
+  // The character translation table for the systems of its version range.
   int low = g_MainInfo.GetInt("TRANSLATIONTABLE", "VERSION_LOW", 0);
   int high = g_MainInfo.GetInt("TRANSLATIONTABLE", "VERSION_HIGH", 0);
   std::string tableFile = Cut(g_MainInfo.GetString("TRANSLATIONTABLE", "FILE", ""));
@@ -645,16 +634,13 @@ bool CGameMgr::Init(CAppWnd* pWnd, const char* sCommandLine) {
     else
       LogPrintf("Translation table failed to load!\n");
   }
-  // 18.
   LogPrintf("Performing version adjustments...\n");
   UpdateWindowTitle();
-  // 19.
   LogPrintf("Initializing network communications...\n");
-  if (hooks.initNetwork) hooks.initNetwork();
-  // 20.
+  parts.InitNetwork();
   LogPrintf("Loading option settings...\n");
   LoadOptions();
-  // 21.
+  // The profiles; those of another edition are dropped.
   LogPrintf("Initializing and loading the user manager...\n");
   CUserList& users = GetUserList();
   users.Init();
@@ -666,51 +652,42 @@ bool CGameMgr::Init(CAppWnd* pWnd, const char* sCommandLine) {
     users.EnsureCurrentUser();
   }
   settingsScope.reset();
-  // 22.
+  // Windowed or full screen, then the display and the audio.
   if (!CheckWindowMode()) return false;
-  // 23, 24.
   if (!InitDisplay()) return false;
-  // 25, 26.
   InitAudio();
-  // 27.
   LogPrintf("ZUV has been successfully initialized.\n");
-  // 28.
+  // Sound and picture decoders, logics, house data, the loading screen.
   AddDecoders();
-  // 29.
   LogPrintf("Adding logics...\n");
-  if (hooks.addLogics) hooks.addLogics();
+  AddLogics(&g_Engine);
   LogPrintf("Setting up house data...\n");
-  if (hooks.initHouseData) hooks.initHouseData();
-  // 30.
+  parts.InitHouseData();
   LogPrintf("Initializing the State manager...\n");
   g_StateMgr.Init(nullptr);
   g_StateMgr.SetState(STATE_LOADING, 0, 0, 0);
-  // 31.
+  // Global pictures, sounds and animations, the message boxes' statics.
   LoadGlobalResources();
-  // 32.
   LogPrintf("Initializing message box draw statics...\n");
-  if (hooks.initMessageBoxStatics) hooks.initMessageBoxStatics();
-  // 33.
+  CMessageBoxDraw::ResetStatics(&g_Engine);
+  // The primary sound format follows the first sound; replay intervals.
   CSoundMgr* sounds = GetGameSoundMgr();
   if (sounds && sounds->SetPrimaryFormat(true, false))
     LogPrintf("Successfully set primary audio buffer format to first sound's settings\n");
   else
     LogPrintf("WARNING - Unable to set the primary buffer format for the sounds!\n");
-  // 34.
   SetReplayIntervals();
-  // 35.
   LogPrintf("Initializing the music loader...\n");
-  if (hooks.clearMusicUnloadList) hooks.clearMusicUnloadList();
-  // 36.
+  GetSoundUnloadList().Clear();
+  // The first screen: the logo, or the title when the logo is skipped.
   int start = m_Build.bSkipLogo1 ? STATE_TITLE : STATE_LOGO;
   LogPrintf("Setting starting state (%i)...\n", start);
   if (!g_StateMgr.SetState(start, 0, 0, 0)) return false;
-  // 37. This system has no input method contexts to detach; the choice is kept.
+  // Start-up done. This system has no input method contexts to detach; the choice is kept.
   m_bStartupComplete = true;
   qwin::NoteStartupComplete();
-  m_bImeDetached = m_Build.bEnableImeOnlyInTextDialogs ||
-                   (nWindowsVersion < m_Build.nEnableImeMinVersion && !m_bIsEnglish);
-  // 38.
+  m_bImeDetached =
+      m_Build.bEnableImeOnlyInTextDialogs || (nWindowsVersion < m_Build.nEnableImeMinVersion && !m_bIsEnglish);
   LogPrintf("CGameMgr::Init() - Exit\n");
   return true;
 }
@@ -718,7 +695,7 @@ bool CGameMgr::Init(CAppWnd* pWnd, const char* sCommandLine) {
 // ---- CGameMgr: shut-down ----------------------------------------------------------
 
 void CGameMgr::Term() {
-  GameHooks& hooks = GetGameHooks();
+  CGameParts& parts = GetGameParts();
   LogPrintf("CGameMgr::Term() - Enter\n");
   LogPrintf("Terminating the state manager...\n");
   g_StateMgr.Term();
@@ -747,7 +724,7 @@ void CGameMgr::Term() {
   m_bOptionsLoaded = false;
   LogPrintf("Terminating the HighScores manager...\n");
   LogPrintf("Terminating the music loader...\n");
-  if (hooks.clearMusicUnloadList) hooks.clearMusicUnloadList();
+  GetSoundUnloadList().Clear();
   // Straight to the browser: no dialog can open once the states have ended.
   if (m_Build.bDoSurveyLink && !m_bSurveyOpened) {
     m_bSurveyOpened = true;
@@ -779,11 +756,12 @@ void CGameMgr::Term() {
   delete m_pTranslationTable;
   m_pTranslationTable = nullptr;
   LogPrintf("Terminating the leaderboards...\n");
-  if (hooks.termLeaderboards) hooks.termLeaderboards();
-  if (!settingsBatch->Commit()) LogPrintf("WARNING - Unable to write the settings file %s\n", GetSettingsPath().c_str());
+  parts.TermLeaderboards();
+  if (!settingsBatch->Commit())
+    LogPrintf("WARNING - Unable to write the settings file %s\n", GetSettingsPath().c_str());
   settingsBatch.reset();
   LogPrintf("Terminating the network communications...\n");
-  if (hooks.termNetwork) hooks.termNetwork();
+  parts.TermNetwork();
   LogPrintf("Terminating the base class...\n");
   CGameMgrBase::Term();
   m_bStartupComplete = false;
@@ -802,7 +780,7 @@ bool CGameMgr::Frame() {
   Sleep(0);
   if (g_bDebugPause && g_bDebugSwitch) return true;
   CGameMgrBase::Frame();
-  if (GetGameHooks().updateMusicUnloadList) GetGameHooks().updateMusicUnloadList();
+  GetSoundUnloadList().Update();
   DWORD delta = std::min<DWORD>(GetElapsed(), 100);
   SetFrameDelta(delta);
   SetImageFrameElapsed(int(delta));
@@ -818,49 +796,29 @@ bool CGameMgr::Frame() {
   return true;
 }
 
-bool CGameMgr::OnMouseMove(WPARAM k, int x, int y) {
+namespace {
+// The current state's answer to an input message; false without a state.
+template <class... Args, class... Values>
+bool ToState(bool (CState::*pfn)(Args...), Values... values) {
   CState* s = g_StateMgr.GetCurrentState();
-  return s && s->OnMouseMove(k, x, y);
+  return s && (s->*pfn)(values...);
 }
-bool CGameMgr::OnLButtonDown(WPARAM k, int x, int y) {
-  CState* s = g_StateMgr.GetCurrentState();
-  return s && s->OnLButtonDown(k, x, y);
-}
-bool CGameMgr::OnRButtonDown(WPARAM k, int x, int y) {
-  CState* s = g_StateMgr.GetCurrentState();
-  return s && s->OnRButtonDown(k, x, y);
-}
-bool CGameMgr::OnLButtonUp(WPARAM k, int x, int y) {
-  CState* s = g_StateMgr.GetCurrentState();
-  return s && s->OnLButtonUp(k, x, y);
-}
-bool CGameMgr::OnRButtonUp(WPARAM k, int x, int y) {
-  CState* s = g_StateMgr.GetCurrentState();
-  return s && s->OnRButtonUp(k, x, y);
-}
-bool CGameMgr::OnChar(WPARAM w, LPARAM l) {
-  CState* s = g_StateMgr.GetCurrentState();
-  return s && s->OnChar(w, l);
-}
-bool CGameMgr::OnImeChar(WPARAM w, LPARAM l) {
-  CState* s = g_StateMgr.GetCurrentState();
-  return s && s->OnImeChar(w, l);
-}
-bool CGameMgr::OnUniChar(WPARAM w, LPARAM l) {
-  CState* s = g_StateMgr.GetCurrentState();
-  return s && s->OnUniChar(w, l);
-}
-bool CGameMgr::OnImeComposition(HWND h, WPARAM w, LPARAM l) {
-  CState* s = g_StateMgr.GetCurrentState();
-  return s && s->OnImeComposition(h, w, l);
-}
+}  // namespace
+
+bool CGameMgr::OnMouseMove(WPARAM k, int x, int y) { return ToState(&CState::OnMouseMove, k, x, y); }
+bool CGameMgr::OnLButtonDown(WPARAM k, int x, int y) { return ToState(&CState::OnLButtonDown, k, x, y); }
+bool CGameMgr::OnRButtonDown(WPARAM k, int x, int y) { return ToState(&CState::OnRButtonDown, k, x, y); }
+bool CGameMgr::OnLButtonUp(WPARAM k, int x, int y) { return ToState(&CState::OnLButtonUp, k, x, y); }
+bool CGameMgr::OnRButtonUp(WPARAM k, int x, int y) { return ToState(&CState::OnRButtonUp, k, x, y); }
+bool CGameMgr::OnChar(WPARAM w, LPARAM l) { return ToState(&CState::OnChar, w, l); }
+bool CGameMgr::OnImeChar(WPARAM w, LPARAM l) { return ToState(&CState::OnImeChar, w, l); }
+bool CGameMgr::OnUniChar(WPARAM w, LPARAM l) { return ToState(&CState::OnUniChar, w, l); }
+bool CGameMgr::OnImeComposition(HWND h, WPARAM w, LPARAM l) { return ToState(&CState::OnImeComposition, h, w, l); }
 bool CGameMgr::OnImeStartComposition(HWND h, WPARAM w, LPARAM l) {
-  CState* s = g_StateMgr.GetCurrentState();
-  return s && s->OnImeStartComposition(h, w, l);
+  return ToState(&CState::OnImeStartComposition, h, w, l);
 }
 bool CGameMgr::OnImeEndComposition(HWND h, WPARAM w, LPARAM l) {
-  CState* s = g_StateMgr.GetCurrentState();
-  return s && s->OnImeEndComposition(h, w, l);
+  return ToState(&CState::OnImeEndComposition, h, w, l);
 }
 
 bool CGameMgr::OnKeyDown(WPARAM nKey, LPARAM l) {
@@ -918,13 +876,12 @@ bool CGameMgr::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
   };
   switch (nId) {
     case kCmdToTitleCheat:
-    case kCmdToTitle:
-      SetStateChecked(STATE_TITLE);
-      return true;
+    case kCmdToTitle: SetStateChecked(STATE_TITLE); return true;
     case kCmdExit:
       TwoFrames();
       if (g_StateMgr.GetCurrentType() == STATE_PLAY)
-        messageBox(kCmdQuitConfirmReply, "GAME_MESSAGEBOXHEADERS_QUITCONFIRMATION", "MSG_QUITCONFIRMATION_PLAY", kCmdYes, kCmdNo);
+        messageBox(kCmdQuitConfirmReply, "GAME_MESSAGEBOXHEADERS_QUITCONFIRMATION", "MSG_QUITCONFIRMATION_PLAY",
+                   kCmdYes, kCmdNo);
       else
         PostToMainWindow(WM_CLOSE, 0, 0);
       return true;
@@ -946,27 +903,22 @@ bool CGameMgr::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
       TwoFrames();
       SetStateChecked(STATE_SELECT);
       return true;
-    case kCmdShowOptions:
-      if (hooks.showOptionsDialog) hooks.showOptionsDialog(true);
-      return true;
-    case kCmdChangeState:
-      SetStateChecked(static_cast<int>(lParam));
-      return true;
+    case kCmdShowOptions: GetGameParts().ShowOptionsDialog(true); return true;
+    case kCmdChangeState: SetStateChecked(static_cast<int>(lParam)); return true;
     case kCmdMessageBoxClosed: {
       const bool bYes = hooks.getClickedCommand && hooks.getClickedCommand() == kCmdYes;
       if (lParam == kCmdQuitConfirmReply && bYes) PostToMainWindow(WM_CLOSE, 0, 0);
-      if (lParam == kCmdResetRecordsReply && bYes && hooks.clearLocalHighScores) hooks.clearLocalHighScores();
+      if (lParam == kCmdResetRecordsReply && bYes) GetGameParts().ClearLocalHighScores();
       return true;
     }
-    case kCmdShowMenu:
-      g_StateMgr.PushState(STATE_MENU, 0, 0, 0);
-      return true;
+    case kCmdShowMenu: g_StateMgr.PushState(STATE_MENU, 0, 0, 0); return true;
     case kCmdOptionsClosed:
       if (lParam == kCmdClearRecords) {
         if (CImageMgr* images = GetGameImageMgr())
           images->LoadFrame("GAME_MESSAGEBOXHEADERS_HIGHSCORES", 1, &g_RezMgr,
                             "GAME_IMAGES_MESSAGEBOXHEADERS_HIGHSCORES");
-        messageBox(kCmdResetRecordsReply, "GAME_MESSAGEBOXHEADERS_HIGHSCORES", "MSG_RESETHOMERECORDSCONFIRMATON", kCmdYes, kCmdNo);
+        messageBox(kCmdResetRecordsReply, "GAME_MESSAGEBOXHEADERS_HIGHSCORES", "MSG_RESETHOMERECORDSCONFIRMATON",
+                   kCmdYes, kCmdNo);
       }
       return true;
     case kCmdPushOptions:
@@ -1033,9 +985,7 @@ bool CGameMgr::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
         }
       }
       return true;
-    case kCmdLoadGameError:
-      okMessage();
-      return true;
+    case kCmdLoadGameError: okMessage(); return true;
     case kCmdDownload:
       TwoFrames();
       g_StateMgr.PushState(STATE_DOWNLOAD, 0, 0, 0);
@@ -1044,8 +994,7 @@ bool CGameMgr::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
       TwoFrames();
       g_StateMgr.PushState(STATE_WORKINGTELLAFRIEND, 0, 0, 0);
       return true;
-    default:
-      return hooks.otherCommand && hooks.otherCommand(nId, lParam);
+    default: return GetGameParts().OnOtherCommand(nId, lParam);
   }
 }
 
@@ -1081,7 +1030,7 @@ bool CGameMgr::ToggleScreen() {
     return false;
   }
   DebugPrintf("%i global game image sets recreated due to screen change\n", n);
-  if (GetGameHooks().recreateDialogScreenCopies) GetGameHooks().recreateDialogScreenCopies();
+  CMessageBoxDraw::ResetStatics(&g_Engine);
   if (CGameState* covered = CoveredGameState()) covered->OnScreenChange();
   if (CGameState* s = CurrentGameState()) s->OnScreenChange();
   g_Engine.SetBusy(false);
@@ -1130,7 +1079,8 @@ void CGameMgr::SetVolumes(int nEffects, int nMusic) {
   m_nMusicVolume = nMusic;
   m_Options.nMusicVolume = nMusic;
   if (CSoundMgr* sounds = GetGameSoundMgr()) sounds->SetGroupVolume(2, nMusic);
-  if (GetGameHooks().setAmbientVolume) GetGameHooks().setAmbientVolume(nMusic);
+  SetMusicVolume(nMusic);
+  GetAmbientPlayer().SetVolume(nMusic);
 }
 
 int CGameMgr::RestoreSurfaces() {
@@ -1157,7 +1107,7 @@ int CGameMgr::RestoreSurfaces() {
   CRezDir* dir = g_RezMgr.GetDir("GAME_IMAGES");
   DebugPrintf("Restored %i global game image sets\n", dir ? images->RestoreImageSets(dir, "GAME", "_") : 0);
   LogPrintf("RestorationHandler() - Restore message box draw statics\n");
-  if (GetGameHooks().restoreMessageBoxStatics) GetGameHooks().restoreMessageBoxStatics();
+  CMessageBoxDraw::RestoreStatics();
   if (CGameState* covered = CoveredGameState()) {
     LogPrintf("RestorationHandler() - Restore saved state\n");
     if (!covered->OnRestore()) return fail();
@@ -1182,13 +1132,9 @@ int RestorationHandler() { return g_GameMgr.RestoreSurfaces(); }
 
 bool CGameWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM) {
   switch (msg) {
-    case WM_ERASEBKGND:
-      return g_GameMgr.IsStartupComplete() && OnPaint();
-    case WM_DISPLAYCHANGE:
-      g_GameMgr.OnDisplayChange();
-      return true;
-    case WM_NCLBUTTONDBLCLK:
-      return true;
+    case WM_ERASEBKGND: return g_GameMgr.IsStartupComplete() && OnPaint();
+    case WM_DISPLAYCHANGE: g_GameMgr.OnDisplayChange(); return true;
+    case WM_NCLBUTTONDBLCLK: return true;
     case WM_SYSCOMMAND: {
       UINT cmd = UINT(wParam) & 0xFFF0;
       bool windowed = g_Engine.IsValid() && g_Engine.IsWindowed();
@@ -1199,11 +1145,8 @@ bool CGameWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM) {
       }
       return false;
     }
-    case WM_INITMENU:
-      g_GameMgr.OnInitMenu();
-      return true;
-    default:
-      return false;
+    case WM_INITMENU: g_GameMgr.OnInitMenu(); return true;
+    default: return false;
   }
 }
 
@@ -1235,4 +1178,3 @@ void CGameApp::DeleteGameMgr() {
   if (m_pGameMgr) m_pGameMgr->Term();
   m_pGameMgr = nullptr;
 }
-

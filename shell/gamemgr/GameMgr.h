@@ -84,46 +84,26 @@ bool ProfilesBelongToOtherEdition(const std::string& sStored, const std::string&
 // Engine flags of the start-up display for the options.
 DWORD ComputeDisplayFlags(bool bFullScreen, bool bDisableSysMemToVid, bool bPreLoadAllImages);
 
-// ---- What later parts of the game fill in ----
+// ---- The dialogs and links of the global commands ----
 
-// Each hook may be left empty; an empty hook makes its step a logged no-op.
+// The shell's own dialogs and links the global commands open, filled by
+// InstallShellHooks; a test replaces them to see what a command asks for.
+// An empty hook makes its command do nothing.
 struct GameHooks {
-  // Start-up and shut-down steps.
-  std::function<bool()> initNetwork;  // server post and the server score tables
-  std::function<void()> termLeaderboards;
-  std::function<void()> termNetwork;
-  std::function<void()> addLogics;
-  std::function<void()> initHouseData;
-  std::function<void()> initMessageBoxStatics;
-  std::function<void()> restoreMessageBoxStatics;
-  std::function<void()> recreateDialogScreenCopies;
-  std::function<CImageDecoder*()> makeImageDecoder;  // the QXM decoder
-  std::function<void()> clearMusicUnloadList;
-  std::function<void()> updateMusicUnloadList;
-  std::function<void(int)> setAmbientVolume;
-  // Dialogs and links of the global commands.
   std::function<void(int nReply, const char* sHeader, const char* sBody, int nButton1, int nButton2)> showMessageBox;
   std::function<void(int nReply, const char* sHeader, int nStringId, int nButton)> showMessageBoxStringId;
   std::function<void(const char* sKey, bool bDim, int nReply)> showOkMessage;
   std::function<void()> showAboutBox;
-  std::function<void(bool bDim)> showOptionsDialog;
   std::function<void(LPARAM)> postCapturedEmail;
   std::function<void()> openEmailCapture;
   std::function<void(const char* sUrl)> openWebLink;
   std::function<void(LPARAM)> launchWebLink;
   std::function<void(LPARAM)> launchWebLinkAfterNetCheck;
-  std::function<void()> clearLocalHighScores;
-  // The local high-score tables, read and written with the options.
-  std::function<void(const std::string& sIniPath)> loadScoreTables;
-  std::function<void(const std::string& sIniPath)> saveScoreTables;
   std::function<int()> getClickedCommand;  // the button that closed the last message box
-  std::function<bool()> loadGame;  // continue the saved game; empty: the save file's own load
-  // A command no state and no global command took; true when consumed.
-  std::function<bool(int nId, LPARAM lParam)> otherCommand;
+  std::function<bool()> loadGame;          // continue the saved game; empty: the save file's own load
 };
 GameHooks& GetGameHooks();
-// Fills the hooks with the shell's own dialogs, logics, music and ambient
-// parts; the hooks still empty are the parts not built yet.
+// Fills the hooks with the shell's dialogs and registers its dialog states.
 void InstallShellHooks();
 
 // ---- The game manager ----

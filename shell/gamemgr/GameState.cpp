@@ -9,8 +9,8 @@
 #include "zuv32/libs/Ani/Ani.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
-#include "zuv32/libs/QorText/QorText.h"
 #include "zuv32/libs/Parts/EngineParts.h"
+#include "zuv32/libs/QorText/QorText.h"
 #include "zuv32/libs/Rez/RezMgr.h"
 #include "zuv32/libs/SoundMgr/SoundMgr.h"
 #include "zuv32/libs/Sprites/DrawList.h"
@@ -26,12 +26,12 @@ struct StateName {
 };
 
 constexpr StateName kStateNames[] = {
-    {1, "LOGO"},        {2, "LOGO2"},      {3, "TITLE"},        {4, "PLAY"},      {5, "MESSAGEBOX"},
-    {6, "MENU"},        {7, "OPTIONS"},    {8, "SCORENAME"},    {9, "SCORES"},    {10, "EMAILCAPTURE"},
-    {12, "NETCHECK"},   {13, "NONET"},     {16, "SELECT"},      {18, "LOADING"},  {19, "NOCOMM"},
-    {21, "GAMEPLAY"},   {23, "DOWNLOAD"},  {25, "QUIT"},        {27, "MODE"},     {28, "POPUPTIP"},
-    {29, "USERNAME"},   {30, "USERLIST"},  {34, "JOIN"},        {43, "TELLFRIEND"},
-    {44, "WORKINGTELLAFRIEND"},            {46, "GLOBE"},       {47, "ENDLESS"},  {48, "MAIL"},
+    {1, "LOGO"},      {2, "LOGO2"},     {3, "TITLE"},     {4, "PLAY"},        {5, "MESSAGEBOX"},
+    {6, "MENU"},      {7, "OPTIONS"},   {8, "SCORENAME"}, {9, "SCORES"},      {10, "EMAILCAPTURE"},
+    {12, "NETCHECK"}, {13, "NONET"},    {16, "SELECT"},   {18, "LOADING"},    {19, "NOCOMM"},
+    {21, "GAMEPLAY"}, {23, "DOWNLOAD"}, {25, "QUIT"},     {27, "MODE"},       {28, "POPUPTIP"},
+    {29, "USERNAME"}, {30, "USERLIST"}, {34, "JOIN"},     {43, "TELLFRIEND"}, {44, "WORKINGTELLAFRIEND"},
+    {46, "GLOBE"},    {47, "ENDLESS"},  {48, "MAIL"},
 };
 
 bool g_bScreenChangeRunning = false;
@@ -178,8 +178,8 @@ void CGameState::DrawFps(const char* sSuffix) {
   } passes[2] = {{21, client.bottom - 21, RGB(0, 0, 0)}, {20, client.bottom - 22, RGB(255, 255, 255)}};
   for (const Pass& p : passes) {
     int l = p.left, t = p.top, r = client.right - 20, b = client.bottom - 2;
-    QorGetText().DrawText(nullptr, nullptr, surf, text, &l, &t, &r, &b, "Arial", 14 * 64, 14 * 64, p.colour, 255, 0, 0, 0, 0,
-                          0, flags, 0);
+    QorGetText().DrawText(nullptr, nullptr, surf, text, &l, &t, &r, &b, "Arial", 14 * 64, 14 * 64, p.colour, 255, 0, 0,
+                          0, 0, 0, flags, 0);
   }
 }
 

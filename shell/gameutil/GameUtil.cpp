@@ -75,7 +75,9 @@ bool TickCountdown(int& nRemaining, int nReload) {
 void IgnoreMapClicksFor(DWORD nMs) { g_nMapClickDeadline = GetTickCount() + nMs; }
 DWORD GetMapClickBlockDeadline() { return g_nMapClickDeadline; }
 void ClearMapClickBlock() { g_nMapClickDeadline = 0; }
-bool AreMapClicksBlocked() { return g_nMapClickDeadline != 0 && static_cast<int32_t>(g_nMapClickDeadline - GetTickCount()) > 0; }
+bool AreMapClicksBlocked() {
+  return g_nMapClickDeadline != 0 && static_cast<int32_t>(g_nMapClickDeadline - GetTickCount()) > 0;
+}
 
 int ScalePercent(int nValue, int nPercent, int nStep) {
   if (nPercent == 100) return nValue;

@@ -10,7 +10,8 @@
 bool BlitSurfaceRect(CDirSurf* pDst, const RECT& rcDst, CDirSurf* pSrc, const RECT* pSrcRect, DWORD nFlags) {
   if (!pDst || !pSrc) return false;
   RECT dst = rcDst;
-  if (pDst->HasShadow() && !pDst->GetDirectMode()) pDst->BltToShadow(&dst, pSrc, pSrcRect, nFlags | DDBLT_WAIT, nullptr);
+  if (pDst->HasShadow() && !pDst->GetDirectMode())
+    pDst->BltToShadow(&dst, pSrc, pSrcRect, nFlags | DDBLT_WAIT, nullptr);
   return SUCCEEDED(pDst->Blt(&dst, pSrc, pSrcRect, nFlags | DDBLT_WAIT, nullptr));
 }
 
@@ -55,9 +56,10 @@ bool SetAlphaFromColourRange(CQorImage* pImage, int nMulR, int nMulG, int nMulB,
       QorRGBA c = pImage->GetPixelColor(x, y, false);
       if (c.red < nMinR || c.red > nMaxR || c.green < nMinG || c.green > nMaxG || c.blue < nMinB || c.blue > nMaxB)
         continue;
-      int64_t a = ((int64_t(nAddR) + int64_t(nMulR) * c.red) / nDivR + (int64_t(nAddG) + int64_t(nMulG) * c.green) / nDivG +
-                   (int64_t(nAddB) + int64_t(nMulB) * c.blue) / nDivB) /
-                  3;
+      int64_t a =
+          ((int64_t(nAddR) + int64_t(nMulR) * c.red) / nDivR + (int64_t(nAddG) + int64_t(nMulG) * c.green) / nDivG +
+           (int64_t(nAddB) + int64_t(nMulB) * c.blue) / nDivB) /
+          3;
       pImage->AlphaSet(x, y, static_cast<uint8_t>(a < 0 ? 0 : (a > 255 ? 255 : a)));
     }
   }

@@ -39,7 +39,8 @@ bool DrawTextToScreenBuffers(const char* sText, const RECT& rect, const char* sF
   for (CDirSurf* page : {back, work}) {
     int l = rect.left, t = rect.top, r = rect.right, b = rect.bottom;
     ok = text->DrawText(nullptr, nullptr, page, sText, &l, &t, &r, &b, sFont, nSizeX, nSizeY, colour, nOpacity,
-                        nShadowX, nShadowY, shadowColour, nShadowOpacity, nLineSpacing, dwFlags, nExtra) && ok;
+                        nShadowX, nShadowY, shadowColour, nShadowOpacity, nLineSpacing, dwFlags, nExtra) &&
+         ok;
   }
   return ok;
 }

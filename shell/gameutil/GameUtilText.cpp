@@ -42,8 +42,7 @@ bool SetFrameAlphaFromText(const char* sText, CImageFrame* pFrame, const TextSty
   const COLORREF white = RGB(255, 255, 255);
   DrawIntoImage(image, sText, *pStyle, white, 255, white, 255);
   // Brightness becomes alpha.
-  if (!SetAlphaFromColourRange(&image, 1, 1, 1, 0, 0, 0, 1, 1, 1, 0, 0, 0, 255, 255, 255, 0, 0, w - 1, 0))
-    return false;
+  if (!SetAlphaFromColourRange(&image, 1, 1, 1, 0, 0, 0, 1, 1, 1, 0, 0, 0, 255, 255, 255, 0, 0, w - 1, 0)) return false;
   // Only the alpha reaches the frame, so the colours of the style are not drawn again.
   BYTE* mask = surf->GetAlphaMask();
   if (!mask) return false;

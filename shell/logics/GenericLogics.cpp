@@ -6,6 +6,7 @@
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilSprites.h"
+#include "shell/logics/LogicKit.h"
 #include "zuv32/libs/Ani/Ani.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/QorGui/QorGui.h"
@@ -13,7 +14,6 @@
 #include "zuv32/libs/Sprites/MotionPath.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
 #include "zuv32/libs/Util/QorUtil.h"
-#include "shell/logics/LogicKit.h"
 
 namespace {
 
@@ -34,10 +34,10 @@ constexpr int32_t ST_SHOWN = 20003;
 constexpr int32_t ST_HIDDEN = 20004;
 constexpr int32_t ST_FLYING = 90007;
 
-// Variables the generic logics share.
-constexpr int V_CMD = 15, V_CMD_ARG = 16, V_START = 66, V_END = 67, V_AUX = 68, V_AUX2 = 69;
-// The hints keep their end in v[66] and the end of their first second in v[67].
-constexpr int V_HINT_END = 66, V_GRACE_END = 67;
+// Working variables of the generic logics.
+constexpr int V_AUX = 68, V_AUX2 = 69;
+// The hints keep their end and the end of their first second, and where they were shown.
+constexpr int V_HINT_END = 66, V_GRACE_END = 67, V_HINT_X = 5, V_HINT_Y = 6;
 
 using logickit::Now;
 using logickit::SetOpaque;
@@ -56,7 +56,7 @@ void FadeBetween(CSprite* p, int32_t t0, int32_t t1, int a, int b) {
 }
 
 void PostIfCommand(CSprite* p) {
-  if (V(p, V_CMD) > 0) GetLogicHost().PostCommand(V(p, V_CMD), V(p, V_CMD_ARG));
+  if (V(p, LOGIC_VAR_COMMAND) > 0) GetLogicHost().PostCommand(V(p, LOGIC_VAR_COMMAND), V(p, LOGIC_VAR_COMMAND_ARG));
 }
 
 CAniPlayer* AniPlayerOf(CSprite* p) { return dynamic_cast<CAniPlayer*>(p->m_pAniPlayer.get()); }
@@ -100,8 +100,8 @@ struct HintKind {
   int32_t nEndMs;
   int32_t nFadeInMs;
   int32_t nFadeOutMs;
-  int nShownTranslucency;   // where the fade-in ends
-  int32_t nLingerMs;        // timer before the final delete; 0 deletes at once
+  int nShownTranslucency;  // where the fade-in ends
+  int32_t nLingerMs;       // timer before the final delete; 0 deletes at once
 };
 
 constexpr HintKind kPlainHint = {HintStay::Plain, 16000, 750, 350, 0, 0};
@@ -126,16 +126,13 @@ bool HintStays(CSprite* p, const HintKind& k) {
       const POINT c = host.GetCursorPos();
       return !(input & kClickInput) && sub == 2 && running && SpriteHitTest(p, c.x, c.y + 32, 16, 16);
     }
-    case HintStay::Cursor:
-      return sub == 2 && running && !(input & kAllInput);
-    case HintStay::Party:
-      return (sub == 2 || sub == 9 || sub == 10 || sub == 11) && running && !(input & kClickInput);
+    case HintStay::Cursor: return sub == 2 && running && !(input & kAllInput);
+    case HintStay::Party: return (sub == 2 || sub == 9 || sub == 10 || sub == 11) && running && !(input & kClickInput);
   }
   return false;
 }
 
-// v[66] end of the hint, v[67] end of the grace second, v[68] and v[69] the
-// current fade's window.
+// The current fade's window in V_AUX and V_AUX2.
 int RunHint(CSprite* p, const HintKind& k) {
   const int32_t now = Now();
   if (k.stay == HintStay::Cursor) {
@@ -143,14 +140,14 @@ int RunHint(CSprite* p, const HintKind& k) {
     p->SetPosition(c.x, c.y - 32);
   }
   switch (State(p)) {
-    case 0:
+    case LOGIC_STATE_NEW:
       Hide(p);
       NoCollide(p);
       V(p, V_HINT_END) = now + k.nEndMs;
       V(p, V_AUX) = now;
       V(p, V_AUX2) = now + k.nFadeInMs;
-      V(p, 5) = p->m_nX;
-      V(p, 6) = p->m_nY;
+      V(p, V_HINT_X) = p->m_nX;
+      V(p, V_HINT_Y) = p->m_nY;
       State(p) = ST_FADE_A;
       break;
     case ST_FADE_A:
@@ -180,11 +177,8 @@ int RunHint(CSprite* p, const HintKind& k) {
         }
       }
       break;
-    case ST_DELETE_LATER:
-      Delete(p);
-      break;
-    default:
-      break;
+    case ST_DELETE_LATER: Delete(p); break;
+    default: break;
   }
   return 1;
 }
@@ -193,7 +187,7 @@ int RunHint(CSprite* p, const HintKind& k) {
 
 int RunAttention(CSprite* p, int32_t nHiddenMs, int32_t nShownMs, bool bStartShown) {
   switch (State(p)) {
-    case 0:
+    case LOGIC_STATE_NEW:
       NoCollide(p);
       V(p, V_AUX) = 0;
       p->SetHidden(!bStartShown);
@@ -210,34 +204,33 @@ int RunAttention(CSprite* p, int32_t nHiddenMs, int32_t nShownMs, bool bStartSho
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return 1;
 }
 
-// State 5 waits for v[66]; state 15 shows the sprite and fades it from a to
-// b until v[67]. True when the fade has ended.
+// State 5 waits for the start; state 15 shows the sprite and fades it from a
+// to b until the end. True when the fade has ended.
 bool RunDelayedFade(CSprite* p, int a, int b) {
   const int32_t now = Now();
-  if (State(p) == ST_STEP && now >= V(p, V_START)) State(p) = ST_RUN;
+  if (State(p) == ST_STEP && now >= V(p, LOGIC_VAR_START)) State(p) = ST_RUN;
   if (State(p) != ST_RUN) return false;
   Show(p);
-  FadeBetween(p, V(p, V_START), V(p, V_END), a, b);
-  return now >= V(p, V_END);
+  FadeBetween(p, V(p, LOGIC_VAR_START), V(p, LOGIC_VAR_END), a, b);
+  return now >= V(p, LOGIC_VAR_END);
 }
 
 // ---- Animation with a fade to invisible ----
 
 int RunAniAlphaForward(CSprite* p, bool bCustomWindow) {
   const int32_t now = Now();
-  if (State(p) == 0) {
+  if (State(p) == LOGIC_STATE_NEW) {
     Hide(p);
     NoCollide(p);
     if (!bCustomWindow) {
       const int frames = p->m_pImageSet ? LastFrame(p) - FirstFrame(p) + 1 : 4;
-      V(p, V_START) = now;
-      V(p, V_END) = now + 75 * frames;
+      V(p, LOGIC_VAR_START) = now;
+      V(p, LOGIC_VAR_END) = now + 75 * frames;
     }
     State(p) = ST_RUN;
     return 1;
@@ -249,9 +242,9 @@ int RunAniAlphaForward(CSprite* p, bool bCustomWindow) {
     return 1;
   }
   // Shown from the start of its fade.
-  if (now >= V(p, V_START)) Show(p);
-  FadeBetween(p, V(p, V_START), V(p, V_END), 0, 255);
-  if (now >= V(p, V_END)) Delete(p);
+  if (now >= V(p, LOGIC_VAR_START)) Show(p);
+  FadeBetween(p, V(p, LOGIC_VAR_START), V(p, LOGIC_VAR_END), 0, 255);
+  if (now >= V(p, LOGIC_VAR_END)) Delete(p);
   return 1;
 }
 
@@ -272,17 +265,17 @@ CDemolishCheatPlay* GetDemolishCheatPlay() { return g_pDemolishPlay; }
 int DoNothing(CSprite*) { return 1; }
 
 int DoNothingRemove(CSprite* p) {
-  if (State(p) == 0) {
+  if (State(p) == LOGIC_STATE_NEW) {
     NoCollide(p);
     State(p) = ST_STEP;
-  } else if (State(p) == ST_STEP && Now() >= V(p, V_START)) {
+  } else if (State(p) == ST_STEP && Now() >= V(p, LOGIC_VAR_START)) {
     Delete(p);
   }
   return 1;
 }
 
 int AniCycle(CSprite* p) {
-  if (State(p) == 0) {
+  if (State(p) == LOGIC_STATE_NEW) {
     NoCollide(p);
     if (!HasAni(p)) p->SetAni("GAME_CYCLE100", false);
     State(p) = ST_STEP;
@@ -293,13 +286,13 @@ int AniCycle(CSprite* p) {
 }
 
 int AniCycleRemove(CSprite* p) {
-  if (State(p) == 0) {
+  if (State(p) == LOGIC_STATE_NEW) {
     if (!HasAni(p)) p->SetAni("GAME_CYCLE100", false);
     State(p) = ST_STEP;
   } else if (State(p) == ST_STEP) {
     p->ClearObjectFlags(OBJ_FLAG_NO_COLLISIONS);
     StepAni(p);
-    if ((V(p, V_START) != 0 && Now() >= V(p, V_START)) || AniEnded(p)) Delete(p);
+    if ((V(p, LOGIC_VAR_START) != 0 && Now() >= V(p, LOGIC_VAR_START)) || AniEnded(p)) Delete(p);
   }
   return 1;
 }
@@ -307,29 +300,28 @@ int AniCycleRemove(CSprite* p) {
 int AlphaCycle(CSprite* p) {
   const int32_t now = Now();
   switch (State(p)) {
-    case 0:
+    case LOGIC_STATE_NEW:
       p->m_dwDrawFlags |= DRAW_FLAG_TRANSLUCENT;
       NoCollide(p);
       V(p, V_AUX) = 750;
-      V(p, V_START) = now;
-      V(p, V_END) = now + 750;
+      V(p, LOGIC_VAR_START) = now;
+      V(p, LOGIC_VAR_END) = now + 750;
       State(p) = ST_FADE_B;
       [[fallthrough]];
     case ST_FADE_B:
     case ST_FADE_A: {
-      // 20002 fades out, 20001 back in; each leg lasts v[68].
+      // ST_FADE_B fades out, ST_FADE_A back in; each leg lasts V_AUX.
       const bool out = State(p) == ST_FADE_B;
-      const int v = LerpClamped(V(p, V_START), V(p, V_END), 0, 255, now);
+      const int v = LerpClamped(V(p, LOGIC_VAR_START), V(p, LOGIC_VAR_END), 0, 255, now);
       SetTranslucency(p, out ? v : 255 - v);
-      if (now > V(p, V_END)) {
-        V(p, V_START) = now;
-        V(p, V_END) = now + V(p, V_AUX);
+      if (now > V(p, LOGIC_VAR_END)) {
+        V(p, LOGIC_VAR_START) = now;
+        V(p, LOGIC_VAR_END) = now + V(p, V_AUX);
         State(p) = out ? ST_FADE_A : ST_FADE_B;
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return 1;
 }
@@ -343,16 +335,16 @@ int FlyingObjectLogic(CSprite* p) {
     return 1;
   }
   const int32_t now = Now();
-  if (State(p) == 0) {
+  if (State(p) == LOGIC_STATE_NEW) {
     V(p, V_AUX2) = 0;
     p->AddObjectFlags(OBJ_FLAG_CALL_ON_DELETE);
     State(p) = ST_FLYING;
     return 1;
   }
   if (State(p) != ST_FLYING) return 1;
-  if (p->m_pImageSet && (V(p, 18) == 1 || V(p, 17) == 1)) {
-    const bool back = V(p, 18) == 1;
-    const int idx = LerpClamped(V(p, V_START), V(p, V_END), back ? LastFrame(p) : FirstFrame(p),
+  if (p->m_pImageSet && (V(p, LOGIC_VAR_FRAMES_BACK) == 1 || V(p, LOGIC_VAR_FRAMES_FORWARD) == 1)) {
+    const bool back = V(p, LOGIC_VAR_FRAMES_BACK) == 1;
+    const int idx = LerpClamped(V(p, LOGIC_VAR_START), V(p, LOGIC_VAR_END), back ? LastFrame(p) : FirstFrame(p),
                                 back ? FirstFrame(p) : LastFrame(p), now);
     p->SetImageFromSet(p->m_pImageSet, idx);
   }
@@ -368,14 +360,14 @@ int FlyingObjectLogic(CSprite* p) {
     Delete(p);
     return 1;
   }
-  if (V(p, 19) == 1 && TickCountdown(V(p, V_AUX2), 25)) {
+  if (V(p, LOGIC_VAR_TRAIL) == 1 && TickCountdown(V(p, V_AUX2), 25)) {
     CSpriteMgr* mgr = SpriteMgrOf(p);
-    CSprite* trail = mgr ? mgr->CreateSpriteByLogicName(kDecorationSpriteId, x, y, p->m_nZ - 1, "AlphaTrailLogic", 0)
-                         : nullptr;
+    CSprite* trail =
+        mgr ? mgr->CreateSpriteByLogicName(kDecorationSpriteId, x, y, p->m_nZ - 1, "AlphaTrailLogic", 0) : nullptr;
     if (trail) {
       trail->SetImageFromSet(p->m_pImageSet, p->m_nFrameIndex);
-      V(trail, V_START) = now;
-      V(trail, V_END) = now + 300;
+      V(trail, LOGIC_VAR_START) = now;
+      V(trail, LOGIC_VAR_END) = now + 300;
     }
   }
   return 1;
@@ -383,14 +375,15 @@ int FlyingObjectLogic(CSprite* p) {
 
 int DirectFlyingObjectLogic(CSprite* p) {
   const int32_t now = Now();
-  if (State(p) == 0) State(p) = ST_FLYING;
-  const int32_t t0 = V(p, V_START), t1 = V(p, V_END);
-  p->SetPosition(LerpClamped(t0, t1, V(p, 1), V(p, 2), now), LerpClamped(t0, t1, V(p, 3), V(p, 4), now));
-  if (V(p, 28)) FadeBetween(p, t0, t1, 0, 255);
-  if (V(p, 27) && p->m_pImageSet)
+  if (State(p) == LOGIC_STATE_NEW) State(p) = ST_FLYING;
+  const int32_t t0 = V(p, LOGIC_VAR_START), t1 = V(p, LOGIC_VAR_END);
+  p->SetPosition(LerpClamped(t0, t1, V(p, LOGIC_VAR_X1), V(p, LOGIC_VAR_X2), now),
+                 LerpClamped(t0, t1, V(p, LOGIC_VAR_Y1), V(p, LOGIC_VAR_Y2), now));
+  if (V(p, LOGIC_VAR_FADE_IN)) FadeBetween(p, t0, t1, 0, 255);
+  if (V(p, LOGIC_VAR_FRAMES) && p->m_pImageSet)
     p->SetImageFromSet(p->m_pImageSet, LerpClamped(t0, t1, FirstFrame(p), LastFrame(p), now));
   if (now >= t1) {
-    p->SetPosition(V(p, 2), V(p, 4));
+    p->SetPosition(V(p, LOGIC_VAR_X2), V(p, LOGIC_VAR_Y2));
     Delete(p);
     PostIfCommand(p);
   }
@@ -408,34 +401,33 @@ int AniAlphaForwardCustomLogic(CSprite* p) { return RunAniAlphaForward(p, true);
 int FadeInOutSignLogic(CSprite* p) {
   const int32_t now = Now();
   switch (State(p)) {
-    case 0:
+    case LOGIC_STATE_NEW:
       Hide(p);
       NoCollide(p);
-      V(p, V_AUX) = V(p, V_END) - V(p, V_START);
+      V(p, V_AUX) = V(p, LOGIC_VAR_END) - V(p, LOGIC_VAR_START);
       State(p) = ST_FADE_A;
       break;
     case ST_FADE_A:
-      if (now < V(p, V_START)) break;
+      if (now < V(p, LOGIC_VAR_START)) break;
       Show(p);
-      FadeBetween(p, V(p, V_START), V(p, V_END), 255, 0);
-      if (now >= V(p, V_END)) {
+      FadeBetween(p, V(p, LOGIC_VAR_START), V(p, LOGIC_VAR_END), 255, 0);
+      if (now >= V(p, LOGIC_VAR_END)) {
         SetOpaque(p);
         State(p) = ST_RUN;
       }
       break;
     case ST_RUN:
       if (GetLogicHost().GetInputFlags() & (LOGIC_INPUT_LBUTTON | LOGIC_INPUT_RBUTTON | LOGIC_INPUT_KEY)) {
-        V(p, V_START) = now;
-        V(p, V_END) = now + V(p, V_AUX);
+        V(p, LOGIC_VAR_START) = now;
+        V(p, LOGIC_VAR_END) = now + V(p, V_AUX);
         State(p) = ST_FADE_B;
       }
       break;
     case ST_FADE_B:
-      FadeBetween(p, V(p, V_START), V(p, V_END), 0, 255);
-      if (now >= V(p, V_END)) Delete(p);
+      FadeBetween(p, V(p, LOGIC_VAR_START), V(p, LOGIC_VAR_END), 0, 255);
+      if (now >= V(p, LOGIC_VAR_END)) Delete(p);
       break;
-    default:
-      break;
+    default: break;
   }
   return 1;
 }
@@ -444,7 +436,7 @@ int AttentionFlashLogic(CSprite* p) { return RunAttention(p, 750, 250, false); }
 int AttentionContinueFlashLogic(CSprite* p) { return RunAttention(p, 250, 1250, true); }
 
 int FlashLogic(CSprite* p) {
-  if (State(p) == 0) {
+  if (State(p) == LOGIC_STATE_NEW) {
     NoCollide(p);
     Show(p);
     p->m_dwDrawFlags |= DRAW_FLAG_BLINK | DRAW_FLAG_BLINK_HALF_HIDDEN;
@@ -456,12 +448,12 @@ int FlashLogic(CSprite* p) {
 int TileFadeInLogic(CSprite* p) {
   const int32_t now = Now();
   switch (State(p)) {
-    case 0:
+    case LOGIC_STATE_NEW:
       Hide(p);
       NoCollide(p);
-      if (!V(p, V_START) || !V(p, V_END)) {
-        V(p, V_START) = now;
-        V(p, V_END) = now + 750;
+      if (!V(p, LOGIC_VAR_START) || !V(p, LOGIC_VAR_END)) {
+        V(p, LOGIC_VAR_START) = now;
+        V(p, LOGIC_VAR_END) = now + 750;
       }
       State(p) = ST_STEP;
       break;
@@ -480,18 +472,18 @@ int TileFadeInLogic(CSprite* p) {
 int GenericQorFuncBaseTXYLogic(CSprite* p) {
   auto* fn = reinterpret_cast<CQorFuncBaseTXY*>(p->m_Logic.m_aUser[0]);
   if (State(p) == ST_DELETING) {
-    if (fn && (V(p, 0) & 1)) delete fn;
+    if (fn && (V(p, LOGIC_VAR_FLAGS) & 1)) delete fn;
     p->m_Logic.m_aUser[0] = 0;
     return 1;
   }
-  if (State(p) == 0) {
+  if (State(p) == LOGIC_STATE_NEW) {
     p->AddObjectFlags(OBJ_FLAG_CALL_ON_DELETE);
     State(p) = ST_FLYING;
     return 1;
   }
   if (State(p) != ST_FLYING) return 1;
   const int32_t now = Now();
-  if (fn && now < V(p, V_START)) {
+  if (fn && now < V(p, LOGIC_VAR_START)) {
     int x = p->m_nX, y = p->m_nY;
     fn->GetXY(now, x, y);
     p->SetPosition(x, y);
@@ -505,10 +497,10 @@ int GenericQorFuncBaseTXYLogic(CSprite* p) {
 int AlphaTrailLogic(CSprite* p) {
   const int32_t now = Now();
   switch (State(p)) {
-    case 0:
+    case LOGIC_STATE_NEW:
       NoCollide(p);
-      if (!V(p, V_START)) V(p, V_START) = now;
-      if (!V(p, V_END)) V(p, V_END) = now + 250;
+      if (!V(p, LOGIC_VAR_START)) V(p, LOGIC_VAR_START) = now;
+      if (!V(p, LOGIC_VAR_END)) V(p, LOGIC_VAR_END) = now + 250;
       State(p) = ST_STEP;
       break;
     default:
@@ -524,21 +516,19 @@ int MenuButtonLogic(CSprite* p) {
   const CLogicHost& host = GetLogicHost();
   const int32_t now = Now();
   switch (State(p)) {
-    case 0:
-      State(p) = ST_RUN;
-      break;
+    case LOGIC_STATE_NEW: State(p) = ST_RUN; break;
     case ST_RUN:
       if (host.IsTalkingPersonActive(0) || host.IsTalkingPersonActive(1)) {
         control->ClearFlags(QORGUI_SPRITE_DISAPPEAR);
-        V(p, V_START) = now + 250;
-        V(p, V_END) = now + 900;
+        V(p, LOGIC_VAR_START) = now + 250;
+        V(p, LOGIC_VAR_END) = now + 900;
         p->m_Logic.m_nTimer = 250;
         State(p) = ST_FADE_OUT_UI;
       }
       break;
     case ST_FADE_OUT_UI:
-      if (now < V(p, V_END)) {
-        FadeBetween(p, V(p, V_START), V(p, V_END), 0, 255);
+      if (now < V(p, LOGIC_VAR_END)) {
+        FadeBetween(p, V(p, LOGIC_VAR_START), V(p, LOGIC_VAR_END), 0, 255);
         Show(p);
       } else {
         Hide(p);
@@ -549,28 +539,27 @@ int MenuButtonLogic(CSprite* p) {
       if (!host.IsTalkingPersonActive(1)) {
         control->ClearFlags(QORGUI_SPRITE_APPEAR);
         Hide(p);
-        V(p, V_START) = now;
-        V(p, V_END) = now + 650;
+        V(p, LOGIC_VAR_START) = now;
+        V(p, LOGIC_VAR_END) = now + 650;
         State(p) = ST_FADE_IN_UI;
       }
       break;
     case ST_FADE_IN_UI:
-      if (now < V(p, V_END)) {
-        FadeBetween(p, V(p, V_START), V(p, V_END), 255, 0);
+      if (now < V(p, LOGIC_VAR_END)) {
+        FadeBetween(p, V(p, LOGIC_VAR_START), V(p, LOGIC_VAR_END), 255, 0);
         Show(p);
       } else {
         p->m_dwDrawFlags &= ~DRAW_FLAG_TRANSLUCENT;
         State(p) = ST_RUN;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return 1;
 }
 
 int DemolishCheatLogic(CSprite* p) {
-  if (State(p) == 0) {
+  if (State(p) == LOGIC_STATE_NEW) {
     Hide(p);
     p->m_Logic.m_nTimer = 200;
     State(p) = ST_RUN;

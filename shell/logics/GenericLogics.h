@@ -22,6 +22,19 @@ constexpr int32_t LOGIC_FADE_OUT_BEGIN = 12049;
 constexpr int32_t LOGIC_FADE_OUT = 12050;
 
 // Sprite ids shared by short-lived decorations such as trails.
+// Variables the generic logics read; their creators set them.
+constexpr int LOGIC_VAR_FLAGS = 0;  // GenericQorFuncBaseTXYLogic: bit 0, the logic owns its function
+// DirectFlyingObjectLogic: from (x1, y1) to (x2, y2).
+constexpr int LOGIC_VAR_X1 = 1, LOGIC_VAR_X2 = 2, LOGIC_VAR_Y1 = 3, LOGIC_VAR_Y2 = 4;
+// The command posted when a flight or path ends (0: none) and its argument.
+constexpr int LOGIC_VAR_COMMAND = 15, LOGIC_VAR_COMMAND_ARG = 16;
+// FlyingObjectLogic: 1 steps the frames forward or back over the flight; 1 leaves an alpha trail.
+constexpr int LOGIC_VAR_FRAMES_FORWARD = 17, LOGIC_VAR_FRAMES_BACK = 18, LOGIC_VAR_TRAIL = 19;
+// DirectFlyingObjectLogic: 1 steps the frames; 1 fades in over the flight.
+constexpr int LOGIC_VAR_FRAMES = 27, LOGIC_VAR_FADE_IN = 28;
+// The window of a flight, path or fade (game clock).
+constexpr int LOGIC_VAR_START = 66, LOGIC_VAR_END = 67;
+
 constexpr int32_t kDecorationSpriteId = 1701;
 // A flying object below this screen line is gone.
 constexpr int kFlyingObjectFloorY = 818;
@@ -55,9 +68,7 @@ class CLogicValues : public CLogicHost {
   int GetPlaySubState() const override { return nPlaySubState; }
   DWORD GetInputFlags() const override { return dwInputFlags; }
   POINT GetCursorPos() const override;
-  bool IsTalkingPersonActive(int nPerson) const override {
-    return nPerson >= 0 && nPerson < 2 && abTalking[nPerson];
-  }
+  bool IsTalkingPersonActive(int nPerson) const override { return nPerson >= 0 && nPerson < 2 && abTalking[nPerson]; }
   void PostCommand(int32_t nId, int32_t nArg) override;
 
   int nPlaySubState = 0;
@@ -115,7 +126,7 @@ int AttentionFlashLogic(CSprite* pSprite);
 int AttentionContinueFlashLogic(CSprite* pSprite);
 int FlashLogic(CSprite* pSprite);
 int TileFadeInLogic(CSprite* pSprite);
-// The unsaved word holds a CQorFuncBaseTXY*, owned when v[0] bit 0 is set.
+// The unsaved word holds a CQorFuncBaseTXY*, owned when LOGIC_VAR_FLAGS bit 0 is set.
 int GenericQorFuncBaseTXYLogic(CSprite* pSprite);
 int AlphaTrailLogic(CSprite* pSprite);
 // The unsaved word holds the CQorGuiControl* the sprite draws.

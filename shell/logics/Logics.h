@@ -1,4 +1,5 @@
-// The table of every sprite logic name the game creates sprites by.
+// The logic registry's names: the shell's own table and the logic sets the
+// other parts of the game add, each once, in any order.
 #pragma once
 
 #include <cstddef>
@@ -12,9 +13,20 @@ struct LogicName {
   SpriteLogicFn pfnLogic;
 };
 
-// Registers every name with the engine's logic registry (definition flags
-// 0); false without an engine or registry.
+// A part's logics: registers its own names; false when one failed.
+using LogicSetFn = bool (*)(CLogicMgr& logics);
+
+// Adds a set to those AddLogics registers (a set added again is kept once).
+// No two sets name the same logic, so the order they are added in does not
+// matter.
+void AddLogicSet(LogicSetFn pfnSet);
+// The sets added so far, in the order they were added.
+const LogicSetFn* GetLogicSets(size_t* pCount);
+
+// Registers the shell's names, then every added set, with the engine's logic
+// registry (definition flags 0); false without an engine or registry, or
+// when a set failed.
 bool AddLogics(CEngineLinks* pEngine);
 
-// The names in registration order.
+// The shell's own names in registration order.
 const LogicName* GetLogicNames(size_t* pCount);

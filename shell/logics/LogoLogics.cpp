@@ -24,7 +24,7 @@ uint32_t GetLogoStarInterval() { return g_nStarInterval; }
 
 int LogoBallLogic(CSprite* p) {
   if (!p) return 0;
-  if (State(p) == 0) {
+  if (State(p) == LOGIC_STATE_NEW) {
     p->SetPosition(609, 398);
     p->SetImage("LOGO_BALL", 5);
     State(p) = kRunning;
@@ -41,7 +41,7 @@ int LogoBallLogic(CSprite* p) {
 int LogoStarLogic(CSprite* p) {
   static constexpr int kCycle[4] = {0, 2, 1, 3};
   if (!p) return 0;
-  if (State(p) == 0) {
+  if (State(p) == LOGIC_STATE_NEW) {
     p->SetPosition(392, 285);
     p->SetImage("LOGO_STAR", 0);
     ResetLogoStarCounters();
@@ -57,7 +57,7 @@ int LogoStarLogic(CSprite* p) {
 
 int LogoUrlLogic(CSprite* p) {
   if (!p) return 0;
-  if (State(p) == 0) {
+  if (State(p) == LOGIC_STATE_NEW) {
     p->SetPosition(512, 516);
     p->SetImage("LOGO_URL", 1);
     State(p) = kRunning;

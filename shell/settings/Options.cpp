@@ -103,8 +103,7 @@ bool ReadIniFlag(const char* sSection, const char* sKey, bool bDefault, const ch
   return ReadIniInt(sSection, sKey, bDefault ? 1 : 0, sPath) != 0;
 }
 
-std::string ReadIniText(const char* sSection, const char* sKey, const char* sDefault, size_t nMax,
-                        const char* sPath) {
+std::string ReadIniText(const char* sSection, const char* sKey, const char* sDefault, size_t nMax, const char* sPath) {
   std::string buf(nMax + 1, '\0');
   DWORD n = GetPrivateProfileString(sSection, sKey, sDefault, buf.data(), static_cast<DWORD>(nMax + 1), sPath);
   if (n > nMax) n = static_cast<DWORD>(nMax);
@@ -293,8 +292,8 @@ bool SaveOptions(const std::string& sPathStr, const OptionsBuildParams& build, c
   }
   WriteIniInt("Misc", "NumScoreSubmits", o.nNumScoreSubmits, p);
   if (hooks.saveScoreTables) hooks.saveScoreTables(sPathStr);
-  WriteIniInt("Misc", "DisableWorldRecords",
-              (build.bForceDisableInternetHighScores || o.bDisableWorldRecords) ? 1 : 0, p);
+  WriteIniInt("Misc", "DisableWorldRecords", (build.bForceDisableInternetHighScores || o.bDisableWorldRecords) ? 1 : 0,
+              p);
   if (build.bDoEmailCapture) {
     WriteIniInt("Misc", "EmailPosted", o.bEmailPosted ? 1 : 0, p);
     WriteIniInt("Misc", "DidEmailDlg", o.bDidEmailDlg ? 1 : 0, p);

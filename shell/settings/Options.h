@@ -22,8 +22,7 @@ std::string IniStoredText(const std::string& sValue);
 // Any non-zero value reads as true.
 bool ReadIniFlag(const char* sSection, const char* sKey, bool bDefault, const char* sPath);
 // At most nMax characters.
-std::string ReadIniText(const char* sSection, const char* sKey, const char* sDefault, size_t nMax,
-                        const char* sPath);
+std::string ReadIniText(const char* sSection, const char* sKey, const char* sDefault, size_t nMax, const char* sPath);
 
 // Values under HKEY_CURRENT_USER\sKeyPath.
 bool RegWriteUserString(const char* sValueName, const char* sKeyPath, const char* sText);
@@ -90,8 +89,8 @@ struct OptionsLiveState {
 
 // Calls into the other parts of the game; each may be left empty.
 struct OptionsHooks {
-  std::function<uint64_t()> measureMemory;                 // total physical memory in bytes
-  std::function<void()> forcePlainBlitter;                 // DisableOptiBlits
+  std::function<uint64_t()> measureMemory;                  // total physical memory in bytes
+  std::function<void()> forcePlainBlitter;                  // DisableOptiBlits
   std::function<void(const std::string&)> loadScoreTables;  // the six local tables
   std::function<void(const std::string&)> saveScoreTables;
 };

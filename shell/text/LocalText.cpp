@@ -8,8 +8,8 @@
 
 #include "zuv32/libs/QorInfo/QorInfo.h"
 #include "zuv32/libs/Rez/RezFileSource.h"
-#include "zuv32/libs/Util/QorLog.h"
 #include "zuv32/libs/Util/Audit.h"
+#include "zuv32/libs/Util/QorLog.h"
 #include "zuv32/libs/Util/QorStrings.h"
 
 namespace {
@@ -30,7 +30,6 @@ LocalTextState& State() {
 
 // Longest text a key gives to the format and copy helpers.
 constexpr size_t kMaxLocalText = 255;
-
 
 const char* LookUp(const char* sKey) {
   CQorInfo* pInfo = State().pInfo;
@@ -75,8 +74,8 @@ void ReadLocalNumberFormats() {
   LocalNumberFormat& f = State().format;
   GetLocalString("THOUSANDS_SEPARATOR", f.thousandsSeparator, sizeof(f.thousandsSeparator), ",");
   GetLocalString("CURRENCY_SYMBOL", f.currencySymbol, sizeof(f.currencySymbol), "$");
-  for (auto [sKey, pValue] : {std::pair{"CURRENCY_MULTIPLIER", &f.currencyMultiplier},
-                              std::pair{"CURRENCY_DIVISOR", &f.currencyDivisor}}) {
+  for (auto [sKey, pValue] :
+       {std::pair{"CURRENCY_MULTIPLIER", &f.currencyMultiplier}, std::pair{"CURRENCY_DIVISOR", &f.currencyDivisor}}) {
     char sText[64];
     if (GetLocalString(sKey, sText, sizeof(sText)) == 0) continue;  // empty keeps the value
     int v = 0;
@@ -220,8 +219,8 @@ int FormatLocalStringV(char* sOut, size_t nSize, const char* sKey, const LocalAr
 bool FormatThousands64(char* sOut, size_t nSize, int64_t nValue, const char* sSeparator) {
   if (!sOut || nSize == 0) return false;
   if (nValue < 1000) return FitsCopy(sOut, nSize, std::to_string(nValue));
-  return FitsCopy(sOut, nSize, Group(std::to_string(nValue), sSeparator ? sSeparator
-                                                                        : State().format.thousandsSeparator));
+  return FitsCopy(sOut, nSize,
+                  Group(std::to_string(nValue), sSeparator ? sSeparator : State().format.thousandsSeparator));
 }
 
 bool FormatThousands(char* sOut, size_t nSize, int nValue, const char* sSeparator) {

@@ -8,8 +8,8 @@
 #include "shell/gameutil/GameUtil.h"
 #include "shell/log/LogSystem.h"
 #include "shell/settings/Options.h"
-#include "zuv32/libs/Util/QorStrings.h"
 #include "shell/text/LocalText.h"
+#include "zuv32/libs/Util/QorStrings.h"
 
 namespace {
 
@@ -150,9 +150,7 @@ void CUser::ClearTips() {
   for (int& t : m_nTip) t = 0;
 }
 
-int CUser::GetLevelStatus(int nLevel) const {
-  return (nLevel >= 1 && nLevel <= 37) ? m_nLevelStatus[nLevel] : 0;
-}
+int CUser::GetLevelStatus(int nLevel) const { return (nLevel >= 1 && nLevel <= 37) ? m_nLevelStatus[nLevel] : 0; }
 
 bool CUser::AreAllLevelsPerfect() const {
   for (int i = 1; i <= 35; ++i) {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "online/OnlineHooks.h"
 #include "online/QorCheckINetConn.h"
 #include "online_fixture.h"
 #include "shell/gamemgr/GameMgr.h"
@@ -66,16 +65,6 @@ TEST_F(CheckConnTest, TermWhileTheCheckRunsReturnsAtOnce) {
   check.Term();
   // The checks end on their own, refused by the layer's time limit.
   EXPECT_TRUE(WaitUntil([] { return CQorCheckINetConn::GetRunningChecks() == 0; }));
-}
-
-TEST(OnlineHooks, InstallFillsTheNetworkSteps) {
-  GameHooks saved = GetGameHooks();
-  InstallOnlineHooks();
-  EXPECT_TRUE(GetGameHooks().initNetwork);
-  EXPECT_TRUE(GetGameHooks().termLeaderboards);
-  EXPECT_TRUE(GetGameHooks().termNetwork);
-  EXPECT_TRUE(GetGameHooks().clearLocalHighScores);
-  GetGameHooks() = saved;
 }
 
 }  // namespace

@@ -80,8 +80,8 @@ TEST(FormValues, UnescapeKeepsWhatIsNotAnEscape) {
     const char* in;
     const char* out;
   } cases[] = {
-      {"\\046", "&"},       {"\\000", "\\000"}, {"\\400", "\\400"}, {"end\\", "end\\"},
-      {"a\\\\b", "a\\b"},   {"\\31x", "\\31x"}, {"\\310", "\xc8"},  {"plain", "plain"},
+      {"\\046", "&"},     {"\\000", "\\000"}, {"\\400", "\\400"}, {"end\\", "end\\"},
+      {"a\\\\b", "a\\b"}, {"\\31x", "\\31x"}, {"\\310", "\xc8"},  {"plain", "plain"},
   };
   for (const Case& c : cases) {
     char out[32];

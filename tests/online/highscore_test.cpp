@@ -48,8 +48,8 @@ class HighScoreTest : public OnlineServerTest {
     SetLeaderBoardSettings(LeaderBoardSettings{});
     OnlineServerTest::TearDown();
   }
-  bool Add(CHighScoreMgr& t, const char* name, int time, int workers = 1, int materials = 1,
-           int64_t ageHours = 0, int daily = 0, int alltime = 0, const char* guid = "g") {
+  bool Add(CHighScoreMgr& t, const char* name, int time, int workers = 1, int materials = 1, int64_t ageHours = 0,
+           int daily = 0, int alltime = 0, const char* guid = "g") {
     int64_t end = int64_t(GetUtcFileTime()) - ageHours * kHour;
     return t.AddEntry(name, time, workers, materials, guid, "inst", 1, 2, end, false, daily, alltime);
   }
@@ -102,7 +102,8 @@ TEST_F(HighScoreTest, FullTablesMakeRoomOnlyFromPostedEntriesBelowTheTop) {
   for (int i = 0; i < 10; ++i) ASSERT_TRUE(Add(small, "p", 1000 + i, 1, 1, 0, 3, 3));
   small.MakeRoom();
   EXPECT_FALSE(Add(small, "eleventh", 1));
-  for (int i = 0; i < 25; ++i) ASSERT_TRUE(Add(m_Table, ("e" + std::to_string(i)).c_str(), 1000 + i, 1, 1, 0, i == 22 ? 3 : 2, 3));
+  for (int i = 0; i < 25; ++i)
+    ASSERT_TRUE(Add(m_Table, ("e" + std::to_string(i)).c_str(), 1000 + i, 1, 1, 0, i == 22 ? 3 : 2, 3));
   EXPECT_FALSE(Add(m_Table, "late", 1));
   m_Table.MakeRoom();
   ASSERT_EQ(m_Table.GetCount(), 24);
@@ -203,7 +204,7 @@ TEST_F(HighScoreTest, OnlyConfirmedPostsAreCounted) {
   } cases[] = {
       {false, false, 3, 0, 0, 40}, {false, false, 3, 0, 0, 40}, {false, false, 3, 0, 0, 40},
       {false, false, 3, 0, 0, 40},  // four failed exchanges: nothing counted
-      {true, false, 3, 1, 0, 41},    {false, true, 3, 1, 1, 42}, {true, true, 2, 2, 2, 44},
+      {true, false, 3, 1, 0, 41},  {false, true, 3, 1, 1, 42},  {true, true, 2, 2, 2, 44},
   };
   for (const Case& c : cases) {
     dailyOk = c.daily;
@@ -218,8 +219,9 @@ TEST_F(HighScoreTest, OnlyConfirmedPostsAreCounted) {
 }
 
 TEST_F(HighScoreTest, FetchFillsTheTableAndAFailedFetchEmptiesIt) {
-  std::string reply = "retval=ok&name[1]=Zed&completiontime[1]=9000&name[2]=Amy&completiontime[2]=4000"
-                      "&gameguid[2]=q&demo[2]=false&name[3]=&completiontime[3]=1";
+  std::string reply =
+      "retval=ok&name[1]=Zed&completiontime[1]=9000&name[2]=Amy&completiontime[2]=4000"
+      "&gameguid[2]=q&demo[2]=false&name[3]=&completiontime[3]=1";
   Serve("lb.test", [&](const qwin::LocalHttpRequest&) { return qwin::LocalHttpReply{200, reply}; });
   CHighScoreMgr daily;
   ASSERT_TRUE(daily.Init("casual_1_daily", 0, 20));

@@ -114,9 +114,10 @@ TEST_F(LeaderBoardTest, FailedRequestsAreReleasedAndCancelled) {
 
 TEST_F(LeaderBoardTest, GetScoresReadsTheEntries) {
   Serve("lb.test", [](const qwin::LocalHttpRequest& r) {
-    return qwin::LocalHttpReply{200, "retval=ok&name[1]=Al\\046Co&completiontime[1]=61000&demo[1]=TRUE&demo[2]=yes"
-                                     "&gameend[1]=133000000000000000&req=" +
-                                         std::to_string(r.body.size())};
+    return qwin::LocalHttpReply{200,
+                                "retval=ok&name[1]=Al\\046Co&completiontime[1]=61000&demo[1]=TRUE&demo[2]=yes"
+                                "&gameend[1]=133000000000000000&req=" +
+                                    std::to_string(r.body.size())};
   });
   ASSERT_EQ(m_Client.GetScores("casual_2_alltime", 1, 20), LBC_RUNNING);
   EXPECT_EQ(WaitPoll(), LBC_DONE);

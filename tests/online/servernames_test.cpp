@@ -1,8 +1,8 @@
+#include "online/ServerNames.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "online/ServerNames.h"
 
 namespace {
 

@@ -166,9 +166,9 @@ TEST_F(ServerPostTest, RefusalsAndTermWhileRunning) {
     const char* data;
     int timeOut, attempts, interval;
   } refused[] = {
-      {"h.test", "/x", "", 1, 1, 1},      {"h.test", "/x", nullptr, 1, 1, 1}, {"h.test", "", "a", 1, 1, 1},
-      {"h.test", nullptr, "a", 1, 1, 1},  {"h.test", "/x", "a", 0, 1, 1},    {"h.test", "/x", "a", 1, 0, 1},
-      {"h.test", "/x", "a", 1, 1, 0},     {nullptr, "/x", "a", 1, 1, 1},
+      {"h.test", "/x", "", 1, 1, 1},     {"h.test", "/x", nullptr, 1, 1, 1}, {"h.test", "", "a", 1, 1, 1},
+      {"h.test", nullptr, "a", 1, 1, 1}, {"h.test", "/x", "a", 0, 1, 1},     {"h.test", "/x", "a", 1, 0, 1},
+      {"h.test", "/x", "a", 1, 1, 0},    {nullptr, "/x", "a", 1, 1, 1},
   };
   for (const Refused& r : refused) {
     SCOPED_TRACE(std::string(r.data ? r.data : "(null)") + " " + std::to_string(r.timeOut) +

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "online/HighScoreMgr.h"
-#include "online/OnlineHooks.h"
+#include "online/OnlineParts.h"
 #include "shell/cues/SoundCues.h"
 #include "shell/gamemgr/StateFactory.h"
 #include "tests/shell/gamemgr/startup_fixture.h"
@@ -17,11 +17,11 @@ class SettingsFile : public StartupFixture {
  protected:
   void SetUp() override {
     StartupFixture::SetUp();
-    saved = GetGameHooks();
-    InstallOnlineHooks();
+    SetGameParts(&parts);
+    InstallOnline();
   }
   void TearDown() override {
-    GetGameHooks() = saved;
+    SetGameParts(nullptr);
     StartupFixture::TearDown();
   }
   std::vector<std::string> Sections() const {
@@ -30,7 +30,7 @@ class SettingsFile : public StartupFixture {
       if (!l.empty() && l[0] == '[') out.push_back(l.substr(0, l.find_last_not_of("\r") + 1));
     return out;
   }
-  GameHooks saved;
+  COnlineParts parts;
 };
 
 TEST_F(SettingsFile, AFreshFileListsItsSectionsInOrderAndKeepsTheMusicTrack) {
@@ -44,12 +44,11 @@ TEST_F(SettingsFile, AFreshFileListsItsSectionsInOrderAndKeepsTheMusicTrack) {
   }));
   EXPECT_TRUE(tableLoaded);
   std::vector<std::string> sections = Sections();
-  const std::vector<std::string> options = {"[Levels]", "[Info]", "[Content]", "[Audio]",
+  const std::vector<std::string> options = {"[Levels]",  "[Info]", "[Content]", "[Audio]",
                                             "[Display]", "[Net]",  "[Misc]",    "[Scores]"};
   ASSERT_GE(sections.size(), options.size() + 1);
   EXPECT_EQ(std::vector<std::string>(sections.begin(), sections.begin() + long(options.size())), options);
-  for (size_t i = options.size(); i < sections.size(); ++i)
-    EXPECT_EQ(sections[i].rfind("[User", 0), 0u) << sections[i];
+  for (size_t i = options.size(); i < sections.size(); ++i) EXPECT_EQ(sections[i].rfind("[User", 0), 0u) << sections[i];
   const std::string ini = TempDir::Read(DataFolder() + "Tessarine.ini");
   EXPECT_NE(ini.find("MusicTrack=2"), std::string::npos);
   EXPECT_NE(ini.find("casual_1="), std::string::npos);

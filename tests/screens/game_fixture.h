@@ -16,9 +16,12 @@
 #include "platform/core/resources.h"
 #include "platform/core/timeapi.h"
 #include "platform/core/winapi.h"
+#include "gameplay/houses/HouseTypes.h"
 #include "screens/Screens.h"
+#include "screens/dialogs/OptionsDialog.h"
 #include "shell/entry/WinMain.h"
 #include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/GameParts.h"
 #include "shell/gamemgr/StateFactory.h"
 #include "tests/support/Shot.h"
 #include "tests/support/SurfacePage.h"
@@ -27,6 +30,13 @@
 #include "zuv32/libs/Sprites/SpriteMgr.h"
 #include "zuv32/libs/Zuv/Display.h"
 #include "zuv32/libs/Zuv/Engine.h"
+
+// The parts above the shell the screens need: the house texts and the
+// options dialog (no online services).
+struct ScreenTestParts : CGameParts {
+  void InitHouseData() override { InitHouseTypeTexts(); }
+  void ShowOptionsDialog(bool bDim) override { ::ShowOptionsDialog(bDim); }
+};
 
 class GameFixture : public ::testing::Test {
  protected:
@@ -43,9 +53,11 @@ class GameFixture : public ::testing::Test {
     RegisterGameMenuAndAccelerators();
     InstallShellHooks();
     InstallScreens();
+    SetGameParts(&parts);
   }
   void TearDown() override {
     if (started) GetGameApp().Term();
+    SetGameParts(nullptr);
     ResetStateMakers();
     qwin::ClearResources();
     qwin::UseVirtualClock(false);
@@ -99,4 +111,5 @@ class GameFixture : public ::testing::Test {
   TempDir tmp;
   std::filesystem::path oldCwd;
   bool started = false;
+  ScreenTestParts parts;
 };

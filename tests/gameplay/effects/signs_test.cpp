@@ -33,7 +33,7 @@ struct SignTest : FxFixture {
   }
 };
 
-TEST_F(SignTest, TheGameplayLogicsReplaceTheirPlaceholders) {
+TEST_F(SignTest, TheEffectLogicsAreRegisteredUnderTheirNames) {
   const LogicName real[] = {
       {"ExplodeImagePiecesLogic", ExplodeImagePiecesLogic}, {"FireworksBallLogic", FireworksBallLogic},
       {"GameOverSignLogic", GameOverSignLogic},             {"LevelEndSignLogic", LevelEndSignLogic},
@@ -42,9 +42,6 @@ TEST_F(SignTest, TheGameplayLogicsReplaceTheirPlaceholders) {
       {"PersonLogic", PersonLogic},                         {"PersonBlinkLogic", PersonBlinkLogic},
       {"PersonBubbleLogic", PersonBubbleLogic},
   };
-  size_t nShell = 0;
-  GetLogicNames(&nShell);
-  EXPECT_EQ(logics.GetCount(), nShell);
   for (const LogicName& n : real) {
     const CLogic* l = logics.FindLogic(n.sName);
     ASSERT_NE(l, nullptr) << n.sName;

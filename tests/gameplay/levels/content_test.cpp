@@ -109,22 +109,27 @@ TEST_F(ContentTest, TextsOfHouseTypesAndCities) {
 }  // namespace
 
 #include "gameplay/GameplayInstall.h"
-#include "shell/gamemgr/GameMgr.h"
+#include "shell/logics/Logics.h"
+#include "zuv32/libs/Sprites/Logic.h"
 
 namespace {
 
-TEST(GameplayInstall, FillsTheHouseDataStepOnlyWhenEmpty) {
-  GameHooks& h = GetGameHooks();
-  auto saved = h.initHouseData;
-  int nCalls = 0;
-  h.initHouseData = [&nCalls] { ++nCalls; };
+TEST(GameplayInstall, RegistersTheGameplaysLogicSets) {
   InstallGameplayHooks();
-  h.initHouseData();
-  EXPECT_EQ(nCalls, 1);
-  h.initHouseData = nullptr;
+  InstallGameplayHooks();  // once is enough; a second install adds nothing
+  CEngineLinks links;
+  CLogicMgr logics;
+  links.m_pLogicMgr = &logics;
+  ASSERT_TRUE(AddLogics(&links));
+  for (const char* sName : {"HouseJobLogic", "PlotGlowLogic", "GoalMiniBarLogic", "BarTabHeaderLogic", "SignLogic",
+                            "MailDialogLogic", "TipArrowLogic", "PersonLogic", "FireworksBallLogic"})
+    EXPECT_NE(logics.FindLogic(sName), nullptr) << sName;
+  const size_t n = logics.GetCount();
   InstallGameplayHooks();
-  EXPECT_TRUE(static_cast<bool>(h.initHouseData));
-  h.initHouseData = saved;
+  CLogicMgr again;
+  links.m_pLogicMgr = &again;
+  ASSERT_TRUE(AddLogics(&links));
+  EXPECT_EQ(again.GetCount(), n);
 }
 
 }  // namespace

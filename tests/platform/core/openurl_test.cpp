@@ -1,6 +1,7 @@
 // No test starts a program: only an installed launcher ever does.
-#include <gtest/gtest.h>
+#include "platform/core/openurl.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,8 +12,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "platform/core/openurl.h"
 
 namespace {
 
@@ -73,7 +72,7 @@ TEST_F(Launcher, AnInstalledLauncherGetsEveryStartAndAnswersForIt) {
   using Argv = std::vector<std::string>;
   EXPECT_TRUE(qwin::OpenUrl("https://example.invalid/a b"));
   EXPECT_TRUE(qwin::SpawnProgram({"tess-browser", "-x", "u"}));
-  EXPECT_FALSE(qwin::OpenUrl("--help"));           // refused before the launcher
+  EXPECT_FALSE(qwin::OpenUrl("--help"));  // refused before the launcher
   EXPECT_FALSE(qwin::SpawnProgram({"", "x"}));
   answer = false;
   EXPECT_FALSE(qwin::OpenUrl("https://example.invalid/c"));

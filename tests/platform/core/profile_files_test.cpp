@@ -1,10 +1,10 @@
 // How settings and registry files are replaced and read: permissions, links,
 // the last good copy, size and line bounds, leftovers of unfinished writes,
 // and one write per batch.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,7 +41,9 @@ class ProfileFiles : public ::testing::Test {
     qwin::ReadWholeFile(p, s);
     return s;
   }
-  static void Put(const std::string& p, const std::string& s) { ASSERT_TRUE(qwin::WriteFileAtomic(p, s.data(), s.size())); }
+  static void Put(const std::string& p, const std::string& s) {
+    ASSERT_TRUE(qwin::WriteFileAtomic(p, s.data(), s.size()));
+  }
   std::string Get(const char* sec, const char* key) {
     char buf[64];
     GetPrivateProfileString(sec, key, "dflt", buf, sizeof buf, ini.c_str());
@@ -140,8 +142,8 @@ TEST_F(ProfileFiles, LeftoversOfUnfinishedWritesAreRemovedWhenOwnAndNotHeld) {
   ASSERT_EQ(flock(held, LOCK_EX), 0);  // a write still under way
   auto own = [](const std::string& t) { return t == "t.ini"; };
   EXPECT_EQ(qwin::RemoveStaleTempFiles(dir, own), 1);
-  EXPECT_EQ(Names(), (std::vector<std::string>{"other.tmpAb12Cd", "t.ini.tmpAb1", "t.ini.tmpDIR000",
-                                               "t.ini.tmpHELD00", "t.ini.tmp_b12Cd"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"other.tmpAb12Cd", "t.ini.tmpAb1", "t.ini.tmpDIR000", "t.ini.tmpHELD00",
+                                               "t.ini.tmp_b12Cd"}));
   close(held);
   EXPECT_EQ(qwin::RemoveStaleTempFiles(dir, own), 1);
 }
@@ -173,8 +175,8 @@ TEST_F(ProfileFiles, ABatchWritesEachFileOnce) {
 
 TEST_F(ProfileFiles, ARegistryFileOverTheBoundIsLeftAlone) {
   const std::string reg = qwin::RegistryFilePath();
-  const std::string big = "[HKEY_CURRENT_USER\\Software\\Q]\n\"ChannelID\"=sz:\"7\"\n" +
-                          std::string(qwin::kMaxProfileFileSize, '\n');
+  const std::string big =
+      "[HKEY_CURRENT_USER\\Software\\Q]\n\"ChannelID\"=sz:\"7\"\n" + std::string(qwin::kMaxProfileFileSize, '\n');
   Put(reg, big);
   writes.clear();
   HKEY key = nullptr;

@@ -1,8 +1,8 @@
 #include "platform/core/profile.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -13,9 +13,7 @@ namespace {
 
 class ProfileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ini_ = (dir_ / "t.ini").string();
-  }
+  void SetUp() override { ini_ = (dir_ / "t.ini").string(); }
   void Write(const std::string& text) { ASSERT_TRUE(qwin::WriteFileAtomic(ini_, text.data(), text.size())); }
   std::string Read() {
     std::string s;

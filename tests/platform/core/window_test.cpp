@@ -241,9 +241,10 @@ TEST_F(WindowTest, HeadlessStartsActiveAndAnswersMessageBoxes) {
 TEST(Script, ParsesEveryCommand) {
   std::vector<qwin::ScriptCommand> cmds;
   std::string err;
-  ASSERT_TRUE(qwin::ParseScript("# c\n\nwait 1000\nmove 1 -2\nclick 3 4\nrclick 5 6\nkey ctrl+o\nkey ALT+RETURN\n"
-                                "keydown SHIFT\ntext hello world\nanswer 2\nshot a.png\nquit\r\n",
-                                cmds, &err))
+  ASSERT_TRUE(
+      qwin::ParseScript("# c\n\nwait 1000\nmove 1 -2\nclick 3 4\nrclick 5 6\nkey ctrl+o\nkey ALT+RETURN\n"
+                        "keydown SHIFT\ntext hello world\nanswer 2\nshot a.png\nquit\r\n",
+                        cmds, &err))
       << err;
   ASSERT_EQ(cmds.size(), 11u);
   EXPECT_EQ(cmds[0].kind, qwin::ScriptCommand::Wait);
@@ -262,9 +263,9 @@ TEST(Script, BadLinesNameTheirNumber) {
     const char* text;
     const char* error;
   } cases[] = {
-      {"wait\n", "line 1: "},        {"wait 10\nwait x\n", "line 2: "}, {"move 1\n", "line 1: "},
-      {"key NOPE\n", "line 1: "},    {"jump 1 2\n", "line 1: "},        {"#\nclick 1 2 3\n", "line 2: "},
-      {"quit now\n", "line 1: "},    {"wait -5\n", "line 1: "},         {"key CTRL+\n", "line 1: "},
+      {"wait\n", "line 1: "},     {"wait 10\nwait x\n", "line 2: "}, {"move 1\n", "line 1: "},
+      {"key NOPE\n", "line 1: "}, {"jump 1 2\n", "line 1: "},        {"#\nclick 1 2 3\n", "line 2: "},
+      {"quit now\n", "line 1: "}, {"wait -5\n", "line 1: "},         {"key CTRL+\n", "line 1: "},
   };
   for (const auto& c : cases) {
     std::vector<qwin::ScriptCommand> cmds;
@@ -289,7 +290,8 @@ TEST(Frame, ConvertsEveryDepthAndWritesPng) {
   qwin::FrameImage f8{p8, 2, 1, 4, 8, 0, 0, 0, pal};
   qwin::FrameImage f16{p16, 2, 1, 4, 16, 0xF800, 0x07E0, 0x001F, nullptr};
   qwin::FrameImage f32{p32, 2, 1, 8, 32, 0xFF0000, 0xFF00, 0xFF, nullptr};
-  auto path = (std::filesystem::temp_directory_path() / ("qwin_frame_test_" + std::to_string(getpid()) + ".png")).string();
+  auto path =
+      (std::filesystem::temp_directory_path() / ("qwin_frame_test_" + std::to_string(getpid()) + ".png")).string();
   for (const auto* f : {&f8, &f16, &f32}) {
     qwin::PresentFrame(nullptr, *f);
     ASSERT_TRUE(qwin::HasPresentedFrame());
@@ -316,10 +318,10 @@ TEST(Presenter, FitsThePictureWithItsAspectKept) {
     int x, y, w, h;
     bool whole;
   } cases[] = {
-      {1024, 768, 0, 0, 1024, 768, true},      // windowed: 1:1
-      {2048, 1536, 0, 0, 2048, 1536, true},    // twice: nearest
-      {1920, 1080, 240, 0, 1440, 1080, false}, // wide desktop: bars left and right, linear
-      {1280, 1024, 0, 32, 1280, 960, false},   // tall desktop: bars above and below
+      {1024, 768, 0, 0, 1024, 768, true},       // windowed: 1:1
+      {2048, 1536, 0, 0, 2048, 1536, true},     // twice: nearest
+      {1920, 1080, 240, 0, 1440, 1080, false},  // wide desktop: bars left and right, linear
+      {1280, 1024, 0, 32, 1280, 960, false},    // tall desktop: bars above and below
       {2560, 1440, 320, 0, 1920, 1440, false},
   };
   for (const auto& c : cases) {

@@ -41,6 +41,15 @@ class DDrawTest : public ::testing::Test {
     EXPECT_EQ(dd->CreateSurface(&d, &s, nullptr), DD_OK);
     return s;
   }
+  // A flipping primary surface with one back buffer: what CreateSurface answers.
+  HRESULT CreateFlippingPrimary(IDirectDrawSurface** ppPrimary) {
+    DDSURFACEDESC d = {};
+    d.dwSize = sizeof d;
+    d.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    d.dwBackBufferCount = 1;
+    return dd->CreateSurface(&d, ppPrimary, nullptr);
+  }
   uint32_t Pixel32(IDirectDrawSurface* s, int x, int y) {
     const auto* data = s->Data();
     uint32_t v;
@@ -60,13 +69,8 @@ TEST_F(DDrawTest, FullScreenModeFlipChainAndPresent) {
   EXPECT_EQ(mode.ddpfPixelFormat.dwRGBBitCount, 16u);
   EXPECT_EQ(mode.ddpfPixelFormat.dwGBitMask, 0x07E0u);
 
-  DDSURFACEDESC d = {};
-  d.dwSize = sizeof d;
-  d.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-  d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-  d.dwBackBufferCount = 1;
   IDirectDrawSurface* primary = nullptr;
-  ASSERT_EQ(dd->CreateSurface(&d, &primary, nullptr), DD_OK);
+  ASSERT_EQ(CreateFlippingPrimary(&primary), DD_OK);
   DDSCAPS caps = {DDSCAPS_BACKBUFFER};
   IDirectDrawSurface* back = nullptr;
   ASSERT_EQ(primary->GetAttachedSurface(&caps, &back), DD_OK);
@@ -90,13 +94,8 @@ TEST_F(DDrawTest, FullScreenModeFlipChainAndPresent) {
 TEST_F(DDrawTest, ModesAreRefusedWithoutExclusiveLevel) {
   ASSERT_EQ(dd->SetCooperativeLevel(FakeWindow(), DDSCL_NORMAL), DD_OK);
   EXPECT_EQ(dd->SetDisplayMode(1024, 768, 16, 0, 0), DDERR_NOEXCLUSIVEMODE);
-  DDSURFACEDESC d = {};
-  d.dwSize = sizeof d;
-  d.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-  d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-  d.dwBackBufferCount = 1;
   IDirectDrawSurface* primary = nullptr;
-  EXPECT_EQ(dd->CreateSurface(&d, &primary, nullptr), DDERR_NOEXCLUSIVEMODE);
+  EXPECT_EQ(CreateFlippingPrimary(&primary), DDERR_NOEXCLUSIVEMODE);
 }
 
 TEST_F(DDrawTest, BltRefusesRectanglesOutsideAndHonoursColourKey) {
@@ -352,9 +351,8 @@ std::vector<RECT> ChangedSince(const qwin::ChangeLog& log, uint64_t stamp, int w
 bool Covers(const std::vector<RECT>& rects, const RECT& r) {
   for (LONG y = r.top; y < r.bottom; ++y)
     for (LONG x = r.left; x < r.right; ++x)
-      if (std::none_of(rects.begin(), rects.end(), [&](const RECT& c) {
-            return x >= c.left && x < c.right && y >= c.top && y < c.bottom;
-          }))
+      if (std::none_of(rects.begin(), rects.end(),
+                       [&](const RECT& c) { return x >= c.left && x < c.right && y >= c.top && y < c.bottom; }))
         return false;
   return true;
 }

@@ -1,3 +1,5 @@
+#include "platform/dsound/dsound.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,7 +12,6 @@
 
 #include "platform/core/timeapi.h"
 #include "platform/dsound/acm.h"
-#include "platform/dsound/dsound.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
+#include "platform/dsound/mixer.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
-
-#include "platform/dsound/mixer.h"
 
 using qwin::MixVoice;
 using qwin::SampleStore;

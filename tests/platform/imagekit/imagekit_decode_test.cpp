@@ -52,17 +52,25 @@ std::vector<DecodeCase> DecodeCases() {
   const Picture a = Asym3x2(), o = Odd5x3(), g = Grey3x2();
   std::vector<DecodeCase> v;
   for (const auto& [tag, pic] : {std::pair<std::string, Picture>{"3x2", a}, {"5x3", o}}) {
-    v.push_back({"png_rgb_" + tag, [pic] { return EncodePng(pic, PngKind::Rgb); }, QORIMG_FORMAT_PNG, Opaque(pic), 0, false});
+    v.push_back(
+        {"png_rgb_" + tag, [pic] { return EncodePng(pic, PngKind::Rgb); }, QORIMG_FORMAT_PNG, Opaque(pic), 0, false});
     v.push_back({"png_rgba_" + tag, [pic] { return EncodePng(pic, PngKind::Rgba); }, QORIMG_FORMAT_PNG, pic, 0, true});
-    v.push_back({"png_rgba16_" + tag, [pic] { return EncodePng(pic, PngKind::Rgba16); }, QORIMG_FORMAT_PNG, pic, 0, true});
-    v.push_back({"png_rgb16_" + tag, [pic] { return EncodePng(pic, PngKind::Rgb16); }, QORIMG_FORMAT_PNG, Opaque(pic), 0, false});
-    v.push_back({"png_palette_trns_" + tag, [pic] { return EncodePng(pic, PngKind::PaletteTrns); }, QORIMG_FORMAT_PNG, pic, 0, true});
-    v.push_back({"png_interlaced_" + tag, [pic] { return EncodePng(pic, PngKind::Rgba, {true}); }, QORIMG_FORMAT_PNG, pic, 0, true});
-    v.push_back({"jp2_file_" + tag, [pic] { return EncodeJp2(pic, true, false); }, QORIMG_FORMAT_JP2, Opaque(pic), 0, false});
+    v.push_back(
+        {"png_rgba16_" + tag, [pic] { return EncodePng(pic, PngKind::Rgba16); }, QORIMG_FORMAT_PNG, pic, 0, true});
+    v.push_back({"png_rgb16_" + tag, [pic] { return EncodePng(pic, PngKind::Rgb16); }, QORIMG_FORMAT_PNG, Opaque(pic),
+                 0, false});
+    v.push_back({"png_palette_trns_" + tag, [pic] { return EncodePng(pic, PngKind::PaletteTrns); }, QORIMG_FORMAT_PNG,
+                 pic, 0, true});
+    v.push_back({"png_interlaced_" + tag, [pic] { return EncodePng(pic, PngKind::Rgba, {true}); }, QORIMG_FORMAT_PNG,
+                 pic, 0, true});
+    v.push_back(
+        {"jp2_file_" + tag, [pic] { return EncodeJp2(pic, true, false); }, QORIMG_FORMAT_JP2, Opaque(pic), 0, false});
     v.push_back({"jp2_alpha_" + tag, [pic] { return EncodeJp2(pic, true, true); }, QORIMG_FORMAT_JP2, pic, 0, true});
     v.push_back({"j2k_stream_" + tag, [pic] { return EncodeJp2(pic, false, true); }, QORIMG_FORMAT_J2K, pic, 0, true});
-    v.push_back({"tga24_" + tag, [pic] { return EncodeTga(pic, 24, false, false); }, QORIMG_FORMAT_TGA, Opaque(pic), 0, false});
-    v.push_back({"tga32_rle_topdown_" + tag, [pic] { return EncodeTga(pic, 32, true, true); }, QORIMG_FORMAT_TGA, pic, 0, true});
+    v.push_back(
+        {"tga24_" + tag, [pic] { return EncodeTga(pic, 24, false, false); }, QORIMG_FORMAT_TGA, Opaque(pic), 0, false});
+    v.push_back({"tga32_rle_topdown_" + tag, [pic] { return EncodeTga(pic, 32, true, true); }, QORIMG_FORMAT_TGA, pic,
+                 0, true});
     v.push_back({"pcx8_" + tag, [pic] { return EncodePcx(pic, true); }, QORIMG_FORMAT_PCX, Opaque(pic), 0, false});
     v.push_back({"pcx24_" + tag, [pic] { return EncodePcx(pic, false); }, QORIMG_FORMAT_PCX, Opaque(pic), 0, false});
   }
@@ -71,7 +79,8 @@ std::vector<DecodeCase> DecodeCases() {
   v.push_back({"png_grey4", [g] { return EncodePng(g, PngKind::Grey4); }, QORIMG_FORMAT_PNG, g, 0, false});
   v.push_back({"png_grey_alpha", [g] { return EncodePng(g, PngKind::GreyAlpha); }, QORIMG_FORMAT_PNG, g, 0, true});
   v.push_back({"jp2_grey", [g] { return EncodeJp2(g, true, false, true); }, QORIMG_FORMAT_JP2, g, 0, false});
-  v.push_back({"jpeg_gradient", [] { return EncodeJpeg(Gradient(17, 9)); }, QORIMG_FORMAT_JPG, Gradient(17, 9), 6, false});
+  v.push_back(
+      {"jpeg_gradient", [] { return EncodeJpeg(Gradient(17, 9)); }, QORIMG_FORMAT_JPG, Gradient(17, 9), 6, false});
   v.push_back({"jpeg_asym", [a] { return EncodeJpeg(a); }, QORIMG_FORMAT_JPG, Opaque(a), 40, false});
   v.push_back({"jpeg_grey", [g] { return EncodeJpeg(g, 100, true); }, QORIMG_FORMAT_JPG, g, 4, false});
   return v;
@@ -175,8 +184,7 @@ TEST(ImageKitDecode, HeadersThatLieAreRefused) {
   pcx[65] = 2;
   EXPECT_FALSE(img.DecodePcx(pcx.data(), pcx.size()));
   // A colour-mapped TGA whose index points past its map.
-  std::vector<uint8_t> cm = {0, 1, 1, 0, 0, 2, 0, 24, 0, 0, 0, 0, 2, 0, 1, 0, 8, 0,
-                             1, 2, 3, 4, 5, 6, 0, 5};
+  std::vector<uint8_t> cm = {0, 1, 1, 0, 0, 2, 0, 24, 0, 0, 0, 0, 2, 0, 1, 0, 8, 0, 1, 2, 3, 4, 5, 6, 0, 5};
   EXPECT_FALSE(img.DecodeTga(cm.data(), cm.size()));
   cm.back() = 1;
   ASSERT_TRUE(img.DecodeTga(cm.data(), cm.size()));

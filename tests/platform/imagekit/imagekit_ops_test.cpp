@@ -14,7 +14,8 @@ CQorImage Asym(bool alpha = true) {
   if (alpha) img.AlphaCreate();
   for (long y = 0; y < 2; ++y)
     for (long x = 0; x < 3; ++x)
-      img.SetPixelColor(x, y, QorMakeRGBA((uint8_t)(10 * x + 1), (uint8_t)(10 * y + 2), 7, (uint8_t)(40 * x + y)), true);
+      img.SetPixelColor(x, y, QorMakeRGBA((uint8_t)(10 * x + 1), (uint8_t)(10 * y + 2), 7, (uint8_t)(40 * x + y)),
+                        true);
   return img;
 }
 
@@ -141,8 +142,8 @@ TEST(ImageKitOps, OverflowMethods) {
     int method;
     int red, alpha;
   } cases[] = {
-      {QORIMG_OM_COLOR, 200, 255},   {QORIMG_OM_TRANSPARENT, 200, 0}, {QORIMG_OM_WRAP, 21, 80},
-      {QORIMG_OM_REPEAT, 1, 0},      {QORIMG_OM_MIRROR, 1, 0},        {QORIMG_OM_BACKGROUND, 200, 255},
+      {QORIMG_OM_COLOR, 200, 255}, {QORIMG_OM_TRANSPARENT, 200, 0}, {QORIMG_OM_WRAP, 21, 80},
+      {QORIMG_OM_REPEAT, 1, 0},    {QORIMG_OM_MIRROR, 1, 0},        {QORIMG_OM_BACKGROUND, 200, 255},
   };
   for (const Case& c : cases) {
     const QorRGBA s = img.GetPixelColorInterpolated(-1, 0, QORIMG_IM_NEAREST_NEIGHBOUR, c.method, &repl);
@@ -181,9 +182,9 @@ TEST(ImageKitOps, EveryInterpolationKeepsAFlatImageFlat) {
 
 TEST(ImageKitOps, InterpolatingMethodsKeepPixelsAtTheSameSize) {
   CQorImage src = Asym();
-  for (int m : {QORIMG_IM_NEAREST_NEIGHBOUR, QORIMG_IM_BILINEAR, QORIMG_IM_BICUBIC, QORIMG_IM_BICUBIC2,
-                QORIMG_IM_LANCZOS, QORIMG_IM_BOX, QORIMG_IM_HERMITE, QORIMG_IM_HAMMING, QORIMG_IM_SINC,
-                QORIMG_IM_BLACKMAN, QORIMG_IM_CATROM}) {
+  for (int m :
+       {QORIMG_IM_NEAREST_NEIGHBOUR, QORIMG_IM_BILINEAR, QORIMG_IM_BICUBIC, QORIMG_IM_BICUBIC2, QORIMG_IM_LANCZOS,
+        QORIMG_IM_BOX, QORIMG_IM_HERMITE, QORIMG_IM_HAMMING, QORIMG_IM_SINC, QORIMG_IM_BLACKMAN, QORIMG_IM_CATROM}) {
     CQorImage out;
     ASSERT_TRUE(src.Resample2(3, 2, m, QORIMG_OM_REPEAT, &out, true));
     EXPECT_TRUE(SamePixels(out, src)) << m;
@@ -281,8 +282,8 @@ TEST(ImageKitOps, LightAndGamma) {
   struct Case {
     long brightness, contrast;
     int in, out;
-  } light[] = {{0, 0, 77, 77}, {10, 0, 77, 87}, {-100, 0, 77, 0}, {0, 100, 200, 255}, {0, 100, 100, 72},
-               {0, -100, 30, 128}, {255, 0, 1, 255}};
+  } light[] = {{0, 0, 77, 77},    {10, 0, 77, 87},    {-100, 0, 77, 0}, {0, 100, 200, 255},
+               {0, 100, 100, 72}, {0, -100, 30, 128}, {255, 0, 1, 255}};
   for (const Case& c : light) {
     CQorImage img;
     img.Create(1, 1);

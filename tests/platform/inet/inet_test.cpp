@@ -69,8 +69,8 @@ class InetTest : public ::testing::Test {
     EXPECT_NE(*session, nullptr);
     EXPECT_EQ(InternetSetStatusCallback(*session, Callback), nullptr);
     Seen created{};
-    HINTERNET connect = InternetConnectA(*session, host, INTERNET_DEFAULT_HTTP_PORT, nullptr, nullptr,
-                                         INTERNET_SERVICE_HTTP, 0, 1);
+    HINTERNET connect =
+        InternetConnectA(*session, host, INTERNET_DEFAULT_HTTP_PORT, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 1);
     if (!connect) {
       EXPECT_EQ(InternetGetLastError(), DWORD(ERROR_IO_PENDING));
       EXPECT_TRUE(WaitFor(INTERNET_STATUS_HANDLE_CREATED, 1, 1, &created));
@@ -162,9 +162,7 @@ TEST_F(InetTest, PostsTheBodyAndReadsTheReplyInPiecesInBothCompletionModes) {
 }
 
 TEST_F(InetTest, FailedTransfersCompleteWithAnError) {
-  qwin::LocalHttpServer dropper([](const qwin::LocalHttpRequest&) {
-    return qwin::LocalHttpReply{200, "", 0, true};
-  });
+  qwin::LocalHttpServer dropper([](const qwin::LocalHttpRequest&) { return qwin::LocalHttpReply{200, "", 0, true}; });
   ASSERT_TRUE(dropper.Start());
   qwin::InetSetConnectTo("drop.test", "127.0.0.1", dropper.Port());
   qwin::InetSetConnectTo("refused.test", "127.0.0.1", qwin::FindClosedLocalPort());
@@ -227,7 +225,8 @@ TEST_F(InetTest, ClosingARunningRequestEndsItsCallbacks) {
   HttpSendRequestExA(request, nullptr, nullptr, 0, 2);
   ASSERT_TRUE(WaitFor(INTERNET_STATUS_REQUEST_COMPLETE, 2, 1, nullptr));
   HttpEndRequestA(request, nullptr, 0, 2);
-  for (int i = 0; i < 200 && server.RequestCount() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 200 && server.RequestCount() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(InternetCloseHandle(request));
   size_t seen;
   {

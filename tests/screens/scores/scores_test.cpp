@@ -183,9 +183,9 @@ TEST_F(ScoreScreens, EnterIsIgnoredDuringTheExchangeAndEscShowsTheFailureView) {
   const RECT &a = ok->GetRect(), &b = box->GetRect();
   EXPECT_TRUE(a.bottom < b.top || b.bottom < a.top || a.right < b.left || b.right < a.left);
   // The failure view's check box switches the world records.
-  GetGameMgr().OnCommand(0, kCmdWorldRecordsOn, 0);
+  GetGameMgr().OnCommand(0, kCmdScoreNameRecordsOn, 0);
   EXPECT_TRUE(NoWorldRecords());
-  GetGameMgr().OnCommand(0, kCmdWorldRecordsOff, 0);
+  GetGameMgr().OnCommand(0, kCmdScoreNameRecordsOff, 0);
   EXPECT_FALSE(NoWorldRecords());
 }
 

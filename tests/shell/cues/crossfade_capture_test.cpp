@@ -1,8 +1,9 @@
 // A headless run recorded with TESSARINE_AUDIO_CAPTURE: play track 1, then
 // cross-fade to track 2 over a second, and measure each track's tone in the
 // written WAV.
-#include <cmath>
 #include <unistd.h>
+
+#include <cmath>
 #include <complex>
 #include <cstdlib>
 #include <fstream>

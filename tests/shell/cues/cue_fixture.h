@@ -11,9 +11,9 @@
 
 #include "platform/core/timeapi.h"
 #include "shell/cues/SoundCues.h"
+#include "tests/support/RezBuilder.h"
 #include "tests/support/SoundHost.h"
 #include "tests/support/WavFile.h"
-#include "tests/support/RezBuilder.h"
 #include "zuv32/libs/Rez/RezMgr.h"
 #include "zuv32/libs/SoundMgr/SoundMgr.h"
 

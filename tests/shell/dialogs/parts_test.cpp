@@ -10,16 +10,17 @@
 #include "platform/core/resources.h"
 #include "platform/core/timeapi.h"
 #include "platform/ddraw/ddraw.h"
-#include "shell/gamemgr/CheatCodes.h"
-#include "shell/gamemgr/GameMgr.h"
 #include "shell/dialogs/MessageBoxState.h"
 #include "shell/dialogs/MessageBoxes.h"
-#include "shell/saves/SaveGame.h"
-#include "shell/gamemgr/StateFactory.h"
-#include "shell/text/StringTable.h"
 #include "shell/dialogs/TextDrawer.h"
 #include "shell/dialogs/TextField.h"
 #include "shell/dialogs/WebLinks.h"
+#include "shell/gamemgr/CheatCodes.h"
+#include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/StateFactory.h"
+#include "shell/saves/SaveGame.h"
+#include "shell/text/StringTable.h"
+#include "tests/support/StartScreens.h"
 #include "tests/support/TempDir.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
@@ -48,8 +49,8 @@ struct FlagCase {
 
 TEST(TextDrawer, FlagMapping) {
   const FlagCase cases[] = {
-      {17, true, true, false, false, 0},                          // the defaults: centred both ways
-      {0, true, true, false, false, QORTEXT_ALIGN_LEFT},          // vertical ignored while centring
+      {17, true, true, false, false, 0},                  // the defaults: centred both ways
+      {0, true, true, false, false, QORTEXT_ALIGN_LEFT},  // vertical ignored while centring
       {0, false, true, false, false, QORTEXT_ALIGN_LEFT | QORTEXT_ALIGN_TOP},
       {2 | 8, false, true, false, false, QORTEXT_ALIGN_RIGHT | QORTEXT_ALIGN_BOTTOM},
       {1 | 4, false, true, false, false, 0},
@@ -505,7 +506,7 @@ TEST(BrowserCommand, CutBeforeTheFirstOption) {
       {"google-chrome", true, "google-chrome"},  // a "-" inside a word is no option
       {"ab -x", true, "ab"},
       {"\"/opt/my browser/run\" -u", true, "\"/opt/my browser/run\""},
-      {"-x firefox", false, ""},  // the option at the first character
+      {"-x firefox", false, ""},   // the option at the first character
       {" -x firefox", false, ""},  // or at the second
       {"ab", false, ""},
       {"", false, ""},
@@ -541,14 +542,19 @@ TEST_F(WebLinks, LaunchTable) {
       {"opener", true, "firefox", true, 1, {}, false},
       {"browser", false, "firefox --new-window %s", true, 1, {{"firefox", url}}, false},
       {"quoted browser", false, "\"/opt/my browser/run\" -x", true, 1, {{"/opt/my browser/run", url}}, false},
-      {"browser with words", false, "flatpak run org.example.Browser", true, 1,
-       {{"flatpak", "run", "org.example.Browser", url}}, false},
+      {"browser with words",
+       false,
+       "flatpak run org.example.Browser",
+       true,
+       1,
+       {{"flatpak", "run", "org.example.Browser", url}},
+       false},
       {"browser fails", false, "firefox", false, 2, {{"firefox", url}}, true},
       {"option first", false, "-x firefox", true, 2, {}, true},
       {"no browser", false, "", true, 2, {}, true},
   };
   int messages = 0;
-  RegisterStateMaker(STATE_MESSAGEBOX, [] () -> CGameState* { return new CRecordingDialog; });
+  RegisterStateMaker(STATE_MESSAGEBOX, []() -> CGameState* { return new CRecordingDialog; });
   for (const Case& c : cases) {
     spawned.clear();
     programs.clear();
@@ -568,7 +574,7 @@ TEST_F(WebLinks, LaunchTable) {
     messages += CRecordingDialog::opened;
     MessageBoxParams = CMessageBoxParams();
   }
-  ResetStateMakers();
+  ResetToStartScreens();
   EXPECT_TRUE(dialogs.empty());
   EXPECT_EQ(messages, 3);
 }
@@ -593,7 +599,7 @@ TEST_F(WebLinks, ConnectionDialogsArePushedAsStates) {
   always = true;
   ShowNoNetForWebLink();
   EXPECT_EQ(CRecordingDialog::opened, 2);
-  ResetStateMakers();
+  ResetToStartScreens();
   MessageBoxParams = CMessageBoxParams();
 }
 
@@ -615,8 +621,8 @@ TEST_F(WebLinks, OnlyLinksReachTheBrowser) {
 // ---- E-mail post ----
 
 struct FakePost : CEmailServerPost {
-  bool PostString(const char* sHost, const char* sPath, const char* sBody, DWORD dwFlags, DWORD nTimeOut,
-                  int nAttempts, DWORD nInterval) override {
+  bool PostString(const char* sHost, const char* sPath, const char* sBody, DWORD dwFlags, DWORD nTimeOut, int nAttempts,
+                  DWORD nInterval) override {
     calls.push_back(std::string(sHost) + "|" + sPath + "|" + sBody + "|" + std::to_string(dwFlags) + "|" +
                     std::to_string(nTimeOut) + "|" + std::to_string(nAttempts) + "|" + std::to_string(nInterval));
     return true;
@@ -685,7 +691,7 @@ TEST(EmailCapture, OnlyWithTheBuildSwitch) {
   EXPECT_EQ(CRecordingDialog::type, STATE_EMAILCAPTURE);
   EXPECT_TRUE(CRecordingDialog::dim);
   EXPECT_TRUE(o.bDidEmailDlg);
-  ResetStateMakers();
+  ResetToStartScreens();
   MessageBoxParams = CMessageBoxParams();
   b = savedBuild;
   o = savedOptions;

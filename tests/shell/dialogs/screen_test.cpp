@@ -11,21 +11,22 @@
 #include <vector>
 
 #include "platform/core/backend.h"
-#include "tests/support/Shot.h"
-#include "tests/support/SurfacePage.h"
 #include "platform/core/resources.h"
-#include "platform/imagekit/QorImage.h"
 #include "platform/core/timeapi.h"
 #include "platform/core/winapi.h"
-#include "shell/gamemgr/AppGlobals.h"
+#include "platform/imagekit/QorImage.h"
 #include "shell/dialogs/DialogControls.h"
-#include "shell/gamemgr/GameMgr.h"
-#include "shell/gameutil/GameUtilText.h"
-#include "shell/text/LocalText.h"
 #include "shell/dialogs/MessageBoxDraw.h"
 #include "shell/dialogs/MessageBoxState.h"
 #include "shell/dialogs/MessageBoxes.h"
+#include "shell/gamemgr/AppGlobals.h"
+#include "shell/gamemgr/GameMgr.h"
 #include "shell/gamemgr/StateFactory.h"
+#include "shell/gameutil/GameUtilText.h"
+#include "shell/text/LocalText.h"
+#include "tests/support/Shot.h"
+#include "tests/support/StartScreens.h"
+#include "tests/support/SurfacePage.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
@@ -55,8 +56,7 @@ int Channel(DWORD c, int n) { return int((c >> (8 * n)) & 0xFF); }
 bool TextWhite(DWORD c) { return Channel(c, 0) >= 0xFA && Channel(c, 1) >= 0xFA && Channel(c, 2) >= 0xFA; }
 
 void ExpectNear(DWORD got, DWORD want, int tolerance, const char* what) {
-  for (int n = 0; n < 3; ++n)
-    EXPECT_NEAR(Channel(got, n), Channel(want, n), tolerance) << what << " channel " << n;
+  for (int n = 0; n < 3; ++n) EXPECT_NEAR(Channel(got, n), Channel(want, n), tolerance) << what << " channel " << n;
 }
 
 DWORD Scaled(DWORD c, int nTranslucency) {
@@ -119,8 +119,8 @@ class DialogScreen : public ::testing::Test {
     ASSERT_NE(text.LoadFont("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", "Primary", false, 0,
                             true, 0, 1700),
               nullptr);
-    ASSERT_NE(text.LoadFont("/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf", "Title", false, 0, true,
-                            0, 1700),
+    ASSERT_NE(text.LoadFont("/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf", "Title", false, 0, true, 0,
+                            1700),
               nullptr);
     SetGameText(&text);
 
@@ -133,7 +133,7 @@ class DialogScreen : public ::testing::Test {
   void TearDown() override {
     SetDialogFadeObserver(nullptr, nullptr);
     GetGameStateMgr().Term();
-    ResetStateMakers();
+    ResetToStartScreens();
     MessageBoxParams = CMessageBoxParams();
     CMessageBoxDraw::SetCopySurfaceMaker(nullptr);
     CMessageBoxDraw::TermStatics();
@@ -208,8 +208,8 @@ TEST_F(DialogScreen, FadeOverTheDimmedScreen) {
       },
       &passes);
   const DWORD start = timeGetTime();
-  ASSERT_TRUE(ShowMessageBoxText(42064, "GAME_MESSAGEBOXHEADERS_DEFAULT", "Hello from the dialog", 42032, 0, 0, 0,
-                                 true, 16, true));
+  ASSERT_TRUE(ShowMessageBoxText(42064, "GAME_MESSAGEBOXHEADERS_DEFAULT", "Hello from the dialog", 42032, 0, 0, 0, true,
+                                 16, true));
   EXPECT_GE(timeGetTime() - start, 250u);
   ASSERT_GE(passes.size(), 3u);
 
@@ -355,8 +355,8 @@ TEST_F(DialogScreen, KeyTable) {
   for (const Set& s : sets) {
     ASSERT_TRUE(ShowMessageBoxText(4242, "K", "Keys", s.b1, s.b2, 0, 0, false, 16, true));
     Drain();
-    const std::pair<int, int> keys[] = {{VK_RETURN, s.enter}, {VK_SPACE, s.space}, {VK_ESCAPE, s.esc},
-                                        {'Y', s.y},           {'N', s.n}};
+    const std::pair<int, int> keys[] = {
+        {VK_RETURN, s.enter}, {VK_SPACE, s.space}, {VK_ESCAPE, s.esc}, {'Y', s.y}, {'N', s.n}};
     for (auto [key, want] : keys) {
       const bool handled = Current()->OnKeyDown(static_cast<WPARAM>(key), 0);
       const auto got = Commands();
@@ -442,16 +442,15 @@ TEST_F(DialogScreen, MessageBoxWrappers) {
   } rows[] = {
       {"ok", [] { return ShowOkMessage("QXS_B", false, 11); }, "GAME_MESSAGEBOXHEADERS_DEFAULT", true,
        "Sell the house?", 1, 0, 11, false},
-      {"ok titled", [] { return ShowOkMessageTitled("QXS_T", "QXS_B", true, 12); }, "CAREFUL", false,
-       "Sell the house?", 1, 0, 12, true},
+      {"ok titled", [] { return ShowOkMessageTitled("QXS_T", "QXS_B", true, 12); }, "CAREFUL", false, "Sell the house?",
+       1, 0, 12, true},
       {"ok text", [] { return ShowOkMessageText("Plain words", true, 13); }, "GAME_MESSAGEBOXHEADERS_DEFAULT", true,
        "Plain words", 1, 0, 13, true},
-      {"yes no text", [] { return ShowYesNoMessageText("Sure", "Really?", false, 14); }, "SURE", false, "Really?", 3,
-       4, 14, false},
-      {"yes no", [] { return ShowYesNoMessage("QXS_T", "QXS_B", true, 15); }, "CAREFUL", false, "Sell the house?",
-       3, 4, 15, true},
-      {"about", [] { return ShowAboutBox(); }, "GAME_MESSAGEBOXHEADERS_DEFAULT", true, about, 1, 0, kReplyNone,
-       true},
+      {"yes no text", [] { return ShowYesNoMessageText("Sure", "Really?", false, 14); }, "SURE", false, "Really?", 3, 4,
+       14, false},
+      {"yes no", [] { return ShowYesNoMessage("QXS_T", "QXS_B", true, 15); }, "CAREFUL", false, "Sell the house?", 3, 4,
+       15, true},
+      {"about", [] { return ShowAboutBox(); }, "GAME_MESSAGEBOXHEADERS_DEFAULT", true, about, 1, 0, kReplyNone, true},
   };
   for (const Row& r : rows) {
     ASSERT_TRUE(r.open()) << r.name;
@@ -745,7 +744,7 @@ TEST_F(DialogScreen, StartUpMakesTheCopiesAfresh) {
   engine.Term();
   ASSERT_TRUE(StartEngine(32, kWindowed));
   const size_t surfaces = engine.GetDirectDrawMgr()->GetSurfaceCount();
-  GetGameHooks().initMessageBoxStatics();
+  CMessageBoxDraw::ResetStatics(&engine);
   for (int i = 0; i < CMessageBoxDraw::COPY_COUNT; ++i) ASSERT_NE(CMessageBoxDraw::GetCopy(i), nullptr);
   EXPECT_EQ(engine.GetDirectDrawMgr()->GetSurfaceCount(), surfaces + 3);
   GetGameStateMgr().Init(nullptr);
@@ -765,7 +764,9 @@ TEST_F(DialogScreen, CompositorRules) {
     bool flip;
     int l, t, r, b;
     bool dirty;
-  } rects[] = {{false, 1, 1, 10, 10, true}, {false, 0, 1, 10, 10, false}, {false, 5, 5, 10, -1, false},
+  } rects[] = {{false, 1, 1, 10, 10, true},
+               {false, 0, 1, 10, 10, false},
+               {false, 5, 5, 10, -1, false},
                {true, 1, 1, 10, 10, false}};
   for (const Rect& r : rects) {
     draw.SetPresentRect(r.flip, r.l, r.t, r.r, r.b);

@@ -9,9 +9,9 @@
 #include "platform/core/profile.h"
 #include "platform/core/resources.h"
 #include "platform/core/winapi.h"
-#include "shell/gamemgr/AppGlobals.h"
 #include "shell/entry/StartupOptions.h"
 #include "shell/entry/WinMain.h"
+#include "shell/gamemgr/AppGlobals.h"
 #include "tests/support/TempDir.h"
 #include "zuv32/libs/App/App.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
@@ -77,7 +77,7 @@ TEST(CommandLine, AdvancedSwitch) {
   const struct {
     const char* line;
     bool opens;
-  } cases[] = {{"-adv", true}, {"x-advy", true}, {"-ADV", true}, {"a -ADV b", true},
+  } cases[] = {{"-adv", true},  {"x-advy", true}, {"-ADV", true}, {"a -ADV b", true},
                {"-Adv", false}, {"", false},      {"adv", false}, {nullptr, false}};
   for (const auto& c : cases)
     EXPECT_EQ(CommandLineWantsAdvancedOptions(c.line), c.opens) << (c.line ? c.line : "(null)");
@@ -94,7 +94,8 @@ TEST_F(EntryTest, AdvancedOptionsDefaultsAndCancel) {
                  IDC_ADV_DISABLEFREQCONTROL, IDC_ADV_ENABLESLEEP, IDC_ADV_ENABLELOGGING})
     EXPECT_FALSE(dlg.IsChecked(id)) << id;
 
-  const std::string before = "; mine\r\n[Display]\r\nFullScreen=0\r\nFullScreen32Bit=0\r\n[Audio]\r\nDisableAllAudio=5\r\n";
+  const std::string before =
+      "; mine\r\n[Display]\r\nFullScreen=0\r\nFullScreen32Bit=0\r\n[Audio]\r\nDisableAllAudio=5\r\n";
   WriteFile("Tessarine.ini", before);
   dlg.InitDialog();
   EXPECT_TRUE(dlg.IsChecked(IDC_ADV_WINDOWED));
@@ -114,7 +115,7 @@ TEST_F(EntryTest, PlayWritesTheNineKeysInOrder) {
   dlg.Click(IDC_ADV_DISABLE32BIT);
   dlg.Click(IDC_ADV_ENABLESLEEP);
   EXPECT_FALSE(dlg.IsChecked(IDC_ADV_FULLSCREEN));
-  EXPECT_EQ(dlg.OnCommand(IDC_ADV_FOLDER), 0);  // keeps the dialog open
+  EXPECT_EQ(dlg.OnCommand(IDC_ADV_FOLDER), 0);      // keeps the dialog open
   EXPECT_EQ(qwin::LastOpenedUrl(), dir_.string());  // and opens the data folder
   EXPECT_EQ(dlg.OnCommand(IDC_ADV_PLAY), 1);
   EXPECT_EQ(ReadFile("Tessarine.ini"),

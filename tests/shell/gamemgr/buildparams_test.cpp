@@ -64,11 +64,8 @@ TEST(BuildParams, VersionStringTakesTheSuffixesInOrder) {
   struct Case {
     const char *partner, *build, *localize, *expected;
   } cases[] = {
-      {"", "", "", "v1.3"},
-      {"", "unl", "", "v1.3.unl"},
-      {"pt", "unl", "de", "v1.3.pt.unl.de"},
-      {"pt", "", "de", "v1.3.pt.de"},
-      {"", "", "fr", "v1.3.fr"},
+      {"", "", "", "v1.3"},           {"", "unl", "", "v1.3.unl"}, {"pt", "unl", "de", "v1.3.pt.unl.de"},
+      {"pt", "", "de", "v1.3.pt.de"}, {"", "", "fr", "v1.3.fr"},
   };
   for (const Case& c : cases) {
     BuildParams p;
@@ -78,7 +75,9 @@ TEST(BuildParams, VersionStringTakesTheSuffixesInOrder) {
     EXPECT_EQ(MakeVersionString(p), c.expected);
   }
   CQorInfo info;
-  LoadText(info, "[BUILD]\nVERSION_SUFFIX=abc\n[PARTNER]\nPARTNER_VERSION_SUFFIX=p1\n[LOCALIZE]\nLOCALIZE_VERSION_SUFFIX=l1\n");
+  LoadText(
+      info,
+      "[BUILD]\nVERSION_SUFFIX=abc\n[PARTNER]\nPARTNER_VERSION_SUFFIX=p1\n[LOCALIZE]\nLOCALIZE_VERSION_SUFFIX=l1\n");
   BuildParams p;
   ReadBuildParams(info, true, p);
   EXPECT_EQ(MakeVersionString(p), "v1.3.p1.abc.l1");

@@ -9,9 +9,11 @@
 #include "platform/core/winapi.h"
 #include "shell/gamemgr/AppGlobals.h"
 #include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/GameParts.h"
 #include "shell/gamemgr/GameState.h"
-#include "shell/gameutil/GameUtil.h"
 #include "shell/gamemgr/StateFactory.h"
+#include "shell/gameutil/GameUtil.h"
+#include "tests/support/StartScreens.h"
 
 namespace {
 
@@ -44,6 +46,17 @@ class CSpyState : public CGameState {
 
 CGameState* MakeSpy() { return new CSpyState; }
 
+// The parts above the shell, recording what the game manager asks of them.
+struct SpyParts : CGameParts {
+  void ClearLocalHighScores() override { calls.push_back("clear scores"); }
+  void ShowOptionsDialog(bool bDim) override { calls.push_back(std::string("options ") + (bDim ? "dim" : "plain")); }
+  bool OnOtherCommand(int nId, LPARAM) override {
+    calls.push_back("other " + std::to_string(nId));
+    return nId == 49997;
+  }
+  std::vector<std::string> calls;
+};
+
 LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
 
 struct Posted {
@@ -60,8 +73,8 @@ class CommandsTest : public ::testing::Test {
     wc.lpfnWndProc = Proc;
     wc.lpszClassName = "CommandsTest";
     RegisterClass(&wc);
-    hwnd = CreateWindowEx(0, "CommandsTest", "t", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr,
-                          nullptr);
+    hwnd =
+        CreateWindowEx(0, "CommandsTest", "t", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
     g_AppGlobals.mainWindow = hwnd;
     for (int t : {STATE_LOGO, STATE_TITLE, STATE_PLAY, STATE_MENU, STATE_OPTIONS, STATE_SCORES, STATE_SCORENAME,
                   STATE_GLOBE, STATE_WORKINGTELLAFRIEND})
@@ -74,13 +87,15 @@ class CommandsTest : public ::testing::Test {
     GetGameHooks().showOkMessage = [this](const char* k, bool, int r) {
       boxes.push_back(std::string("ok ") + k + " " + std::to_string(r));
     };
+    SetGameParts(&parts);
     g_events.clear();
     Drain();
   }
   void TearDown() override {
     GetGameStateMgr().Term();
+    SetGameParts(nullptr);
     GetGameHooks() = GameHooks();
-    ResetStateMakers();
+    ResetToStartScreens();
     g_AppGlobals.mainWindow = nullptr;
     qwin::ResetWindowSystem();
   }
@@ -99,6 +114,7 @@ class CommandsTest : public ::testing::Test {
 
   HWND hwnd = nullptr;
   std::vector<std::string> boxes;
+  SpyParts parts;
 };
 
 TEST_F(CommandsTest, ExitOutsidePlayClosesAtOnce) {
@@ -130,13 +146,11 @@ TEST_F(CommandsTest, ExitInPlayAsksAndOnlyYesCloses) {
 
 TEST_F(CommandsTest, ResetRecordsAnswer) {
   Start(STATE_TITLE);
-  int cleared = 0;
-  GetGameHooks().clearLocalHighScores = [&] { ++cleared; };
   GetGameHooks().getClickedCommand = [] { return kCmdYes; };
   EXPECT_TRUE(Command(42045, 42165));
-  EXPECT_EQ(cleared, 1);
+  EXPECT_EQ(parts.calls, std::vector<std::string>{"clear scores"});
   EXPECT_TRUE(Command(42045, 42064));  // another reply: nothing
-  EXPECT_EQ(cleared, 1);
+  EXPECT_EQ(parts.calls, std::vector<std::string>{"clear scores"});
   EXPECT_TRUE(Drain().empty());
 }
 
@@ -147,8 +161,8 @@ TEST_F(CommandsTest, StateChangesRunTwoFramesFirst) {
     int type;
     bool frames;
   } cases[] = {
-      {40005, 0, STATE_PLAY, true},    {42167, 0, STATE_PLAY, true},  {42070, 0, STATE_SCORES, true},
-      {40001, 0, STATE_TITLE, false},  {40012, 0, STATE_TITLE, false}, {42023, STATE_GLOBE, STATE_GLOBE, false},
+      {40005, 0, STATE_PLAY, true},   {42167, 0, STATE_PLAY, true},   {42070, 0, STATE_SCORES, true},
+      {40001, 0, STATE_TITLE, false}, {40012, 0, STATE_TITLE, false}, {42023, STATE_GLOBE, STATE_GLOBE, false},
   };
   for (const Case& c : cases) {
     Start(STATE_LOGO);
@@ -216,6 +230,8 @@ TEST_F(CommandsTest, StateTakesCommandsFirstAndUnknownOnesAreNotHandled) {
   Start(STATE_TITLE);
   EXPECT_TRUE(Command(49999));
   EXPECT_FALSE(Command(49998));
+  EXPECT_TRUE(Command(49997));  // the parts above the shell take it
+  EXPECT_EQ(parts.calls, (std::vector<std::string>{"other 49998", "other 49997"}));
   EXPECT_TRUE(Command(42059));
   EXPECT_EQ(g_events, (std::vector<std::string>{"redraw"}));
 }
@@ -303,11 +319,11 @@ TEST(StateFactory, NamesAndClasses) {
     EXPECT_FALSE(RegisterStateMaker(t, MakeSpy)) << t;
     EXPECT_EQ(CreateState(t), nullptr) << t;
   }
-  // Screens not built yet give null; the start-up screens have placeholders.
+  // Types without a registered class give null; the start-up screens are the test's stand-ins.
   EXPECT_EQ(CreateState(STATE_PLAY), nullptr);
   for (int t : {int(STATE_LOGO), int(STATE_TITLE), int(STATE_LOADING)}) {
     CGameState* s = CreateState(t);
-    EXPECT_NE(dynamic_cast<CPlaceholderState*>(s), nullptr) << t;
+    EXPECT_NE(dynamic_cast<CStartScreenStandIn*>(s), nullptr) << t;
     delete s;
   }
 }
@@ -332,7 +348,6 @@ TEST_F(CommandsTest, DialogAndLinkCommandsPassTheirArguments) {
   std::vector<std::string> calls;
   GameHooks& h = GetGameHooks();
   h.showAboutBox = [&] { calls.push_back("about"); };
-  h.showOptionsDialog = [&](bool dim) { calls.push_back(std::string("options ") + (dim ? "dim" : "plain")); };
   h.showMessageBoxStringId = [&](int r, const char* hdr, int id, int b) {
     calls.push_back("stringbox " + std::to_string(r) + " " + hdr + " " + std::to_string(id) + " " + std::to_string(b));
   };
@@ -359,8 +374,10 @@ TEST_F(CommandsTest, DialogAndLinkCommandsPassTheirArguments) {
   };
   for (const Case& c : cases) {
     calls.clear();
+    parts.calls.clear();
     g_events.clear();
     EXPECT_TRUE(Command(c.id, c.l)) << c.id;
+    calls.insert(calls.end(), parts.calls.begin(), parts.calls.end());
     EXPECT_EQ(calls, std::vector<std::string>{c.call}) << c.id;
     // Only the link to more games shows the click's result first.
     EXPECT_EQ(g_events.size(), c.id == 42094 ? 2u : 0u) << c.id;
@@ -373,7 +390,8 @@ TEST_F(CommandsTest, DialogAndLinkCommandsPassTheirArguments) {
   EXPECT_TRUE(Command(42054, 42161));
   EXPECT_TRUE(boxes.empty());
   EXPECT_TRUE(Command(42054, 42162));
-  EXPECT_EQ(boxes, std::vector<std::string>{"42165 GAME_MESSAGEBOXHEADERS_HIGHSCORES MSG_RESETHOMERECORDSCONFIRMATON 42036 42037"});
+  EXPECT_EQ(boxes, std::vector<std::string>{
+                       "42165 GAME_MESSAGEBOXHEADERS_HIGHSCORES MSG_RESETHOMERECORDSCONFIRMATON 42036 42037"});
   // The can't-run-windowed message carries the key the switch stored.
   boxes.clear();
   EXPECT_TRUE(Command(42077));

@@ -1,22 +1,24 @@
 // The game-state base over a started game: the state's archive folder loaded
 // under "NAME_" and removed by prefix, the flag word, the debugger lines of
 // missing folders, the screen picture lookup and the screen-change guard.
+#include "shell/gamemgr/GameState.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "shell/gamemgr/GameState.h"
 #include "shell/gamemgr/StateFactory.h"
-#include "tests/support/ImageFixtures.h"
 #include "tests/shell/gamemgr/startup_fixture.h"
+#include "tests/support/ImageFixtures.h"
 #include "tests/support/PidWriter.h"
+#include "tests/support/StartScreens.h"
 #include "tools/anic/AniCompiler.h"
 #include "zuv32/libs/Ani/Ani.h"
+#include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/SoundMgr/SoundMgr.h"
-#include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/Zuv/Display.h"
 #include "zuv32/libs/Zuv/Engine.h"
 
@@ -89,7 +91,7 @@ class GameStateTest : public StartupFixture {
   }
   void TearDown() override {
     QorSetDebugSink(nullptr);
-    ResetStateMakers();
+    ResetToStartScreens();
     StartupFixture::TearDown();
   }
   bool Set(int nType, int c) { return GetGameStateMgr().SetState(nType, 0, 0, c); }

@@ -55,11 +55,11 @@ TEST_F(HeadlessRun, StartAndQuitWithLogging) {
   EXPECT_EQ(log[0], "Logging intitialized (with flushing)");
   EXPECT_EQ(log[1].rfind("Application ", 0), 0u);
   size_t at = 0;
-  for (const char* line : {"CGameMgr::Init() - Enter", "Added MAIN rez file", "loaded info\\language.qxf",
-                           "loaded lang-english.qxf", "Version string is v1.3.unl...",
-                           "ZUV has been successfully initialized.", "Setting starting state (1)...",
-                           "CGameMgr::Init() - Exit", "CGameMgr::Term() - Enter", "Saving options...",
-                           "Terminating ZUV...", "Terminating the log system - END"}) {
+  for (const char* line :
+       {"CGameMgr::Init() - Enter", "Added MAIN rez file", "loaded info\\language.qxf", "loaded lang-english.qxf",
+        "Version string is v1.3.unl...", "ZUV has been successfully initialized.", "Setting starting state (1)...",
+        "CGameMgr::Init() - Exit", "CGameMgr::Term() - Enter", "Saving options...", "Terminating ZUV...",
+        "Terminating the log system - END"}) {
     size_t i = Find(log, line, at);
     ASSERT_NE(i, std::string::npos) << "missing (in order): " << line;
     at = i + 1;

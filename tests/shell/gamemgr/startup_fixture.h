@@ -19,9 +19,10 @@
 #include "shell/entry/WinMain.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/log/LogSystem.h"
+#include "tests/support/RezBuilder.h"
+#include "tests/support/StartScreens.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFile.h"
-#include "tests/support/RezBuilder.h"
 #include "zuv32/libs/Rez/RezMgr.h"
 #include "zuv32/libs/Util/QorLog.h"
 

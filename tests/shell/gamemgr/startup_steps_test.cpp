@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "shell/cues/SoundCues.h"
+#include "shell/entry/WinMain.h"
 #include "shell/gamemgr/GameState.h"
 #include "shell/gamemgr/StateFactory.h"
 #include "shell/users/UserList.h"
-#include "shell/entry/WinMain.h"
 #include "tests/shell/gamemgr/startup_fixture.h"
+#include "tests/support/StartScreens.h"
 #include "zuv32/libs/SoundMgr/SoundMgr.h"
 #include "zuv32/libs/Util/QorTranslationTable.h"
 #include "zuv32/libs/Zuv/Engine.h"
@@ -55,8 +57,8 @@ TEST_F(StartupSteps, TranslationTableStaysInUseAsTheIdentityWhenItsFileIsMissing
   } cases[] = {{"DATA/TT.TXT", "Translation table loaded successfully.", 'B'},
                {"DATA/NONE.TXT", "Translation table failed to load!", 'A'}};
   for (const Case& c : cases) {
-    TempDir::Write(tmp.Folder() + "config.qxf", std::string("[TRANSLATIONTABLE]\nVERSION_LOW=0\nVERSION_HIGH=2147483647\nFILE=") +
-                                                     c.file + "\n");
+    TempDir::Write(tmp.Folder() + "config.qxf",
+                   std::string("[TRANSLATIONTABLE]\nVERSION_LOW=0\nVERSION_HIGH=2147483647\nFILE=") + c.file + "\n");
     bool present = false;
     uint16_t a = 0, zero = 1, other = 0;
     ASSERT_TRUE(RunStartAndStop([&] {
@@ -102,14 +104,14 @@ TEST_F(StartupSteps, GlobalSoundsLoadWithTheirReplayIntervals) {
   }));
   QorSetDebugSink(nullptr);
   EXPECT_EQ(intervals, (std::vector<std::pair<std::string, DWORD>>{{"GAME_A_SHORT_SOUND", 33},
-                                                                     {"GAME_HOUSE_COLLECTRENT1", 100},
-                                                                     {"GAME_HOUSE_DAMAGEAPPEAR", 100},
-                                                                     {"GAME_BAR_GOALCHECK", 100},
-                                                                     {"GAME_BADCLICK", 0}}));
+                                                                   {"GAME_HOUSE_COLLECTRENT1", 100},
+                                                                   {"GAME_HOUSE_DAMAGEAPPEAR", 100},
+                                                                   {"GAME_BAR_GOALCHECK", 100},
+                                                                   {"GAME_BADCLICK", 0}}));
   EXPECT_NE(debug.text.find("Added 5 global game sounds\n"), std::string::npos) << debug.text;
-  ExpectInOrder(Log(), {"Loading global sounds...",
-                        "Successfully set primary audio buffer format to first sound's settings",
-                        "Initializing the music loader..."});
+  ExpectInOrder(Log(),
+                {"Loading global sounds...", "Successfully set primary audio buffer format to first sound's settings",
+                 "Initializing the music loader..."});
 }
 
 std::vector<MSG> Commands(HWND w) {
@@ -147,18 +149,15 @@ TEST_F(StartupSteps, WindowedDisplayTakesMaximiseAndDesktopChanges) {
     EXPECT_TRUE(wnd.OnMessage(WM_ERASEBKGND, 0, 0));
     EXPECT_TRUE(engine.IsWindowed());
     // A desktop that still fits: the window is built again, with one switch
-    // and one reload of the images.
-    int rebuilt = 0;
+    // and one reload of the images (one "recreated" line each time).
     std::vector<bool> windowedAtMessage;
     const GameHooks saved = GetGameHooks();
-    GetGameHooks().recreateDialogScreenCopies = [&] { ++rebuilt; };
     GetGameHooks().showMessageBox = [&](int, const char*, const char*, int, int) {
       windowedAtMessage.push_back(engine.IsWindowed());
     };
     CCapture debug;
     QorSetDebugSink(&debug);
     EXPECT_TRUE(wnd.OnMessage(WM_DISPLAYCHANGE, 32, MAKELPARAM(1280, 1024)));
-    EXPECT_EQ(rebuilt, 1);
     EXPECT_EQ(Count(debug.text, "global game image sets recreated due to screen change"), 1u) << debug.text;
     EXPECT_TRUE(windowedAtMessage.empty());
     EXPECT_TRUE(engine.IsWindowed());
@@ -166,14 +165,12 @@ TEST_F(StartupSteps, WindowedDisplayTakesMaximiseAndDesktopChanges) {
     EXPECT_FALSE(engine.IsBusy());
     // One that no longer fits refuses the window with its message, shown
     // while the window is still there, and then goes full screen.
-    rebuilt = 0;
     debug.text.clear();
     qwin::SetDesktopModeForTests({1280, 960, 32});
     EXPECT_FALSE(GetGameMgr().OnDisplayChange());
     QorSetDebugSink(nullptr);
     EXPECT_STREQ(GetGameMgr().GetCantRunWindowedKey(), "CANTRUNWINDOWED");
     EXPECT_EQ(windowedAtMessage, std::vector<bool>{true});
-    EXPECT_EQ(rebuilt, 1);
     EXPECT_EQ(Count(debug.text, "global game image sets recreated due to screen change"), 1u) << debug.text;
     EXPECT_EQ(GetGameMgr().GetScreenHeight(), 960);
     EXPECT_TRUE(engine.IsValid());
@@ -211,23 +208,20 @@ TEST_F(StartupSteps, KeyTheStateLeavesReachesTheManagerTwiceAndTheTitleRebuilds)
     char title[128] = {};
     GetWindowText(w, title, sizeof title);
     EXPECT_STREQ(title, "Tessarine Test");
-    ResetStateMakers();
+    ResetToStartScreens();
   }));
 }
 
 TEST_F(StartupSteps, VolumesAreClampedAndReachTheMusicAndAmbientPlayers) {
-  int ambient = -1;
   ASSERT_TRUE(RunStartAndStop([&] {
-    GetGameHooks().setAmbientVolume = [&](int n) { ambient = n; };
     GetGameMgr().SetVolumes(150, -5);
     EXPECT_EQ(g_nSoundVolume, 100);
     EXPECT_EQ(GetGameMgr().GetMusicVolume(), 0);
-    EXPECT_EQ(ambient, 0);
+    EXPECT_EQ(GetAmbientPlayer().GetVolume(), 0);
     GetGameMgr().SetVolumes(40, 70);
     EXPECT_EQ(g_nSoundVolume, 40);
     EXPECT_EQ(GetGameMgr().GetMusicVolume(), 70);
-    EXPECT_EQ(ambient, 70);
-    GetGameHooks().setAmbientVolume = nullptr;
+    EXPECT_EQ(GetAmbientPlayer().GetVolume(), 70);
   }));
   // The volumes go into the settings.
   std::string ini = TempDir::Read(DataFolder() + "Tessarine.ini");

@@ -1,6 +1,7 @@
 // Start-up and shut-down in process: the golden step log and its variants,
 // the missing main archive, the display fallbacks and a second Term.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -9,24 +10,21 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "platform/core/backend.h"
 #include "platform/core/profile.h"
 #include "platform/core/resources.h"
 #include "platform/core/winapi.h"
 #include "platform/ddraw/ddraw.h"
+#include "shell/dialogs/WebLinks.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gamemgr/GameState.h"
-#include "shell/log/LogSystem.h"
 #include "shell/gamemgr/StateFactory.h"
-#include "shell/dialogs/WebLinks.h"
+#include "shell/log/LogSystem.h"
 #include "tests/shell/gamemgr/startup_fixture.h"
-#include "tests/shell/gsupport/TempDir.h"
-#include "tests/zuv32/libs/Rez/rez_builder.h"
-#include "zuv32/libs/DDrawMgr/Blitter.h"
-#include "tests/support/TempDir.h"
 #include "tests/support/RezBuilder.h"
+#include "tests/support/StartScreens.h"
+#include "tests/support/TempDir.h"
+#include "zuv32/libs/DDrawMgr/Blitter.h"
 #include "zuv32/libs/Rez/RezMgr.h"
 #include "zuv32/libs/Util/QorLog.h"
 #include "zuv32/libs/Zuv/Engine.h"
@@ -74,20 +72,20 @@ std::vector<std::string> Golden(const Variant& v) {
   if (v.failAll) {
     g.push_back("ERROR - Can't initialize ZUV32!");
   } else {
-    for (const char* s : {"ZUV has been successfully initialized.", "Adding OggVorbis sound decoder...",
-                          "Adding Qxm decoder...", "Adding logics...", "Setting up house data...",
-                          "Initializing the State manager...", "Loading global images...", "Loading global sounds...",
-                          "Loading global animations...", "Initializing message box draw statics...",
-                          "WARNING - Unable to set the primary buffer format for the sounds!",
-                          "Initializing the music loader..."})
+    for (const char* s :
+         {"ZUV has been successfully initialized.", "Adding OggVorbis sound decoder...", "Adding Qxm decoder...",
+          "Adding logics...", "Setting up house data...", "Initializing the State manager...",
+          "Loading global images...", "Loading global sounds...", "Loading global animations...",
+          "Initializing message box draw statics...",
+          "WARNING - Unable to set the primary buffer format for the sounds!", "Initializing the music loader..."})
       g.push_back(s);
     g.push_back(v.partner ? "Setting starting state (3)..." : "Setting starting state (1)...");
     g.push_back("CGameMgr::Init() - Exit");
   }
-  for (const char* s : {"CGameMgr::Term() - Enter", "Terminating the state manager...", "Saving options...",
-                        "Saving users...", "Terminating the User manager...", "Terminating the HighScores manager...",
-                        "Terminating the music loader...", "Terminating ZUV...", "Closing RezMgr...",
-                        "Terminating QorText...", "Terminating the FreeType library..."})
+  for (const char* s :
+       {"CGameMgr::Term() - Enter", "Terminating the state manager...", "Saving options...", "Saving users...",
+        "Terminating the User manager...", "Terminating the HighScores manager...", "Terminating the music loader...",
+        "Terminating ZUV...", "Closing RezMgr...", "Terminating QorText...", "Terminating the FreeType library..."})
     g.push_back(s);
   if (!v.failAll) g.push_back("Deleting the OggVorbis decoder...");
   for (const char* s : {"Terminating the leaderboards...", "Terminating the network communications...",
@@ -95,7 +93,6 @@ std::vector<std::string> Golden(const Variant& v) {
     g.push_back(s);
   return g;
 }
-
 
 using StartupTest = StartupFixture;
 
@@ -167,8 +164,8 @@ TEST_F(StartupTest, WindowedStartNeedsNoFallbackAttempt) {
   qwin::DDrawInjectFailure(qwin::DDrawFail::Create);
   EXPECT_FALSE(RunStartAndStop());
   std::vector<std::string> log = Log();
-  ExpectInOrder(log, {"Initializing ZUV with Flags value = 5760", "StartFullScreen = false",
-                      "ERROR - Can't initialize ZUV32!"});
+  ExpectInOrder(
+      log, {"Initializing ZUV with Flags value = 5760", "StartFullScreen = false", "ERROR - Can't initialize ZUV32!"});
   ExpectAbsent(log, "Trying to initialize ZUV again but in full-screen 16-bit color this time...");
 }
 
@@ -246,7 +243,7 @@ TEST_F(StartupTest, RestorationAfterLostSurfaces) {
     armed = GetGameMgr().IsRestorationArmed();
     third = RestorationHandler();
   }));
-  ResetStateMakers();
+  ResetToStartScreens();
   EXPECT_EQ(first, 1);
   EXPECT_EQ(second, 0);
   EXPECT_FALSE(armed);

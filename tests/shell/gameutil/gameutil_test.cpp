@@ -1,3 +1,5 @@
+#include "shell/gameutil/GameUtil.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -5,7 +7,6 @@
 
 #include "platform/core/clipboard.h"
 #include "platform/core/openurl.h"
-#include "shell/gameutil/GameUtil.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -14,10 +15,11 @@ TEST(GameUtil, LerpClampedTable) {
   struct Case {
     int t0, t1, a, b, t, want;
   } cases[] = {
-      {100, 200, 0, 255, 150, 127}, {100, 200, 255, 0, 150, 128}, {100, 200, 0, 255, 100, 0},
-      {100, 200, 0, 255, 200, 255}, {100, 200, 0, 255, 50, 0},    {100, 200, 0, 255, 9999, 255},
-      {1, 10, 400, 200, 5, 312},    {1, 35, 45, 30, 5, 44},       {0, 95, 3, 3, 40, 3},
-      {0, 2000000000, 0, 2000000000, 1000000000, 1000000000},
+      {100, 200, 0, 255, 150, 127}, {100, 200, 255, 0, 150, 128},
+      {100, 200, 0, 255, 100, 0},   {100, 200, 0, 255, 200, 255},
+      {100, 200, 0, 255, 50, 0},    {100, 200, 0, 255, 9999, 255},
+      {1, 10, 400, 200, 5, 312},    {1, 35, 45, 30, 5, 44},
+      {0, 95, 3, 3, 40, 3},         {0, 2000000000, 0, 2000000000, 1000000000, 1000000000},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(LerpClamped(c.t0, c.t1, c.a, c.b, c.t), c.want) << c.t0 << " " << c.t1 << " " << c.t;
@@ -35,8 +37,8 @@ TEST(GameUtil, TickCountdownTable) {
     bool fired;
     DWORD after;
   } cases[] = {
-      {10, 500, 16, true, 500}, {16, 500, 16, true, 500}, {17, 500, 16, false, 1},
-      {1000, 0, 16, false, 984}, {0, 0, 16, true, 0},     {0, 250, 0, true, 250},
+      {10, 500, 16, true, 500},  {16, 500, 16, true, 500}, {17, 500, 16, false, 1},
+      {1000, 0, 16, false, 984}, {0, 0, 16, true, 0},      {0, 250, 0, true, 250},
   };
   for (const Case& c : cases) {
     SetFrameDelta(c.delta);
@@ -58,9 +60,11 @@ TEST(GameUtil, ScalePercentTable) {
   struct Case {
     int value, percent, step, want;
   } cases[] = {
-      {1000, 33, 25, 325},   {1000, 100, 25, 1000}, {999, 100, 500, 999},   {120000, 120, 100, 144000},
-      {7, 65, 0, 4},         {45, 50, 0, 22},       {80000, 10, 500, 8000}, {12345, 15, 500, 1500},
-      {0, 55, 5, 0},         {2000000000, 300, 0, 2147483647},
+      {1000, 33, 25, 325},    {1000, 100, 25, 1000},
+      {999, 100, 500, 999},   {120000, 120, 100, 144000},
+      {7, 65, 0, 4},          {45, 50, 0, 22},
+      {80000, 10, 500, 8000}, {12345, 15, 500, 1500},
+      {0, 55, 5, 0},          {2000000000, 300, 0, 2147483647},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ScalePercent(c.value, c.percent, c.step), c.want) << c.value << " " << c.percent << " " << c.step;
@@ -85,8 +89,14 @@ TEST(GameUtil, EmailCheckTable) {
     const char* text;
     bool ok;
   } cases[] = {
-      {"a@b.cd", true},          {"maria@example.com", true}, {"a@b.c", false},  {"maria example@x.org", false},
-      {"maria,x@example.org", false}, {"mariaexample.org", false}, {"maria@example", false}, {"", false},
+      {"a@b.cd", true},
+      {"maria@example.com", true},
+      {"a@b.c", false},
+      {"maria example@x.org", false},
+      {"maria,x@example.org", false},
+      {"mariaexample.org", false},
+      {"maria@example", false},
+      {"", false},
       {nullptr, false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsValidEmailAddress(c.text), c.ok) << (c.text ? c.text : "(null)");
@@ -150,9 +160,15 @@ TEST(GameUtil, UrlsAreCheckedAndNeverSpawnedHeadless) {
     const char* url;
     bool ok;
   } cases[] = {
-      {"https://example.invalid/more", true}, {"http://example.invalid", true}, {"mailto:a@b.invalid", true},
-      {"/home/maria/.local/share/Quorvane", true}, {"--help", false}, {"javascript:alert(1)", false},
-      {"https://a.invalid/\nx", false}, {"", false}, {"relative/path", false},
+      {"https://example.invalid/more", true},
+      {"http://example.invalid", true},
+      {"mailto:a@b.invalid", true},
+      {"/home/maria/.local/share/Quorvane", true},
+      {"--help", false},
+      {"javascript:alert(1)", false},
+      {"https://a.invalid/\nx", false},
+      {"", false},
+      {"relative/path", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(qwin::IsOpenableUrl(c.url), c.ok) << c.url;

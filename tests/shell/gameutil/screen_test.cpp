@@ -72,14 +72,14 @@ TEST_F(ScreenPages, FrameAndTextReachBothPages) {
 
   CQorText text;
   ASSERT_TRUE(text.Init(nullptr, nullptr, nullptr, false));
-  ASSERT_NE(text.LoadFont("/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf", "Sans", false, 0, true, 0,
-                          1700),
-            nullptr);
-  EXPECT_FALSE(DrawTextToScreenBuffers("W", {0, 0, 60, 40}, "Sans", 0, 2000, RGB(255, 255, 255), 255, 0, 0, 0, 0, 0,
-                                       0, 0));  // no text system yet
+  ASSERT_NE(
+      text.LoadFont("/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf", "Sans", false, 0, true, 0, 1700),
+      nullptr);
+  EXPECT_FALSE(DrawTextToScreenBuffers("W", {0, 0, 60, 40}, "Sans", 0, 2000, RGB(255, 255, 255), 255, 0, 0, 0, 0, 0, 0,
+                                       0));  // no text system yet
   SetGameText(&text);
-  ASSERT_TRUE(DrawTextToScreenBuffers("W", {0, 0, 60, 40}, "Sans", 0, 2000, RGB(255, 255, 255), 255, 0, 0, 0, 0, 0,
-                                      0, 0));
+  ASSERT_TRUE(
+      DrawTextToScreenBuffers("W", {0, 0, 60, 40}, "Sans", 0, 2000, RGB(255, 255, 255), 255, 0, 0, 0, 0, 0, 0, 0));
   int inkBack = 0, inkWork = 0;
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 60; ++x) {

@@ -57,7 +57,6 @@ class SpriteOps : public ::testing::Test, public TestSpriteEngine<> {
     mgr.Clear();
   }
   CSprite* Make(int id, const char* logic = "Count") { return mgr.CreateSpriteByLogicName(id, 0, 0, 1, logic, 0); }
-
 };
 
 TEST_F(SpriteOps, NothingHappensWhileTheEngineIsDown) {

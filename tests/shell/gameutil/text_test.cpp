@@ -19,9 +19,9 @@ class FrameText : public ::testing::Test {
     qwin::SetDesktopModeForTests(qwin::DesktopMode{1024, 768, 32});
     ASSERT_TRUE(ddm.Create(nullptr, nullptr, 0, 0, 0, DDSCL_NORMAL));
     ASSERT_TRUE(text.Init(nullptr, nullptr, nullptr, false));
-    ASSERT_NE(text.LoadFont("/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf", "Sans", false, 0, true, 0,
-                            1700),
-              nullptr);
+    ASSERT_NE(
+        text.LoadFont("/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf", "Sans", false, 0, true, 0, 1700),
+        nullptr);
     ASSERT_TRUE(frame.Create(64, 32, false, true));
     frame.GetSurface()->Fill(0);
     std::strcpy(style.sFont, "Sans");
@@ -65,7 +65,7 @@ TEST_F(FrameText, TextMarksTheFrameAndShapesItsAlpha) {
   EXPECT_GT(opaque, 20);
   EXPECT_GT(clear, 64 * 32 / 2);
   EXPECT_EQ(mask[0], 0);  // the top-left corner holds no ink
-  int agree = 0;  // the mask lies where the drawn text lies, rows the same way up
+  int agree = 0;          // the mask lies where the drawn text lies, rows the same way up
   for (int i = 0; i < 64 * 32; ++i) agree += ink[i] == (mask[i] > 128);
   EXPECT_GT(agree, 64 * 32 * 95 / 100);
 

@@ -1,5 +1,7 @@
 // The logic name table and the generic logics on sprites of a bare engine,
 // with a settable game clock, input and command sink.
+#include "shell/logics/Logics.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -10,10 +12,9 @@
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/logics/GenericLogics.h"
-#include "shell/logics/Logics.h"
 #include "tests/support/LogicHost.h"
-#include "tests/support/SpriteEngine.h"
 #include "tests/support/RecordingSprites.h"
+#include "tests/support/SpriteEngine.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/QorGui/QorGui.h"
 #include "zuv32/libs/Sprites/DrawList.h"
@@ -73,7 +74,12 @@ SpriteLogicFn Fn(const CLogicMgr& m, const char* s) {
 
 }  // namespace
 
-TEST(LogicNames, EveryNameRegisteredOnceWithSharedPairs) {
+int Walk(CSprite*) { return 0; }
+bool AddWalkers(CLogicMgr& m) { return m.RegisterLogic(Walk, "Walker", 0) && m.RegisterLogic(Walk, "Runner", 0); }
+bool AddDoors(CLogicMgr& m) { return m.RegisterLogic(DoNothing, "Door", 0) != nullptr; }
+bool AddNothing(CLogicMgr&) { return false; }
+
+TEST(LogicNames, TheShellsNamesThenEverySetOnceInAnyOrder) {
   EXPECT_FALSE(AddLogics(nullptr));
   CEngineLinks links;
   CLogicMgr logics;
@@ -90,21 +96,37 @@ TEST(LogicNames, EveryNameRegisteredOnceWithSharedPairs) {
     EXPECT_EQ(Fn(logics, names[i].sName), names[i].pfnLogic) << names[i].sName;
   }
   EXPECT_EQ(unique.size(), n);
-  // Registering twice adds nothing.
-  ASSERT_TRUE(AddLogics(&links));
-  EXPECT_EQ(logics.GetCount(), n);
-  for (const char* sName : {"AniCycle", "MenuButtonLogic", "MailDialogLogic"})
-    EXPECT_NE(logics.FindLogic(sName), nullptr) << sName;
-
-  const std::pair<const char*, const char*> shared[] = {{"TitleCloudLogic", "GlobeCloudLogic"},
-                                                        {"TitlePlotFireworkLogic", "PlotFireworkLogic"},
-                                                        {"TitlePlotStarLogic", "PlotStarLogic"},
-                                                        {"TitleHousePriceLogic", "DoNothing"}};
-  for (const auto& [a, b] : shared) EXPECT_EQ(Fn(logics, a), Fn(logics, b)) << a;
   EXPECT_EQ(Fn(logics, "DoNothing"), &DoNothing);
   EXPECT_EQ(Fn(logics, "AlphaCycle"), &AlphaCycle);
   EXPECT_EQ(Fn(logics, "DemolishCheatLogic"), &DemolishCheatLogic);
   EXPECT_EQ(logics.FindLogic("NoSuchLogic"), nullptr);
+
+  // Sets added in either order, one of them twice, give the same registry.
+  size_t nSets = 0;
+  GetLogicSets(&nSets);
+  AddLogicSet(AddDoors);
+  AddLogicSet(AddWalkers);
+  AddLogicSet(AddDoors);
+  AddLogicSet(nullptr);
+  size_t nNow = 0;
+  GetLogicSets(&nNow);
+  EXPECT_EQ(nNow, nSets + 2);
+  CLogicMgr again;
+  links.m_pLogicMgr = &again;
+  ASSERT_TRUE(AddLogics(&links));
+  EXPECT_EQ(again.GetCount(), n + 3);
+  EXPECT_EQ(Fn(again, "Walker"), &Walk);
+  EXPECT_EQ(Fn(again, "Door"), &DoNothing);
+  // Names sharing a callback answer their own name for an instance made by it.
+  CSprite walker;
+  ASSERT_TRUE(walker.Create(0, 0, 0, again.FindLogic("Runner")));
+  EXPECT_EQ(again.FindLogicName(&walker.m_Logic), "Runner");
+  CSprite door;
+  ASSERT_TRUE(door.Create(0, 0, 0, again.FindLogic("Door")));
+  EXPECT_EQ(again.FindLogicName(&door.m_Logic), "Door");
+  // A set that fails makes the whole registration fail.
+  AddLogicSet(AddNothing);
+  EXPECT_FALSE(AddLogics(&links));
 }
 
 TEST_F(LogicsFixture, DirectFlightWithNoDurationEndsAtOnceAndPosts) {
@@ -249,7 +271,9 @@ TEST_F(LogicsFixture, PopupHintInTheRunIgnoresClicksForASecond) {
 TEST_F(LogicsFixture, AttentionFlashBlinksByFrameDeltas) {
   CSprite* p = Make("AttentionFlashLogic");
   // 15 frames hidden (750 ms), 5 shown (250 ms).
-  EXPECT_EQ(Blinks(p, 40), "hhhhhhhhhhhhhhsssssh" "hhhhhhhhhhhhhhsssssh");
+  EXPECT_EQ(Blinks(p, 40),
+            "hhhhhhhhhhhhhhsssssh"
+            "hhhhhhhhhhhhhhsssssh");
 }
 
 TEST_F(LogicsFixture, TileFadeInQueuesItsFrameAndGoes) {
@@ -464,8 +488,14 @@ TEST_F(LogicsFixture, PartyHintStaysInTheRunAndItsSideStates) {
     int sub;
     DWORD input;
     bool stays;
-  } cases[] = {{2, 0, true},  {9, 0, true},  {10, 0, true}, {11, 0, true}, {3, 0, false},
-               {2, LOGIC_INPUT_KEY, true}, {9, LOGIC_INPUT_LBUTTON, false}, {2, LOGIC_INPUT_CONTROL_CLICK, false}};
+  } cases[] = {{2, 0, true},
+               {9, 0, true},
+               {10, 0, true},
+               {11, 0, true},
+               {3, 0, false},
+               {2, LOGIC_INPUT_KEY, true},
+               {9, LOGIC_INPUT_LBUTTON, false},
+               {2, LOGIC_INPUT_CONTROL_CLICK, false}};
   for (const Case& c : cases) {
     host.sub = c.sub;
     host.input = 0;

@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "shell/gameutil/GameUtil.h"
 #include "shell/log/LogSystem.h"
 #include "shell/saves/SaveGame.h"
 #include "shell/users/UserList.h"
+#include "tests/shell/saves/SaveFolder.h"
 #include "tests/support/TempDir.h"
 #include "zuv32/libs/Util/QorRand.h"
 
@@ -23,21 +23,13 @@ std::vector<BYTE> RandomBytes(size_t n, unsigned seed) {
   return v;
 }
 
-class SaveFile : public ::testing::Test {
+class SaveFile : public SaveFolderTest {
  protected:
   void SetUp() override {
-    SetDataFolder(dir.Folder());
-    SetGameMode(0);
-    users.SetPlatformUserNameSource([] { return std::string("maria"); });
-    users.EnsureCurrentUser();
+    SaveFolderTest::SetUp();
     ASSERT_TRUE(users.GetCurrentUser().GetSaveFileName(careerPath, 0));
     ASSERT_TRUE(users.GetCurrentUser().GetSaveFileName(casualPath, 1));
-    logPath = dir.File("save.log");
-    ASSERT_TRUE(StartGameLog(logPath, "tessarine"));
-  }
-  void TearDown() override {
-    GetLogSystem().Term();
-    SetLogEnabled(false);
+    StartLog("save.log");
   }
   bool Checkpoint(const std::vector<BYTE>& data) {
     return save.CheckpointGame(true, [&](BYTE* buf, size_t cap, size_t& n) {
@@ -50,12 +42,8 @@ class SaveFile : public ::testing::Test {
   std::vector<BYTE> Loaded() const {
     return std::vector<BYTE>(save.GetCheckpoint(), save.GetCheckpoint() + save.GetCheckpointLength());
   }
-  std::string Log() const { return TempDir::Read(logPath); }
-
-  TempDir dir;
-  CUserList users;
   CSaveFile save;
-  std::string careerPath, casualPath, logPath;
+  std::string careerPath, casualPath;
 };
 
 TEST_F(SaveFile, CheckpointRoundTripsThroughAFixedImage) {
@@ -82,7 +70,10 @@ TEST_F(SaveFile, CheckpointRoundTripsThroughAFixedImage) {
 }
 
 TEST_F(SaveFile, RefusalsWithoutPlayStateEngineOrCheckpoint) {
-  EXPECT_FALSE(save.CheckpointGame(false, [](BYTE*, size_t, size_t& n) { n = 1; return true; }));
+  EXPECT_FALSE(save.CheckpointGame(false, [](BYTE*, size_t, size_t& n) {
+    n = 1;
+    return true;
+  }));
   EXPECT_FALSE(save.CheckpointGame(true, nullptr));
   EXPECT_FALSE(save.CheckpointGame(true, [](BYTE*, size_t, size_t&) { return false; }));
   EXPECT_FALSE(save.SaveGame(true, users));  // empty checkpoint

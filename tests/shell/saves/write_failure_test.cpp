@@ -3,6 +3,9 @@
 // the save file, the settings file (options and profiles) and the registry
 // file; each answer is false, the failure is logged and the old file stays.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -10,16 +13,13 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "platform/core/profile.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/log/LogSystem.h"
-#include "shell/settings/Options.h"
 #include "shell/saves/SaveGame.h"
+#include "shell/settings/Options.h"
 #include "shell/users/UserList.h"
+#include "tests/shell/saves/SaveFolder.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -42,28 +42,9 @@ bool RefusedUnderSizeLimit(const std::function<bool()>& fn) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-class WriteFailure : public ::testing::Test {
+class WriteFailure : public SaveFolderTest {
  protected:
-  void SetUp() override {
-    SetDataFolder(dir.Folder());
-    SetGameMode(0);
-    users.SetPlatformUserNameSource([] { return std::string("maria"); });
-    users.EnsureCurrentUser();
-  }
-  void TearDown() override {
-    GetLogSystem().Term();
-    SetLogEnabled(false);
-  }
-  void StartLog() {
-    logPath = dir.File("write.log");
-    ASSERT_TRUE(StartGameLog(logPath, "tessarine"));
-  }
   std::string Ini() const { return dir.File("Tessarine.ini"); }
-  std::string Log() const { return TempDir::Read(logPath); }
-
-  TempDir dir;
-  CUserList users;
-  std::string logPath;
 };
 
 TEST_F(WriteFailure, SaveFileKeepsThePreviousImage) {
@@ -75,7 +56,7 @@ TEST_F(WriteFailure, SaveFileKeepsThePreviousImage) {
   ASSERT_TRUE(users.GetCurrentUser().GetSaveFileName(path, 0));
   const std::string before = TempDir::Read(path);
   ASSERT_EQ(before.size(), CSaveFile::kImageSize);
-  StartLog();
+  StartLog("write.log");
   ASSERT_TRUE(save.SetCheckpoint(second.data(), second.size()));
   EXPECT_TRUE(RefusedUnderSizeLimit([&] { return save.SaveGame(true, users); }));
   EXPECT_EQ(TempDir::Read(path), before);
@@ -95,7 +76,7 @@ TEST_F(WriteFailure, SettingsFileKeepsItsOptionsAndProfiles) {
   std::string big = "[Misc]\nNumRuns=4\n[Keep]\n";
   for (int i = 0; i < 300; ++i) big += "Key" + std::to_string(i) + "=some value to keep\n";
   TempDir::Write(Ini(), big);
-  StartLog();
+  StartLog("write.log");
   OptionsBuildParams build;
   GameOptions opt;
   LoadOptions(Ini(), build, opt);
@@ -125,7 +106,7 @@ TEST_F(WriteFailure, SettingsFileKeepsItsOptionsAndProfiles) {
 TEST_F(WriteFailure, RegistryFileKeepsItsValues) {
   const char* reg = "Software\\Quorvane\\Tessarine";
   ASSERT_TRUE(RegWriteUserString("Version", reg, "v1.3"));
-  StartLog();
+  StartLog("write.log");
   const std::string huge(2 * kFileLimit, 'x');
   EXPECT_TRUE(RefusedUnderSizeLimit([&] { return RegWriteUserString("ExePath", reg, huge.c_str()); }));
   char buf[64];

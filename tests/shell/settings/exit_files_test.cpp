@@ -1,7 +1,6 @@
 // The files the exit writes: each written once, nothing left behind by a
 // write cut short, and every file whole after a kill at any moment.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,20 +11,20 @@
 #include <vector>
 
 #include "online/HighScoreMgr.h"
-#include "online/OnlineHooks.h"
+#include "online/OnlineParts.h"
 #include "online/QorServerPost.h"
 #include "platform/core/profile.h"
+#include "shell/entry/WinMain.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gamemgr/GameState.h"
 #include "shell/gamemgr/StateFactory.h"
-#include "shell/entry/WinMain.h"
 #include "shell/gameutil/GameUtil.h"
-#include "shell/settings/Options.h"
 #include "shell/saves/SaveGame.h"
-#include "shell/users/UserList.h"
 #include "shell/settings/DataFiles.h"
+#include "shell/settings/Options.h"
+#include "shell/users/UserList.h"
 #include "tests/shell/gamemgr/startup_fixture.h"
-#include "tests/shell/gsupport/TempDir.h"
+#include "tests/support/TempDir.h"
 #include "zuv32/libs/Util/QorRand.h"
 
 namespace {
@@ -43,7 +42,9 @@ std::vector<std::string> TempFilesIn(const std::string& folder) {
 class ExitFiles : public StartupFixture {};
 
 TEST_F(ExitFiles, AnExitWritesEachFileOnce) {
-  InstallOnlineHooks();
+  COnlineParts parts;
+  SetGameParts(&parts);
+  InstallOnline();
   std::map<std::string, int> writes;
   ASSERT_TRUE(RunStartAndStop([&] {
     // A game in progress is saved too.
@@ -52,7 +53,7 @@ TEST_F(ExitFiles, AnExitWritesEachFileOnce) {
     qwin::SetFileWriteObserver([&](const std::string& p) { ++writes[p]; });
   }));
   qwin::SetFileWriteObserver(nullptr);
-  GetGameHooks() = GameHooks();
+  SetGameParts(nullptr);
   EXPECT_EQ(writes[DataFolder() + "Tessarine.ini"], 1);
   EXPECT_EQ(writes[qwin::RegistryFilePath()], 1);
   for (const auto& [path, n] : writes) EXPECT_EQ(n, 1) << path;
@@ -71,7 +72,8 @@ TEST_F(ExitFiles, AnExitWritesEachFileOnce) {
 TEST_F(ExitFiles, AStartRemovesWhatUnfinishedWritesLeft) {
   const std::vector<std::string> stale = {"Tessarine.ini.tmpA1b2C3", "Tessarine.ini.bak.tmp000000",
                                           "Tessarine_Career_0A1B-2C.sav.tmpzzzzzz"};
-  const std::vector<std::string> kept = {"Tessarine.ini.tmpA1b", "notes.txt.tmpA1b2C3", "Tessarine_Career_x.sav.tmpA1b2C3"};
+  const std::vector<std::string> kept = {"Tessarine.ini.tmpA1b", "notes.txt.tmpA1b2C3",
+                                         "Tessarine_Career_x.sav.tmpA1b2C3"};
   for (const auto* list : {&stale, &kept})
     for (const std::string& n : *list) TempDir::Write(DataFolder() + n, "x");
   const std::string reg = qwin::RegistryFilePath() + ".tmpQwErTy";

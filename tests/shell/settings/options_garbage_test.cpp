@@ -23,7 +23,9 @@ TEST(OptionsGarbage, HandEditedBytesLoadBoundedAndSaveAsText) {
   static const char kJunk[] = "\0\0\0garbage line without equals\xFF\xFE\r\n";
   text += std::string(kJunk, sizeof kJunk - 1);
   text += "[Misc]\r\nNumRuns=-5\r\nNumModeRuns0=4294967296\r\nAppGuid=" + std::string(500, 'G') + "\r\n";
-  text += "Email=" + std::string(2000, 'e') + "@x.org\r\nVersionSuffix=ab\x07" "cd\x1B[2J\r\n";
+  text += "Email=" + std::string(2000, 'e') +
+          "@x.org\r\nVersionSuffix=ab\x07"
+          "cd\x1B[2J\r\n";
   text += "NumUsers=3\r\nDefaultUserGuid=" + std::string(300, 'D') + "\r\n";
   text += "[User0]\r\nName=Ma\x01ria\x7F" + std::string(100, 'x') + "\r\nGuid=ABC\r\nLevelStatus3=-1\r\n";
   text += "CareerEarnings=-99999999999999999999999\r\n[Levels]\r\nLastLevel0=\xC3\xA9\r\nMaxLevel1=2147483647\r\n";

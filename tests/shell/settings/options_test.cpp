@@ -1,3 +1,5 @@
+#include "shell/settings/Options.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -5,7 +7,6 @@
 #include "platform/core/profile.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/log/LogSystem.h"
-#include "shell/settings/Options.h"
 #include "shell/users/UserList.h"
 #include "tests/support/TempDir.h"
 
@@ -135,9 +136,10 @@ TEST_F(Options, ParseMinSecTextTable) {
     bool ok;
     int first, second;
   } cases[] = {
-      {"v1.3", true, 1, 3},    {"v12.34", true, 12, 34}, {"1.3", true, 1, 3},   {"12.5", true, 12, 5},
-      {"3:45", true, 3, 45},   {"10:05", true, 10, 5},   {"v1.", false, 0, 0},  {"v1", false, 0, 0},
-      {"12", false, 0, 0},     {"", false, 0, 0},        {"123", true, 123, 0}, {"v99999999999.1", true, 2147483647, 99999999},
+      {"v1.3", true, 1, 3},  {"v12.34", true, 12, 34}, {"1.3", true, 1, 3},
+      {"12.5", true, 12, 5}, {"3:45", true, 3, 45},    {"10:05", true, 10, 5},
+      {"v1.", false, 0, 0},  {"v1", false, 0, 0},      {"12", false, 0, 0},
+      {"", false, 0, 0},     {"123", true, 123, 0},    {"v99999999999.1", true, 2147483647, 99999999},
   };
   for (const Case& c : cases) {
     int a = -1, b = -1;

@@ -1,3 +1,5 @@
+#include "shell/text/LocalText.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -5,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "shell/text/LocalText.h"
 #include "tests/support/RezBuilder.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
 #include "zuv32/libs/Rez/RezFileSource.h"
@@ -22,14 +23,15 @@ struct Capture : CQorLogSink {
 class LocalTextTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Load("[string]\nid=GAME_TITLE\nval=Tessarine\n"
-         "[string]\nID=QXS_HELLO\nVAL=Hello %s, you have %i houses\n"
-         "[string]\nid=QXS_BIG\nval=%I64i and %lu\n"
-         "[string]\nid=QXS_EVIL\nval=%s%s%s%n\n"
-         "[string]\nid=QXS_POS\nval=%2$s\n"
-         "[string]\nid=QXS_STAR\nval=[%*i|%-6.2f|%c|%%]\n"
-         "[string]\nid=gAme_title\nval=second block loses\n"
-         "[other]\nentry=value\n");
+    Load(
+        "[string]\nid=GAME_TITLE\nval=Tessarine\n"
+        "[string]\nID=QXS_HELLO\nVAL=Hello %s, you have %i houses\n"
+        "[string]\nid=QXS_BIG\nval=%I64i and %lu\n"
+        "[string]\nid=QXS_EVIL\nval=%s%s%s%n\n"
+        "[string]\nid=QXS_POS\nval=%2$s\n"
+        "[string]\nid=QXS_STAR\nval=[%*i|%-6.2f|%c|%%]\n"
+        "[string]\nid=gAme_title\nval=second block loses\n"
+        "[other]\nentry=value\n");
     SetLocalTextSources(&info, nullptr);
     GetLocalNumberFormat() = LocalNumberFormat();
   }
@@ -130,8 +132,8 @@ TEST_F(LocalTextTest, NumberFormats) {
   struct Row {
     int value;
     const char* text;
-  } rows[] = {{999, "999"}, {1000, "1,000"}, {1234567, "1,234,567"}, {-5000, "-5000"}, {0, "0"},
-              {2147483647, "2,147,483,647"}};
+  } rows[] = {{999, "999"},     {1000, "1,000"}, {1234567, "1,234,567"},
+              {-5000, "-5000"}, {0, "0"},        {2147483647, "2,147,483,647"}};
   for (const Row& r : rows) {
     ASSERT_TRUE(FormatThousands(s, r.value));
     EXPECT_STREQ(s, r.text);
@@ -169,8 +171,8 @@ TEST_F(LocalTextTest, NumberFormats) {
   struct TimeRow {
     uint32_t ms;
     const char* text;
-  } times[] = {{59999, "00:59"}, {3600000, "1:00:00"}, {61000, "01:01"}, {0, "00:00"}, {3599999, "59:59"},
-               {36000000 + 61000, "10:01:01"}};
+  } times[] = {{59999, "00:59"}, {3600000, "1:00:00"}, {61000, "01:01"},
+               {0, "00:00"},     {3599999, "59:59"},   {36000000 + 61000, "10:01:01"}};
   for (const TimeRow& t : times) {
     ASSERT_TRUE(FormatTimeMs(s, t.ms));
     EXPECT_STREQ(s, t.text);
@@ -185,11 +187,12 @@ TEST_F(LocalTextTest, NumberFormats) {
 }
 
 TEST_F(LocalTextTest, NumberFormatsFromTheLanguage) {
-  Load("[string]\nid=THOUSANDS_SEPARATOR\nval=.\n"
-       "[string]\nid=CURRENCY_SYMBOL\nval=kr\n"
-       "[string]\nid=CURRENCY_MULTIPLIER\nval=200000\n"
-       "[string]\nid=CURRENCY_DIVISOR\nval=\n"
-       "[string]\nID=CURRENCY_SYMBOL_AT_END\nVAL= true\n");
+  Load(
+      "[string]\nid=THOUSANDS_SEPARATOR\nval=.\n"
+      "[string]\nid=CURRENCY_SYMBOL\nval=kr\n"
+      "[string]\nid=CURRENCY_MULTIPLIER\nval=200000\n"
+      "[string]\nid=CURRENCY_DIVISOR\nval=\n"
+      "[string]\nID=CURRENCY_SYMBOL_AT_END\nVAL= true\n");
   GetLocalNumberFormat().currencyDivisor = 4;
   ReadLocalNumberFormats();
   const LocalNumberFormat& f = GetLocalNumberFormat();
@@ -205,9 +208,13 @@ TEST_F(LocalTextTest, NumberFormatsFromTheLanguage) {
 
 TEST_F(LocalTextTest, LoadInfoFileLocalizedPutsTheLanguageFirst) {
   RezBuilder b;
-  RezBuilder::Dir root{"", {}, {RezBuilder::Dir{"INFO", {
-      {"TALK", 0x00515846, "[talk]\nline=archive\nonly=archive\n"},
-      {"META-FRENCH", 0x00515846, "[[info\\\\talk.qxf]]\n[talk]\nline=french\n[[other]]\n[talk]\nline=no\n"}}, {}}}};
+  RezBuilder::Dir root{"",
+                       {},
+                       {RezBuilder::Dir{"INFO",
+                                        {{"TALK", 0x00515846, "[talk]\nline=archive\nonly=archive\n"},
+                                         {"META-FRENCH", 0x00515846,
+                                          "[[info\\\\talk.qxf]]\n[talk]\nline=french\n[[other]]\n[talk]\nline=no\n"}},
+                                        {}}}};
   std::string blob = b.Build(root);
   CRezMgr mgr;
   ASSERT_TRUE(mgr.OpenMemory(blob.data(), blob.size()));

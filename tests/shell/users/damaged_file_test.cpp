@@ -8,7 +8,7 @@
 #include "platform/core/profile.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/users/UserList.h"
-#include "tests/shell/gsupport/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -86,10 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Damage{"NulInTheCountKey", "NumUsers=3", "NumU\0ers=3"s},
                       Damage{"NulInAGuidKey", "[User1]\r\nName=Bob\r\nScoreName=Bob\r\nSubmitName=Bob\r\nGuid=",
                              "[User1]\r\nName=Bob\r\nScoreName=Bob\r\nSubmitName=Bob\r\nG\0id="s, true},
-                      Damage{"CutCountLine", "NumUsers=3", "NumUs"},
-                      Damage{"CountZero", "NumUsers=3", "NumUsers=0"},
+                      Damage{"CutCountLine", "NumUsers=3", "NumUs"}, Damage{"CountZero", "NumUsers=3", "NumUsers=0"},
                       Damage{"CountNine", "NumUsers=3", "NumUsers=9"},
-                      Damage{"CountGarbage", "NumUsers=3", "NumUsers=\xff" "x3"},
+                      Damage{"CountGarbage", "NumUsers=3",
+                             "NumUsers=\xff"
+                             "x3"},
                       Damage{"CountNegative", "NumUsers=3", "NumUsers=-2"},
                       Damage{"FileCutInTheLastProfile", "", "NumPlays="}),
     [](const ::testing::TestParamInfo<Damage>& i) { return std::string(i.param.name); });

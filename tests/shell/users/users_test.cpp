@@ -5,11 +5,10 @@
 
 #include "shell/gameutil/GameUtil.h"
 #include "shell/settings/Options.h"
-#include "shell/users/UserList.h"
 #include "shell/text/LocalText.h"
-#include "tests/shell/gsupport/TempDir.h"
-#include "zuv32/libs/QorInfo/QorInfo.h"
+#include "shell/users/UserList.h"
 #include "tests/support/TempDir.h"
+#include "zuv32/libs/QorInfo/QorInfo.h"
 
 namespace {
 

@@ -268,7 +268,8 @@ void CAniPlayer::ApplyMove(const CAniFrame& f) {
       m_pSprite->m_nOffsetY = f.m_nDy;
       break;
     case 2:
-      m_pSprite->m_nX = AddClamped(m_pSprite->m_nX, (m_pSprite->m_dwDrawFlags & DRAW_FLAG_MIRROR_LR) ? -f.m_nDx : f.m_nDx);
+      m_pSprite->m_nX =
+          AddClamped(m_pSprite->m_nX, (m_pSprite->m_dwDrawFlags & DRAW_FLAG_MIRROR_LR) ? -f.m_nDx : f.m_nDx);
       m_pSprite->m_nY = AddClamped(m_pSprite->m_nY, f.m_nDy);
       break;
     case 3:
@@ -326,11 +327,21 @@ int CAniPlayer::Update(DWORD nElapsedMs) {
   const int first = set ? set->GetFirstIndex() : 0, last = set ? set->GetLastIndex() : 0;
   switch (f.m_nLoopCode) {
     case 0: GoTo(m_nFrameIndex + 1); break;
-    case 1: if (SpriteFrameIs(f.m_nValue)) GoTo(m_nFrameIndex + 1); break;
-    case 2: if (set && SpriteFrameIs(first)) GoTo(m_nFrameIndex + 1); break;
-    case 3: if (set && SpriteFrameIs(last)) GoTo(m_nFrameIndex + 1); break;
-    case 4: if (set && SpriteFrameIs(first + 1)) GoTo(m_nFrameIndex + 1); break;
-    case 5: if (set && SpriteFrameIs(last - 1)) GoTo(m_nFrameIndex + 1); break;
+    case 1:
+      if (SpriteFrameIs(f.m_nValue)) GoTo(m_nFrameIndex + 1);
+      break;
+    case 2:
+      if (set && SpriteFrameIs(first)) GoTo(m_nFrameIndex + 1);
+      break;
+    case 3:
+      if (set && SpriteFrameIs(last)) GoTo(m_nFrameIndex + 1);
+      break;
+    case 4:
+      if (set && SpriteFrameIs(first + 1)) GoTo(m_nFrameIndex + 1);
+      break;
+    case 5:
+      if (set && SpriteFrameIs(last - 1)) GoTo(m_nFrameIndex + 1);
+      break;
     case 7:
       GoTo(1);
       m_nTimeLeft = 0;

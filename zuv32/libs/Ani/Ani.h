@@ -115,7 +115,10 @@ class CAniPlayer : public CEngineObject, public CSpriteAniPlayer {
   float GetSpeed() const { return m_fSpeed; }
   void SetSpeed(float f) { m_fSpeed = f; }
   // The player's own sound-picking generator.
-  void SeedSounds(uint32_t nSeed) { m_nRand = nSeed; m_bSeeded = true; }
+  void SeedSounds(uint32_t nSeed) {
+    m_nRand = nSeed;
+    m_bSeeded = true;
+  }
 
  private:
   int Answer(int32_t& nField);

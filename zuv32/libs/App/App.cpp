@@ -7,15 +7,14 @@
 #include "zuv32/libs/App/GameMgrBase.h"
 #include "zuv32/libs/Util/QorStrings.h"
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 CApp::CApp() = default;
 
 CApp::~CApp() { CApp::Term(); }
 
-bool CApp::Init(HINSTANCE hInstance, const char* sTitle, const char* sName, const char* sCommandLine,
-                uint32_t nFlags, int nWidth, int nHeight) {
+bool CApp::Init(HINSTANCE hInstance, const char* sTitle, const char* sName, const char* sCommandLine, uint32_t nFlags,
+                int nWidth, int nHeight) {
   if (!hInstance) return false;
   AppSettings s;
   std::memset(&s, 0, sizeof s);
@@ -55,10 +54,14 @@ bool CApp::Create(const AppSettings* pSettings, const WNDCLASS* pWndClass, const
   if (!m_Settings.className[0])
     std::snprintf(m_Settings.className, sizeof m_Settings.className, "%.122sClass", m_Settings.baseName);
 
-  if (pWndClass) m_WndClass = *pWndClass;
-  else FillWndClass();
-  if (pCreateStruct) m_CreateStruct = *pCreateStruct;
-  else FillCreateStruct();
+  if (pWndClass)
+    m_WndClass = *pWndClass;
+  else
+    FillWndClass();
+  if (pCreateStruct)
+    m_CreateStruct = *pCreateStruct;
+  else
+    FillCreateStruct();
 
   if (!RegisterClass(&m_WndClass)) return false;
   LoadAccelerators(m_Settings.baseName);
@@ -91,7 +94,8 @@ void CApp::FillWndClass() {
   m_WndClass.lpfnWndProc = AppWndProc;
   m_WndClass.hInstance = m_hInstance;
   m_WndClass.hIcon = LoadIcon(m_hInstance, m_Settings.baseName);
-  m_WndClass.hCursor = (f & APP_WINDOWED) ? LoadCursor(nullptr, IDC_ARROW) : LoadCursor(m_hInstance, m_Settings.baseName);
+  m_WndClass.hCursor =
+      (f & APP_WINDOWED) ? LoadCursor(nullptr, IDC_ARROW) : LoadCursor(m_hInstance, m_Settings.baseName);
   m_WndClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   m_WndClass.lpszMenuName = nullptr;
   m_WndClass.lpszClassName = m_Settings.className;

@@ -11,15 +11,15 @@ class CGameMgrBase;
 
 // AppSettings flag bits.
 enum : uint32_t {
-  APP_WINDOWED = 0x1,         // size and position from the record, arrow cursor, menu
-  APP_CAPTION_STYLE = 0x2,    // caption, system menu and minimise box only
-  APP_CENTRED = 0x4,          // windowed window centred on the screen
-  APP_DBLCLKS = 0x8,          // class style CS_DBLCLKS
-  APP_OWNDC = 0x10,           // class style CS_OWNDC
-  APP_NO_MENU = 0x20,         // no menu
-  APP_POPUP_BORDER = 0x40,    // windowed popup with a thin border, no extended style
-  APP_HIDDEN = 0x80,          // the window is created hidden
-  APP_NO_SIZING_FRAME = 0x100 // WS_THICKFRAME removed
+  APP_WINDOWED = 0x1,          // size and position from the record, arrow cursor, menu
+  APP_CAPTION_STYLE = 0x2,     // caption, system menu and minimise box only
+  APP_CENTRED = 0x4,           // windowed window centred on the screen
+  APP_DBLCLKS = 0x8,           // class style CS_DBLCLKS
+  APP_OWNDC = 0x10,            // class style CS_OWNDC
+  APP_NO_MENU = 0x20,          // no menu
+  APP_POPUP_BORDER = 0x40,     // windowed popup with a thin border, no extended style
+  APP_HIDDEN = 0x80,           // the window is created hidden
+  APP_NO_SIZING_FRAME = 0x100  // WS_THICKFRAME removed
 };
 
 struct AppSettings {
@@ -27,10 +27,10 @@ struct AppSettings {
   uint32_t flags;
   HINSTANCE instance;
   char commandLine[256];
-  char baseName[128];  // icon, cursor, menu and accelerator resources; default class name and title
-  char title[256];     // empty: the base name
-  char className[128]; // empty: the base name + "Class"
-  int32_t width;       // outer size in windowed mode
+  char baseName[128];   // icon, cursor, menu and accelerator resources; default class name and title
+  char title[256];      // empty: the base name
+  char className[128];  // empty: the base name + "Class"
+  int32_t width;        // outer size in windowed mode
   int32_t height;
 };
 

@@ -127,7 +127,8 @@ bool QorEnc1DecryptBuffer(const char* sText, void* pOut, int nOutSize, int* pnLe
   uint8_t s = 0, check = 0;
   for (size_t i = 0; i < nBytes; ++i) {
     int x = (QorEnc1LetterToNibble(a.key.alphaH, sText[2 * i]) * 16 +
-             QorEnc1LetterToNibble(a.key.alphaL, sText[2 * i + 1])) & 0xFF;
+             QorEnc1LetterToNibble(a.key.alphaL, sText[2 * i + 1])) &
+            0xFF;
     s ^= a.key.tableA[x];
     uint8_t p = a.key.tableB[uint8_t(s ^ a.key.start)];
     if (i + 1 < nBytes) {

@@ -259,16 +259,16 @@ void Alpha32VectorRows(const BlitJob& j, int weight) {
       __m128i copy = _mm_cmpeq_epi32(a, c256);
       __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x * 4));
       __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x * 4));
-      __m128i a16 = _mm_packs_epi32(a, a);                // a0 a1 a2 a3 (x2)
-      __m128i a16p = _mm_unpacklo_epi16(a16, a16);        // a0 a0 a1 a1 a2 a2 a3 a3
-      __m128i aLo = _mm_unpacklo_epi32(a16p, a16p);       // pixels 0, 1
-      __m128i aHi = _mm_unpackhi_epi32(a16p, a16p);       // pixels 2, 3
+      __m128i a16 = _mm_packs_epi32(a, a);           // a0 a1 a2 a3 (x2)
+      __m128i a16p = _mm_unpacklo_epi16(a16, a16);   // a0 a0 a1 a1 a2 a2 a3 a3
+      __m128i aLo = _mm_unpacklo_epi32(a16p, a16p);  // pixels 0, 1
+      __m128i aHi = _mm_unpackhi_epi32(a16p, a16p);  // pixels 2, 3
       __m128i sLo = _mm_unpacklo_epi8(sv, zero), sHi = _mm_unpackhi_epi8(sv, zero);
       __m128i dLo = _mm_unpacklo_epi8(dv, zero), dHi = _mm_unpackhi_epi8(dv, zero);
-      __m128i rLo = _mm_srli_epi16(
-          _mm_add_epi16(_mm_mullo_epi16(sLo, aLo), _mm_mullo_epi16(dLo, _mm_sub_epi16(c257, aLo))), 8);
-      __m128i rHi = _mm_srli_epi16(
-          _mm_add_epi16(_mm_mullo_epi16(sHi, aHi), _mm_mullo_epi16(dHi, _mm_sub_epi16(c257, aHi))), 8);
+      __m128i rLo =
+          _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(sLo, aLo), _mm_mullo_epi16(dLo, _mm_sub_epi16(c257, aLo))), 8);
+      __m128i rHi =
+          _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(sHi, aHi), _mm_mullo_epi16(dHi, _mm_sub_epi16(c257, aHi))), 8);
       __m128i r = _mm_and_si128(_mm_packus_epi16(rLo, rHi), rgbMask);
       r = _mm_or_si128(_mm_and_si128(copy, sv), _mm_andnot_si128(copy, r));
       r = _mm_or_si128(_mm_and_si128(skip, dv), _mm_andnot_si128(skip, r));

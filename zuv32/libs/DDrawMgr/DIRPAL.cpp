@@ -15,7 +15,6 @@ namespace {
 
 const char kFile[] = "DIRPAL.cpp";
 
-
 std::string UpperExtension(const char* sPath) {
   const char* dot = std::strrchr(sPath, '.');
   return QorUpperAscii(dot ? dot : "");
@@ -23,10 +22,9 @@ std::string UpperExtension(const char* sPath) {
 
 // The display's reserved colours: the first ten and the last ten entries.
 const BYTE kSystemColours[20][3] = {
-    {0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128},
-    {128, 0, 128},   {0, 128, 128},   {192, 192, 192}, {192, 220, 192}, {166, 202, 240},
-    {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0},
-    {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
+    {0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128},     {128, 0, 128},   {0, 128, 128},
+    {192, 192, 192}, {192, 220, 192}, {166, 202, 240}, {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},
+    {0, 255, 0},     {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
 
 }  // namespace
 

@@ -181,7 +181,8 @@ bool CDirectDrawMgr::Create(HWND hWnd, GUID* pDriver, int nWidth, int nHeight, i
   if (nDepth == 0) {
     DDSURFACEDESC desc = {};
     desc.dwSize = sizeof desc;
-    if (SUCCEEDED(m_pDD2->GetDisplayMode(&desc))) m_nDisplayDepth = static_cast<int>(desc.ddpfPixelFormat.dwRGBBitCount);
+    if (SUCCEEDED(m_pDD2->GetDisplayMode(&desc)))
+      m_nDisplayDepth = static_cast<int>(desc.ddpfPixelFormat.dwRGBBitCount);
   }
   g_current = this;
   return true;

@@ -307,8 +307,8 @@ void CDirSurf::UnlockSource() {
 HRESULT CDirSurf::UpdateFromShadow(const RECT* pRect) {
   if (!m_pShadow || !m_pSurface) return DD_OK;
   RECT r = pRect ? *pRect : m_rect;
-  HRESULT hr = m_pSurface->BltFast(static_cast<DWORD>(r.left), static_cast<DWORD>(r.top), m_pShadow, &r,
-                                   DDBLTFAST_WAIT);
+  HRESULT hr =
+      m_pSurface->BltFast(static_cast<DWORD>(r.left), static_cast<DWORD>(r.top), m_pShadow, &r, DDBLTFAST_WAIT);
   if (hr == DDERR_SURFACELOST)
     OnLost();
   else if (FAILED(hr))
@@ -416,8 +416,7 @@ bool CDirSurf::CopyFromBuffer(const void* pData, int nLayout, int nSourcePitch) 
   const int h = m_rect.bottom;
   for (int i = 0; i < h; ++i) {
     int y = nLayout == SURF_ROWS_BOTTOMUP ? h - 1 - i : i;
-    std::memcpy(bits + static_cast<ptrdiff_t>(y) * pitch, src + static_cast<size_t>(i) * nSourcePitch,
-                m_nBytesPerRow);
+    std::memcpy(bits + static_cast<ptrdiff_t>(y) * pitch, src + static_cast<size_t>(i) * nSourcePitch, m_nBytesPerRow);
   }
   UnlockTarget(&m_rect);
   return true;
@@ -488,9 +487,7 @@ bool CDirSurf::CopyConverted(const void* pData, int nSourceDepth, const PALETTEE
         b = e.peBlue;
       }
       switch (dst) {
-        case 8:
-          d[x] = static_cast<BYTE>(FindNearestPaletteIndex(pPalette, r, g, b));
-          break;
+        case 8: d[x] = static_cast<BYTE>(FindNearestPaletteIndex(pPalette, r, g, b)); break;
         case 16: {
           WORD v = srcBits == 8 ? table16[s[x]] : L.Pack(r, g, b);
           d[x * 2] = static_cast<BYTE>(v);

@@ -125,12 +125,8 @@ bool CDirSurf::BltAlphaMasked(const RECT* pDstRect, CDirSurf* pSource, const REC
   job.pBlueTable = GetBlendTableBlue();
   const bool global = nTranslucency != 0;
   switch (m_nBits) {
-    case 32:
-      global ? blitter->AlphaGlobal32(job) : blitter->Alpha32(job);
-      break;
-    case 24:
-      global ? blitter->AlphaGlobal24(job) : blitter->Alpha24(job);
-      break;
+    case 32: global ? blitter->AlphaGlobal32(job) : blitter->Alpha32(job); break;
+    case 24: global ? blitter->AlphaGlobal24(job) : blitter->Alpha24(job); break;
     default:
       if (layout == 555)
         global ? blitter->AlphaGlobal555(job) : blitter->Alpha555(job);
@@ -189,8 +185,8 @@ HRESULT CDirSurf::BltTranslucent(const RECT* pDstRect, CDirSurf* pSource, const 
   return TranslucentBlend(d, src, s, t) ? DD_OK : E_FAIL;
 }
 
-HRESULT CDirSurf::BltTranslucentMasked(const RECT* pDstRect, CDirSurf* pSource, const RECT* pSrcRect,
-                                       int nTranslucency, const CColorEffect* pEffects) {
+HRESULT CDirSurf::BltTranslucentMasked(const RECT* pDstRect, CDirSurf* pSource, const RECT* pSrcRect, int nTranslucency,
+                                       const CColorEffect* pEffects) {
   if (!pSource) return DDERR_INVALIDPARAMS;
   if (!pSource->m_pAlphaMask) return BltTranslucent(pDstRect, pSource, pSrcRect, nTranslucency, pEffects);
   if (nTranslucency >= 255 || (m_nBits == 16 && nTranslucency > 247)) return DD_OK;

@@ -74,12 +74,12 @@ void TranslucentRow32(BYTE* pDst, const BYTE* pOld, const BYTE* pSrc, int nCount
   for (; x + 4 <= nCount; x += 4) {
     __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pSrc + x * 4));
     __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pOld + x * 4));
-    __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), vs),
-                                              _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), vd)),
-                                8);
-    __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), vs),
-                                              _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), vd)),
-                                8);
+    __m128i lo = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), vs), _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), vd)),
+        8);
+    __m128i hi = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), vs), _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), vd)),
+        8);
     __m128i r = _mm_or_si128(_mm_and_si128(_mm_packus_epi16(lo, hi), rgb), _mm_andnot_si128(rgb, d));
     if (bKeyed) {
       __m128i skip = _mm_cmpeq_epi32(_mm_and_si128(s, rgb), vkey);

@@ -36,15 +36,20 @@ struct ErrorName {
   const char* sName;
 };
 const ErrorName kErrorNames[] = {
-    {DSERR_UNSUPPORTED, "DSERR_UNSUPPORTED"},         {DSERR_GENERIC, "DSERR_GENERIC"},
-    {DSERR_NOAGGREGATION, "DSERR_NOAGGREGATION"},     {DSERR_OUTOFMEMORY, "DSERR_OUTOFMEMORY"},
-    {DSERR_INVALIDPARAM, "DSERR_INVALIDPARAM"},       {DSERR_ALLOCATED, "DSERR_ALLOCATED"},
-    {DSERR_CONTROLUNAVAIL, "DSERR_CONTROLUNAVAIL"},   {DSERR_INVALIDCALL, "DSERR_INVALIDCALL"},
-    {DSERR_PRIOLEVELNEEDED, "DSERR_PRIOLEVELNEEDED"}, {DSERR_BADFORMAT, "DSERR_BADFORMAT"},
-    {DSERR_NODRIVER, "DSERR_NODRIVER"},               {DSERR_BUFFERLOST, "DSERR_BUFFERLOST"},
+    {DSERR_UNSUPPORTED, "DSERR_UNSUPPORTED"},
+    {DSERR_GENERIC, "DSERR_GENERIC"},
+    {DSERR_NOAGGREGATION, "DSERR_NOAGGREGATION"},
+    {DSERR_OUTOFMEMORY, "DSERR_OUTOFMEMORY"},
+    {DSERR_INVALIDPARAM, "DSERR_INVALIDPARAM"},
+    {DSERR_ALLOCATED, "DSERR_ALLOCATED"},
+    {DSERR_CONTROLUNAVAIL, "DSERR_CONTROLUNAVAIL"},
+    {DSERR_INVALIDCALL, "DSERR_INVALIDCALL"},
+    {DSERR_PRIOLEVELNEEDED, "DSERR_PRIOLEVELNEEDED"},
+    {DSERR_BADFORMAT, "DSERR_BADFORMAT"},
+    {DSERR_NODRIVER, "DSERR_NODRIVER"},
+    {DSERR_BUFFERLOST, "DSERR_BUFFERLOST"},
     {DSERR_OTHERAPPHASPRIO, "DSERR_OTHERAPPHASPRIO"},
 };
-
 
 }  // namespace
 
@@ -303,8 +308,8 @@ CDSndVoice* CDSndSound::CreateDuplicate(bool bUsable) {
 
 CDSndVoice* CDSndSound::GetFreeDuplicate() {
   if (!Ready()) return nullptr;
-  auto it = std::find_if(m_voices.begin(), m_voices.end(),
-                         [](CDSndVoice* v) { return v->IsUsable() && !v->IsPlaying(); });
+  auto it =
+      std::find_if(m_voices.begin(), m_voices.end(), [](CDSndVoice* v) { return v->IsUsable() && !v->IsPlaying(); });
   CDSndVoice* voice = nullptr;
   if (it != m_voices.end()) {
     voice = *it;
@@ -354,8 +359,8 @@ bool CDSndFadeEffect::Update(DWORD nNow) {
   if (m_pSound->IsPlaying()) {
     const DWORD elapsed = nNow - m_nStartTime;
     const DWORD t = std::min(elapsed, m_nDurationMs);
-    const int64_t v =
-        m_nStart + static_cast<int64_t>(m_nTarget - m_nStart) * t / static_cast<int64_t>(std::max<DWORD>(m_nDurationMs, 1));
+    const int64_t v = m_nStart + static_cast<int64_t>(m_nTarget - m_nStart) * t /
+                                     static_cast<int64_t>(std::max<DWORD>(m_nDurationMs, 1));
     m_pSound->SetVolume(static_cast<int>(v));
     if (elapsed < m_nDurationMs) return true;
   }
@@ -376,17 +381,14 @@ void CDSndFadeEffect::Finish() {
 void CDSndMgr::BuildVolumeTable() {
   s_anVolumeTable[0] = DSBVOLUME_MIN;
   s_anVolumeTable[100] = 0;
-  for (int p = 1; p < 100; ++p)
-    s_anVolumeTable[p] = -static_cast<LONG>(std::trunc(1000.0 * std::log2(100.0 / p)));
+  for (int p = 1; p < 100; ++p) s_anVolumeTable[p] = -static_cast<LONG>(std::trunc(1000.0 * std::log2(100.0 / p)));
 }
 
 LONG CDSndMgr::VolumeTable(int nPercent) { return s_anVolumeTable[std::clamp(nPercent, 0, 100)]; }
 
 CDSndMgr::CDSndMgr() { BuildVolumeTable(); }
 
-CDSndMgr::~CDSndMgr() {
-  CDSndMgr::Term();
-}
+CDSndMgr::~CDSndMgr() { CDSndMgr::Term(); }
 
 bool CDSndMgr::Init(HWND hwnd, DWORD nCooperativeLevel, DWORD nBufferFlags) {
   if (m_bInitialized) return true;

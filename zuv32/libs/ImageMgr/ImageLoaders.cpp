@@ -18,7 +18,6 @@ CImageDecoder* g_pDecoder = nullptr;
 PALETTEENTRY g_displayPalette[256];
 bool g_bHasDisplayPalette = false;
 
-
 void PaletteFromRgb(const uint8_t* rgb, PALETTEENTRY* pal) {
   for (int i = 0; i < 256; ++i) pal[i] = PALETTEENTRY{rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2], 0};
 }
@@ -229,7 +228,11 @@ bool ConvertPixels(const LoadedPixels& px, int nSurfaceDepth, const PALETTEENTRY
   const PALETTEENTRY* pal = px.bHasPalette ? px.palette : pDisplayPalette;
   if (px.nDepth == 8 && !pal) return false;
   if (nSurfaceDepth == 8 && !pDisplayPalette) return false;
-  const int bpp = nSurfaceDepth == 16 ? 2 : nSurfaceDepth == 24 ? 3 : nSurfaceDepth == 32 ? 4 : nSurfaceDepth == 8 ? 1 : 0;
+  const int bpp = nSurfaceDepth == 16   ? 2
+                  : nSurfaceDepth == 24 ? 3
+                  : nSurfaceDepth == 32 ? 4
+                  : nSurfaceDepth == 8  ? 1
+                                        : 0;
   if (!bpp) return false;
   const CPixelLayout& layout = DisplayLayout();
   pOut->assign(n * bpp, 0);
@@ -271,8 +274,7 @@ bool LoadImageIntoSurface(COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const Loa
   if (bCreate) {
     if (!px.alpha.empty()) nCaps = (nCaps | DDSCAPS_SYSTEMMEMORY) & ~(DWORD)DDSCAPS_VIDEOMEMORY;
     if (!pSurf->Create(pMgr, px.nWidth, px.nHeight, 0, nCaps | DDSCAPS_OFFSCREENPLAIN)) return false;
-    if (pSurf->GetWidth() != px.nWidth || pSurf->GetHeight() != px.nHeight ||
-        pSurf->GetBitsPerPixel() != depth)
+    if (pSurf->GetWidth() != px.nWidth || pSurf->GetHeight() != px.nHeight || pSurf->GetBitsPerPixel() != depth)
       return false;
   }
   if (!pSurf->CopyFromBuffer(buf.data(), SURF_ROWS_TOPDOWN)) return false;
@@ -396,8 +398,7 @@ bool DecodeKit(int nType, const void* pData, DWORD nSize, CQorImage& img, const 
         if (!*pKeep) img.AlphaStrip();  // the file's background colour, when it gives one
       }
       return true;
-    case IMAGE_TYPE_PLUGIN:
-      return g_pDecoder && pData && g_pDecoder->Decode(img, pData, nSize) && img.IsValid();
+    case IMAGE_TYPE_PLUGIN: return g_pDecoder && pData && g_pDecoder->Decode(img, pData, nSize) && img.IsValid();
     case IMAGE_TYPE_DECODED:
       if (!pData) return false;
       *pImage = static_cast<const CQorImage*>(pData);
@@ -407,15 +408,17 @@ bool DecodeKit(int nType, const void* pData, DWORD nSize, CQorImage& img, const 
 }
 
 DWORD PidCaps(DWORD nCaps, DWORD nFlags) {
-  if (nFlags & PID_FLAG_SYSMEM) nCaps = (nCaps | DDSCAPS_SYSTEMMEMORY) & ~(DWORD)DDSCAPS_VIDEOMEMORY;
-  else if (nFlags & PID_FLAG_NOT_SYSMEM) nCaps &= ~(DWORD)DDSCAPS_SYSTEMMEMORY;
+  if (nFlags & PID_FLAG_SYSMEM)
+    nCaps = (nCaps | DDSCAPS_SYSTEMMEMORY) & ~(DWORD)DDSCAPS_VIDEOMEMORY;
+  else if (nFlags & PID_FLAG_NOT_SYSMEM)
+    nCaps &= ~(DWORD)DDSCAPS_SYSTEMMEMORY;
   return nCaps;
 }
 
 }  // namespace
 
-bool CreateSurfaceFromImageData(int nType, COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const void* pData,
-                                DWORD nSize, DWORD nCaps, LONG nColorKey) {
+bool CreateSurfaceFromImageData(int nType, COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const void* pData, DWORD nSize,
+                                DWORD nCaps, LONG nColorKey) {
   if (IsKitType(nType)) {
     CQorImage img;
     const CQorImage* decoded = nullptr;
@@ -432,8 +435,8 @@ bool CreateSurfaceFromImageData(int nType, COffscreenSurf* pSurf, CDirectDrawMgr
   return true;
 }
 
-bool ReloadSurfaceFromImageData(int nType, COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const void* pData,
-                                DWORD nSize, LONG nColorKey) {
+bool ReloadSurfaceFromImageData(int nType, COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const void* pData, DWORD nSize,
+                                LONG nColorKey) {
   if (IsKitType(nType)) {
     CQorImage img;
     const CQorImage* decoded = nullptr;
@@ -464,8 +467,8 @@ bool ReadImageFile(const char* sPath, std::vector<uint8_t>* pOut) {
   return ok;
 }
 
-bool CreateSurfaceFromImageFile(int nType, COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const char* sPath,
-                                DWORD nCaps, LONG nColorKey) {
+bool CreateSurfaceFromImageFile(int nType, COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const char* sPath, DWORD nCaps,
+                                LONG nColorKey) {
   std::vector<uint8_t> data;
   return ReadImageFile(sPath, &data) &&
          CreateSurfaceFromImageData(nType, pSurf, pMgr, data.data(), (DWORD)data.size(), nCaps, nColorKey);

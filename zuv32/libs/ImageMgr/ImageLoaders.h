@@ -97,13 +97,13 @@ bool LoadKitImageIntoSurface(COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const 
                              bool bCreate, DWORD nCaps);
 bool LoadImageIntoSurface(COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const LoadedPixels& px, bool bCreate,
                           DWORD nCaps);
-bool CreateSurfaceFromImageData(int nType, COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const void* pData,
-                                DWORD nSize, DWORD nCaps, LONG nColorKey);
-bool ReloadSurfaceFromImageData(int nType, COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const void* pData,
-                                DWORD nSize, LONG nColorKey);
-// File forms: the whole file read, then the memory form.
-bool CreateSurfaceFromImageFile(int nType, COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const char* sPath,
+bool CreateSurfaceFromImageData(int nType, COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const void* pData, DWORD nSize,
                                 DWORD nCaps, LONG nColorKey);
+bool ReloadSurfaceFromImageData(int nType, COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const void* pData, DWORD nSize,
+                                LONG nColorKey);
+// File forms: the whole file read, then the memory form.
+bool CreateSurfaceFromImageFile(int nType, COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const char* sPath, DWORD nCaps,
+                                LONG nColorKey);
 bool ReloadSurfaceFromImageFile(int nType, COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const char* sPath,
                                 LONG nColorKey);
 // An 8-bit RT_BITMAP resource of the executable.

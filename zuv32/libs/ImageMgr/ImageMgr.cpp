@@ -118,7 +118,8 @@ bool CImageFrame::Create(int nWidth, int nHeight, bool bColorKey, bool bSysMem) 
   CDirectDrawMgr* mgr = Ddm();
   if (!mgr) return false;
   const LONG key = bColorKey ? (LONG)g_transparentColor : -1;
-  m_pSurface = bSysMem ? mgr->CreateSysMemSurface(nWidth, nHeight, 0, 0, key) : mgr->CreateSurface(nWidth, nHeight, 0, 0, key);
+  m_pSurface =
+      bSysMem ? mgr->CreateSysMemSurface(nWidth, nHeight, 0, 0, key) : mgr->CreateSurface(nWidth, nHeight, 0, 0, key);
   if (!m_pSurface) return false;
   m_nOffsetX = m_nOffsetY = 0;
   TakeSize(m_pSurface->GetWidth(), m_pSurface->GetHeight());
@@ -238,7 +239,8 @@ bool CImageFrame::DrawTo(CDrawObject* o, CDirSurf* pPage) {
   int y = o->m_nY + (my ? -(o->m_nOffsetY + m_nOffsetY) : o->m_nOffsetY + m_nOffsetY) - m_nHotY;
   RECT clip = {0, 0, pPage->GetWidth() - 1, pPage->GetHeight() - 1};
   if (o->HasObjectFlags(OBJECT_FLAG_WORLD_COORDS)) {
-    CSpriteWorldLink* world = o->m_pTileWorld ? o->m_pTileWorld : (o->GetEngine() ? o->GetEngine()->GetWorldLink() : nullptr);
+    CSpriteWorldLink* world =
+        o->m_pTileWorld ? o->m_pTileWorld : (o->GetEngine() ? o->GetEngine()->GetWorldLink() : nullptr);
     if (!world || !world->WorldToScreen(x, y) || !world->GetScreenView(clip)) return false;
   } else if (o->HasClip()) {
     clip = o->m_rcClip;
@@ -377,11 +379,12 @@ CImageFrame* CImageSet::LoadFrame(int nFrame, CRezMgr* pArchive, const char* sDi
   if (!pArchive || !sDirPath) return nullptr;
   CRezDir* dir = pArchive->GetDir(sDirPath);
   CImageFrame* result = nullptr;
-  if (dir) ForEachImageItem(dir, [&](CRezItem* it) {
-    if (FrameNumberFromName(it->GetName()) != nFrame) return true;
-    result = AddFrameFromItem(it, nFrame, !NameHas(it->GetName(), {"-nt", "_nt"}));
-    return false;
-  });
+  if (dir)
+    ForEachImageItem(dir, [&](CRezItem* it) {
+      if (FrameNumberFromName(it->GetName()) != nFrame) return true;
+      result = AddFrameFromItem(it, nFrame, !NameHas(it->GetName(), {"-nt", "_nt"}));
+      return false;
+    });
   if (!result) QorAuditMissingFrame(m_sName.c_str(), nFrame);
   return result;
 }

@@ -97,8 +97,8 @@ int Index12(WORD d, bool b555) {
 
 }  // namespace
 
-bool CRleFrame::DrawToMemory(uint8_t* pBits, long nPitch, int nPageWidth, int nPageHeight, int nPageBits,
-                             bool b555, const RECT& dst, const RECT& src, bool bMirrorX, bool bMirrorY) {
+bool CRleFrame::DrawToMemory(uint8_t* pBits, long nPitch, int nPageWidth, int nPageHeight, int nPageBits, bool b555,
+                             const RECT& dst, const RECT& src, bool bMirrorX, bool bMirrorY) {
   if (!pBits || m_runs.empty()) return false;
   if (src.left < 0 || src.top < 0 || src.left > src.right || src.top > src.bottom || src.right >= m_nWidth ||
       src.bottom >= m_nHeight)

@@ -180,9 +180,7 @@ CImageMgr* GetEngineImageMgr(const CZuvEngine& engine) {
 CSoundMgr* GetEngineSoundMgr(const CZuvEngine& engine) {
   return dynamic_cast<CSoundMgr*>(engine.GetPart(ENGINE_PART_SOUNDMGR));
 }
-CAniMgr* GetEngineAniMgr(const CZuvEngine& engine) {
-  return dynamic_cast<CAniMgr*>(engine.GetPart(ENGINE_PART_ANIMS));
-}
+CAniMgr* GetEngineAniMgr(const CZuvEngine& engine) { return dynamic_cast<CAniMgr*>(engine.GetPart(ENGINE_PART_ANIMS)); }
 CTileWorld* GetEngineTileWorld(const CZuvEngine& engine) {
   return dynamic_cast<CTileWorld*>(engine.GetPart(ENGINE_PART_WORLD));
 }

@@ -113,8 +113,8 @@ class CQorGuiToggleButton : public CQorGuiControl {
  public:
   ~CQorGuiToggleButton() override;
   using CQorGuiControl::Init;
-  virtual bool Init(int nId, int nLeft, int nTop, int nRight, int nBottom, int nCommandOff, int nCommandOn,
-                    int nSound, DWORD dwFlags);
+  virtual bool Init(int nId, int nLeft, int nTop, int nRight, int nBottom, int nCommandOff, int nCommandOn, int nSound,
+                    DWORD dwFlags);
   void Reset() override;
   bool OnLButtonDown(DWORD dwFlags, int x, int y) override;
   bool OnLButtonUp(DWORD dwFlags, int x, int y) override;
@@ -139,9 +139,9 @@ class CQorGuiSlider : public CQorGuiControl {
   ~CQorGuiSlider() override;
   using CQorGuiControl::Init;
   // Commands of -1 are not posted. hwndClip null: no cursor clipping.
-  virtual bool Init(int nId, int nLeft, int nTop, int nRight, int nBottom, int nCmdBegin, int nCmdChange,
-                    int nCmdEnd, int x0, int y0, int x1, int y1, int nMin, int nMax, int nValue, int nKnobWidth,
-                    int nKnobHeight, HWND hwndClip, int nSound, DWORD dwFlags);
+  virtual bool Init(int nId, int nLeft, int nTop, int nRight, int nBottom, int nCmdBegin, int nCmdChange, int nCmdEnd,
+                    int x0, int y0, int x1, int y1, int nMin, int nMax, int nValue, int nKnobWidth, int nKnobHeight,
+                    HWND hwndClip, int nSound, DWORD dwFlags);
   virtual void ClipCursorToTrack();
   virtual void ReleaseCursorClip();
   void Reset() override;
@@ -256,7 +256,10 @@ class CQorGuiMgr {
   void SaveState();
   void RestoreState();
 
-  void SetOrigin(int x, int y) { m_nOriginX = x; m_nOriginY = y; }
+  void SetOrigin(int x, int y) {
+    m_nOriginX = x;
+    m_nOriginY = y;
+  }
   CQorGuiControl* GetCaptured() const { return m_pCaptured; }
   CQorGuiControl* GetHovered() const { return m_pHovered; }
   CQorGuiControl* GetUnderCursor() const { return m_pUnderCursor; }

@@ -154,8 +154,8 @@ int CQorGuiButton::GetLookFrame() {
 
 CQorGuiToggleButton::~CQorGuiToggleButton() { CQorGuiToggleButton::Reset(); }
 
-bool CQorGuiToggleButton::Init(int nId, int nLeft, int nTop, int nRight, int nBottom, int nCommandOff,
-                               int nCommandOn, int nSound, DWORD dwFlags) {
+bool CQorGuiToggleButton::Init(int nId, int nLeft, int nTop, int nRight, int nBottom, int nCommandOff, int nCommandOn,
+                               int nSound, DWORD dwFlags) {
   if (!CQorGuiControl::Init(nId, nLeft, nTop, nRight, nBottom, nSound, dwFlags)) return false;
   m_nCommandOff = nCommandOff;
   m_nCommandOn = nCommandOn;

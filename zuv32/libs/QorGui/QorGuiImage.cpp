@@ -59,8 +59,8 @@ bool CQorGuiImageButton::InitImageByName(int nId, int x, int y, int nCommand, CE
   return InitImage(nId, x, y, nCommand, pEngine, FindSet(pEngine, sSetName), nSound, dwFlags);
 }
 
-bool CQorGuiImageButton::InitImage(int nId, int x, int y, int nCommand, CEngineLinks* pEngine,
-                                   CSpriteFrameSet* pSet, int nSound, DWORD dwFlags) {
+bool CQorGuiImageButton::InitImage(int nId, int x, int y, int nCommand, CEngineLinks* pEngine, CSpriteFrameSet* pSet,
+                                   int nSound, DWORD dwFlags) {
   int w, h;
   if (!pEngine || !FirstFrameSize(pSet, w, h)) return false;
   const RECT r = CentredRect(x, y, w, h);
@@ -72,9 +72,7 @@ bool CQorGuiImageButton::InitImage(int nId, int x, int y, int nCommand, CEngineL
   return true;
 }
 
-bool CQorGuiImageButton::Draw() {
-  return QueueFrame(m_pEngine, m_pImageSet, m_nCenterX, m_nCenterY, GetLookFrame());
-}
+bool CQorGuiImageButton::Draw() { return QueueFrame(m_pEngine, m_pImageSet, m_nCenterX, m_nCenterY, GetLookFrame()); }
 
 void CQorGuiImageButton::PlaySound(int nKind) {
   if (nKind == QORGUI_SOUND_CLICK)
@@ -86,13 +84,12 @@ void CQorGuiImageButton::PlaySound(int nKind) {
 // ---- Image toggle ----------------------------------------------------------------
 
 bool CQorGuiImageToggleButton::InitImageByName(int nId, int x, int y, int nCommandOff, int nCommandOn,
-                                               CEngineLinks* pEngine, const char* sSetName, int nSound,
-                                               DWORD dwFlags) {
+                                               CEngineLinks* pEngine, const char* sSetName, int nSound, DWORD dwFlags) {
   return InitImage(nId, x, y, nCommandOff, nCommandOn, pEngine, FindSet(pEngine, sSetName), nSound, dwFlags);
 }
 
-bool CQorGuiImageToggleButton::InitImage(int nId, int x, int y, int nCommandOff, int nCommandOn,
-                                         CEngineLinks* pEngine, CSpriteFrameSet* pSet, int nSound, DWORD dwFlags) {
+bool CQorGuiImageToggleButton::InitImage(int nId, int x, int y, int nCommandOff, int nCommandOn, CEngineLinks* pEngine,
+                                         CSpriteFrameSet* pSet, int nSound, DWORD dwFlags) {
   int w, h;
   if (!pEngine || !FirstFrameSize(pSet, w, h)) return false;
   const RECT r = CentredRect(x, y, w, h);
@@ -121,8 +118,8 @@ bool CQorGuiImageSlider::InitImageByName(int nId, int nCmdBegin, int nCmdChange,
                                          const char* sSetName, int x0, int y0, int x1, int y1, int nMin, int nMax,
                                          int nValue, int nTrackX, int nTrackY, bool bDrawDirect, HWND hwndClip,
                                          int nSound, DWORD dwFlags) {
-  return InitImage(nId, nCmdBegin, nCmdChange, nCmdEnd, pEngine, FindSet(pEngine, sSetName), x0, y0, x1, y1, nMin,
-                   nMax, nValue, nTrackX, nTrackY, bDrawDirect, hwndClip, nSound, dwFlags);
+  return InitImage(nId, nCmdBegin, nCmdChange, nCmdEnd, pEngine, FindSet(pEngine, sSetName), x0, y0, x1, y1, nMin, nMax,
+                   nValue, nTrackX, nTrackY, bDrawDirect, hwndClip, nSound, dwFlags);
 }
 
 bool CQorGuiImageSlider::InitImage(int nId, int nCmdBegin, int nCmdChange, int nCmdEnd, CEngineLinks* pEngine,
@@ -134,10 +131,9 @@ bool CQorGuiImageSlider::InitImage(int nId, int nCmdBegin, int nCmdChange, int n
   if (!pKnob) pKnob = pSet->GetFrameAt(pSet->GetFirstIndex());
   if (!pKnob) return false;
   const int w = pKnob->GetWidth(), h = pKnob->GetHeight();
-  const RECT r{std::min(x0, x1) - w / 2, std::min(y0, y1) - h / 2, std::max(x0, x1) + w / 2,
-               std::max(y0, y1) + h / 2};
-  if (!CQorGuiSlider::Init(nId, r.left, r.top, r.right, r.bottom, nCmdBegin, nCmdChange, nCmdEnd, x0, y0, x1, y1,
-                           nMin, nMax, nValue, w, h, hwndClip, nSound, dwFlags))
+  const RECT r{std::min(x0, x1) - w / 2, std::min(y0, y1) - h / 2, std::max(x0, x1) + w / 2, std::max(y0, y1) + h / 2};
+  if (!CQorGuiSlider::Init(nId, r.left, r.top, r.right, r.bottom, nCmdBegin, nCmdChange, nCmdEnd, x0, y0, x1, y1, nMin,
+                           nMax, nValue, w, h, hwndClip, nSound, dwFlags))
     return false;
   m_pEngine = pEngine;
   m_pImageSet = pSet;
@@ -294,8 +290,7 @@ int QorGuiSpriteButtonLogic(CSprite* pSprite) {
         logic.m_nState = kGone;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return 0;
 }

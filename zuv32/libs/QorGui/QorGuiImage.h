@@ -31,8 +31,8 @@ class CQorGuiImageButton : public CQorGuiButton {
   ~CQorGuiImageButton() override = default;
   virtual bool InitImageByName(int nId, int x, int y, int nCommand, CEngineLinks* pEngine, const char* sSetName,
                                int nSound, DWORD dwFlags);
-  virtual bool InitImage(int nId, int x, int y, int nCommand, CEngineLinks* pEngine, CSpriteFrameSet* pSet,
-                         int nSound, DWORD dwFlags);
+  virtual bool InitImage(int nId, int x, int y, int nCommand, CEngineLinks* pEngine, CSpriteFrameSet* pSet, int nSound,
+                         DWORD dwFlags);
   bool Draw() override;
   void PlaySound(int nKind) override;
   CSpriteFrameSet* GetImageSet() const { return m_pImageSet; }
@@ -84,8 +84,8 @@ class CQorGuiSpriteButton : public CQorGuiButton {
   ~CQorGuiSpriteButton() override;
   virtual bool InitSpriteWithLogic(int nId, int x, int y, int z, int nCommand, CEngineLinks* pEngine,
                                    const char* sSetName, const char* sLogicName, DWORD dwFlags);
-  virtual bool InitSpriteByName(int nId, int x, int y, int z, int nCommand, CEngineLinks* pEngine,
-                                const char* sSetName, DWORD dwFlags);
+  virtual bool InitSpriteByName(int nId, int x, int y, int z, int nCommand, CEngineLinks* pEngine, const char* sSetName,
+                                DWORD dwFlags);
   virtual bool InitSprite(int nId, int x, int y, int z, int nCommand, CEngineLinks* pEngine, CSpriteFrameSet* pSet,
                           DWORD dwFlags);
   void Term() override;

@@ -6,8 +6,8 @@
 CQorGuiSlider::~CQorGuiSlider() { CQorGuiSlider::Reset(); }
 
 bool CQorGuiSlider::Init(int nId, int nLeft, int nTop, int nRight, int nBottom, int nCmdBegin, int nCmdChange,
-                         int nCmdEnd, int x0, int y0, int x1, int y1, int nMin, int nMax, int nValue,
-                         int nKnobWidth, int nKnobHeight, HWND hwndClip, int nSound, DWORD dwFlags) {
+                         int nCmdEnd, int x0, int y0, int x1, int y1, int nMin, int nMax, int nValue, int nKnobWidth,
+                         int nKnobHeight, HWND hwndClip, int nSound, DWORD dwFlags) {
   if ((x0 == x1 && y0 == y1) || nMin >= nMax || nKnobWidth < 1 || nKnobHeight < 1) return false;
   if (!CQorGuiControl::Init(nId, nLeft, nTop, nRight, nBottom, nSound, dwFlags)) return false;
   m_nCmdBegin = nCmdBegin;

@@ -17,8 +17,6 @@ namespace {
 // Loose files larger than this are refused rather than read.
 constexpr long kMaxFileSize = 64L << 20;
 
-
-
 char Unescape(char c) {
   switch (c) {
     case 'a': return 7;
@@ -157,9 +155,9 @@ bool CQorInfo::LoadFromBuffer(const void* pData, int nLength, const char* sWante
     if (!sWanted) {
       if (m_pLog) m_pLog->Printf("CQorInfo::Load line = %s\n", sLine);
     } else {
-      if (m_pLog) m_pLog->Printf(bIncluding ? "CQorInfo::Load including line = %s\n"
-                                            : "CQorInfo::Load skipping line = %s\n",
-                                 sLine);
+      if (m_pLog)
+        m_pLog->Printf(bIncluding ? "CQorInfo::Load including line = %s\n" : "CQorInfo::Load skipping line = %s\n",
+                       sLine);
       if (sLine[0] == '[' && sLine[1] == '[') {
         const char* pClose = std::strchr(sLine + 2, ']');
         if (!pClose) return false;
@@ -236,8 +234,7 @@ CQorInfoType* CQorInfo::FindType(const char* sType) const {
   return nullptr;
 }
 
-CQorInfoBlock* CQorInfo::FindBlock(const char* sType, const char* sKeyName, const char* sKeyValue,
-                                   bool bNoCase) const {
+CQorInfoBlock* CQorInfo::FindBlock(const char* sType, const char* sKeyName, const char* sKeyValue, bool bNoCase) const {
   CQorInfoType* pType = FindType(sType);
   if (!pType || pType->m_blocks.empty()) return nullptr;
   if (!sKeyName) return pType->m_blocks.front().get();
@@ -261,8 +258,8 @@ int CQorInfo::GetInt(const char* sType, const char* sKeyName, const char* sKeyVa
   return b ? b->GetInt(sName, nDefault) : nDefault;
 }
 
-bool CQorInfo::GetBool(const char* sType, const char* sKeyName, const char* sKeyValue, const char* sName,
-                       bool bDefault, bool bNoCase) const {
+bool CQorInfo::GetBool(const char* sType, const char* sKeyName, const char* sKeyValue, const char* sName, bool bDefault,
+                       bool bNoCase) const {
   CQorInfoBlock* b = sName ? FindBlock(sType, sKeyName, sKeyValue, bNoCase) : nullptr;
   return b ? b->GetBool(sName, bDefault) : bDefault;
 }

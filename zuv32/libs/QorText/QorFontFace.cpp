@@ -52,9 +52,8 @@ bool CQorFontFace::Finish(int err, int nGamma) {
   SetGamma(nGamma);
   if (m_pLog) {
     m_pLog->Printf("Load font family = %s xMin=%i yMin=%i xMax=%i yMax=%i maxAdvance=%i\n",
-                   m_face->family_name ? m_face->family_name : "", (int)m_face->bbox.xMin,
-                   (int)m_face->bbox.yMin, (int)m_face->bbox.xMax, (int)m_face->bbox.yMax,
-                   (int)m_face->max_advance_width);
+                   m_face->family_name ? m_face->family_name : "", (int)m_face->bbox.xMin, (int)m_face->bbox.yMin,
+                   (int)m_face->bbox.xMax, (int)m_face->bbox.yMax, (int)m_face->max_advance_width);
   }
   return true;
 }

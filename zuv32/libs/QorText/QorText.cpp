@@ -6,12 +6,11 @@
 #include <cstdio>
 
 #include "zuv32/libs/Rez/RezFileSource.h"
-#include "zuv32/libs/Util/QorLog.h"
 #include "zuv32/libs/Util/Audit.h"
+#include "zuv32/libs/Util/QorLog.h"
 #include "zuv32/libs/Util/QorStrings.h"
 
 namespace {
-
 
 // A system font file must stay inside the font folder: no absolute path, no "..".
 bool IsSafeRelativePath(const char* s) {

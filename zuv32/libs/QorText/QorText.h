@@ -61,11 +61,10 @@ class CQorText {
   void SetLog(CQorLogSink* pLog) { m_pLog = pLog; }
 
   bool LoadFontsFromInfoFile(bool bDefault);
-  CQorTextFont* LoadFont(const char* sFile, const char* sName, bool bSystem, int nIndex, bool bFromDisk,
-                         DWORD nFlags, int nGamma);
+  CQorTextFont* LoadFont(const char* sFile, const char* sName, bool bSystem, int nIndex, bool bFromDisk, DWORD nFlags,
+                         int nGamma);
   // Takes the font file's bytes (read elsewhere) and keeps them with the face.
-  CQorTextFont* LoadFontFromMemory(std::vector<BYTE> data, const char* sName, int nIndex, DWORD nFlags,
-                                   int nGamma);
+  CQorTextFont* LoadFontFromMemory(std::vector<BYTE> data, const char* sName, int nIndex, DWORD nFlags, int nGamma);
   CQorTextFont* FindFont(const char* sName) const;
   CQorTextFont* GetDefaultFont() const { return m_pDefaultFont; }
   void SetDefaultFont(CQorTextFont* pFont) { m_pDefaultFont = pFont; }
@@ -74,9 +73,9 @@ class CQorText {
 
   // Any target may be null; with none the text is only laid out (and measured with 0x40).
   bool DrawText(CQorImage* pImage, HDC hDC, CDirSurf* pSurface, const char* sUtf8Text, int* pLeft, int* pTop,
-                int* pRight, int* pBottom, const char* sFont, int nSizeX, int nSizeY, COLORREF colour,
-                int nOpacity, int nShadowX, int nShadowY, COLORREF shadowColour, int nShadowOpacity,
-                int nLineSpacing, DWORD dwFlags, int nExtra);
+                int* pRight, int* pBottom, const char* sFont, int nSizeX, int nSizeY, COLORREF colour, int nOpacity,
+                int nShadowX, int nShadowY, COLORREF shadowColour, int nShadowOpacity, int nLineSpacing, DWORD dwFlags,
+                int nExtra);
   bool DrawTextToTarget(CQorTextTarget* pTarget, const char* sUtf8Text, int* pLeft, int* pTop, int* pRight,
                         int* pBottom, const char* sFont, int nSizeX, int nSizeY, COLORREF colour, int nOpacity,
                         int nShadowX, int nShadowY, COLORREF shadowColour, int nShadowOpacity, int nLineSpacing,
@@ -88,8 +87,8 @@ class CQorText {
                     int nExtra);
   bool DrawTextByIdToImage(CQorImage* pImage, const char* sId, int* pLeft, int* pTop, int* pRight, int* pBottom,
                            const char* sFont, int nSizeX, int nSizeY, COLORREF colour, int nOpacity, int nShadowX,
-                           int nShadowY, COLORREF shadowColour, int nShadowOpacity, int nLineSpacing,
-                           DWORD dwFlags, int nExtra);
+                           int nShadowY, COLORREF shadowColour, int nShadowOpacity, int nLineSpacing, DWORD dwFlags,
+                           int nExtra);
   const char* FindTextById(const char* sId) const;
 
   int GetLineCount() const { return m_nLines; }

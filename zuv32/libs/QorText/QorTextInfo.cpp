@@ -1,8 +1,8 @@
 // Fonts from the [font] blocks and texts from the [text] blocks of the info object.
 #include "zuv32/libs/QorInfo/QorInfo.h"
 #include "zuv32/libs/QorText/QorText.h"
-#include "zuv32/libs/Util/QorLog.h"
 #include "zuv32/libs/Util/Audit.h"
+#include "zuv32/libs/Util/QorLog.h"
 
 bool CQorText::LoadFontsFromInfoFile(bool bDefault) {
   if (m_pLog) m_pLog->Printf("CQorText::LoadFontsFromInfoFile bLoadDefaultFonts = %i\n", bDefault ? 1 : 0);
@@ -21,8 +21,8 @@ bool CQorText::LoadFontsFromInfoFile(bool bDefault) {
     if (bIsDefault != bDefault) continue;
     const int nIndex = pBlock->GetInt("index", 0);
     const DWORD nFlags = pBlock->GetBool("wrap_on_chars", false) ? (DWORD)QORTEXTFONT_WRAP_ON_CHARS : 0u;
-    CQorTextFont* pFont = LoadFont(sFile, sName, pBlock->GetBool("system", false), nIndex, false, nFlags,
-                                   pBlock->GetInt("gamma", 3000));
+    CQorTextFont* pFont =
+        LoadFont(sFile, sName, pBlock->GetBool("system", false), nIndex, false, nFlags, pBlock->GetInt("gamma", 3000));
     if (pFont) {
       if (bIsDefault || !m_pDefaultFont) m_pDefaultFont = pFont;
       continue;
@@ -59,10 +59,10 @@ bool CQorText::DrawTextById(CDirSurf* pSurface, const char* sId, int* pLeft, int
                   nOpacity, nShadowX, nShadowY, shadowColour, nShadowOpacity, nLineSpacing, dwFlags, nExtra);
 }
 
-bool CQorText::DrawTextByIdToImage(CQorImage* pImage, const char* sId, int* pLeft, int* pTop, int* pRight,
-                                   int* pBottom, const char* sFont, int nSizeX, int nSizeY, COLORREF colour,
-                                   int nOpacity, int nShadowX, int nShadowY, COLORREF shadowColour,
-                                   int nShadowOpacity, int nLineSpacing, DWORD dwFlags, int nExtra) {
+bool CQorText::DrawTextByIdToImage(CQorImage* pImage, const char* sId, int* pLeft, int* pTop, int* pRight, int* pBottom,
+                                   const char* sFont, int nSizeX, int nSizeY, COLORREF colour, int nOpacity,
+                                   int nShadowX, int nShadowY, COLORREF shadowColour, int nShadowOpacity,
+                                   int nLineSpacing, DWORD dwFlags, int nExtra) {
   const char* sText = FindTextById(sId);
   if (!sText) return false;
   return DrawText(pImage, nullptr, nullptr, sText, pLeft, pTop, pRight, pBottom, sFont, nSizeX, nSizeY, colour,

@@ -3,9 +3,9 @@
 #include <climits>
 #include <cstdlib>
 
-#include "zuv32/libs/QorText/QorText.h"
-
 #include <ft2build.h>
+
+#include "zuv32/libs/QorText/QorText.h"
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
 
@@ -77,8 +77,8 @@ FT_Pos MostCommonFraction(const std::vector<Glyph>& glyphs, bool bBottom) {
 // pMetricBox: the glyph boxes from their metrics (cheap, for wrapping).
 // pInkBox: the pixels that would be drawn at opacity nInkOpacity.
 // pPaint: draws the line.
-void RunLine(const Ctx& c, const UTF32* s, int n, Box* pMetricBox, Box* pInkBox, int nInkOpacity,
-             bool bInkGamma, const Paint* pPaint) {
+void RunLine(const Ctx& c, const UTF32* s, int n, Box* pMetricBox, Box* pInkBox, int nInkOpacity, bool bInkGamma,
+             const Paint* pPaint) {
   std::vector<Glyph> glyphs;
   glyphs.reserve(n);
   FT_UInt prev = 0;
@@ -188,10 +188,10 @@ std::vector<Span> SplitLines(const UTF32* s, int n) {
 
 }  // namespace
 
-bool CQorText::DrawTextToTarget(CQorTextTarget* pTarget, const char* sUtf8Text, int* pLeft, int* pTop,
-                                int* pRight, int* pBottom, const char* sFont, int nSizeX, int nSizeY,
-                                COLORREF colour, int nOpacity, int nShadowX, int nShadowY, COLORREF shadowColour,
-                                int nShadowOpacity, int nLineSpacing, DWORD dwFlags, int nExtra) {
+bool CQorText::DrawTextToTarget(CQorTextTarget* pTarget, const char* sUtf8Text, int* pLeft, int* pTop, int* pRight,
+                                int* pBottom, const char* sFont, int nSizeX, int nSizeY, COLORREF colour, int nOpacity,
+                                int nShadowX, int nShadowY, COLORREF shadowColour, int nShadowOpacity, int nLineSpacing,
+                                DWORD dwFlags, int nExtra) {
   if (!sUtf8Text || (nSizeX == 0 && nSizeY == 0) || !pLeft || !pTop || !pRight || !pBottom) return false;
   const bool bMeasure = (dwFlags & QORTEXT_MEASURE) != 0;
   RECT rc{*pLeft, *pTop, *pRight, *pBottom};

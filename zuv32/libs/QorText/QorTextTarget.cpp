@@ -29,8 +29,7 @@ WORD Pack16(Rgb c, bool b565) {
 Rgb Blend(Rgb old, COLORREF colour, int t) {
   Rgb c{(int)GetRValue(colour), (int)GetGValue(colour), (int)GetBValue(colour)};
   if (t >= 255) return c;
-  return {QorTextBlendChannel(old.r, c.r, t), QorTextBlendChannel(old.g, c.g, t),
-          QorTextBlendChannel(old.b, c.b, t)};
+  return {QorTextBlendChannel(old.r, c.r, t), QorTextBlendChannel(old.g, c.g, t), QorTextBlendChannel(old.b, c.b, t)};
 }
 
 }  // namespace

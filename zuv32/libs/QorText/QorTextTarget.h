@@ -38,7 +38,10 @@ enum class EQorTextPixelFormat { Bgrx32, Bgr24, Rgb555, Rgb565 };
 class CQorTextBitsTarget : public CQorTextTarget {
  public:
   CQorTextBitsTarget(void* pBits, int nWidth, int nHeight, int nPitchBytes, EQorTextPixelFormat format)
-      : m_pBits(static_cast<BYTE*>(pBits)), m_nWidth(nWidth), m_nHeight(nHeight), m_nPitch(nPitchBytes),
+      : m_pBits(static_cast<BYTE*>(pBits)),
+        m_nWidth(nWidth),
+        m_nHeight(nHeight),
+        m_nPitch(nPitchBytes),
         m_format(format) {}
   int GetWidth() const override { return m_pBits ? m_nWidth : 0; }
   int GetHeight() const override { return m_pBits ? m_nHeight : 0; }

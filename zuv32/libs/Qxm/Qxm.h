@@ -16,12 +16,12 @@ extern bool QxmAlphaEnabled;
 
 // Results of RunQxmScript below 0.
 enum : int {
-  QXM_ERR_HEADER = -1,         // no script, too short, not "QXM ", or nothing after the header line
-  QXM_ERR_VERSION = -2,        // not version "1.0"
-  QXM_ERR_START_LATE = -3,     // startsize or startimage after the first command
-  QXM_ERR_NO_START = -4,       // the first command is neither startsize nor startimage
-  QXM_ERR_STARTSIZE = -5,      // startsize failed
-  QXM_ERR_STARTIMAGE = -6,     // startimage failed
+  QXM_ERR_HEADER = -1,      // no script, too short, not "QXM ", or nothing after the header line
+  QXM_ERR_VERSION = -2,     // not version "1.0"
+  QXM_ERR_START_LATE = -3,  // startsize or startimage after the first command
+  QXM_ERR_NO_START = -4,    // the first command is neither startsize nor startimage
+  QXM_ERR_STARTSIZE = -5,   // startsize failed
+  QXM_ERR_STARTIMAGE = -6,  // startimage failed
   QXM_ERR_UNKNOWN_COMMAND = -7,
 };
 

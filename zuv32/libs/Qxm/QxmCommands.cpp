@@ -9,9 +9,9 @@ namespace qxm {
 
 namespace {
 
-const char* const kInterpolations[] = {"NEAREST_NEIGHBOUR", "BILINEAR", "BSPLINE", "BICUBIC", "BICUBIC2", "LANCZOS",
-                                       "BOX", "HERMITE", "HAMMING", "SINC", "BLACKMAN", "BESSEL", "GAUSSIAN",
-                                       "QUADRATIC", "MITCHELL", "CATROM"};
+const char* const kInterpolations[] = {
+    "NEAREST_NEIGHBOUR", "BILINEAR", "BSPLINE",  "BICUBIC", "BICUBIC2", "LANCZOS",   "BOX",      "HERMITE",
+    "HAMMING",           "SINC",     "BLACKMAN", "BESSEL",  "GAUSSIAN", "QUADRATIC", "MITCHELL", "CATROM"};
 const char* const kOverflows[] = {"COLOR", "BACKGROUND", "TRANSPARENT", "WRAP", "REPEAT", "MIRROR"};
 constexpr int kInterpolationCount = (int)(sizeof(kInterpolations) / sizeof(kInterpolations[0]));
 constexpr int kOverflowCount = (int)(sizeof(kOverflows) / sizeof(kOverflows[0]));
@@ -26,8 +26,8 @@ uint8_t Blend(uint8_t s, uint8_t t, uint8_t a) { return (uint8_t)(s * a / 255 + 
 // One channel of recolorrange, in exact integer arithmetic.
 uint8_t MapChannel(int c, int toMin, int toMax, int fromMin, int fromMax) {
   if (fromMax == fromMin) return (uint8_t)toMin;
-  const long long num = (long long)c * (toMax - toMin) + (long long)toMin * (fromMax - fromMin) -
-                        (long long)fromMin * (toMax - toMin);
+  const long long num =
+      (long long)c * (toMax - toMin) + (long long)toMin * (fromMax - fromMin) - (long long)fromMin * (toMax - toMin);
   const long long den = fromMax - fromMin;
   return (uint8_t)std::clamp<long long>(num / den, 0, 255);
 }
@@ -108,8 +108,9 @@ bool Runner::DrawImage(Args& a, DrawKind kind) {
         Set(c, r, p, true);
       } else if (srcAlpha) {
         const QorRGBA t = Get(c, r);
-        SetRgbKeepAlpha(c, r, QorMakeRGBA(Blend(p.red, t.red, alpha), Blend(p.green, t.green, alpha),
-                                          Blend(p.blue, t.blue, alpha)));
+        SetRgbKeepAlpha(
+            c, r,
+            QorMakeRGBA(Blend(p.red, t.red, alpha), Blend(p.green, t.green, alpha), Blend(p.blue, t.blue, alpha)));
       } else {
         SetRgbKeepAlpha(c, r, p);
       }

@@ -27,7 +27,9 @@ int ParseInt(const std::string& s) {
   return (int)std::clamp<long long>(v, INT_MIN, INT_MAX);
 }
 
-bool EqualNoCase(const std::string& a, const char* b) { return QorEqualNoCase(std::string_view(a), std::string_view(b)); }
+bool EqualNoCase(const std::string& a, const char* b) {
+  return QorEqualNoCase(std::string_view(a), std::string_view(b));
+}
 
 bool SameRgb(QorRGBA a, QorRGBA b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; }
 
@@ -84,8 +86,10 @@ void Args::OptColour(QorRGBA* pColour) {
 void Args::OptBool(bool* pValue) {
   if (!Has()) return;
   const std::string& t = Next();
-  if (EqualNoCase(t, "true")) *pValue = true;
-  else if (EqualNoCase(t, "false")) *pValue = false;
+  if (EqualNoCase(t, "true"))
+    *pValue = true;
+  else if (EqualNoCase(t, "false"))
+    *pValue = false;
 }
 
 void Args::OptKeyword(const char* const* names, int count, int* pValue) {
@@ -209,8 +213,7 @@ int Runner::Run(const char* pScript, int nSize) {
     if (count == 0 && !bStart) return QXM_ERR_NO_START;
     if (count > 0 && bStart) return QXM_ERR_START_LATE;
     if (bStart) {
-      if (bStartSize ? !StartSize(args) : !StartImage(args))
-        return bStartSize ? QXM_ERR_STARTSIZE : QXM_ERR_STARTIMAGE;
+      if (bStartSize ? !StartSize(args) : !StartImage(args)) return bStartSize ? QXM_ERR_STARTSIZE : QXM_ERR_STARTIMAGE;
     } else {
       const Command* pCmd = nullptr;
       for (const Command& c : kCommands)
@@ -234,12 +237,18 @@ bool Runner::LoadImage(const std::string& sName, CQorImage* pOut) {
   if (len < 3) return false;
   const std::string ext(found + len - 3);
   int format = QORIMG_FORMAT_UNKNOWN;
-  if (EqualNoCase(ext, "jpg")) format = QORIMG_FORMAT_JPG;
-  else if (EqualNoCase(ext, "png")) format = QORIMG_FORMAT_PNG;
-  else if (EqualNoCase(ext, "tga")) format = QORIMG_FORMAT_TGA;
-  else if (EqualNoCase(ext, "jp2")) format = QORIMG_FORMAT_JP2;
-  else if (EqualNoCase(ext, "pcx")) format = QORIMG_FORMAT_PCX;
-  else return false;
+  if (EqualNoCase(ext, "jpg"))
+    format = QORIMG_FORMAT_JPG;
+  else if (EqualNoCase(ext, "png"))
+    format = QORIMG_FORMAT_PNG;
+  else if (EqualNoCase(ext, "tga"))
+    format = QORIMG_FORMAT_TGA;
+  else if (EqualNoCase(ext, "jp2"))
+    format = QORIMG_FORMAT_JP2;
+  else if (EqualNoCase(ext, "pcx"))
+    format = QORIMG_FORMAT_PCX;
+  else
+    return false;
 
   std::vector<uint8_t> own;
   std::vector<uint8_t>* pBuf = &own;

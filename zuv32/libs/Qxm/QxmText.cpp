@@ -67,10 +67,14 @@ struct TextStyle {
 
   DWORD Flags() const {
     DWORD f = 0;
-    if (EqualNoCase(hAlign, "LEFT")) f |= QORTEXT_ALIGN_LEFT;
-    else if (EqualNoCase(hAlign, "RIGHT")) f |= QORTEXT_ALIGN_RIGHT;
-    if (EqualNoCase(vAlign, "TOP")) f |= QORTEXT_ALIGN_TOP;
-    else if (EqualNoCase(vAlign, "BOTTOM")) f |= QORTEXT_ALIGN_BOTTOM;
+    if (EqualNoCase(hAlign, "LEFT"))
+      f |= QORTEXT_ALIGN_LEFT;
+    else if (EqualNoCase(hAlign, "RIGHT"))
+      f |= QORTEXT_ALIGN_RIGHT;
+    if (EqualNoCase(vAlign, "TOP"))
+      f |= QORTEXT_ALIGN_TOP;
+    else if (EqualNoCase(vAlign, "BOTTOM"))
+      f |= QORTEXT_ALIGN_BOTTOM;
     if (EqualNoCase(wordWrap, "FALSE")) f |= QORTEXT_NO_WRAP;
     if (EqualNoCase(noAntiAlias, "TRUE")) f |= QORTEXT_HARD_EDGES;
     return f;
@@ -158,9 +162,9 @@ bool Runner::DrawTextCommand(Args& a, bool bRaw, bool bWholeImage) {
   const DWORD flags = st.Flags();
   const int opacity = std::clamp(st.opacity, 0, 255), shadowOpacity = std::clamp(st.shadowOpacity, 0, 255);
   auto draw = [&](CQorImage* pTarget, DWORD dwFlags, int* l, int* t, int* r, int* b) {
-    return m_pText->DrawText(pTarget, nullptr, nullptr, sText.c_str(), l, t, r, b, st.font.c_str(), st.sizeX,
-                             st.sizeY, ToColorRef(st.colour), opacity, st.shadowX, st.shadowY,
-                             ToColorRef(st.shadowColour), shadowOpacity, st.lineSpacing, dwFlags, st.spacingAdj);
+    return m_pText->DrawText(pTarget, nullptr, nullptr, sText.c_str(), l, t, r, b, st.font.c_str(), st.sizeX, st.sizeY,
+                             ToColorRef(st.colour), opacity, st.shadowX, st.shadowY, ToColorRef(st.shadowColour),
+                             shadowOpacity, st.lineSpacing, dwFlags, st.spacingAdj);
   };
 
   FitSettings fit;
@@ -187,11 +191,15 @@ bool Runner::DrawTextImageKey(const CQorInfoBlock& block, const Rect& rc, DWORD 
   if (!LoadImage(block.GetString("image", ""), &pic)) return false;
   const long pw = pic.GetWidth(), ph = pic.GetHeight();
   long x = (rc.right - rc.left) / 2 + rc.left - pw / 2;
-  if (dwFlags & QORTEXT_ALIGN_LEFT) x = rc.left;
-  else if (dwFlags & QORTEXT_ALIGN_RIGHT) x = rc.right - pw;
+  if (dwFlags & QORTEXT_ALIGN_LEFT)
+    x = rc.left;
+  else if (dwFlags & QORTEXT_ALIGN_RIGHT)
+    x = rc.right - pw;
   long y = (rc.bottom - rc.top) / 2 + rc.top - ph / 2;
-  if (dwFlags & QORTEXT_ALIGN_TOP) y = rc.top;
-  else if (dwFlags & QORTEXT_ALIGN_BOTTOM) y = rc.bottom - ph;
+  if (dwFlags & QORTEXT_ALIGN_TOP)
+    y = rc.top;
+  else if (dwFlags & QORTEXT_ALIGN_BOTTOM)
+    y = rc.bottom - ph;
   x += block.GetInt("image_adj_x", 0);
   y += block.GetInt("image_adj_y", 0);
   for (long py = 0; py < ph; ++py)

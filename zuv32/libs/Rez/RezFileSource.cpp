@@ -7,11 +7,10 @@
 
 #include "zuv32/libs/Rez/RezMgr.h"
 #include "zuv32/libs/Rez/RezNames.h"
-#include "zuv32/libs/Util/QorUtil.h"
 #include "zuv32/libs/Util/QorStrings.h"
+#include "zuv32/libs/Util/QorUtil.h"
 
 namespace {
-
 
 CRezItem* FindPattern(CRezMgr* pMgr, const std::string& sPath, std::string* pFound) {
   size_t nSep = sPath.find_last_of("/:\\");

@@ -19,7 +19,9 @@ namespace {
 
 uint32_t NameHash(const char* sName) { return static_cast<uint32_t>(std::strlen(sName)); }
 
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t U32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 // The first node of the name's bucket whose name matches.
 template <class T>
@@ -87,9 +89,7 @@ CRezItem* CRezType::GetItem(const char* sName) const { return FindByName<CRezIte
 
 CRezItem* CRezType::GetFirstItem() const { return static_cast<CRezItem*>(m_items.GetFirst()); }
 
-CRezItem* CRezType::GetNextItem(const CRezItem* pPrev) const {
-  return static_cast<CRezItem*>(m_items.GetNext(pPrev));
-}
+CRezItem* CRezType::GetNextItem(const CRezItem* pPrev) const { return static_cast<CRezItem*>(m_items.GetNext(pPrev)); }
 
 // ---- pool ---------------------------------------------------------------
 
@@ -224,9 +224,7 @@ CRezItem* CRezDir::FindItemByName(const char* sFileName) {
 CRezDir* CRezDir::GetFirstSubDir() const { return static_cast<CRezDir*>(m_dirs.GetFirst()); }
 CRezDir* CRezDir::GetNextSubDir(const CRezDir* pPrev) const { return static_cast<CRezDir*>(m_dirs.GetNext(pPrev)); }
 CRezType* CRezDir::GetFirstType() const { return static_cast<CRezType*>(m_types.GetFirst()); }
-CRezType* CRezDir::GetNextType(const CRezType* pPrev) const {
-  return static_cast<CRezType*>(m_types.GetNext(pPrev));
-}
+CRezType* CRezDir::GetNextType(const CRezType* pPrev) const { return static_cast<CRezType*>(m_types.GetNext(pPrev)); }
 
 // ---- reading an archive -------------------------------------------------
 
@@ -452,8 +450,7 @@ bool CRezMgr::Apply(const void* pData, size_t nSize, bool bOverlay, bool bReplac
     m_nMaxComment = parsed.maxComment;
     m_bSorted = parsed.sorted;
     m_sUserTitle = parsed.title;
-    m_pRoot = std::make_unique<CRezDir>(this, nullptr, std::string(), parsed.rootPos, parsed.rootSize,
-                                        parsed.rootTime);
+    m_pRoot = std::make_unique<CRezDir>(this, nullptr, std::string(), parsed.rootPos, parsed.rootSize, parsed.rootTime);
     m_pMainSource = pSource.get();
     m_bOpen = true;
   } else {
@@ -491,9 +488,7 @@ CRezItem* CRezMgr::GetItem(const char* sPath, uint32_t nType) const {
   return m_pRoot ? m_pRoot->GetItemByPath(sPath, nType) : nullptr;
 }
 
-CRezItem* CRezMgr::GetItemByPath(const char* sPath) const {
-  return m_pRoot ? m_pRoot->FindItemByName(sPath) : nullptr;
-}
+CRezItem* CRezMgr::GetItemByPath(const char* sPath) const { return m_pRoot ? m_pRoot->FindItemByName(sPath) : nullptr; }
 
 void CRezMgr::TypeToExtension(uint32_t nType, char* sExt) {
   if (!sExt) return;

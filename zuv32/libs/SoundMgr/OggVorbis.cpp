@@ -1,13 +1,13 @@
 #include "zuv32/libs/SoundMgr/OggVorbis.h"
 
-#include <ogg/ogg.h>
-#include <vorbis/codec.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include <ogg/ogg.h>
+#include <vorbis/codec.h>
 
 int OggFloatToPcm16(float fSample) {
   const float v = fSample * 32767.0f;
@@ -131,7 +131,11 @@ class Decoder {
 class PcmWriter {
  public:
   PcmWriter(BYTE* pOut, DWORD nSize, int nChannels, bool b8Bit, bool bHalve)
-      : m_pOut(pOut), m_nSize(nSize), m_nChannels(nChannels), m_b8Bit(b8Bit), m_bHalve(bHalve),
+      : m_pOut(pOut),
+        m_nSize(nSize),
+        m_nChannels(nChannels),
+        m_b8Bit(b8Bit),
+        m_bHalve(bHalve),
         m_carry(static_cast<size_t>(nChannels), 0) {}
 
   // nFrames frames of interleaved 16-bit samples.

@@ -15,10 +15,8 @@ int g_nSoundVolume = 100;
 
 DWORD CSoundHost::GetFrameTime() { return timeGetTime(); }
 
-bool COggVorbisDecoder::Decode(const void* pData, DWORD nSize, WAVEFORMATEX** ppFormat, BYTE** ppPcm,
-                               DWORD* pPcmSize) {
-  return DecodeOggToPcm(pData, nSize, ppFormat, ppPcm, pPcmSize, -1, m_b8Bit ? OGG_DECODE_8BIT : 0) ==
-         OGG_DECODE_OK;
+bool COggVorbisDecoder::Decode(const void* pData, DWORD nSize, WAVEFORMATEX** ppFormat, BYTE** ppPcm, DWORD* pPcmSize) {
+  return DecodeOggToPcm(pData, nSize, ppFormat, ppPcm, pPcmSize, -1, m_b8Bit ? OGG_DECODE_8BIT : 0) == OGG_DECODE_OK;
 }
 
 // ----------------------------------------------------------------- CSoundItem
@@ -203,8 +201,7 @@ int CSoundMgr::AddSoundsFromDir(CRezDir* pDir, const char* sPrefix, const char* 
   for (CRezType* type = pDir->GetFirstType(); type; type = pDir->GetNextType(type)) {
     for (CRezItem* item = type->GetFirstItem(); item; item = type->GetNextItem(item)) {
       const std::string name = JoinName(sPrefix, sSeparator, item->GetName());
-      if (type->GetType() == kRezTypeWav && !FindSound(name.c_str()))
-        created(CreateSoundFromWave(name.c_str(), item));
+      if (type->GetType() == kRezTypeWav && !FindSound(name.c_str())) created(CreateSoundFromWave(name.c_str(), item));
       for (CSoundDecoder* d : m_apDecoders) {
         if (!d) break;
         if (d->GetRezType() == type->GetType() && !FindSound(name.c_str()))

@@ -48,8 +48,7 @@ CDrawImageItem* CDrawListMgr::AddImageFromSet(int x, int y, CSpriteFrameSet* pSe
   return AddImage(x, y, pSet->GetFrameAt(nFrame), dwFlags);
 }
 
-CDrawImageItem* CDrawListMgr::AddImageByName(int x, int y, const std::string& sSetName, int nFrame,
-                                             DWORD dwFlags) {
+CDrawImageItem* CDrawListMgr::AddImageByName(int x, int y, const std::string& sSetName, int nFrame, DWORD dwFlags) {
   return AddImageFromSet(x, y, m_pEngine ? m_pEngine->FindFrameSet(sSetName) : nullptr, nFrame, dwFlags);
 }
 
@@ -57,8 +56,8 @@ void CDrawListMgr::Draw(CSpritePage* pTargetPage, CSpritePage* pSecondPage) {
   for (auto it = m_Items.begin(); it != m_Items.end();) {
     CDrawItem* p = it->get();
     if (pTargetPage) p->DrawInto(pTargetPage);
-    const bool bSecond = pSecondPage && pSecondPage->HasSurface() &&
-                         !(pSecondPage->GetPageObjectFlags() & PAGE_FLAG_KEEPS_PICTURE);
+    const bool bSecond =
+        pSecondPage && pSecondPage->HasSurface() && !(pSecondPage->GetPageObjectFlags() & PAGE_FLAG_KEEPS_PICTURE);
     if (bSecond) p->DrawInto(pSecondPage);
     --p->m_nFramesLeft;
     if (bSecond || p->m_nFramesLeft <= 0)

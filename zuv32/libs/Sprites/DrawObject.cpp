@@ -11,4 +11,3 @@ void CDrawObject::InitPosition(int x, int y) {
   m_anDrawWords[1] = 1;
   m_pTileWorld = m_pEngine ? m_pEngine->GetWorldLink() : nullptr;
 }
-

@@ -24,7 +24,7 @@ struct SpriteDrawState {
   bool IsDrawn() const { return drawn != -1; }
 };
 
-struct CColorEffect;  // colour-effect chain of the software blits
+struct CColorEffect;   // colour-effect chain of the software blits
 struct CRleModeTable;  // colour table of the run-length draw modes
 struct DDBLTFX;
 
@@ -33,7 +33,10 @@ class CDrawObject : public CEngineObject {
   CDrawObject() = default;
   virtual void InitPosition(int x, int y);
 
-  void SetPosition(int x, int y) { m_nX = x; m_nY = y; }
+  void SetPosition(int x, int y) {
+    m_nX = x;
+    m_nY = y;
+  }
   bool IsHidden() const { return (m_dwDrawFlags & DRAW_FLAG_HIDDEN) != 0; }
   void SetHidden(bool b) { b ? m_dwDrawFlags |= DRAW_FLAG_HIDDEN : m_dwDrawFlags &= ~DRAW_FLAG_HIDDEN; }
   bool HasClip() const { return m_rcClip.left != kUnsetCoord; }
@@ -50,7 +53,7 @@ class CDrawObject : public CEngineObject {
   int32_t m_anDrawWords[3] = {0, 0, 100};
   // The table those modes index (pointer-sized, never saved; not owned).
   const CRleModeTable* m_pDrawTable = nullptr;
-  uint8_t m_nTranslucency = 128;  // 0 opaque .. 255 invisible, with DRAW_FLAG_TRANSLUCENT
+  uint8_t m_nTranslucency = 128;            // 0 opaque .. 255 invisible, with DRAW_FLAG_TRANSLUCENT
   CColorEffect* m_pColorEffects = nullptr;  // not owned here
   DWORD m_dwBltFlags = 0;
   DDBLTFX* m_pBltFx = nullptr;

@@ -1,15 +1,19 @@
 #include "zuv32/libs/Sprites/Logic.h"
 
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "zuv32/libs/Sprites/Sprite.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
+#include "zuv32/libs/Util/Audit.h"
 
 CLogic::~CLogic() { Term(); }
 
 bool CLogic::Init(SpriteLogicFn pfnLogic, DWORD nFlags) {
   if (!pfnLogic) return false;
   m_pfnLogic = pfnLogic;
+  m_sDefinitionName = nullptr;
   m_dwObjectFlags = nFlags;
   m_pData.reset();
   m_nDataSize = 0;
@@ -18,6 +22,12 @@ bool CLogic::Init(SpriteLogicFn pfnLogic, DWORD nFlags) {
   m_nTicks = 0;
   for (int i = 0; i < 5; ++i) m_anVars[i] = 0;
   m_aUser[0] = m_aUser[1] = 0;
+  return true;
+}
+
+bool CLogic::InitFrom(const CLogic& definition, DWORD nFlags) {
+  if (!Init(definition.m_pfnLogic, nFlags)) return false;
+  m_sDefinitionName = definition.m_sDefinitionName;
   return true;
 }
 
@@ -96,8 +106,7 @@ bool CLogic::HandleMessage(CQorStream* pStream, int nMessage, intptr_t a, intptr
     case LOGIC_MSG_SAVE: {
       if (!pStream) return false;
       bool bOk = pStream->WriteS32(m_nState) && pStream->WriteU32(m_nTimer) && pStream->WriteU32(m_nTicks) &&
-                 WriteVars(pStream, m_anVars) && pStream->WriteS32(m_nRelatedSerial) &&
-                 pStream->WriteU32(m_nDataSize);
+                 WriteVars(pStream, m_anVars) && pStream->WriteS32(m_nRelatedSerial) && pStream->WriteU32(m_nDataSize);
       if (bOk && m_nDataSize) bOk = pStream->Write(m_pData.get(), m_nDataSize);
       if (!bOk) return false;
       break;
@@ -132,12 +141,24 @@ bool CLogic::HandleMessage(CQorStream* pStream, int nMessage, intptr_t a, intptr
         m_pRelated = pMgr ? pMgr->FindMappedBySerial(m_nRelatedSerial) : nullptr;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   if (m_pMsgHandler) return m_pMsgHandler->HandleMessage(pStream, nMessage, a, b);
   return true;
 }
+
+namespace {
+
+// Registered names live as long as the program, so instances may keep them
+// after their registry is gone.
+const char* InternLogicName(const std::string& sName) {
+  static std::mutex lock;
+  static std::set<std::string> names;
+  std::lock_guard<std::mutex> hold(lock);
+  return names.insert(sName).first->c_str();
+}
+
+}  // namespace
 
 CLogic* CLogicMgr::RegisterLogic(SpriteLogicFn pfnLogic, const std::string& sName, DWORD nFlags) {
   if (!pfnLogic) return nullptr;
@@ -145,6 +166,7 @@ CLogic* CLogicMgr::RegisterLogic(SpriteLogicFn pfnLogic, const std::string& sNam
   pDef->m_pEngine = m_pEngine;
   pDef->m_nId = static_cast<int32_t>(m_Logics.size());
   pDef->Init(pfnLogic, nFlags);
+  pDef->m_sDefinitionName = InternLogicName(sName);
   CLogic* p = pDef.get();
   m_Logics[sName] = std::move(pDef);
   return p;
@@ -155,8 +177,18 @@ CLogic* CLogicMgr::FindLogic(const std::string& sName) const {
   return it == m_Logics.end() ? nullptr : it->second.get();
 }
 
+CLogic* CLogicMgr::FindLogicToCreate(const std::string& sName) const {
+  CLogic* pDef = FindLogic(sName);
+  if (!pDef) QorAuditMissing("logic", sName.c_str());
+  return pDef;
+}
+
 std::string CLogicMgr::FindLogicName(const CLogic* pInstance) const {
   if (!pInstance || !pInstance->m_pfnLogic) return std::string();
+  if (pInstance->m_sDefinitionName) {
+    const CLogic* pDef = FindLogic(pInstance->m_sDefinitionName);
+    if (pDef && pDef->m_pfnLogic == pInstance->m_pfnLogic) return pInstance->m_sDefinitionName;
+  }
   for (const auto& [sName, pDef] : m_Logics)
     if (pDef->m_pfnLogic == pInstance->m_pfnLogic) return sName;
   return std::string();

@@ -53,8 +53,11 @@ class CLogic : public CEngineObject {
   int GetType() const override { return ENGINE_TYPE_LOGIC; }
   bool IsValid() const override { return m_pfnLogic != nullptr; }
   using CEngineObject::Init;
-  // False for a null callback. Keeps the state code.
+  // False for a null callback. Keeps the state code; the instance is of no
+  // registered name.
   bool Init(SpriteLogicFn pfnLogic, DWORD nFlags);
+  // Init with the definition's callback, keeping the name it is registered under.
+  bool InitFrom(const CLogic& definition, DWORD nFlags);
   void Term() override;
 
   // True while the logic waits, false when it is due this frame.
@@ -83,6 +86,8 @@ class CLogic : public CEngineObject {
   uintptr_t m_aUser[2] = {};
   CEngineObject* m_pRelated = nullptr;
   int32_t m_nRelatedSerial = 0;
+  // The registered name of the definition the instance was made from, or null.
+  const char* m_sDefinitionName = nullptr;
 
  private:
   std::unique_ptr<uint8_t[]> m_pData;
@@ -100,8 +105,13 @@ class CLogicMgr : public CEngineObject {
 
   // Stores a definition under the name (replacing an earlier one); null for a null callback.
   CLogic* RegisterLogic(SpriteLogicFn pfnLogic, const std::string& sName, DWORD nFlags);
+  // A lookup that may find nothing (a probe).
   CLogic* FindLogic(const std::string& sName) const;
-  // The registered name whose callback the instance runs, or empty.
+  // The definition an object is created by: a name not registered is
+  // reported by the audit ("MISSING logic NAME").
+  CLogic* FindLogicToCreate(const std::string& sName) const;
+  // The name of the definition the instance was made from while that name
+  // still runs its callback, else the first name that runs it, or empty.
   std::string FindLogicName(const CLogic* pInstance) const;
   size_t GetCount() const { return m_Logics.size(); }
 

@@ -143,8 +143,8 @@ bool CBouncePath::GetPos(int tMs, int& x, int& y) {
   if (!m_bActive || m_Segments.empty()) return false;
   const double s = tMs / 1000.0;
   // The last segment whose start lies before s.
-  auto it = std::partition_point(m_Segments.begin(), m_Segments.end(),
-                                 [s](const Segment& seg) { return seg.start < s; });
+  auto it =
+      std::partition_point(m_Segments.begin(), m_Segments.end(), [s](const Segment& seg) { return seg.start < s; });
   if (it == m_Segments.begin()) {
     x = static_cast<int>(std::trunc(m_Segments[0].x));
     y = static_cast<int>(std::trunc(m_Segments[0].y));

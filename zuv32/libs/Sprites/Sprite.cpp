@@ -113,9 +113,9 @@ void CodeLogicObject(CRecordCodec& c, CLogicObject& o, std::string& sName) {
 
 CLogicMgr* LogicMgrOf(const CEngineObject* p) { return p->m_pEngine ? p->m_pEngine->GetLogicMgr() : nullptr; }
 
-const LogicStateCode kMessageStates[9] = {LOGIC_STATE_NEW,        LOGIC_STATE_NEW,   LOGIC_STATE_NEW,
-                                          LOGIC_STATE_BEFORE_SAVE, LOGIC_STATE_SAVING, LOGIC_STATE_NEW,
-                                          LOGIC_STATE_NEW,        LOGIC_STATE_LOADING, LOGIC_STATE_AFTER_LOAD};
+const LogicStateCode kMessageStates[9] = {LOGIC_STATE_NEW,         LOGIC_STATE_NEW,     LOGIC_STATE_NEW,
+                                          LOGIC_STATE_BEFORE_SAVE, LOGIC_STATE_SAVING,  LOGIC_STATE_NEW,
+                                          LOGIC_STATE_NEW,         LOGIC_STATE_LOADING, LOGIC_STATE_AFTER_LOAD};
 
 bool RectsIntersect(const RECT& a, const RECT& b) {
   return a.left <= b.right && a.right >= b.left && a.top <= b.bottom && a.bottom >= b.top;
@@ -151,7 +151,7 @@ bool CLogicObject::Create(int x, int y, int z, const CLogic* pDefinition) {
   std::fill(std::begin(m_anFurtherFields), std::end(m_anFurtherFields), 0);
   m_Logic.m_pEngine = m_pEngine;
   m_Logic.m_nId = m_nId;
-  if (!pDefinition || !m_Logic.Init(pDefinition->m_pfnLogic, pDefinition->m_dwObjectFlags)) return false;
+  if (!pDefinition || !m_Logic.InitFrom(*pDefinition, pDefinition->m_dwObjectFlags)) return false;
   for (int i = 0; i < 3; ++i) {
     m_apExtra[i].reset();
     m_apExtraOther[i] = nullptr;
@@ -183,12 +183,12 @@ bool CLogicObject::SetExtraLogic(int nSlot, const CLogic* pDefinition) {
     m_apExtra[nSlot]->m_pEngine = m_pEngine;
     m_apExtra[nSlot]->m_nId = m_nId;
   }
-  return m_apExtra[nSlot]->Init(pDefinition->m_pfnLogic, 0);
+  return m_apExtra[nSlot]->InitFrom(*pDefinition, 0);
 }
 
 bool CLogicObject::SetExtraLogicByName(int nSlot, const std::string& sLogicName) {
   CLogicMgr* pMgr = LogicMgrOf(this);
-  return pMgr && SetExtraLogic(nSlot, pMgr->FindLogic(sLogicName));
+  return pMgr && SetExtraLogic(nSlot, pMgr->FindLogicToCreate(sLogicName));
 }
 
 CLogic* CLogicObject::GetExtraLogic(int nSlot) const {
@@ -233,7 +233,7 @@ bool CLogicObject::ReadRecord(CQorStream* pStream) {
   m_sName = sName;
   CLogicMgr* pMgr = LogicMgrOf(this);
   for (int i = 0; i < 3; ++i) {
-    const CLogic* pDef = pMgr && !asExtra[i].empty() ? pMgr->FindLogic(asExtra[i]) : nullptr;
+    const CLogic* pDef = pMgr && !asExtra[i].empty() ? pMgr->FindLogicToCreate(asExtra[i]) : nullptr;
     if (pDef) {
       SetExtraLogic(i, pDef);
     } else {
@@ -262,8 +262,7 @@ bool CLogicObject::HandleMessage(CQorStream* pStream, int nMessage, intptr_t a, 
       m_pLinked = m_nLinkedSerial != 0 && pMgr ? pMgr->FindMappedBySerial(m_nLinkedSerial) : nullptr;
       break;
     }
-    default:
-      return m_Logic.HandleMessage(pStream, nMessage, a, b);
+    default: return m_Logic.HandleMessage(pStream, nMessage, a, b);
   }
   // The logic sees the message as a state code; its own code comes back
   // afterwards unless the callback chose another.
@@ -374,8 +373,8 @@ bool CSprite::HandleMessage(CQorStream* pStream, int nMessage, intptr_t a, intpt
 
 CSpriteFrame* CSprite::SetImageFromSet(CSpriteFrameSet* pSet, int nFrame) {
   m_pImageSet = pSet;
-  m_pFrame = pSet && nFrame >= pSet->GetFirstIndex() && nFrame <= pSet->GetLastIndex() ? pSet->GetFrameAt(nFrame)
-                                                                                      : nullptr;
+  m_pFrame =
+      pSet && nFrame >= pSet->GetFirstIndex() && nFrame <= pSet->GetLastIndex() ? pSet->GetFrameAt(nFrame) : nullptr;
   m_nFrameIndex = nFrame;
   return m_pFrame;
 }
@@ -448,7 +447,7 @@ CSprite* CParentSprite::CreateChild(int32_t nId, int x, int y, int z, const CLog
 CSprite* CParentSprite::CreateChildByLogicName(int32_t nId, int x, int y, int z, const std::string& sLogicName,
                                                DWORD dwFlags) {
   CLogicMgr* pMgr = LogicMgrOf(this);
-  const CLogic* pDef = pMgr ? pMgr->FindLogic(sLogicName) : nullptr;
+  const CLogic* pDef = pMgr ? pMgr->FindLogicToCreate(sLogicName) : nullptr;
   return pDef ? CreateChild(nId, x, y, z, pDef, dwFlags) : nullptr;
 }
 

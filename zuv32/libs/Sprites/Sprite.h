@@ -107,7 +107,10 @@ class CSprite : public CLogicObject {
   static constexpr uint32_t kRecordSize = 268;
 
   CSprite() = default;
-  CSprite(int32_t nId, DWORD dwFlags) { m_nId = nId; m_dwObjectFlags = dwFlags; }
+  CSprite(int32_t nId, DWORD dwFlags) {
+    m_nId = nId;
+    m_dwObjectFlags = dwFlags;
+  }
   ~CSprite() override;
 
   int GetType() const override { return ENGINE_TYPE_SPRITE; }

@@ -68,7 +68,7 @@ CSprite* CSpriteMgr::CreateSprite(int32_t nId, int x, int y, int z, const CLogic
 CSprite* CSpriteMgr::CreateSpriteByLogicName(int32_t nId, int x, int y, int z, const std::string& sLogicName,
                                              DWORD dwFlags) {
   CLogicMgr* pLogics = m_pEngine ? m_pEngine->GetLogicMgr() : nullptr;
-  const CLogic* pDef = pLogics ? pLogics->FindLogic(sLogicName) : nullptr;
+  const CLogic* pDef = pLogics ? pLogics->FindLogicToCreate(sLogicName) : nullptr;
   return pDef ? CreateSprite(nId, x, y, z, pDef, dwFlags) : nullptr;
 }
 

@@ -27,8 +27,7 @@ class CSpriteMgr : public CEngineObject {
   virtual void CheckCollisions();
 
   CSprite* CreateSprite(int32_t nId, int x, int y, int z, const CLogic* pDefinition, DWORD dwFlags);
-  CSprite* CreateSpriteByLogicName(int32_t nId, int x, int y, int z, const std::string& sLogicName,
-                                   DWORD dwFlags);
+  CSprite* CreateSpriteByLogicName(int32_t nId, int x, int y, int z, const std::string& sLogicName, DWORD dwFlags);
   bool AddSprite(CSprite* pSprite);
   CSprite* FindSprite(int32_t nId) const;
   CSprite* FindSpriteBySerial(int32_t nSerial) const;

@@ -85,8 +85,8 @@ CSpriteNum* CSpriteNum::Build(CSpriteNum* pNew, CEngineLinks*& pTarget, int32_t 
   return p.release();
 }
 
-CSpriteNum* CSpriteNum::Create(int32_t nId, int32_t nValue, const char* sDigitSet, int x, int y, int z,
-                               int nFieldWidth, int nSpacing, DWORD dwFlags) {
+CSpriteNum* CSpriteNum::Create(int32_t nId, int32_t nValue, const char* sDigitSet, int x, int y, int z, int nFieldWidth,
+                               int nSpacing, DWORD dwFlags) {
   auto* p = new CSpriteNum();
   p->m_nValue = nValue;
   return Build(p, s_pTarget, nId, sDigitSet, x, y, z, nFieldWidth, nSpacing, dwFlags);
@@ -103,8 +103,7 @@ CSpriteTimeNum* CSpriteTimeNum::Create(int32_t nId, int32_t nTimeMs, const char*
                                        int nFieldWidth, int nSpacing, DWORD dwFlags) {
   auto* p = new CSpriteTimeNum();
   p->m_nValue = nTimeMs;
-  return static_cast<CSpriteTimeNum*>(
-      Build(p, s_pTargetTime, nId, sDigitSet, x, y, z, nFieldWidth, nSpacing, dwFlags));
+  return static_cast<CSpriteTimeNum*>(Build(p, s_pTargetTime, nId, sDigitSet, x, y, z, nFieldWidth, nSpacing, dwFlags));
 }
 
 void CSpriteNum::Term() {

@@ -76,7 +76,9 @@ class CSpriteNum64 : public CSpriteNum {
   static void SetTargetEngine(CEngineLinks* pEngine) { s_pTarget64 = pEngine; }
   static CSpriteNum64* Create(int32_t nId, uint32_t nValueLow, int32_t nValueHigh, const char* sDigitSet, int x, int y,
                               int z, int nFieldWidth, int nSpacing, DWORD dwFlags);
-  void SetValue(uint32_t nLow, int32_t nHigh) { m_nValue = static_cast<int64_t>((uint64_t(uint32_t(nHigh)) << 32) | nLow); }
+  void SetValue(uint32_t nLow, int32_t nHigh) {
+    m_nValue = static_cast<int64_t>((uint64_t(uint32_t(nHigh)) << 32) | nLow);
+  }
   std::string MakeText() const override;
 
  protected:

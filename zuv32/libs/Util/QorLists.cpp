@@ -1,8 +1,9 @@
 #include "zuv32/libs/Util/QorLists.h"
-#include "zuv32/libs/Util/QorStrings.h"
 
 #include <cstring>
 #include <new>
+
+#include "zuv32/libs/Util/QorStrings.h"
 
 void CQorListBase::AddHead(CListNode* pNode) {
   if (!pNode) return;
@@ -37,10 +38,14 @@ void CQorListBase::InsertAfter(CListNode* pNode, CListNode* pNewNode) {
 
 void CQorListBase::Remove(CListNode* pNode) {
   if (!pNode) return;
-  if (pNode->pPrev) pNode->pPrev->pNext = pNode->pNext;
-  else if (m_pHead == pNode) m_pHead = pNode->pNext;
-  if (pNode->pNext) pNode->pNext->pPrev = pNode->pPrev;
-  else if (m_pTail == pNode) m_pTail = pNode->pPrev;
+  if (pNode->pPrev)
+    pNode->pPrev->pNext = pNode->pNext;
+  else if (m_pHead == pNode)
+    m_pHead = pNode->pNext;
+  if (pNode->pNext)
+    pNode->pNext->pPrev = pNode->pPrev;
+  else if (m_pTail == pNode)
+    m_pTail = pNode->pPrev;
   pNode->pNext = pNode->pPrev = nullptr;
 }
 
@@ -51,8 +56,7 @@ CNodeList::~CNodeList() {
   }
 }
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 CNamedNode* CNodeList::FindByName(const char* sName) const {
   if (!sName) return nullptr;

@@ -79,8 +79,10 @@ int FromUtf8(const UTF8** ppSource, const UTF8* pSourceEnd, T** ppTarget, T* pTa
     const UTF8* start = s;
     UTF32 ch;
     if ((result = DecodeUtf8(s, pSourceEnd, ch)) != QOR_UTF_OK) break;
-    if (t >= pTargetEnd) result = QOR_UTF_TARGET_EXHAUSTED;
-    else result = emit(ch, t, pTargetEnd);
+    if (t >= pTargetEnd)
+      result = QOR_UTF_TARGET_EXHAUSTED;
+    else
+      result = emit(ch, t, pTargetEnd);
     if (result != QOR_UTF_OK) {
       s = start;
       break;
@@ -100,8 +102,7 @@ int ConvertUtf8ToUtf32(const UTF8** ppSource, const UTF8* pSourceEnd, UTF32** pp
   });
 }
 
-int ConvertUtf8ToUtf16(const UTF8** ppSource, const UTF8* pSourceEnd, UTF16** ppTarget, UTF16* pTargetEnd,
-                       int nMode) {
+int ConvertUtf8ToUtf16(const UTF8** ppSource, const UTF8* pSourceEnd, UTF16** ppTarget, UTF16* pTargetEnd, int nMode) {
   return FromUtf8(ppSource, pSourceEnd, ppTarget, pTargetEnd, [nMode](UTF32 ch, UTF16*& t, UTF16* end) {
     if (ch <= 0xFFFF) {
       if (IsSurrogate(ch) && nMode == QOR_UTF_STRICT) return static_cast<int>(QOR_UTF_SOURCE_ILLEGAL);
@@ -195,8 +196,7 @@ int ConvertUtf32ToUtf16(const UTF32** ppSource, const UTF32* pSourceEnd, UTF16**
   return result;
 }
 
-int ConvertUtf32ToUtf8(const UTF32** ppSource, const UTF32* pSourceEnd, UTF8** ppTarget, UTF8* pTargetEnd,
-                       int nMode) {
+int ConvertUtf32ToUtf8(const UTF32** ppSource, const UTF32* pSourceEnd, UTF8** ppTarget, UTF8* pTargetEnd, int nMode) {
   static const UTF8 kFirstByteMark[5] = {0x00, 0x00, 0xC0, 0xE0, 0xF0};
   const UTF32* s = *ppSource;
   UTF8* t = *ppTarget;
@@ -209,10 +209,14 @@ int ConvertUtf32ToUtf8(const UTF32** ppSource, const UTF32* pSourceEnd, UTF8** p
       break;
     }
     int bytes;
-    if (ch < 0x80) bytes = 1;
-    else if (ch < 0x800) bytes = 2;
-    else if (ch < 0x10000) bytes = 3;
-    else if (ch < 0x200000) bytes = 4;
+    if (ch < 0x80)
+      bytes = 1;
+    else if (ch < 0x800)
+      bytes = 2;
+    else if (ch < 0x10000)
+      bytes = 3;
+    else if (ch < 0x200000)
+      bytes = 4;
     else {
       bytes = 3;
       ch = kReplacement;

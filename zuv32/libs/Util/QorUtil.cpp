@@ -37,7 +37,7 @@ int WildcardMatch(const char* sPattern, const char* sText) {
   if (!sPattern || !sText) return 0;
   const char* p = sPattern;
   const char* t = sText;
-  const char* star = nullptr;  // the last "*" seen
+  const char* star = nullptr;   // the last "*" seen
   const char* retry = nullptr;  // where its absorbed run ends
   while (*t) {
     if (*p == '*') {

@@ -1,12 +1,12 @@
 #include "zuv32/libs/World/TileWorld.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <new>
+
+#include <zlib.h>
 
 #include "zuv32/libs/Rez/RezMgr.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
@@ -147,10 +147,10 @@ void CTilePlane::UpdateView() {
     LONG& lo;
     LONG& hi;
   };
-  Axis axes[2] = {{m_fX, m_nPixelW, m_nHalfViewW, m_nViewW, (m_dwPlaneFlags & PLANE_FLAG_WRAP_X) != 0,
-                   m_rcView.left, m_rcView.right},
-                  {m_fY, m_nPixelH, m_nHalfViewH, m_nViewH, (m_dwPlaneFlags & PLANE_FLAG_WRAP_Y) != 0,
-                   m_rcView.top, m_rcView.bottom}};
+  Axis axes[2] = {{m_fX, m_nPixelW, m_nHalfViewW, m_nViewW, (m_dwPlaneFlags & PLANE_FLAG_WRAP_X) != 0, m_rcView.left,
+                   m_rcView.right},
+                  {m_fY, m_nPixelH, m_nHalfViewH, m_nViewH, (m_dwPlaneFlags & PLANE_FLAG_WRAP_Y) != 0, m_rcView.top,
+                   m_rcView.bottom}};
   for (Axis& a : axes) {
     if (a.size <= 0) {
       a.pos = 0;
@@ -226,7 +226,7 @@ uint64_t CTilePlane::LoadObject(CTileWorld*, const CWorldBytes& d, uint64_t o, b
 
   const int x = d.S32(o + 20), y = d.S32(o + 24), z = d.S32(o + 28);
   CLogicMgr* pLogics = m_pEngine ? m_pEngine->GetLogicMgr() : nullptr;
-  const CLogic* pDef = pLogics && !sLogic.empty() ? pLogics->FindLogic(sLogic) : nullptr;
+  const CLogic* pDef = pLogics && !sLogic.empty() ? pLogics->FindLogicToCreate(sLogic) : nullptr;
   if (x < 0 || y < 0 || x >= m_nPixelW || y >= m_nPixelH || !pDef) {
     ++m_nObjectsSkipped;
     return nTotal;

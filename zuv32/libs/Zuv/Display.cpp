@@ -12,7 +12,6 @@
 
 namespace {
 
-
 int MapManagerCode(int nCode) {
   if (nCode >= DDMGR_ERR_CREATE && nCode <= DDMGR_ERR_PIXELFORMAT) return 33000 + (nCode - 1000);
   return FRONT_ERR_DIRECTDRAW;
@@ -174,8 +173,8 @@ bool CEngineSurface::Create(int nWidth, int nHeight, int nDepth, DWORD nFlags) {
   Term();
   SetSize(nWidth, nHeight, nDepth);
   m_nCreateFlags = nFlags;
-  m_bSystemMemory = m_pOwner && (m_pOwner->GetFlags() & ENGINE_FLAG_SYSMEM_PAGES) &&
-                    (m_nKind == PAGE_WORK || m_pOwner->IsWindowed());
+  m_bSystemMemory =
+      m_pOwner && (m_pOwner->GetFlags() & ENGINE_FLAG_SYSMEM_PAGES) && (m_nKind == PAGE_WORK || m_pOwner->IsWindowed());
   if (!MakeSurface()) {
     if (m_pOwner) m_pOwner->SetErrorCode(m_nKind == PAGE_BACK ? PAGE_ERR_BACK_SURFACE : PAGE_ERR_WORK_SURFACE);
     return false;

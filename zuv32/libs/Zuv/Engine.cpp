@@ -97,9 +97,7 @@ CZuvEngine::CZuvEngine() {
 
 CZuvEngine::~CZuvEngine() { Term(); }
 
-void CZuvEngine::SyncLinks() {
-  m_dwEngineFlags = m_nFlags;
-}
+void CZuvEngine::SyncLinks() { m_dwEngineFlags = m_nFlags; }
 
 bool CZuvEngine::IsValid() const {
   return m_pDisplay && m_pSpriteMgr && m_pDrawListMgr && m_pLogicMgr && m_pDisplay->IsValid() &&
@@ -146,7 +144,8 @@ bool CZuvEngine::Init(HWND hWnd, int nWidth, int nHeight, int nDepth, DWORD nFla
   m_pPaletteMgr = new (std::nothrow) CPaletteMgr(this);
   m_pDDrawMgr = new (std::nothrow) CDirectDrawMgr;
   m_pSoundDevice = new (std::nothrow) CSoundDevice;
-  for (CEngineObject* o : std::initializer_list<CEngineObject*>{m_pSpriteMgr, m_pDrawListMgr, m_pLogicMgr, m_pPaletteMgr})
+  for (CEngineObject* o :
+       std::initializer_list<CEngineObject*>{m_pSpriteMgr, m_pDrawListMgr, m_pLogicMgr, m_pPaletteMgr})
     if (o) {
       o->SetEngine(this);
       o->SetId(0);
@@ -163,8 +162,7 @@ bool CZuvEngine::Init(HWND hWnd, int nWidth, int nHeight, int nDepth, DWORD nFla
   if (ok && (!m_pPaletteMgr || !m_pPaletteMgr->Init())) ok = false, SetErrorCode(ENGINE_ERR_PALETTES);
   if (ok) ok = InitPart(ENGINE_PART_ANIMS, ENGINE_ERR_ANIMS, nWidth, nHeight);
   if (ok) ok = InitPart(ENGINE_PART_WORLD, ENGINE_ERR_WORLD, nWidth, nHeight);
-  if (ok && (!m_pDisplay || !m_pDDrawMgr ||
-             !m_pDisplay->Create(nWidth, nHeight, IsWindowed() ? 0 : nDepth, nFlags)))
+  if (ok && (!m_pDisplay || !m_pDDrawMgr || !m_pDisplay->Create(nWidth, nHeight, IsWindowed() ? 0 : nDepth, nFlags)))
     ok = false, SetErrorCode(ENGINE_ERR_DISPLAY);
   if (ok) {
     if (!CreateSoundDevice()) {
@@ -248,8 +246,10 @@ bool CZuvEngine::InitChild(CZuvEngine* pParent) {
 
   m_pSpriteMgr = new (std::nothrow) CSpriteMgr;
   m_pDrawListMgr = new (std::nothrow) CDrawListMgr;
-  if (g_factories[ENGINE_PART_WORLD].pCreate) m_pParts[ENGINE_PART_WORLD] = g_factories[ENGINE_PART_WORLD].pCreate(this);
-  for (CEngineObject* o : std::initializer_list<CEngineObject*>{m_pSpriteMgr, m_pDrawListMgr, m_pParts[ENGINE_PART_WORLD]})
+  if (g_factories[ENGINE_PART_WORLD].pCreate)
+    m_pParts[ENGINE_PART_WORLD] = g_factories[ENGINE_PART_WORLD].pCreate(this);
+  for (CEngineObject* o :
+       std::initializer_list<CEngineObject*>{m_pSpriteMgr, m_pDrawListMgr, m_pParts[ENGINE_PART_WORLD]})
     if (o) {
       o->SetEngine(this);
       o->SetId(0);

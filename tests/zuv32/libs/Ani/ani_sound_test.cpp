@@ -23,10 +23,11 @@ TEST(AniSounds, FramesPickAndPanTheirSounds) {
   qwin::UseVirtualClock(true);
   std::vector<uint8_t> ani;
   std::string error;
-  ASSERT_TRUE(anic::CompileAni("frame dur=10 sounds=GAME_A,GAME_B panned\n"
-                               "frame dur=10 sounds=GAME_NONE\n"
-                               "frame dur=10 sounds=GAME_A drawn loop=9\n",
-                               &ani, &error))
+  ASSERT_TRUE(
+      anic::CompileAni("frame dur=10 sounds=GAME_A,GAME_B panned\n"
+                       "frame dur=10 sounds=GAME_NONE\n"
+                       "frame dur=10 sounds=GAME_A drawn loop=9\n",
+                       &ani, &error))
       << error;
   RezBuilder::Dir root;
   RezBuilder::Dir game{"GAME", {}, {}};

@@ -116,9 +116,10 @@ TEST_F(AniTest, ImageActionsWrapAndClamp) {
     int from;
     int to;
   } const cases[] = {
-      {"image=1", 14, 10}, {"image=1", 11, 12}, {"image=2", 10, 14}, {"image=3 value=13", 10, 13},
-      {"image=4", 13, 10}, {"image=5", 10, 14}, {"image=6 value=3", 12, 14}, {"image=6 value=2", 10, 12},
-      {"image=7 value=3", 12, 10}, {"image=7 value=1", 12, 11}, {"image=0", 12, 12},
+      {"image=1", 14, 10},          {"image=1", 11, 12},         {"image=2", 10, 14},
+      {"image=3 value=13", 10, 13}, {"image=4", 13, 10},         {"image=5", 10, 14},
+      {"image=6 value=3", 12, 14},  {"image=6 value=2", 10, 12}, {"image=7 value=3", 12, 10},
+      {"image=7 value=1", 12, 11},  {"image=0", 12, 12},
   };
   for (const Case& c : cases) {
     mgr.Term();
@@ -152,11 +153,11 @@ TEST_F(AniTest, LoopCodes) {
     int nextIndex;  // the frame to be applied next
     bool stopped;
   } const cases[] = {
-      {"loop=0", 10, 1, false},          {"loop=1 value=12", 12, 1, false}, {"loop=1 value=12", 11, 0, false},
-      {"loop=2", 10, 1, false},          {"loop=2", 11, 0, false},          {"loop=3", 14, 1, false},
-      {"loop=3", 13, 0, false},          {"loop=4", 11, 1, false},          {"loop=4", 10, 0, false},
-      {"loop=5", 13, 1, false},          {"loop=5", 14, 0, false},          {"loop=6", 10, 0, false},
-      {"loop=7", 10, 1, false},          {"loop=8", 10, 0, false},          {"loop=9", 10, 0, true},
+      {"loop=0", 10, 1, false}, {"loop=1 value=12", 12, 1, false}, {"loop=1 value=12", 11, 0, false},
+      {"loop=2", 10, 1, false}, {"loop=2", 11, 0, false},          {"loop=3", 14, 1, false},
+      {"loop=3", 13, 0, false}, {"loop=4", 11, 1, false},          {"loop=4", 10, 0, false},
+      {"loop=5", 13, 1, false}, {"loop=5", 14, 0, false},          {"loop=6", 10, 0, false},
+      {"loop=7", 10, 1, false}, {"loop=8", 10, 0, false},          {"loop=9", 10, 0, true},
   };
   for (const Case& c : cases) {
     mgr.Term();

@@ -1,15 +1,16 @@
+#include "zuv32/libs/App/App.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <string>
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/core/backend.h"
 #include "platform/core/timeapi.h"
 #include "platform/core/winapi.h"
-#include "zuv32/libs/App/App.h"
 #include "zuv32/libs/App/AppWnd.h"
 #include "zuv32/libs/App/GameMgrBase.h"
 
@@ -160,8 +161,8 @@ TEST_F(AppTest, RunFramesWhileActiveAndEndsAfterClose) {
   EXPECT_FALSE(app.IsRunning());
   EXPECT_EQ(app.GetExitCode1(), 7);
   EXPECT_EQ(app.GetGameMgr(), nullptr);
-  const std::vector<std::string> want = {"keydown 17", "cmd 1 40009 0", "keydown 79", "char 15", "gamemgr deleted",
-                                         "onquit"};
+  const std::vector<std::string> want = {"keydown 17", "cmd 1 40009 0",   "keydown 79",
+                                         "char 15",    "gamemgr deleted", "onquit"};
   EXPECT_EQ(g_log, want);
   app.Term();
 }

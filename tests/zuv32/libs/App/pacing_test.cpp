@@ -49,12 +49,12 @@ TEST_F(PacingTest, PacingTable) {
   } steps[] = {
       // The spin wait runs until the clock exceeds the end of the rest: one
       // millisecond more than the rest.
-      {0, 0, 0},        // the first frame never waits
-      {0, 17, 0},       // nothing done: the whole period is waited
-      {5, 12, 22},      // 5 ms of work: the rest of the period
-      {16, 0, 28},      // a full period of work (after a 12 ms wait): no wait
-      {30, 0, 30},      // over the period: no wait
-      {5000, 0, 100},   // a 5 s stall counts as 100 ms
+      {0, 0, 0},       // the first frame never waits
+      {0, 17, 0},      // nothing done: the whole period is waited
+      {5, 12, 22},     // 5 ms of work: the rest of the period
+      {16, 0, 28},     // a full period of work (after a 12 ms wait): no wait
+      {30, 0, 30},     // over the period: no wait
+      {5000, 0, 100},  // a 5 s stall counts as 100 ms
       {3, 14, 3},
   };
   for (const auto& s : steps) {

@@ -1,9 +1,9 @@
+#include "zuv32/libs/App/State.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "zuv32/libs/App/State.h"
 
 namespace {
 

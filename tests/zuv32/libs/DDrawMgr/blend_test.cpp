@@ -2,8 +2,8 @@
 
 #include "ddrawmgr_fixture.h"
 #include "zuv32/libs/DDrawMgr/PixelLayout.h"
-#include "zuv32/libs/Util/QorRand.h"
 #include "zuv32/libs/DDrawMgr/SoftBlitRows.h"
+#include "zuv32/libs/Util/QorRand.h"
 
 namespace {
 
@@ -261,8 +261,8 @@ TEST_F(BlendTest, SixteenBitLoopsMatchTheTables) {
     const int rs = layout == 565 ? 11 : 10, gs = layout == 565 ? 6 : 5;
     auto viaTables = [&](WORD d, WORD s, int level) {
       int base = level * 1024;
-      return WORD(R[base + ((d >> rs) & 31) * 32 + ((s >> rs) & 31)] | G[base + ((d >> gs) & 31) * 32 + ((s >> gs) & 31)] |
-                  B[base + (d & 31) * 32 + (s & 31)]);
+      return WORD(R[base + ((d >> rs) & 31) * 32 + ((s >> rs) & 31)] |
+                  G[base + ((d >> gs) & 31) * 32 + ((s >> gs) & 31)] | B[base + (d & 31) * 32 + (s & 31)]);
     };
     CBlitter plain;
     for (int w : {1, 7, 8, 9, 17, 40}) {
@@ -283,12 +283,16 @@ TEST_F(BlendTest, SixteenBitLoopsMatchTheTables) {
           int m = in.mask[p];
           WORD want = d;
           if (weight < 0) {
-            if (m == 255) want = s;
-            else if (m != 0) want = viaTables(d, s, (255 - m) >> 3);
+            if (m == 255)
+              want = s;
+            else if (m != 0)
+              want = viaTables(d, s, (255 - m) >> 3);
           } else {
             int dd = 255 - m * ((weight - 1) & 255) / 255;
-            if (dd == 0) want = s;
-            else if (dd != 255) want = viaTables(d, s, dd >> 3);
+            if (dd == 0)
+              want = s;
+            else if (dd != 255)
+              want = viaTables(d, s, dd >> 3);
           }
           ASSERT_EQ(got, want) << layout << " w=" << w << " weight=" << weight << " p=" << p;
         }

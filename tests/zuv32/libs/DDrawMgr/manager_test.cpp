@@ -170,8 +170,8 @@ TEST(BlitterState, SetBlitModeTable) {
   };
   // Each row starts from a fresh state (level -3, no blitter).
   const Step steps[] = {
-      {4, 7, 4, "SSE2"}, {4, -2, 4, "SSE2"}, {4, -1, 4, "SSE2"}, {4, 0, 0, "386"},
-      {4, 2, 2, "MMX"},  {4, 3, 3, "SSE CMOVE"}, {2, 3, 2, "MMX"}, {0, 4, 0, "386"},
+      {4, 7, 4, "SSE2"}, {4, -2, 4, "SSE2"},     {4, -1, 4, "SSE2"}, {4, 0, 0, "386"},
+      {4, 2, 2, "MMX"},  {4, 3, 3, "SSE CMOVE"}, {2, 3, 2, "MMX"},   {0, 4, 0, "386"},
   };
   for (const Step& s : steps) {
     ResetBlitter();

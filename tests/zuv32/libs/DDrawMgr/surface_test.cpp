@@ -46,9 +46,8 @@ TEST_F(SurfaceTest, CopyConvertedTableInBothRowOrders) {
   struct Case {
     int display, layout, surface, source;
   };
-  const Case cases[] = {{32, 565, 32, 24}, {32, 565, 32, 8},  {16, 565, 16, 24}, {16, 565, 16, 8},
-                        {16, 555, 16, 24}, {32, 565, 24, 8},  {16, 565, 24, 16}, {32, 565, 8, 24},
-                        {16, 565, 8, 16}};
+  const Case cases[] = {{32, 565, 32, 24}, {32, 565, 32, 8},  {16, 565, 16, 24}, {16, 565, 16, 8}, {16, 555, 16, 24},
+                        {32, 565, 24, 8},  {16, 565, 24, 16}, {32, 565, 8, 24},  {16, 565, 8, 16}};
   const auto pal = Palette();
   for (const Case& c : cases) {
     for (bool bottomUp : {false, true}) {
@@ -75,15 +74,11 @@ TEST_F(SurfaceTest, CopyConvertedTableInBothRowOrders) {
         for (int x = 0; x < 3; ++x) {
           const BYTE* rgb = kRGB[y][x];
           uint32_t got = Px(s, x, y);
-          SCOPED_TRACE(testing::Message() << c.surface << "<-" << c.source << " bu=" << bottomUp << " x=" << x
-                                          << " y=" << y);
+          SCOPED_TRACE(testing::Message()
+                       << c.surface << "<-" << c.source << " bu=" << bottomUp << " x=" << x << " y=" << y);
           switch (c.surface) {
-            case 32:
-              EXPECT_EQ(got, (uint32_t(rgb[0]) << 16) | (rgb[1] << 8) | rgb[2]);
-              break;
-            case 16:
-              EXPECT_EQ(got, DisplayLayout().Pack(rgb[0], rgb[1], rgb[2]));
-              break;
+            case 32: EXPECT_EQ(got, (uint32_t(rgb[0]) << 16) | (rgb[1] << 8) | rgb[2]); break;
+            case 16: EXPECT_EQ(got, DisplayLayout().Pack(rgb[0], rgb[1], rgb[2])); break;
             case 24: {
               // Through 16 bits the low bits are lost.
               int lr = c.source == 16 ? 3 : 0, lg = c.source == 16 ? 2 : 0;
@@ -92,9 +87,7 @@ TEST_F(SurfaceTest, CopyConvertedTableInBothRowOrders) {
               EXPECT_EQ(got >> 16, uint32_t(rgb[0] >> lr << lr));
               break;
             }
-            case 8:
-              EXPECT_EQ(got, uint32_t(y * 3 + x));
-              break;
+            case 8: EXPECT_EQ(got, uint32_t(y * 3 + x)); break;
           }
         }
       mgr.Term(true);

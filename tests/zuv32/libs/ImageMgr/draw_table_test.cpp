@@ -9,17 +9,16 @@
 #endif
 
 #include "platform/core/backend.h"
+#include "tests/support/SurfacePage.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/DDrawMgr/PixelLayout.h"
-#include "tests/support/SurfacePage.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 
 namespace {
 
 using Page = testpage::SurfacePage;
 using testpage::ReadPixel;
-
 
 void Put(CDirSurf* s, int x, int y, DWORD v) {
   LONG pitch = 0;
@@ -104,7 +103,8 @@ TEST_F(DrawTable, PrecedenceOfTheDrawFlags) {
        kSrc, 0},
       {"own blit without a key flag copies the key", DRAW_FLAG_OWN_BLT | DRAW_FLAG_ADDITIVE, 0, 128, false, 0, true,
        kSrc, kKey, 0},
-      {"additive over translucency", DRAW_FLAG_ADDITIVE | DRAW_FLAG_TRANSLUCENT, 0, 128, false, 0, true, added, kAny, 1},
+      {"additive over translucency", DRAW_FLAG_ADDITIVE | DRAW_FLAG_TRANSLUCENT, 0, 128, false, 0, true, added, kAny,
+       1},
       {"additive with effects", DRAW_FLAG_ADDITIVE | DRAW_FLAG_EFFECTS, 0, 128, true, 0, true, 0x148C6E, kAny, 1},
       {"effects without translucency", DRAW_FLAG_EFFECTS, 0, 128, true, 0, true, noRedSrc, kAny, 0},
       {"effects with translucency", DRAW_FLAG_EFFECTS | DRAW_FLAG_TRANSLUCENT, 0, 128, true, 0, true,

@@ -1,3 +1,5 @@
+#include "zuv32/libs/ImageMgr/ImageMgr.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,11 +10,10 @@
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/PidWriter.h"
 #include "tests/support/RezBuilder.h"
+#include "tests/support/SurfacePage.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/DDrawMgr/PixelLayout.h"
-#include "tests/support/SurfacePage.h"
-#include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/Rez/RezMgr.h"
 #include "zuv32/libs/Util/QorLog.h"
 
@@ -37,7 +38,6 @@ Picture Solid(int w, int h, Rgba c) { return Picture{w, h, std::vector<Rgba>((si
 using PageAdapter = testpage::SurfacePage;
 using testpage::ReadPixel;
 
-
 class ImageMgrTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -45,9 +45,12 @@ class ImageMgrTest : public ::testing::Test {
     ASSERT_TRUE(mgr.SetTransparentColor(255, 0, 255));
     const uint32_t png = PngType();
     RezBuilder::Dir title{"TITLE", {}, {}};
-    title.items = {{"A_01", png, Png(imgfix::Asym3x2())},          {"A_03", png, Png(Solid(2, 2, {1, 2, 3, 255}))},
-                   {"B_02-IL", png, Png(Solid(4, 4, {9, 9, 9, 255}))}, {"C_05-NT", png, Png(Solid(1, 1, {5, 5, 5, 255}))},
-                   {"D_07-SM", png, Png(Solid(1, 1, {7, 7, 7, 255}))}, {"F_09-IL-nt", png, Png(Solid(1, 1, {8, 8, 8, 255}))},
+    title.items = {{"A_01", png, Png(imgfix::Asym3x2())},
+                   {"A_03", png, Png(Solid(2, 2, {1, 2, 3, 255}))},
+                   {"B_02-IL", png, Png(Solid(4, 4, {9, 9, 9, 255}))},
+                   {"C_05-NT", png, Png(Solid(1, 1, {5, 5, 5, 255}))},
+                   {"D_07-SM", png, Png(Solid(1, 1, {7, 7, 7, 255}))},
+                   {"F_09-IL-nt", png, Png(Solid(1, 1, {8, 8, 8, 255}))},
                    {"G_99999", png, Png(Solid(1, 1, {8, 8, 8, 255}))}};
     RezBuilder::Dir buttons{"BUTTONS", {{"X_1", png, Png(Solid(1, 1, {1, 1, 1, 255}))}}, {}};
     RezBuilder::Dir empty{"EMPTY", {}, {}};

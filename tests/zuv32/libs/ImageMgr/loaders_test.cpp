@@ -4,10 +4,10 @@
 #include <functional>
 #include <string>
 
-#include "tests/support/ImageFixtures.h"
-#include "tests/support/PidWriter.h"
 #include "platform/core/backend.h"
 #include "platform/core/resources.h"
+#include "tests/support/ImageFixtures.h"
+#include "tests/support/PidWriter.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/DDrawMgr/PixelLayout.h"
@@ -129,8 +129,8 @@ TEST(ImageLoaders, EveryFormatAtEveryDepth) {
         SetImageLoaderPalette(d.bits == 8 ? pal : nullptr);
         const std::vector<uint8_t> data = c.encode(pic);
         COffscreenSurf s;
-        const std::string what = c.name + " depth " + std::to_string(d.bits) + (d.b555 ? "/555" : "") + " " +
-                                 std::to_string(pic.w);
+        const std::string what =
+            c.name + " depth " + std::to_string(d.bits) + (d.b555 ? "/555" : "") + " " + std::to_string(pic.w);
         ASSERT_TRUE(CreateSurfaceFromImageData(c.type, &s, &disp.mgr, data.data(), (DWORD)data.size(), 0, -1)) << what;
         ASSERT_EQ(s.GetWidth(), pic.w) << what;
         ASSERT_EQ(s.GetBitsPerPixel(), d.bits) << what;
@@ -140,7 +140,9 @@ TEST(ImageLoaders, EveryFormatAtEveryDepth) {
         for (int y = 0; y < pic.h; ++y)
           for (int x = 0; x < pic.w; ++x) {
             Rgba want = pic.At(x, y);
-            if (d.bits == 16) want = Rgba{Quantise(want.r, l.nRedLoss), Quantise(want.g, l.nGreenLoss), Quantise(want.b, l.nBlueLoss), 255};
+            if (d.bits == 16)
+              want = Rgba{Quantise(want.r, l.nRedLoss), Quantise(want.g, l.nGreenLoss), Quantise(want.b, l.nBlueLoss),
+                          255};
             const Rgba got = ReadPixel(s, x, y, pal);
             EXPECT_NEAR(got.r, want.r, tol) << what << " at " << x << "," << y;
             EXPECT_NEAR(got.g, want.g, tol) << what << " at " << x << "," << y;
@@ -194,7 +196,8 @@ TEST(ImageLoaders, RefusalTable) {
   cases.push_back({"plug-in without decoder", IMAGE_TYPE_PLUGIN, bmp});
   for (const Case& c : cases) {
     COffscreenSurf s;
-    EXPECT_FALSE(CreateSurfaceFromImageData(c.type, &s, &disp.mgr, c.data.data(), (DWORD)c.data.size(), 0, -1)) << c.name;
+    EXPECT_FALSE(CreateSurfaceFromImageData(c.type, &s, &disp.mgr, c.data.data(), (DWORD)c.data.size(), 0, -1))
+        << c.name;
     EXPECT_FALSE(s.IsValid()) << c.name;
   }
 }

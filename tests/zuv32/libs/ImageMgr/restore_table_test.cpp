@@ -47,9 +47,11 @@ Snapshot Take(CImageFrame* f) {
   BYTE* b = surf->Lock(&pitch);
   if (b)
     for (int y = 0; y < surf->GetHeight(); ++y)
-      s.pixels.insert(s.pixels.end(), b + (size_t)y * pitch, b + (size_t)y * pitch + surf->GetWidth() * surf->GetBytesPerPixel());
+      s.pixels.insert(s.pixels.end(), b + (size_t)y * pitch,
+                      b + (size_t)y * pitch + surf->GetWidth() * surf->GetBytesPerPixel());
   surf->Unlock();
-  if (surf->GetAlphaMask()) s.mask.assign(surf->GetAlphaMask(), surf->GetAlphaMask() + surf->GetWidth() * surf->GetHeight());
+  if (surf->GetAlphaMask())
+    s.mask.assign(surf->GetAlphaMask(), surf->GetAlphaMask() + surf->GetWidth() * surf->GetHeight());
   s.keyed = surf->HasColorKey();
   return s;
 }
@@ -111,13 +113,15 @@ TEST(ImageRestore, EveryFormatAfterLossAndModeSwitch) {
     EXPECT_GE(lost, 3);
     qwin::DDrawLoseAllSurfaces();
     EXPECT_EQ(mgr.RestoreImageSets(rez.GetRootDir(), "", "_"), 1) << depth;
-    for (int i = 1; i <= 7; ++i) EXPECT_EQ(Take(s->GetFrame(i)), first[i - 1]) << "restore, frame " << i << " at " << depth;
+    for (int i = 1; i <= 7; ++i)
+      EXPECT_EQ(Take(s->GetFrame(i)), first[i - 1]) << "restore, frame " << i << " at " << depth;
 
     // A mode switch: every surface gone, the frames loaded again.
     ddm.Term(true);
     ASSERT_TRUE(ddm.Create(nullptr, nullptr, 0, 0, 0, DDSCL_NORMAL));
     EXPECT_EQ(mgr.ReloadImageSets(rez.GetRootDir(), "", "_"), 1) << depth;
-    for (int i = 1; i <= 7; ++i) EXPECT_EQ(Take(s->GetFrame(i)), first[i - 1]) << "reload, frame " << i << " at " << depth;
+    for (int i = 1; i <= 7; ++i)
+      EXPECT_EQ(Take(s->GetFrame(i)), first[i - 1]) << "reload, frame " << i << " at " << depth;
     EXPECT_EQ(mgr.ReloadImageSets(nullptr, "", "_"), -1);
     mgr.Term();
     ddm.Term(true);

@@ -1,10 +1,11 @@
+#include "zuv32/libs/ImageMgr/RleFrame.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "zuv32/libs/DDrawMgr/PixelLayout.h"
 #include "zuv32/libs/ImageMgr/ImageLoaders.h"
-#include "zuv32/libs/ImageMgr/RleFrame.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ std::vector<uint8_t> RlePid(int w, int h, const std::vector<uint8_t>& runs, DWOR
   d.insert(d.end(), runs.begin(), runs.end());
   if (flags & PID_FLAG_PALETTE)
     for (int i = 0; i < 256; ++i) {
-      d.push_back((uint8_t)i);        // red = index
+      d.push_back((uint8_t)i);          // red = index
       d.push_back((uint8_t)(255 - i));  // green
       d.push_back(0);
     }

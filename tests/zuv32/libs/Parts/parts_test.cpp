@@ -1,9 +1,7 @@
 // The framework end to end: an engine with all its parts, one archive of
 // images, sounds and animations, sprites run and drawn into presented frames.
-#include "zuv32/libs/Parts/EngineParts.h"
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,18 +14,19 @@
 #include <vector>
 
 #include "platform/core/backend.h"
-#include "tests/support/Shot.h"
 #include "platform/core/timeapi.h"
 #include "platform/core/winapi.h"
 #include "platform/ddraw/ddraw.h"
 #include "tests/support/ImageFixtures.h"
-#include "tests/support/RezBuilder.h"
 #include "tests/support/OggFile.h"
+#include "tests/support/RezBuilder.h"
+#include "tests/support/Shot.h"
 #include "tests/zuv32/libs/World/WorldWriter.h"
 #include "tools/anic/AniCompiler.h"
 #include "zuv32/libs/Ani/Ani.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/DSndMgr/DSndMgr.h"
+#include "zuv32/libs/Parts/EngineParts.h"
 #include "zuv32/libs/QorGui/QorGuiImage.h"
 #include "zuv32/libs/Rez/RezMgr.h"
 #include "zuv32/libs/SoundMgr/SoundMgr.h"
@@ -105,8 +104,8 @@ HWND MakeWindow() {
     return RegisterClass(&wc) != 0;
   }();
   if (!registered) return nullptr;
-  HWND h = CreateWindowEx(0, "PartsTest", "Parts", WS_OVERLAPPEDWINDOW, 0, 0, 1024, 768, nullptr, nullptr, nullptr,
-                          nullptr);
+  HWND h =
+      CreateWindowEx(0, "PartsTest", "Parts", WS_OVERLAPPEDWINDOW, 0, 0, 1024, 768, nullptr, nullptr, nullptr, nullptr);
   ShowWindow(h, SW_SHOW);
   return h;
 }
@@ -140,9 +139,8 @@ Rgba FrontPixel(int x, int y) {
 ::testing::AssertionResult Near(Rgba got, Rgba want) {
   auto close = [](int a, int b) { return std::abs(a - b) <= 9; };
   if (close(got.r, want.r) && close(got.g, want.g) && close(got.b, want.b)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "got (" << int(got.r) << "," << int(got.g) << "," << int(got.b)
-                                       << ") want (" << int(want.r) << "," << int(want.g) << "," << int(want.b)
-                                       << ")";
+  return ::testing::AssertionFailure() << "got (" << int(got.r) << "," << int(got.g) << "," << int(got.b) << ") want ("
+                                       << int(want.r) << "," << int(want.g) << "," << int(want.b) << ")";
 }
 
 bool AnyVoicePlaying(CSoundItem* item) {
@@ -266,7 +264,8 @@ class PartsDepthTest : public PartsTest, public ::testing::WithParamInterface<in
 
 TEST_P(PartsDepthTest, SpritesAnimationsNumbersAndSoundsReachTheFrame) {
   const int depth = GetParam();
-  const std::string capture = testing::TempDir() + "parts_capture_" + std::to_string(depth) + "_" + std::to_string(getpid()) + ".wav";
+  const std::string capture =
+      testing::TempDir() + "parts_capture_" + std::to_string(depth) + "_" + std::to_string(getpid()) + ".wav";
   std::remove(capture.c_str());
   setenv("TESSARINE_AUDIO_CAPTURE", capture.c_str(), 1);
   Start(depth, kFull);
@@ -527,7 +526,9 @@ TEST_F(PartsTest, PannedSoundsMeasureTheDisplay) {
     float viewX;
     int x;
     LONG pan;
-  } cases[] = {{0, 600, -CDSndMgr::VolumeTable(0)}, {600, 600, 0}, {500, 600, -CDSndMgr::VolumeTable(100 - 37)},
+  } cases[] = {{0, 600, -CDSndMgr::VolumeTable(0)},
+               {600, 600, 0},
+               {500, 600, -CDSndMgr::VolumeTable(100 - 37)},
                {700, 400, CDSndMgr::VolumeTable(100 - 100)}};
   for (const auto& c : cases) {
     tiles->GetMainPlane()->SetPosition(c.viewX, 0);

@@ -1,13 +1,13 @@
 // Image, toggle, slider and sprite buttons over a recording engine.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "tests/support/RecordingSprites.h"
-#include "zuv32/libs/QorGui/QorGuiImage.h"
 #include "tests/support/SpriteEngine.h"
+#include "zuv32/libs/QorGui/QorGuiImage.h"
 
 namespace {
 

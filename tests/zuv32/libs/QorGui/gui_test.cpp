@@ -1,9 +1,9 @@
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/core/timeapi.h"
 #include "platform/core/winapi.h"
@@ -569,7 +569,7 @@ TEST(GuiInterpolate, ByTime) {
     DWORD t;
     int want;
   } table[] = {
-      {100, 200, 0, 255, 50, 0},    {100, 200, 0, 255, 100, 0},  {100, 200, 0, 255, 150, 127},
+      {100, 200, 0, 255, 50, 0},    {100, 200, 0, 255, 100, 0},   {100, 200, 0, 255, 150, 127},
       {100, 200, 0, 255, 200, 255}, {100, 200, 0, 255, 900, 255}, {100, 200, 255, 0, 150, 128},
       {100, 200, 255, 0, 199, 3},   {100, 100, 7, 9, 100, 7},     {0, 650, 255, 0, 325, 128},
   };

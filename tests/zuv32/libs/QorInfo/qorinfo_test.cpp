@@ -1,3 +1,5 @@
+#include "zuv32/libs/QorInfo/QorInfo.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -10,7 +12,6 @@
 #include "platform/core/resources.h"
 #include "tests/support/RezBuilder.h"
 #include "tests/support/TempDir.h"
-#include "zuv32/libs/QorInfo/QorInfo.h"
 #include "zuv32/libs/Rez/RezFileSource.h"
 #include "zuv32/libs/Rez/RezMgr.h"
 #include "zuv32/libs/Util/QorLog.h"
@@ -103,12 +104,20 @@ TEST(QorInfo, TypesBlocksAndSelection) {
 TEST(QorInfo, ValueConversions) {
   struct Row {
     const char* value;
-    int asInt;     // with default -99
-    int asBool;    // 1 true, 0 false, -1 default
+    int asInt;   // with default -99
+    int asBool;  // 1 true, 0 false, -1 default
   } rows[] = {
-      {"  42abc", 42, -1}, {"-", -99, -1},       {"", -99, -1},         {"+", -99, -1},
-      {" TRUE ", -99, 1},  {"false", -99, 0},    {"yes", -99, -1},      {"-17", -17, -1},
-      {"+8", 8, -1},       {"99999999999", 2147483647, -1}, {"-99999999999", -2147483647 - 1, -1},
+      {"  42abc", 42, -1},
+      {"-", -99, -1},
+      {"", -99, -1},
+      {"+", -99, -1},
+      {" TRUE ", -99, 1},
+      {"false", -99, 0},
+      {"yes", -99, -1},
+      {"-17", -17, -1},
+      {"+8", 8, -1},
+      {"99999999999", 2147483647, -1},
+      {"-99999999999", -2147483647 - 1, -1},
   };
   for (const Row& r : rows) {
     CQorInfo info;
@@ -171,10 +180,13 @@ TEST(QorInfo, LongLinesAreCut) {
 
 TEST(QorInfo, LoadFromArchiveDiskAndResource) {
   RezBuilder b;
-  RezBuilder::Dir root{"", {}, {RezBuilder::Dir{"INFO", {{"GAME", kTypeQXF, "[game]\nname=rez\n"},
-                                                        {"META", kTypeQXF, "[[part1]]\n[p]\nv=1\n[[part2]]\n[p]\nv=2\n"},
-                                                        {"EMPTY", kTypeQXF, ""}},
-                                                       {}}}};
+  RezBuilder::Dir root{"",
+                       {},
+                       {RezBuilder::Dir{"INFO",
+                                        {{"GAME", kTypeQXF, "[game]\nname=rez\n"},
+                                         {"META", kTypeQXF, "[[part1]]\n[p]\nv=1\n[[part2]]\n[p]\nv=2\n"},
+                                         {"EMPTY", kTypeQXF, ""}},
+                                        {}}}};
   std::string blob = b.Build(root);
   CRezMgr mgr;
   ASSERT_TRUE(mgr.OpenMemory(blob.data(), blob.size()));
@@ -239,9 +251,14 @@ TEST(QorInfo, DumpAndReplace) {
   info.DumpToLog();  // no log: nothing
   info.SetLog(&log);
   info.DumpToLog();
-  std::vector<std::string> expected = {"CQorInfo::DumpToLog start\n", "  type = text\n", "    ---\n",
-                                       "      name = id val = -\n", "      name = val val = ------------\n",
-                                       "  type = other\n", "    ---\n", "      name = val val = ---\n",
+  std::vector<std::string> expected = {"CQorInfo::DumpToLog start\n",
+                                       "  type = text\n",
+                                       "    ---\n",
+                                       "      name = id val = -\n",
+                                       "      name = val val = ------------\n",
+                                       "  type = other\n",
+                                       "    ---\n",
+                                       "      name = val val = ---\n",
                                        "CQorInfo::DumpToLog end\n"};
   EXPECT_EQ(log.lines, expected);
 }

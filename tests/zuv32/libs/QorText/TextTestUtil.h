@@ -1,10 +1,10 @@
 // A memory picture and a text object with one font, for the text tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <climits>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/imagekit/QorImage.h"
 #include "zuv32/libs/QorText/QorText.h"
@@ -16,7 +16,9 @@ struct MemPicture {
   std::vector<BYTE> bits;
   CQorTextBitsTarget target;
   MemPicture(int width, int height, EQorTextPixelFormat format = EQorTextPixelFormat::Bgrx32, BYTE fill = 0)
-      : w(width), h(height), bpp(CQorTextBitsTarget::BytesPerPixel(format)),
+      : w(width),
+        h(height),
+        bpp(CQorTextBitsTarget::BytesPerPixel(format)),
         bits((size_t)width * height * CQorTextBitsTarget::BytesPerPixel(format), fill),
         target(bits.data(), width, height, width * CQorTextBitsTarget::BytesPerPixel(format), format) {}
   COLORREF At(int x, int y) const { return target.GetPixel(x, y); }
@@ -49,8 +51,8 @@ class TextTest : public ::testing::Test {
             COLORREF colour = 0xFFFFFF, int opacity = 255, int sx = 0, int sy = 0, int shadowOpacity = 128,
             int lineSpacing = 0) {
     int l = r.left, t = r.top, rr = r.right, b = r.bottom;
-    bool ok = m_text.DrawTextToTarget(pic ? &pic->target : nullptr, s, &l, &t, &rr, &b, font, 0, size, colour,
-                                      opacity, sx, sy, 0, shadowOpacity, lineSpacing, flags, 0);
+    bool ok = m_text.DrawTextToTarget(pic ? &pic->target : nullptr, s, &l, &t, &rr, &b, font, 0, size, colour, opacity,
+                                      sx, sy, 0, shadowOpacity, lineSpacing, flags, 0);
     r = RECT{l, t, rr, b};
     return ok;
   }

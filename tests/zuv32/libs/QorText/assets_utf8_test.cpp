@@ -1,12 +1,12 @@
 // Every authored text file under assets/ must be valid UTF-8: the text layer
 // draws nothing for a text with one bad byte.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "zuv32/libs/QorText/QorTextUtf.h"
 

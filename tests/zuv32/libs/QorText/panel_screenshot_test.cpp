@@ -30,8 +30,8 @@ TEST_F(TextTest, PanelScreenshot) {
   RECT title{10, 14, 470, 60};
   ASSERT_TRUE(Draw(&pic, "Tessarine", title, 0x1, 2400, "Title", RGB(255, 230, 120), 255, 2, 2, 160));
   RECT body{30, 64, 450, 150};
-  ASSERT_TRUE(Draw(&pic, "Buy plots, draft blueprints, hire workers and build houses before the clock runs out.",
-                   body, 0x1, 1000, "Comic", RGB(255, 255, 255), 255, 1, 1, 128));
+  ASSERT_TRUE(Draw(&pic, "Buy plots, draft blueprints, hire workers and build houses before the clock runs out.", body,
+                   0x1, 1000, "Comic", RGB(255, 255, 255), 255, 1, 1, 128));
   EXPECT_GE(m_text.GetLineCount(), 2);
   RECT left{30, 150, 450, 170}, right{30, 150, 450, 170};
   ASSERT_TRUE(Draw(&pic, "Left, small", left, 0x4 | 0x1, 800));
@@ -54,8 +54,8 @@ TEST_F(TextTest, PanelScreenshot) {
     const RECT& r = buttons[i].GetRect();
     FillRect(pic, r, looks[frames[i]]);
     RECT label{r.left, r.top + (frames[i] == 2 ? 2 : 0), r.right + 1, r.bottom + 1};
-    ASSERT_TRUE(Draw(&pic, labels[i], label, 0x10, 900, nullptr, frames[i] == 3 ? RGB(180, 180, 180) : 0xFFFFFF,
-                     255, 1, 1, 128));
+    ASSERT_TRUE(Draw(&pic, labels[i], label, 0x10, 900, nullptr, frames[i] == 3 ? RGB(180, 180, 180) : 0xFFFFFF, 255, 1,
+                     1, 128));
   }
   EXPECT_EQ(frames[0], 1);
   EXPECT_EQ(frames[1], 4);

@@ -3,13 +3,13 @@
 #include <iterator>
 #include <string>
 
+#include <ft2build.h>
+
 #include "TextTestUtil.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
 #include "zuv32/libs/Rez/RezFileSource.h"
 #include "zuv32/libs/Rez/RezMgr.h"
 #include "zuv32/libs/Util/QorLog.h"
-
-#include <ft2build.h>
 #include FT_FREETYPE_H
 
 namespace {
@@ -43,16 +43,16 @@ TEST_F(MainArchive, EveryFaceNameOfTheGameResolves) {
   EXPECT_EQ(text.GetSystemFontFolder(), "/usr/share/fonts/");
   ASSERT_NE(text.GetDefaultFont(), nullptr);
   EXPECT_EQ(text.GetDefaultFont()->m_sName, "Arial");
-  const char* names[] = {"Arial", "Primary", "PRIMARY", "Title", "TITLE", "Comic", "comic", "Comic Sans MS",
-                         "MAIL",  "tahoma",  "TAHOMA",  "Cartoon", "DejaVu Sans"};
+  const char* names[] = {"Arial",         "Primary", "PRIMARY", "Title",  "TITLE",   "Comic",      "comic",
+                         "Comic Sans MS", "MAIL",    "tahoma",  "TAHOMA", "Cartoon", "DejaVu Sans"};
   for (const char* n : names) {
     CQorTextFont* f = text.FindFont(n);
     ASSERT_NE(f, nullptr) << n;
     EXPECT_DOUBLE_EQ(f->m_pFace->GetGamma(), 1.7) << n;
     // Every face draws.
     int l = 0, t = 0, r = 300, b = 60;
-    EXPECT_TRUE(text.DrawTextToTarget(nullptr, "Tessarine 123", &l, &t, &r, &b, n, 0, 1000, 0, 255, 0, 0, 0, 0, 0,
-                                      0x40, 0))
+    EXPECT_TRUE(
+        text.DrawTextToTarget(nullptr, "Tessarine 123", &l, &t, &r, &b, n, 0, 1000, 0, 255, 0, 0, 0, 0, 0, 0x40, 0))
         << n;
     EXPECT_GT(r - l, 40) << n;
   }
@@ -123,8 +123,7 @@ TEST_F(MainArchive, SystemFontsStayInTheirFolder) {
   ASSERT_TRUE(text.Init(nullptr, &m_files, "/usr/share/fonts", false));
   EXPECT_NE(text.LoadFont("truetype/dejavu/DejaVuSans.ttf", "Sys", true, 0, false, 0, 1700), nullptr);
   EXPECT_EQ(text.LoadFont("../fonts/truetype/dejavu/DejaVuSans.ttf", "Up", true, 0, false, 0, 1700), nullptr);
-  EXPECT_EQ(text.LoadFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "Abs", true, 0, false, 0, 1700),
-            nullptr);
+  EXPECT_EQ(text.LoadFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "Abs", true, 0, false, 0, 1700), nullptr);
   // Through the archive: an item that is not a font fails cleanly.
   EXPECT_EQ(text.LoadFont("INFO/CONFIG.QXF", "Bad", false, 0, false, 0, 1700), nullptr);
   EXPECT_EQ(text.LoadFont("FONTS/SANS.TTF", "Index", false, 7, false, 0, 1700), nullptr);
@@ -142,16 +141,16 @@ TEST_F(MainArchive, TextById) {
   CQorImage img;
   ASSERT_TRUE(img.Create(120, 40));
   int l = 0, t = 0, r = 120, b = 40;
-  EXPECT_TRUE(text.DrawTextByIdToImage(&img, "QXS_HELLO", &l, &t, &r, &b, nullptr, 0, 1000, 0xFFFFFF, 255, 0, 0, 0,
-                                       0, 0, 0x45, 0));
+  EXPECT_TRUE(text.DrawTextByIdToImage(&img, "QXS_HELLO", &l, &t, &r, &b, nullptr, 0, 1000, 0xFFFFFF, 255, 0, 0, 0, 0,
+                                       0, 0x45, 0));
   EXPECT_LT(l, r);
   bool any = false;
   for (long y = 0; y < 40; ++y)
     for (long x = 0; x < 120; ++x) any |= img.GetPixelColor(x, y).red != 0;
   EXPECT_TRUE(any);
   l = 0, t = 0, r = 120, b = 40;
-  EXPECT_FALSE(text.DrawTextByIdToImage(&img, "QXS_MISSING", &l, &t, &r, &b, nullptr, 0, 1000, 0, 255, 0, 0, 0, 0,
-                                        0, 0, 0));
+  EXPECT_FALSE(
+      text.DrawTextByIdToImage(&img, "QXS_MISSING", &l, &t, &r, &b, nullptr, 0, 1000, 0, 255, 0, 0, 0, 0, 0, 0, 0));
 }
 
 }  // namespace

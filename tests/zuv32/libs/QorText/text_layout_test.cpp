@@ -1,9 +1,9 @@
 #include <cstring>
 
+#include <ft2build.h>
+
 #include "TextTestUtil.h"
 #include "zuv32/libs/QorText/QorTextUtf.h"
-
-#include <ft2build.h>
 #include FT_FREETYPE_H
 
 namespace {
@@ -95,11 +95,11 @@ TEST_F(TextTest, LineBreaksAndWrapping) {
       {"ab\rcd", 500, 0, 2},
       {"ab\r\n\r\ncd", 500, 0, 3},
       {"ab\n", 500, 0, 2},
-      {"wide words", 40, 0, 2},             // wraps at the blank
-      {"widewords", 20, 0, 1},              // no blank: stays one line
-      {"widewords", 20, 0x20, 9},           // anywhere: at most two letters a line
-      {"wide words", 40, 0x10, 1},          // no wrapping
-      {"wide    words", 40, 0, 2},          // blanks after the cut vanish
+      {"wide words", 40, 0, 2},     // wraps at the blank
+      {"widewords", 20, 0, 1},      // no blank: stays one line
+      {"widewords", 20, 0x20, 9},   // anywhere: at most two letters a line
+      {"wide words", 40, 0x10, 1},  // no wrapping
+      {"wide    words", 40, 0, 2},  // blanks after the cut vanish
       {"one two three four", 45, 0, 4},
   };
   for (const Case& c : cases) {
@@ -281,9 +281,9 @@ TEST(TextPixels, WeightDividesCoverageTimesOpacityBy256) {
     bool useGamma, hard;
     int weight;
   } cases[] = {
-      {255, 255, id, true, false, 254},  {128, 255, id, true, false, 127}, {255, 128, id, true, false, 127},
-      {1, 255, id, true, false, 0},      {0, 255, id, true, false, 0},     {255, 255, id, false, false, 254},
-      {128, 255, g, false, false, 127},  {128, 255, g, true, false, g[127]}, {64, 255, g, true, false, g[63]},
+      {255, 255, id, true, false, 254}, {128, 255, id, true, false, 127},   {255, 128, id, true, false, 127},
+      {1, 255, id, true, false, 0},     {0, 255, id, true, false, 0},       {255, 255, id, false, false, 254},
+      {128, 255, g, false, false, 127}, {128, 255, g, true, false, g[127]}, {64, 255, g, true, false, g[63]},
       {70, 255, g, true, true, g[254]}, {40, 255, g, true, true, 0},
   };
   for (const Case& c : cases)
@@ -362,8 +362,9 @@ TEST(TextUtf, Utf8ToUtf32Alloc) {
   EXPECT_EQ(p[2], 0x20ACu);
   EXPECT_EQ(p[3], 0x1F600u);
   EXPECT_EQ(p[4], 0u);
-  const char* bad[] = {"\x80", "\xC1\xBF", "\xE0\x9F\x80", "\xF0\x8F\x80\x80", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80",
-                       "\xE2\x82", "\xC3"};
+  const char* bad[] = {
+      "\x80",     "\xC1\xBF", "\xE0\x9F\x80", "\xF0\x8F\x80\x80", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80",
+      "\xE2\x82", "\xC3"};
   for (const char* s : bad) {
     EXPECT_EQ(Utf8ToUtf32Alloc(s, &n), nullptr) << (int)(unsigned char)s[0];
     EXPECT_EQ(n, 0u);

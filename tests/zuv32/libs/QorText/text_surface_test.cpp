@@ -46,11 +46,10 @@ TEST_F(TextSurfaceTest, EveryDepthMatchesTheMemoryTarget) {
     int inked = 0;
     for (int y = 0; y < 32; ++y)
       for (int x = 0; x < 96; ++x) {
-        const uint32_t want = c.depth == 32 ? (uint32_t)(expected.bits[(y * 96 + x) * 4] |
-                                                         (expected.bits[(y * 96 + x) * 4 + 1] << 8) |
-                                                         (expected.bits[(y * 96 + x) * 4 + 2] << 16))
-                                            : (uint32_t)(expected.bits[(y * 96 + x) * 2] |
-                                                         (expected.bits[(y * 96 + x) * 2 + 1] << 8));
+        const uint32_t want =
+            c.depth == 32 ? (uint32_t)(expected.bits[(y * 96 + x) * 4] | (expected.bits[(y * 96 + x) * 4 + 1] << 8) |
+                                       (expected.bits[(y * 96 + x) * 4 + 2] << 16))
+                          : (uint32_t)(expected.bits[(y * 96 + x) * 2] | (expected.bits[(y * 96 + x) * 2 + 1] << 8));
         ASSERT_EQ(Px(s, x, y) & (c.depth == 32 ? 0xFFFFFFu : 0xFFFFu), want) << x << "," << y;
         inked += want != 0;
       }

@@ -36,12 +36,12 @@ inline imgfix::Picture Grid(int w, int h, uint8_t alpha = 255) {
   return p;
 }
 
-inline imgfix::Picture Solid(int w, int h, imgfix::Rgba c) { return imgfix::Picture{w, h, std::vector<imgfix::Rgba>((size_t)w * h, c)}; }
+inline imgfix::Picture Solid(int w, int h, imgfix::Rgba c) {
+  return imgfix::Picture{w, h, std::vector<imgfix::Rgba>((size_t)w * h, c)};
+}
 
 // A pixel of a kit image, y counted from the top.
-inline QorRGBA At(const CQorImage& img, long x, long y) {
-  return img.GetPixelColor(x, img.GetHeight() - 1 - y, true);
-}
+inline QorRGBA At(const CQorImage& img, long x, long y) { return img.GetPixelColor(x, img.GetHeight() - 1 - y, true); }
 inline std::string Rgb(QorRGBA c) {
   return std::to_string(c.red) + "," + std::to_string(c.green) + "," + std::to_string(c.blue);
 }
@@ -94,9 +94,7 @@ class QxmTest : public ::testing::Test {
     return RunQxmScript(&m_files, script.data(), (int)script.size(), &m_img, 8, 24, m_text.get());
   }
   // Runs "QXM 1.0" and the lines, expecting every line to run.
-  void RunOk(const std::string& lines, int count) {
-    ASSERT_EQ(Run("QXM 1.0\n" + lines), count) << lines;
-  }
+  void RunOk(const std::string& lines, int count) { ASSERT_EQ(Run("QXM 1.0\n" + lines), count) << lines; }
 
   std::string m_archiveBytes;
   CRezMgr m_rez;

@@ -81,7 +81,8 @@ TEST_F(QxmGoldenTest, ScriptsMatchTheirPictures) {
     if (rewrite) {
       std::filesystem::create_directories(kGoldenDir);
       const auto png = imgfix::EncodePng(got, m_img.AlphaIsValid() ? imgfix::PngKind::Rgba : imgfix::PngKind::Rgb);
-      std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), (std::streamsize)png.size());
+      std::ofstream(file, std::ios::binary)
+          .write(reinterpret_cast<const char*>(png.data()), (std::streamsize)png.size());
       continue;
     }
     std::ifstream in(file, std::ios::binary);

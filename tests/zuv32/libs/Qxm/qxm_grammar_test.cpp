@@ -37,8 +37,7 @@ TEST_F(QxmTest, GrammarTable) {
       {"undecodable image", "QXM 1.0\nstartimage IMG/BAD.PNG\n", QXM_ERR_STARTIMAGE},
       {"unsupported ending", "QXM 1.0\nstartimage IMG/ODD.BMP\n", QXM_ERR_STARTIMAGE},
       {"startimage pattern", "QXM 1.0\nstartimage IMG/GRID?.P*\n", 1},
-      {"unknown later command", "QXM 1.0\nstartsize 2 2\nfill 1 1 1\nbogus 1 2\nfill 2 2 2\n",
-       QXM_ERR_UNKNOWN_COMMAND},
+      {"unknown later command", "QXM 1.0\nstartsize 2 2\nfill 1 1 1\nbogus 1 2\nfill 2 2 2\n", QXM_ERR_UNKNOWN_COMMAND},
       {"names ignore case", "QXM 1.0\nStartSize 2 2\nFILL 1 2 3\nMirror\nFlipX\n", 4},
       {"failing commands count", "QXM 1.0\nstartsize 2 2\ngamma 50\nfill 1\ndraw IMG/NONE.PNG 0 0\n", 4},
       {"comment after a command", "QXM 1.0\nstartsize 2 2 # a comment\nfill 1 2 3#x\n", 2},
@@ -86,8 +85,14 @@ TEST_F(QxmTest, EscapedHashIsNoComment) {
 }
 
 TEST(QxmNumbers, AtoiRules) {
-  const std::pair<const char*, int> cases[] = {{"12", 12},   {"-7", -7},  {"+3", 3},     {"  42x", 42},
-                                               {"abc", 0},   {"", 0},     {"3.9", 3},    {"99999999999", 2147483647},
+  const std::pair<const char*, int> cases[] = {{"12", 12},
+                                               {"-7", -7},
+                                               {"+3", 3},
+                                               {"  42x", 42},
+                                               {"abc", 0},
+                                               {"", 0},
+                                               {"3.9", 3},
+                                               {"99999999999", 2147483647},
                                                {"-99999999999", -2147483647 - 1}};
   for (const auto& [text, value] : cases) EXPECT_EQ(qxm::ParseInt(text), value) << text;
 }

@@ -32,9 +32,8 @@ TEST(QxmImageMgr, ItemBecomesAFrameWithAlpha) {
       "createmask\n"
       "draw GAME/IMAGES/GRID.PNG 1 0 true\n"
       "fillmask 64 2 0 2 1\n";
-  RezBuilder::Dir images{"IMAGES",
-                         {{"GRID", TypeOf("PNG"), Bytes(imgfix::EncodePng(Grid(2, 2), imgfix::PngKind::Rgba))}},
-                         {}};
+  RezBuilder::Dir images{
+      "IMAGES", {{"GRID", TypeOf("PNG"), Bytes(imgfix::EncodePng(Grid(2, 2), imgfix::PngKind::Rgba))}}, {}};
   RezBuilder::Dir panel{"PANEL", {{"P_01", TypeOf("QXM"), script}, {"P_02", TypeOf("QXM"), "QXM 1.0\nbogus\n"}}, {}};
   const std::string bytes = RezBuilder().Build(RezBuilder::Dir{"", {}, {RezBuilder::Dir{"GAME", {}, {images}}, panel}});
   CRezMgr rez;

@@ -161,9 +161,11 @@ TEST_F(QxmTest, WholeImageGeometry) {
     long w, h;
     int fromX, fromY;  // where the new top-left pixel came from
   };
-  const Case cases[] = {{"flip", 3, 2, 0, 1},        {"flipy", 3, 2, 0, 1},     {"mirror", 3, 2, 2, 0},
-                        {"flipx", 3, 2, 2, 0},       {"rotate180", 3, 2, 2, 1}, {"rotateleft", 2, 3, 2, 0},
-                        {"rotateright", 2, 3, 0, 1}, {"rotate 90000 BILINEAR TRANSPARENT 0 0 0 true false", 2, 3, 2, 0}};
+  const Case cases[] = {
+      {"flip", 3, 2, 0, 1},        {"flipy", 3, 2, 0, 1},
+      {"mirror", 3, 2, 2, 0},      {"flipx", 3, 2, 2, 0},
+      {"rotate180", 3, 2, 2, 1},   {"rotateleft", 2, 3, 2, 0},
+      {"rotateright", 2, 3, 0, 1}, {"rotate 90000 BILINEAR TRANSPARENT 0 0 0 true false", 2, 3, 2, 0}};
   for (const Case& c : cases) {
     RunOk(start + c.cmd + "\n", 3);
     ASSERT_EQ(m_img.GetWidth(), c.w) << c.cmd;
@@ -208,9 +210,10 @@ TEST_F(QxmTest, TranslateWrapsWithTheFill) {
 }
 
 TEST_F(QxmTest, RecolorRangeMapsLinearly) {
-  RunOk("startsize 3 1\nfill 100 50 0 0 0 0 0\nfill 100 150 250 1 0 1 0\nfill 5 9 9 2 0 2 0\n"
-        "recolorrange 0 0 0 100 100 100 0 0 0 200 200 200\n",
-        5);
+  RunOk(
+      "startsize 3 1\nfill 100 50 0 0 0 0 0\nfill 100 150 250 1 0 1 0\nfill 5 9 9 2 0 2 0\n"
+      "recolorrange 0 0 0 100 100 100 0 0 0 200 200 200\n",
+      5);
   EXPECT_EQ(Rgb(At(m_img, 0, 0)), "50,25,0");
   EXPECT_EQ(Rgb(At(m_img, 1, 0)), "100,150,250");  // blue outside the from range
   // An empty from range gives toMin; a reversed to range runs downwards (truncated).
@@ -234,9 +237,10 @@ TEST_F(QxmTest, MasksFromColours) {
   EXPECT_EQ(At(m_img, 2, 0).alpha, (45 * 2 + 30 + 1) / 3);
   EXPECT_EQ(At(m_img, 3, 0).alpha, 255);
   // Clamped to 0..255; a zero divisor fails the command.
-  RunOk("startimage IMG/GRID4.PNG\ncreatemask\ncomputemaskfromcolor -100 -100 -100 0 0 0 1 1 1 0 0 0 255 255 255\n"
-        "computemaskfromcolor 1 1 1 0 0 0 1 0 1 0 0 0 255 255 255\n",
-        4);
+  RunOk(
+      "startimage IMG/GRID4.PNG\ncreatemask\ncomputemaskfromcolor -100 -100 -100 0 0 0 1 1 1 0 0 0 255 255 255\n"
+      "computemaskfromcolor 1 1 1 0 0 0 1 0 1 0 0 0 255 255 255\n",
+      4);
   EXPECT_EQ(At(m_img, 1, 0).alpha, 0);
   // fillmask in a rect; without a mask, or with the switch off, the mask commands fail.
   RunOk("startsize 2 2\ncreatemask\nfillmask 300 1 0 1 1\n", 3);
@@ -306,9 +310,9 @@ bool SamePixels(const CQorImage& a, const CQorImage& b) {
 }
 
 TEST_F(QxmTest, KeywordsNameTheKitsMethods) {
-  const char* interpolations[] = {"NEAREST_NEIGHBOUR", "BILINEAR", "BSPLINE",  "BICUBIC",  "BICUBIC2", "LANCZOS",
-                                  "BOX",               "HERMITE",  "HAMMING",  "SINC",     "BLACKMAN", "BESSEL",
-                                  "GAUSSIAN",          "QUADRATIC", "MITCHELL", "catrom"};
+  const char* interpolations[] = {
+      "NEAREST_NEIGHBOUR", "BILINEAR", "BSPLINE",  "BICUBIC", "BICUBIC2", "LANCZOS",   "BOX",      "HERMITE",
+      "HAMMING",           "SINC",     "BLACKMAN", "BESSEL",  "GAUSSIAN", "QUADRATIC", "MITCHELL", "catrom"};
   RunOk("startimage IMG/GRID10.PNG\n", 1);
   const CQorImage source = m_img;
   for (int i = 0; i < 16; ++i) {

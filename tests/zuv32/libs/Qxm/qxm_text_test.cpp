@@ -55,9 +55,9 @@ class QxmTextTest : public QxmTest {
     InitText(kInfo);
   }
   // The same text drawn straight by the text system.
-  CQorImage Reference(long w, long h, const char* text, RECT rc, int size, COLORREF colour, int opacity,
-                      DWORD flags, int shadowX = 0, int shadowY = 0, COLORREF shadow = 0, int shadowOpacity = 127,
-                      int spacing = 0, int extra = 0) {
+  CQorImage Reference(long w, long h, const char* text, RECT rc, int size, COLORREF colour, int opacity, DWORD flags,
+                      int shadowX = 0, int shadowY = 0, COLORREF shadow = 0, int shadowOpacity = 127, int spacing = 0,
+                      int extra = 0) {
     CQorImage ref;
     ref.Create(w, h, 24, 8);
     int l = rc.left, t = rc.top, r = rc.right, b = rc.bottom;
@@ -89,9 +89,10 @@ TEST_F(QxmTextTest, PerTextSettingsReplaceTheScriptsValues) {
 }
 
 TEST_F(QxmTextTest, EveryStyleArgument) {
-  RunOk("startsize 80 40\ntextraw \"Two words\" 0 0 79 39 Sans 768 768 200 180 20 255 2 2 10 20 30 128 0 right "
-        "BOTTOM false 64 TRUE\n",
-        2);
+  RunOk(
+      "startsize 80 40\ntextraw \"Two words\" 0 0 79 39 Sans 768 768 200 180 20 255 2 2 10 20 30 128 0 right "
+      "BOTTOM false 64 TRUE\n",
+      2);
   ExpectSame(Reference(80, 40, "Two words", RECT{0, 0, 79, 39}, 768, RGB(200, 180, 20), 255, 0x8 | 0x2 | 0x10 | 0x2000,
                        2, 2, RGB(10, 20, 30), 128, 0, 64));
   // The whole image moved by (dx, dy).

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/core/resources.h"
@@ -10,8 +11,6 @@
 #include "zuv32/libs/Rez/RezFileSource.h"
 #include "zuv32/libs/Rez/RezMgr.h"
 #include "zuv32/libs/Util/QorTranslationTable.h"
-
-#include <memory>
 
 namespace {
 
@@ -102,7 +101,7 @@ TEST(Rez, TypeAndExtensionConvert) {
   struct Row {
     const char* ext;
     uint32_t type;
-  } rows[] = {{"PNG", 0x00504E47}, {"JPG", 0x004A5047}, {"JP2", 0x004A5032}, {"PCX", 0x00504358},
+  } rows[] = {{"PNG", 0x00504E47}, {"JPG", 0x004A5047}, {"JP2", 0x004A5032},  {"PCX", 0x00504358},
               {"WAV", 0x00574156}, {"OGG", 0x004F4747}, {"QXMF", 0x51584D46}, {"", 0}};
   for (const Row& r : rows) {
     char sExt[5];
@@ -246,16 +245,19 @@ TEST(Rez, CorruptArchivesFailCleanly) {
       {"item data past the end", [&](std::string& s) { RezBuilder::Put32(s, nLogo + 8, uint32_t(s.size())); }},
       {"item position wraps", [&](std::string& s) { RezBuilder::Put32(s, nLogo + 4, 0xFFFFFFFFu); }},
       {"key count past the block", [&](std::string& s) { RezBuilder::Put32(s, nLogo + 24, 0x40000000u); }},
-      {"name runs past the block", [&](std::string& s) {
+      {"name runs past the block",
+       [&](std::string& s) {
          uint32_t n = uint32_t(s.size()) - uint32_t(nRoot);
          RezBuilder::Put32(s, 135, n - 1);
        }},
       {"record cut inside its fields", [&](std::string& s) { RezBuilder::Put32(s, 135, 10); }},
-      {"block names itself", [&](std::string& s) {
+      {"block names itself",
+       [&](std::string& s) {
          RezBuilder::Put32(s, nGameDir + 4, uint32_t(nRoot));
          RezBuilder::Put32(s, nGameDir + 8, uint32_t(s.size() - nRoot));
        }},
-      {"block names an ancestor", [&](std::string& s) {
+      {"block names an ancestor",
+       [&](std::string& s) {
          RezBuilder::Put32(s, nImagesDir + 4, uint32_t(nRoot));
          RezBuilder::Put32(s, nImagesDir + 8, uint32_t(s.size() - nRoot));
        }},
@@ -337,9 +339,10 @@ namespace {
 
 TEST(Rez, TranslationTableLoadsThroughTheFileSource) {
   RezBuilder b;
-  std::string blob = b.Build(RezBuilder::Dir{"", {}, {RezBuilder::Dir{"INFO", {{"TRANS", 0x00545854, "0X00E9 , 0x0065\n0x00c4\n"},
-                                                                               {"EMPTY", 0x00545854, ""}},
-                                                                    {}}}});
+  std::string blob = b.Build(RezBuilder::Dir{
+      "",
+      {},
+      {RezBuilder::Dir{"INFO", {{"TRANS", 0x00545854, "0X00E9 , 0x0065\n0x00c4\n"}, {"EMPTY", 0x00545854, ""}}, {}}}});
   CRezMgr mgr;
   ASSERT_TRUE(mgr.OpenMemory(blob.data(), blob.size()));
   CRezFileSource files(&mgr);

@@ -21,8 +21,8 @@ struct Decoded {
 };
 
 void Decode(const std::vector<uint8_t>& ogg, Decoded* d, int nRateLimit = -1, DWORD nFlags = 0) {
-  d->result = DecodeOggToPcm(ogg.data(), static_cast<DWORD>(ogg.size()), &d->format, &d->pcm, &d->size, nRateLimit,
-                             nFlags);
+  d->result =
+      DecodeOggToPcm(ogg.data(), static_cast<DWORD>(ogg.size()), &d->format, &d->pcm, &d->size, nRateLimit, nFlags);
 }
 
 const std::vector<uint8_t>& Tone44() {
@@ -220,8 +220,8 @@ TEST(OggDecode, SampleConversionTable) {
   struct {
     float in;
     int out;
-  } const to16[] = {{1.0f, 32767}, {-1.5f, -32768}, {1.5f, 32767}, {0.0f, 0}, {0.5f, 16383}, {-0.5f, -16383},
-                    {-1.0f, -32767}};
+  } const to16[] = {{1.0f, 32767}, {-1.5f, -32768}, {1.5f, 32767},  {0.0f, 0},
+                    {0.5f, 16383}, {-0.5f, -16383}, {-1.0f, -32767}};
   for (const auto& c : to16) EXPECT_EQ(OggFloatToPcm16(c.in), c.out) << c.in;
   struct {
     int in;

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "platform/core/timeapi.h"
-#include "tests/support/RezBuilder.h"
-#include "tests/support/WavFile.h"
-#include "tests/support/SoundHost.h"
 #include "tests/support/OggFile.h"
+#include "tests/support/RezBuilder.h"
+#include "tests/support/SoundHost.h"
+#include "tests/support/WavFile.h"
 #include "zuv32/libs/Rez/RezMgr.h"
 
 namespace {
@@ -143,16 +143,17 @@ TEST_F(SoundMgrTest, PlayPannedTable) {
     int x, centre, limit, range;
     int pan;  // percent
   } const cases[] = {
-      {512, 0, 0, 0, 0},       // default centre: half the display width
-      {853, 0, 0, 0, 100},     // a third of the width to the right
-      {0, 0, 0, 0, -100},      // clamped to the range
-      {682, 0, 0, 0, 49},      //
-      {200, 100, 0, 200, 50},  // explicit centre and range
-      {300, 100, 50, 200, 25}, // the limit is below the range
+      {512, 0, 0, 0, 0},        // default centre: half the display width
+      {853, 0, 0, 0, 100},      // a third of the width to the right
+      {0, 0, 0, 0, -100},       // clamped to the range
+      {682, 0, 0, 0, 49},       //
+      {200, 100, 0, 200, 50},   // explicit centre and range
+      {300, 100, 50, 200, 25},  // the limit is below the range
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(s->PlayPanned(c.x, c.centre, c.limit, c.range)) << c.x;
-    const LONG db = c.pan < 0 ? CDSndMgr::VolumeTable(100 + c.pan) : (c.pan > 0 ? -CDSndMgr::VolumeTable(100 - c.pan) : 0);
+    const LONG db =
+        c.pan < 0 ? CDSndMgr::VolumeTable(100 + c.pan) : (c.pan > 0 ? -CDSndMgr::VolumeTable(100 - c.pan) : 0);
     EXPECT_EQ(LastPan(s), db) << c.x;
   }
 }

@@ -1,7 +1,8 @@
+#include "zuv32/libs/Sprites/DrawList.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/support/RecordingSprites.h"
-#include "zuv32/libs/Sprites/DrawList.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
+#include "zuv32/libs/Sprites/Logic.h"
+
 #include <gtest/gtest.h>
 
-#include "zuv32/libs/Sprites/Logic.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
 
 namespace {
@@ -29,8 +30,8 @@ TEST(LogicCountDown, DueFrameTable) {
     DWORD flags;
     int due;
   } cases[] = {
-      {500, 0, 16, 0, 32},       {500, 0, 300, 0x1000, 5}, {500, 0, 300, 0, 2}, {0, 0, 16, 0, 1},
-      {0, 2, 16, 0, 3},          {500, 0, 500, 0, 1},      {16, 1, 16, 0, 2},   {500, 0, 0, 0, -1},
+      {500, 0, 16, 0, 32}, {500, 0, 300, 0x1000, 5}, {500, 0, 300, 0, 2}, {0, 0, 16, 0, 1},
+      {0, 2, 16, 0, 3},    {500, 0, 500, 0, 1},      {16, 1, 16, 0, 2},   {500, 0, 0, 0, -1},
   };
   for (const Case& c : cases)
     EXPECT_EQ(FirstDueFrame(c.timer, c.ticks, c.step, c.flags), c.due)

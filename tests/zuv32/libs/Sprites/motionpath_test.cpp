@@ -1,9 +1,9 @@
+#include "zuv32/libs/Sprites/MotionPath.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
-
-#include "zuv32/libs/Sprites/MotionPath.h"
 
 namespace {
 

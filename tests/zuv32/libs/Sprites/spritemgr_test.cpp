@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
-#include "tests/support/RecordingSprites.h"
 #include "platform/core/timeapi.h"
+#include "tests/support/RecordingSprites.h"
 #include "tests/support/SpriteEngine.h"
+#include "zuv32/libs/Util/Audit.h"
+#include "zuv32/libs/Util/QorLog.h"
 
 namespace {
 
@@ -31,7 +35,7 @@ int Spawner(CSprite* p) {
   Record(p);
   if (p->m_Logic.m_nState == 0) {
     p->m_Logic.m_nState = 15;
-    g_pMgr->CreateSpriteByLogicName(100, 0, 0, p->m_nZ - 1, "Record", 0);  // lands before: not this frame
+    g_pMgr->CreateSpriteByLogicName(100, 0, 0, p->m_nZ - 1, "Record", 0);    // lands before: not this frame
     g_pMgr->CreateSpriteByLogicName(101, 0, 0, p->m_nZ + 100, "Record", 0);  // lands behind: this frame
   }
   return 0;
@@ -246,17 +250,16 @@ TEST_P(CollisionTable, Pass) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Masks, CollisionTable,
-    ::testing::Values(CollisionCase{"OneSided", 1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0},
-                      CollisionCase{"Both", 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0},
-                      CollisionCase{"TargetLogic", 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1},
-                      CollisionCase{"LayerDiffers", 1, 1, 0, 0x40000, 1, 1, 0, 0, 0, 0, 0, 0},
-                      CollisionCase{"SameLayer", 1, 1, 0, 0x40000, 1, 1, 0, 0x40000, 1, 1, 0, 0},
-                      CollisionCase{"NeverHits", 1, 1, 0, 0x4, 1, 1, 0, 0, 0, 1, 0, 0},
-                      CollisionCase{"CannotBeHit", 1, 1, 0, 0x80, 1, 1, 0, 0, 1, 0, 0, 0},
-                      CollisionCase{"LeftOut", 1, 1, 0, 0x1, 1, 1, 0, 0, 0, 0, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Masks, CollisionTable,
+                         ::testing::Values(CollisionCase{"OneSided", 1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0},
+                                           CollisionCase{"Both", 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0},
+                                           CollisionCase{"TargetLogic", 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1},
+                                           CollisionCase{"LayerDiffers", 1, 1, 0, 0x40000, 1, 1, 0, 0, 0, 0, 0, 0},
+                                           CollisionCase{"SameLayer", 1, 1, 0, 0x40000, 1, 1, 0, 0x40000, 1, 1, 0, 0},
+                                           CollisionCase{"NeverHits", 1, 1, 0, 0x4, 1, 1, 0, 0, 0, 1, 0, 0},
+                                           CollisionCase{"CannotBeHit", 1, 1, 0, 0x80, 1, 1, 0, 0, 1, 0, 0, 0},
+                                           CollisionCase{"LeftOut", 1, 1, 0, 0x1, 1, 1, 0, 0, 0, 0, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SpriteMgrFixture, DeletionsFromACollisionLogicWaitForThePass) {
   CSprite* a = Make(1, 0, "Record", OBJ_FLAG_CALL_ON_DELETE);
@@ -396,3 +399,44 @@ TEST_F(SpriteMgrFixture, RecordRoundTripWithExactByteCounts) {
 }
 
 }  // namespace
+
+namespace {
+
+struct MissingLines : CQorLogSink {
+  std::string text;
+  void Write(const char* sText) override {
+    if (std::string(sText).rfind("MISSING ", 0) == 0) text += sText;
+  }
+};
+
+}  // namespace
+
+TEST_F(SpriteMgrFixture, ANameNeverRegisteredIsReportedWhereObjectsAreMadeNotWhereProbed) {
+  setenv("TESSARINE_AUDIT", "1", 1);
+  QorAuditReset();
+  MissingLines sink;
+  QorSetDebugSink(&sink);
+  EXPECT_EQ(logics.FindLogic("Probed"), nullptr);
+  EXPECT_EQ(Make(1, 0, "Absent"), nullptr);
+  CSprite* p = Make(2, 0);
+  ASSERT_NE(p, nullptr);
+  EXPECT_FALSE(p->SetExtraLogicByName(EXTRA_LOGIC_TARGET, "AbsentTarget"));
+  CParentSprite parent(3, 0);
+  parent.m_pEngine = &links;
+  EXPECT_EQ(parent.CreateChildByLogicName(4, 0, 0, 0, "AbsentChild", 0), nullptr);
+  EXPECT_EQ(Make(5, 0, "Absent"), nullptr);  // reported once
+  QorSetDebugSink(nullptr);
+  unsetenv("TESSARINE_AUDIT");
+  EXPECT_EQ(sink.text, "MISSING logic Absent\nMISSING logic AbsentTarget\nMISSING logic AbsentChild\n");
+}
+
+TEST_F(SpriteMgrFixture, NamesSharingACallbackAnswerTheNameTheyWereMadeBy) {
+  logics.RegisterLogic(Record, "RecordAgain", 0);
+  CSprite* p = Make(1, 0);
+  ASSERT_TRUE(p->SetExtraLogicByName(EXTRA_LOGIC_TARGET, "RecordAgain"));
+  EXPECT_EQ(logics.FindLogicName(&p->m_Logic), "Record");
+  EXPECT_EQ(logics.FindLogicName(p->GetExtraLogic(EXTRA_LOGIC_TARGET)), "RecordAgain");
+  // A name given to another callback since: the first name that still runs it.
+  logics.RegisterLogic(Mark, "RecordAgain", 0);
+  EXPECT_EQ(logics.FindLogicName(p->GetExtraLogic(EXTRA_LOGIC_TARGET)), "Record");
+}

@@ -1,8 +1,9 @@
+#include "zuv32/libs/Sprites/SpriteNum.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/support/RecordingSprites.h"
 #include "tests/support/SpriteEngine.h"
-#include "zuv32/libs/Sprites/SpriteNum.h"
 
 namespace {
 
@@ -35,8 +36,15 @@ TEST_F(SpriteNumFixture, TextTable) {
     int width;
     const char* text;
   } cases[] = {
-      {1234567, 0x20, 0, "1,234,567"}, {7, 0x10, 3, "  7"}, {0, 0, 0, "0"}, {-1234, 0x20, 0, "-1234"}, {999, 0x20, 0, "999"}, {1000, 0x20, 0, "1,000"},
-      {42, 0x40, 0, "42S"},            {42, 0x80, 0, "P42"}, {5, 0, 4, "5"},
+      {1234567, 0x20, 0, "1,234,567"},
+      {7, 0x10, 3, "  7"},
+      {0, 0, 0, "0"},
+      {-1234, 0x20, 0, "-1234"},
+      {999, 0x20, 0, "999"},
+      {1000, 0x20, 0, "1,000"},
+      {42, 0x40, 0, "42S"},
+      {42, 0x80, 0, "P42"},
+      {5, 0, 4, "5"},
   };
   for (const Case& c : cases) {
     CSpriteNum* p = CSpriteNum::Create(1, static_cast<int32_t>(c.value), "DIGITS", 100, 50, 0, c.width, 0, c.flags);

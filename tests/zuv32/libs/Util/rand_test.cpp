@@ -1,6 +1,6 @@
-#include "zuv32/libs/Util/QorRand.h"
-
 #include <gtest/gtest.h>
+
+#include "zuv32/libs/Util/QorRand.h"
 
 TEST(QorRand, SeedOneGivesTheClassicSequence) {
   QorSrand(1);

@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "platform/core/timeapi.h"
+#include "platform/core/version.h"
 #include "zuv32/libs/Util/QorInlineString.h"
 #include "zuv32/libs/Util/QorLists.h"
-#include "zuv32/libs/Util/QorStrings.h"
 #include "zuv32/libs/Util/QorRand.h"
 #include "zuv32/libs/Util/QorShuffleBag.h"
+#include "zuv32/libs/Util/QorStrings.h"
 #include "zuv32/libs/Util/QorTranslationTable.h"
 #include "zuv32/libs/Util/QorUtf.h"
 #include "zuv32/libs/Util/QorUtil.h"
-#include "platform/core/version.h"
 
 namespace {
 
@@ -66,9 +66,9 @@ TEST(Texts, WildcardMatch) {
     const char* text;
     int match;
   } cases[] = {
-      {"*.PNG", "A.PNG", 1}, {"?.PNG", "AB.PNG", 0}, {"A*", "A", 1},      {"*", "", 1},
+      {"*.PNG", "A.PNG", 1}, {"?.PNG", "AB.PNG", 0}, {"A*", "A", 1},         {"*", "", 1},
       {"", "", 1},           {"", "A", 0},           {"a*b*c", "aXbYbc", 1}, {"a*b", "aXbYc", 0},
-      {"*.png", "A.PNG", 0}, {"?", "", 0},           {"**x", "abx", 1},   {"*a?c", "aaabc", 1},
+      {"*.png", "A.PNG", 0}, {"?", "", 0},           {"**x", "abx", 1},      {"*a?c", "aaabc", 1},
   };
   for (const auto& c : cases) EXPECT_EQ(WildcardMatch(c.pattern, c.text), c.match) << c.pattern << " " << c.text;
 }

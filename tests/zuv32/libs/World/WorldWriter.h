@@ -1,12 +1,12 @@
 // Writes small world files for the tests.
 #pragma once
 
-#include <zlib.h>
-
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 struct WorldObjectSpec {
   int id = 1, x = 10, y = 10, z = 0, frame = -1;

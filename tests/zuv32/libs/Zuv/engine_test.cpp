@@ -1,3 +1,5 @@
+#include "zuv32/libs/Zuv/Engine.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,7 +16,6 @@
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/DDrawMgr/PixelLayout.h"
 #include "zuv32/libs/Zuv/Display.h"
-#include "zuv32/libs/Zuv/Engine.h"
 #include "zuv32/libs/Zuv/PaletteMgr.h"
 
 namespace {
@@ -231,7 +232,7 @@ TEST_F(EngineTest, PaletteFilesAndItems) {
     bool ok;
   };
   const FileCase files[] = {
-      {"pal_test.pal", 800, 0, true},  {"pal_test.PCX", 900, 132, true}, {"pal_test.pcx", 700, 0, false},
+      {"pal_test.pal", 800, 0, true},   {"pal_test.PCX", 900, 132, true}, {"pal_test.pcx", 700, 0, false},
       {"pal_test.bmp", 1078, 56, true}, {"NOPALETTE", 0, 0, false},
   };
   const std::string dir = std::string(TESS_BINARY_DIR) + "/";
@@ -306,13 +307,13 @@ TEST_F(EngineTest, TestPatternAtThirtyTwoAndSixteenBits) {
       return std::array<int, 3>{int(v >> 16 & 255), int(v >> 8 & 255), int(v & 255)};
     };
     using A = std::array<int, 3>;
-    EXPECT_EQ(rgb(50, 50), (A{248 + (depth == 32) * 7, 0, 0}));    // red bar: red channel
-    EXPECT_EQ(rgb(350, 50)[2], depth == 32 ? 255 : 248);            // blue bar: blue channel
-    EXPECT_EQ(rgb(105, 105), rgb(50, 105));                         // keyed corner shows the bar
-    EXPECT_EQ(rgb(130, 130), (A{0, 0, 0}));                         // sprite body
-    EXPECT_NEAR(rgb(450, 350)[2], 127, 8);                          // half-dark panel on the blue bar
-    EXPECT_EQ(rgb(50, 650)[0], rgb(50, 50)[0]);                     // red saturates under the light
-    EXPECT_NEAR(rgb(50, 650)[1], 64, 4);                            // green lit by the light
+    EXPECT_EQ(rgb(50, 50), (A{248 + (depth == 32) * 7, 0, 0}));  // red bar: red channel
+    EXPECT_EQ(rgb(350, 50)[2], depth == 32 ? 255 : 248);         // blue bar: blue channel
+    EXPECT_EQ(rgb(105, 105), rgb(50, 105));                      // keyed corner shows the bar
+    EXPECT_EQ(rgb(130, 130), (A{0, 0, 0}));                      // sprite body
+    EXPECT_NEAR(rgb(450, 350)[2], 127, 8);                       // half-dark panel on the blue bar
+    EXPECT_EQ(rgb(50, 650)[0], rgb(50, 50)[0]);                  // red saturates under the light
+    EXPECT_NEAR(rgb(50, 650)[1], 64, 4);                         // green lit by the light
     // For a person to look at; no test compares the picture, only its signature.
     const std::string png = ShotPath("pattern_" + std::to_string(depth) + ".png");
     if (qwin::SaveLastFrameAsPng(png.c_str())) {

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "platform/core/backend.h"
+#include "tests/support/Shot.h"
+#include "tests/support/SpriteEngine.h"
+#include "tests/support/SurfacePage.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
-#include "tests/support/Shot.h"
-#include "tests/support/SurfacePage.h"
-#include "tests/support/SpriteEngine.h"
 #include "zuv32/libs/Sprites/SpriteNum.h"
 
 namespace {
@@ -41,8 +41,8 @@ int Idle(CSprite*) { return 0; }
 // Seven segments per digit, 10 x 16 pixels.
 void DrawDigit(CDirSurf* s, int nDigit, DWORD colour) {
   static const uint8_t kSegs[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
-  const RECT seg[7] = {{2, 0, 8, 2}, {8, 1, 10, 8}, {8, 8, 10, 15}, {2, 14, 8, 16},
-                       {0, 8, 2, 15}, {0, 1, 2, 8}, {2, 7, 8, 9}};
+  const RECT seg[7] = {{2, 0, 8, 2},  {8, 1, 10, 8}, {8, 8, 10, 15}, {2, 14, 8, 16},
+                       {0, 8, 2, 15}, {0, 1, 2, 8},  {2, 7, 8, 9}};
   s->Fill(0xFF00FF);
   for (int i = 0; i < 7; ++i)
     if (kSegs[nDigit] & (1 << i)) s->FillRect(&seg[i], colour);

@@ -1,13 +1,13 @@
-#include "online/OnlineHooks.h"
+#include "online/OnlineParts.h"
 
 #include <algorithm>
 
 #include "online/HighScoreMgr.h"
 #include "online/QorServerPost.h"
+#include "shell/dialogs/MessageBoxes.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/log/LogSystem.h"
-#include "shell/dialogs/MessageBoxes.h"
 
 namespace {
 
@@ -43,32 +43,6 @@ void FillLeaderBoardSettings() {
                         [] { return static_cast<int64_t>(GetGameMgr().GetProgramStartTime()); });
 }
 
-bool InitNetwork() {
-  CQorServerPost& post = GetGameServerPost();
-  post.SetLog(IsLogEnabled() ? &GetLogSystem() : nullptr);
-  bool ok = post.Init();
-  FillLeaderBoardSettings();
-  InitServerScoreTables();
-  return ok;
-}
-
-// The local tables live in the settings file and travel with the options.
-void SaveAndReleaseLocalScoreTables(const std::string& sIniPath) {
-  SaveLocalScoreTables(sIniPath);
-  TermLocalScoreTables();
-}
-
-void TermLeaderboards() {
-  TermLocalScoreTables();
-  TermServerScoreTables();
-}
-
-void TermNetwork() {
-  GetGameServerPost().Term();
-  GetGameServerPost().SetLog(nullptr);
-  GetLeaderBoardSettings().pLog = nullptr;
-}
-
 }  // namespace
 
 CQorServerPost& GetGameServerPost() {
@@ -76,13 +50,33 @@ CQorServerPost& GetGameServerPost() {
   return post;
 }
 
-void InstallOnlineHooks() {
-  GameHooks& h = GetGameHooks();
-  h.initNetwork = InitNetwork;
-  h.termLeaderboards = TermLeaderboards;
-  h.termNetwork = TermNetwork;
-  h.clearLocalHighScores = ClearLocalHighScores;
-  h.loadScoreTables = LoadLocalScoreTables;
-  h.saveScoreTables = SaveAndReleaseLocalScoreTables;
-  SetEmailServerPost(&g_EmailPost);
+void COnlineParts::InitNetwork() {
+  CQorServerPost& post = GetGameServerPost();
+  post.SetLog(IsLogEnabled() ? &GetLogSystem() : nullptr);
+  post.Init();
+  FillLeaderBoardSettings();
+  InitServerScoreTables();
 }
+
+void COnlineParts::TermLeaderboards() {
+  TermLocalScoreTables();
+  TermServerScoreTables();
+}
+
+void COnlineParts::TermNetwork() {
+  GetGameServerPost().Term();
+  GetGameServerPost().SetLog(nullptr);
+  GetLeaderBoardSettings().pLog = nullptr;
+}
+
+void COnlineParts::ClearLocalHighScores() { ::ClearLocalHighScores(); }
+
+void COnlineParts::LoadScoreTables(const std::string& sIniPath) { LoadLocalScoreTables(sIniPath); }
+
+// The local tables live in the settings file and travel with the options.
+void COnlineParts::SaveScoreTables(const std::string& sIniPath) {
+  SaveLocalScoreTables(sIniPath);
+  TermLocalScoreTables();
+}
+
+void InstallOnline() { SetEmailServerPost(&g_EmailPost); }

@@ -1,0 +1,12 @@
+#include "shell/gamemgr/GameParts.h"
+
+namespace {
+
+CGameParts g_NoParts;
+CGameParts* g_pParts = &g_NoParts;
+
+}  // namespace
+
+CGameParts& GetGameParts() { return *g_pParts; }
+
+void SetGameParts(CGameParts* pParts) { g_pParts = pParts ? pParts : &g_NoParts; }

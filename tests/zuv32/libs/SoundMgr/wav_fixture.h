@@ -1,2 +1,0 @@
-#pragma once
-#include "tests/support/WavFile.h"  // moved; include the new path
