@@ -75,6 +75,12 @@ bool TutorialRunning() { return IsTutorialLevel() && GetTutorial().IsActive(); }
 CUser& User() { return GetUserList().GetCurrentUser(); }
 bool EngineValid() { return GetZuvEngine().IsValid(); }
 
+// The per-frame input flags as the sprite logics, bar, signs and tutorial read them.
+DWORD FrameInputFlags(const PlayGame& g) {
+  return (g.bLeftDown ? LOGIC_INPUT_LBUTTON : 0) | (g.bRightDown ? LOGIC_INPUT_RBUTTON : 0) |
+         (g.bKeyDown ? LOGIC_INPUT_KEY : 0) | (g.bControlTookClick ? LOGIC_INPUT_CONTROL_CLICK : 0);
+}
+
 CSpriteMgr* Sprites() {
   CZuvEngine& e = GetZuvEngine();
   return e.IsValid() ? e.GetSpriteMgr() : nullptr;
@@ -94,14 +100,27 @@ int32_t MayorDelay(int32_t nDefault, int nShorten, int32_t nShortened) {
   return nShortened;
 }
 
+// The skip-tutorial button fades out; its fade removes the control at its end.
+void HideSkipButton() {
+  if (CQorGuiControl* c = g_Controls.Find(playid::kButtonSkipTutorial)) c->AddFlags(QORGUI_SPRITE_DISAPPEAR);
+}
+
 // The play hooks the model reads while a level runs.
 class CPlayStateHooks : public CMapPlayHooks {
  public:
   int GetPlaySubState() const override { return g_Game.nSubStateCopy; }
   bool IsTutorialRunning() const override { return TutorialRunning(); }
-  int GetBarPage() const override { return GetBar().GetCurrentTabIndex(); }
+  int GetBarPage() const override { return GetBar().GetMenuHost().GetPageType(); }
   void FlagBarRedraw() override { GetBar().Redraw(); }
   void ShowCompound(int nPlot) override { ShowPlotCompound(nPlot); }
+  CQorGuiMgr* GetGuiList() const override { return g_pPlay ? &g_Controls : nullptr; }
+  bool IsReturnToGlobe() const override { return g_Game.bReturnToGlobe; }
+  int GetBarLastCommand() const override { return GetBar().GetMenuHost().m_nLastCommand; }
+  void ClearBarLastCommand() override { GetBar().GetMenuHost().m_nLastCommand = 0; }
+  void ClearBarForceUpgradeInfo() override { GetBar().SetForceUpgradeInfo(false); }
+  void HideSkipTutorialButton() override {
+    if (g_pPlay) HideSkipButton();
+  }
 };
 CPlayStateHooks g_Hooks;
 CPlayMapHost g_MapHost;
@@ -266,10 +285,7 @@ void CPlayState::CreateSkipTutorialButton() {
   }
 }
 
-void CPlayState::HideSkipTutorialButton() {
-  if (CQorGuiControl* c = g_Controls.Find(playid::kButtonSkipTutorial))
-    c->SetFlags(c->GetFlags() | QORGUI_SPRITE_DISAPPEAR | QORGUI_REMOVE);
-}
+void CPlayState::HideSkipTutorialButton() { HideSkipButton(); }
 
 void CPlayState::MakeNumberSprites() {
   PlayGame& g = g_Game;
@@ -513,6 +529,7 @@ bool CPlayState::Frame() {
   PlayGame& g = g_Game;
   g.nSubStateCopy = m_nSub;
   GetLogicValues().nPlaySubState = m_nSub;
+  GetLogicValues().dwInputFlags = FrameInputFlags(g);
   if (GetDebugSwitch() && ShiftHeld()) {
     char s[96];
     std::snprintf(s, sizeof(s), " (level time = %s (time remaining = %s)",
@@ -590,6 +607,7 @@ void CPlayState::RunTimers() {
     m_nDelayedCmd = m_nDelayedCmdDue = 0;
   }
   g.bLeftDown = g.bRightDown = g.bKeyDown = g.bControlTookClick = g.bAnyPress = false;
+  GetLogicValues().dwInputFlags = 0;
 }
 
 void CPlayState::TestLevelEnd() {
@@ -692,6 +710,7 @@ void CPlayState::Term() {
   }
   g.nSubStateCopy = 0;
   GetLogicValues().nPlaySubState = 0;
+  GetLogicValues().dwInputFlags = 0;
   g.nStartLevel = 1;
   g.pEarnings = nullptr;
   g.pTimer = nullptr;
