@@ -1,0 +1,102 @@
+// The game itself, headless: career level 1 played with the mouse only by
+// following the tutorial's arrows (tutorial1_clicks.txt). Every step of the
+// script acts in its order, the goals are met and the pass sign comes, its
+// Continue leads on to level 2, and nothing the game looks up is missing.
+// The run's shots are kept under shots/tutorial1/ for a person to look at.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/Shot.h"
+#include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& s) {
+  std::vector<std::string> v;
+  std::istringstream in(s);
+  for (std::string line; std::getline(in, line);) v.push_back(line);
+  return v;
+}
+
+// "PLAY tutorial step 8:3 at 51234 ms" gives "8:3".
+std::string StepOf(const std::string& line) {
+  const std::string head = "PLAY tutorial step ";
+  if (line.rfind(head, 0) != 0) return "";
+  return line.substr(head.size(), line.find(' ', head.size()) - head.size());
+}
+
+// "PLAY sub-state 7 at 90000 ms" gives 7; -1 for other lines.
+int SubStateOf(const std::string& line) {
+  const std::string head = "PLAY sub-state ";
+  return line.rfind(head, 0) == 0 ? std::atoi(line.c_str() + head.size()) : -1;
+}
+
+class TutorialOneRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    exe = fs::path(TESS_BINARY_DIR) / "tessarine";
+    if (!fs::exists(exe)) GTEST_SKIP() << "the game is not built";
+  }
+  // Runs the prefix, the clicks and a quit; the standard error of the run.
+  std::string Run(const std::string& sPrefix, int* pStatus) {
+    const fs::path clicks = fs::path(TESS_SOURCE_DIR) / "tests/gameplay/tutorial/tutorial1_clicks.txt";
+    std::ifstream in(clicks);
+    std::stringstream body;
+    body << in.rdbuf();
+    EXPECT_FALSE(body.str().empty()) << clicks;
+    TempDir::Write(dir.File("run.txt"), sPrefix + body.str() + "quit\n");
+    fs::create_directories(dir.Path() / "data");
+    const std::string cmd = "cd '" + dir.Folder() + "' && TESSARINE_AUDIT=1 TESSARINE_PLAY_TRACE=1 " +
+                            "TESSARINE_BACKEND=headless TESSARINE_SCRIPT=run.txt TESSARINE_DATA_HOME='" +
+                            dir.File("data") + "' '" + exe.string() + "' 2> err.txt > out.txt";
+    *pStatus = std::system(cmd.c_str());
+    return TempDir::Read(dir.File("err.txt"));
+  }
+  void KeepShots() {
+    for (const auto& e : fs::directory_iterator(dir.Path()))
+      if (e.path().extension() == ".png")
+        fs::copy_file(e.path(), ShotPath("tutorial1/" + e.path().filename().string()),
+                      fs::copy_options::overwrite_existing);
+  }
+  fs::path exe;
+  TempDir dir{false};
+};
+
+}  // namespace
+
+TEST_F(TutorialOneRun, ClicksAlongTheArrowsPassTheLevel) {
+  int status = -1;
+  const std::string err = Run("wait 3000\ncommand 49002 1\ncommand 40005\nwait 2500\n", &status);
+  KeepShots();
+  EXPECT_EQ(status, 0);
+
+  std::vector<std::string> steps, missing;
+  std::vector<int> subs;
+  for (const std::string& line : Lines(err)) {
+    if (line.rfind("MISSING ", 0) == 0) missing.push_back(line);
+    if (!StepOf(line).empty()) steps.push_back(StepOf(line));
+    if (SubStateOf(line) >= 0) subs.push_back(SubStateOf(line));
+  }
+  EXPECT_TRUE(missing.empty()) << missing.front();
+  // Level 1's script, every step in its order and none twice.
+  const std::vector<std::string> expected = {"4:0", "5:0", "5:1", "6:0", "6:1", "8:0", "8:1", "8:2", "8:3", "8:4",
+                                             "8:5", "8:6", "8:7", "8:8", "26:3", "26:4", "26:5"};
+  EXPECT_EQ(steps, expected);
+  // The intro sign's Continue starts the tutorial (10, 11, 2); the goals
+  // are met (5) and the pass sign comes (7); its Continue sets the next
+  // level up, which shows its own intro sign (9).
+  const std::vector<int> levelOne = {1, 9, 10, 11, 2, 5, 7};
+  ASSERT_GE(subs.size(), levelOne.size() + 1) << err;
+  EXPECT_EQ(std::vector<int>(subs.begin(), subs.begin() + static_cast<long>(levelOne.size())), levelOne);
+  EXPECT_EQ(subs.back(), 9) << "level 2's intro sign after the pass sign's Continue";
+  for (const char* shot : {"tut1_01_intro.png", "tut1_15_pass_sign.png", "tut1_16_next_level.png"})
+    EXPECT_TRUE(fs::exists(dir.File(shot))) << shot;
+}
