@@ -61,6 +61,8 @@ void RequestStage(int n) { g.nStage = n; }
 
 }  // namespace
 
+const CQorGuiMgr* CMailState::GetControlList() const { return &g.gui; }
+
 CMail& GetShownMail() { return g.shown; }
 int GetMailStageRequest() { return g.nStage; }
 bool IsMailScreenUp() { return g.bUp; }

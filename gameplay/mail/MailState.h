@@ -38,6 +38,7 @@ class CMailState : public CGameState {
   bool OnScreenChange() override;
   bool OnRestore() override;
   bool Redraw(bool bAsBackground) override;
+  const CQorGuiMgr* GetControlList() const override;
 
  private:
   DWORD m_nSavedGameTime = 0;

@@ -132,6 +132,7 @@ PlayDialogs& GetPlayDialogs() { return g_Dialogs; }
 void SetSubStateObserver(SubStateObserver pfn) { g_pfnObserver = pfn; }
 CPlayState* GetPlayState() { return g_pPlay; }
 CQorGuiMgr& CPlayState::GetGuiList() { return g_Controls; }
+const CQorGuiMgr* CPlayState::GetControlList() const { return &g_Controls; }
 
 CPlayState::~CPlayState() {
   if (g_pPlay == this) g_pPlay = nullptr;

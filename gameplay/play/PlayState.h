@@ -112,6 +112,7 @@ class CPlayState : public CGameState {
   const BYTE* LoadGameData(const BYTE* p, const BYTE* pEnd);
 
   CQorGuiMgr& GetGuiList();
+  const CQorGuiMgr* GetControlList() const override;
 
   int32_t GetSub() const { return m_nSub; }
   int32_t GetDelayedSub() const { return m_nDelayedSub; }

@@ -155,7 +155,7 @@ void StopBackend() {
 
 void PresentFrame(HWND hwnd, const FrameImage& frame) {
   NoteFrameShown();
-  detail::StoreFrame(frame);
+  detail::StoreFrame(hwnd, frame);
   detail::ActiveImpl().Present(hwnd, frame);
 }
 

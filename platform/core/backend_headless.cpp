@@ -1,5 +1,7 @@
 // The headless back-end: no window system, a virtual clock and scripted input.
 #include <cstdio>
+#include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@ namespace {
 DesktopMode g_headlessDesktop{1920, 1080, 32};
 bool g_pendingAnswer = false;
 int g_answer = 0;
+int g_scriptExitStatus = 0;
 
 bool IsLetter(int vk) { return vk >= 'A' && vk <= 'Z'; }
 
@@ -45,7 +48,10 @@ class HeadlessBackend : public detail::Backend {
     if (!withScript) return true;
     scriptActive_ = true;
     const char* path = std::getenv("TESSARINE_SCRIPT");
-    if (path && *path) {
+    if (path && std::string(path) == "-") {
+      // Read line by line while the game runs, each when it is needed.
+      live_.reset(new ScriptReader(std::cin));
+    } else if (path && *path) {
       std::string text;
       if (!ReadWholeFile(path, text)) {
         if (error) *error = std::string("cannot read TESSARINE_SCRIPT file ") + path;
@@ -61,11 +67,16 @@ class HeadlessBackend : public detail::Backend {
     }
     // Leading key states and answers hold from the very start (Shift held
     // while the program starts, the start-up dialog's answer).
-    while (next_ < commands_.size()) {
-      const ScriptCommand& c = commands_[next_];
+    ScriptCommand c;
+    while (Peek(c)) {
       if (c.kind != ScriptCommand::KeyDown && c.kind != ScriptCommand::KeyUp && c.kind != ScriptCommand::Answer) break;
       Run(c);
-      ++next_;
+      Take();
+    }
+    if (badLine_) {
+      if (error) *error = "TESSARINE_SCRIPT - " + badWhy_;
+      if (exitStatus) *exitStatus = 2;
+      return false;
     }
     return true;
   }
@@ -85,8 +96,16 @@ class HeadlessBackend : public detail::Backend {
       if (now - waitStart_ < waitMs_) return;
       waiting_ = false;
     }
-    while (next_ < commands_.size() && !waiting_) Run(commands_[next_++]);
-    if (next_ >= commands_.size() && !waiting_) {
+    ScriptCommand c;
+    while (!waiting_ && Peek(c)) {
+      Take();
+      Run(c);
+    }
+    if (!waiting_) {
+      if (badLine_) {
+        std::fprintf(stderr, "TESSARINE_SCRIPT - %s\n", badWhy_.c_str());
+        g_scriptExitStatus = 2;
+      }
       done_ = true;
       PostMessage(MainWindow(), WM_CLOSE, 0, 0);
     }
@@ -164,11 +183,48 @@ class HeadlessBackend : public detail::Backend {
       case ScriptCommand::Command:
         if (MainWindow()) PostMessage(MainWindow(), WM_COMMAND, MAKEWPARAM(c.x, 0), c.y);
         break;
+      case ScriptCommand::Query: {
+        std::string answer = AnswerScriptQuery(c.text);
+        std::fwrite(answer.data(), 1, answer.size(), stdout);
+        std::fflush(stdout);
+        break;
+      }
     }
+  }
+
+  // The next command without taking it; false at the end or after a bad live line.
+  bool Peek(ScriptCommand& c) {
+    if (!live_) {
+      if (next_ >= commands_.size()) return false;
+      c = commands_[next_];
+      return true;
+    }
+    if (!havePending_) {
+      if (badLine_ || liveEnded_) return false;
+      switch (live_->Next(pending_, &badWhy_)) {
+        case ScriptReader::Command: havePending_ = true; break;
+        case ScriptReader::End: liveEnded_ = true; return false;
+        case ScriptReader::Bad: badLine_ = true; return false;
+      }
+    }
+    c = pending_;
+    return true;
+  }
+  void Take() {
+    if (live_)
+      havePending_ = false;
+    else
+      ++next_;
   }
 
   std::vector<ScriptCommand> commands_;
   size_t next_ = 0;
+  std::unique_ptr<ScriptReader> live_;
+  ScriptCommand pending_;
+  bool havePending_ = false;
+  bool liveEnded_ = false;
+  bool badLine_ = false;
+  std::string badWhy_;
   bool scriptActive_ = false;
   bool done_ = false;
   bool waiting_ = false;
@@ -189,6 +245,8 @@ bool TakeScriptedAnswer(int* answer) {
   if (answer) *answer = g_answer;
   return true;
 }
+
+int GetScriptExitStatus() { return g_scriptExitStatus; }
 
 void SetScriptedAnswer(int answer) {
   g_pendingAnswer = true;

@@ -51,8 +51,14 @@ struct StoredFrame {
   int height = 0;
 };
 bool ConvertFrame(const FrameImage& frame, StoredFrame& out);
-void StoreFrame(const FrameImage& frame);
+void StoreFrame(HWND hwnd, const FrameImage& frame);
 const StoredFrame* LastFrame();
+// The picture a window shows, for its device context: its last presented
+// frame, when the last frame went to that window. Writes change the picture;
+// ShowWindowPicture presents it again when something was written.
+StoredFrame* WindowPicture(HWND hwnd);
+void NoteWindowPictureWritten();
+void ShowWindowPicture();
 
 // Where a picture goes in an output of that size: scaled to fit with its
 // aspect kept and centred (black bars around it); whole tells whether the

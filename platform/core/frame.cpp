@@ -26,6 +26,8 @@ KeptFrame g_kept;
 StoredFrame g_last;  // its picture, made on demand
 bool g_has = false;
 bool g_converted = false;
+HWND g_window = nullptr;  // where the last frame went
+bool g_written = false;   // the picture was drawn on through a device context
 
 // Shift and width of a channel mask.
 void MaskInfo(uint32_t mask, int& shift, int& bits) {
@@ -129,7 +131,7 @@ static void KeepCopy(const FrameImage& f) {
 }
 
 // Kept as it came and converted only when someone asks for its picture.
-void StoreFrame(const FrameImage& f) {
+void StoreFrame(HWND hwnd, const FrameImage& f) {
   if (!f.pixels || f.width <= 0 || f.height <= 0 || f.width > 16384 || f.height > 16384) return;
   const int bpp = f.bitsPerPixel;
   if (bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return;
@@ -148,6 +150,8 @@ void StoreFrame(const FrameImage& f) {
   }
   g_has = true;
   g_converted = false;
+  g_window = hwnd;
+  g_written = false;
 }
 
 const StoredFrame* LastFrame() {
@@ -157,6 +161,21 @@ const StoredFrame* LastFrame() {
     g_converted = true;
   }
   return &g_last;
+}
+
+StoredFrame* WindowPicture(HWND hwnd) {
+  if (!hwnd || hwnd != g_window || !LastFrame()) return nullptr;
+  return &g_last;
+}
+
+void NoteWindowPictureWritten() { g_written = true; }
+
+void ShowWindowPicture() {
+  if (!g_written || !g_has || !g_converted) return;
+  g_written = false;
+  const FrameImage f{g_last.pixels.data(), g_last.width, g_last.height, g_last.width * 4, 32, 0xFF0000, 0x00FF00,
+                     0x0000FF};
+  PresentFrame(g_window, f);
 }
 
 }  // namespace qwin::detail

@@ -72,84 +72,137 @@ bool ParseKeyCombo(const std::string& name, std::vector<int>& keys) {
   return !keys.empty();
 }
 
+bool ParseScriptLine(const std::string& rawLine, int lineNo, ScriptCommand& c, bool* blank, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = "line " + std::to_string(lineNo) + ": " + why;
+    return false;
+  };
+  if (blank) *blank = false;
+  std::string raw = rawLine;
+  if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+  size_t a = raw.find_first_not_of(" \t");
+  if (a == std::string::npos || raw[a] == '#') {
+    if (blank) *blank = true;
+    return true;
+  }
+  std::string line = raw.substr(a);
+  size_t sp = line.find_first_of(" \t");
+  std::string word = line.substr(0, sp);
+  std::string rest;
+  if (sp != std::string::npos) {
+    size_t r = line.find_first_not_of(" \t", sp);
+    if (r != std::string::npos) rest = line.substr(r);
+  }
+  std::vector<std::string> args;
+  {
+    std::istringstream as(rest);
+    std::string t;
+    while (as >> t) args.push_back(t);
+  }
+  c = ScriptCommand();
+  c.line = lineNo;
+  static const struct {
+    const char* word;
+    ScriptCommand::Kind kind;
+  } kPoint[] = {{"move", ScriptCommand::Move},   {"down", ScriptCommand::Down},   {"up", ScriptCommand::Up},
+                {"click", ScriptCommand::Click}, {"rdown", ScriptCommand::RDown}, {"rup", ScriptCommand::RUp},
+                {"rclick", ScriptCommand::RClick}};
+  bool point = false;
+  for (const auto& p : kPoint)
+    if (word == p.word) {
+      c.kind = p.kind;
+      point = true;
+    }
+  if (point) {
+    if (args.size() != 2 || !ParseInt(args[0], c.x) || !ParseInt(args[1], c.y))
+      return fail("'" + word + "' needs X Y");
+  } else if (word == "wait") {
+    c.kind = ScriptCommand::Wait;
+    if (args.size() != 1 || !ParseInt(args[0], c.x) || c.x < 0) return fail("'wait' needs milliseconds");
+  } else if (word == "key" || word == "keydown" || word == "keyup") {
+    c.kind = word == "key" ? ScriptCommand::Key : word == "keydown" ? ScriptCommand::KeyDown : ScriptCommand::KeyUp;
+    if (args.size() != 1 || !ParseKeyCombo(args[0], c.keys)) return fail("unknown key '" + rest + "'");
+  } else if (word == "text") {
+    c.kind = ScriptCommand::Text;
+    c.text = rest;
+    if (c.text.empty()) return fail("'text' needs a string");
+  } else if (word == "answer") {
+    c.kind = ScriptCommand::Answer;
+    if (args.size() != 1 || !ParseInt(args[0], c.x)) return fail("'answer' needs a number");
+  } else if (word == "shot") {
+    c.kind = ScriptCommand::Shot;
+    c.text = rest;
+    if (args.size() != 1) return fail("'shot' needs one file name");
+  } else if (word == "command") {
+    c.kind = ScriptCommand::Command;
+    if (args.empty() || args.size() > 2 || !ParseInt(args[0], c.x) || c.x < 1 || c.x > 65535 ||
+        (args.size() == 2 && !ParseInt(args[1], c.y)))
+      return fail("'command' needs an id 1..65535 and an optional argument");
+  } else if (word == "query") {
+    c.kind = ScriptCommand::Query;
+    if (args.empty()) return fail("'query' needs what to answer");
+    for (const auto& t : args) c.text += (c.text.empty() ? "" : " ") + t;
+  } else if (word == "quit") {
+    c.kind = ScriptCommand::Quit;
+    if (!args.empty()) return fail("'quit' takes nothing");
+  } else {
+    return fail("unknown command '" + word + "'");
+  }
+  return true;
+}
+
 bool ParseScript(const std::string& text, std::vector<ScriptCommand>& out, std::string* error) {
   out.clear();
   std::istringstream in(text);
   std::string raw;
   int lineNo = 0;
-  auto fail = [&](const std::string& why) {
-    if (error) *error = "line " + std::to_string(lineNo) + ": " + why;
-    out.clear();
-    return false;
-  };
   while (std::getline(in, raw)) {
-    ++lineNo;
-    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-    size_t a = raw.find_first_not_of(" \t");
-    if (a == std::string::npos || raw[a] == '#') continue;
-    std::string line = raw.substr(a);
-    size_t sp = line.find_first_of(" \t");
-    std::string word = line.substr(0, sp);
-    std::string rest;
-    if (sp != std::string::npos) {
-      size_t r = line.find_first_not_of(" \t", sp);
-      if (r != std::string::npos) rest = line.substr(r);
-    }
-    std::vector<std::string> args;
-    {
-      std::istringstream as(rest);
-      std::string t;
-      while (as >> t) args.push_back(t);
-    }
     ScriptCommand c;
-    c.line = lineNo;
-    static const struct {
-      const char* word;
-      ScriptCommand::Kind kind;
-    } kPoint[] = {{"move", ScriptCommand::Move},   {"down", ScriptCommand::Down},   {"up", ScriptCommand::Up},
-                  {"click", ScriptCommand::Click}, {"rdown", ScriptCommand::RDown}, {"rup", ScriptCommand::RUp},
-                  {"rclick", ScriptCommand::RClick}};
-    bool point = false;
-    for (const auto& p : kPoint)
-      if (word == p.word) {
-        c.kind = p.kind;
-        point = true;
-      }
-    if (point) {
-      if (args.size() != 2 || !ParseInt(args[0], c.x) || !ParseInt(args[1], c.y))
-        return fail("'" + word + "' needs X Y");
-    } else if (word == "wait") {
-      c.kind = ScriptCommand::Wait;
-      if (args.size() != 1 || !ParseInt(args[0], c.x) || c.x < 0) return fail("'wait' needs milliseconds");
-    } else if (word == "key" || word == "keydown" || word == "keyup") {
-      c.kind = word == "key" ? ScriptCommand::Key : word == "keydown" ? ScriptCommand::KeyDown : ScriptCommand::KeyUp;
-      if (args.size() != 1 || !ParseKeyCombo(args[0], c.keys))
-        return fail("unknown key '" + rest + "'");
-    } else if (word == "text") {
-      c.kind = ScriptCommand::Text;
-      c.text = rest;
-      if (c.text.empty()) return fail("'text' needs a string");
-    } else if (word == "answer") {
-      c.kind = ScriptCommand::Answer;
-      if (args.size() != 1 || !ParseInt(args[0], c.x)) return fail("'answer' needs a number");
-    } else if (word == "shot") {
-      c.kind = ScriptCommand::Shot;
-      c.text = rest;
-      if (args.size() != 1) return fail("'shot' needs one file name");
-    } else if (word == "command") {
-      c.kind = ScriptCommand::Command;
-      if (args.empty() || args.size() > 2 || !ParseInt(args[0], c.x) || c.x < 1 || c.x > 65535 ||
-          (args.size() == 2 && !ParseInt(args[1], c.y)))
-        return fail("'command' needs an id 1..65535 and an optional argument");
-    } else if (word == "quit") {
-      c.kind = ScriptCommand::Quit;
-      if (!args.empty()) return fail("'quit' takes nothing");
-    } else {
-      return fail("unknown command '" + word + "'");
+    bool blank = false;
+    if (!ParseScriptLine(raw, ++lineNo, c, &blank, error)) {
+      out.clear();
+      return false;
     }
-    out.push_back(c);
+    if (!blank) out.push_back(c);
   }
   return true;
+}
+
+ScriptReader::Result ScriptReader::Next(ScriptCommand& out, std::string* error) {
+  std::string raw;
+  while (std::getline(in_, raw)) {
+    bool blank = false;
+    if (!ParseScriptLine(raw, ++line_, out, &blank, error)) return Bad;
+    if (!blank) return Command;
+  }
+  return End;
+}
+
+namespace {
+ScriptQueryHandler& QueryHandler() {
+  static ScriptQueryHandler h;
+  return h;
+}
+}  // namespace
+
+void SetScriptQueryHandler(ScriptQueryHandler handler) { QueryHandler() = std::move(handler); }
+
+std::string AnswerScriptQuery(const std::string& what) {
+  std::vector<std::string> lines;
+  std::string out;
+  if (QueryHandler() && QueryHandler()(what, lines)) {
+    for (const auto& l : lines) {
+      // One answer line each: a line break inside would break the framing.
+      std::string clean = l;
+      for (char& ch : clean)
+        if (ch == '\n' || ch == '\r') ch = ' ';
+      out += "= " + clean + "\n";
+    }
+  } else {
+    out += "= unknown " + what + "\n";
+  }
+  out += "= end\n";
+  return out;
 }
 
 }  // namespace qwin

@@ -498,12 +498,25 @@ UINT GetDoubleClickTime();
 
 int GetSystemMetrics(int index);
 
-// ---- Device contexts (desktop font metrics only) ----------------------------
+// ---- Device contexts ----------------------------------------------------------
+// A window's device context reads and writes the picture the window shows
+// (its last presented frame); the desktop's has font metrics only. Pixels
+// written show at GdiFlush or ReleaseDC.
 typedef void* HGDIOBJ;
+#define CLR_INVALID 0xFFFFFFFF
+#define NULLREGION 1
+#define SIMPLEREGION 2
 HGDIOBJ GetStockObject(int index);
 HDC GetDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC dc);
 BOOL GetTextMetrics(HDC dc, TEXTMETRIC* out);
+// CLR_INVALID outside the picture or without one.
+COLORREF GetPixel(HDC dc, int x, int y);
+// The colour set, or CLR_INVALID.
+COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour);
+// The picture's rectangle: SIMPLEREGION, or NULLREGION (empty rectangle) without a picture.
+int GetClipBox(HDC dc, RECT* out);
+BOOL GdiFlush();
 
 // ---- Message boxes and the module ---------------------------------------------
 // SDL: a system message box; headless: the script's `answer`, else the
@@ -558,5 +571,7 @@ void ResetWindowSystem();
 // given by the script's `answer N`; false when none is pending. Consumes it.
 bool TakeScriptedAnswer(int* answer);
 void SetScriptedAnswer(int answer);
+// Headless: 2 after a live script's bad line closed the window, else 0.
+int GetScriptExitStatus();
 
 }  // namespace qwin

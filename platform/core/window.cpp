@@ -885,7 +885,48 @@ HDC GetDC(HWND hwnd) {
   return Find(hwnd) ? reinterpret_cast<HDC>(hwnd) : nullptr;
 }
 
-int ReleaseDC(HWND, HDC dc) { return dc ? 1 : 0; }
+int ReleaseDC(HWND, HDC dc) {
+  if (!dc) return 0;
+  GdiFlush();
+  return 1;
+}
+
+namespace {
+qwin::detail::StoredFrame* DcPicture(HDC dc) {
+  if (!dc || dc == kDesktopDc) return nullptr;
+  HWND hwnd = reinterpret_cast<HWND>(dc);
+  return Find(hwnd) ? qwin::detail::WindowPicture(hwnd) : nullptr;
+}
+}  // namespace
+
+COLORREF GetPixel(HDC dc, int x, int y) {
+  qwin::detail::StoredFrame* f = DcPicture(dc);
+  if (!f || x < 0 || y < 0 || x >= f->width || y >= f->height) return CLR_INVALID;
+  const uint32_t v = f->pixels[static_cast<size_t>(y) * f->width + x];
+  return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+}
+
+COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour) {
+  qwin::detail::StoredFrame* f = DcPicture(dc);
+  if (!f || x < 0 || y < 0 || x >= f->width || y >= f->height) return CLR_INVALID;
+  colour &= 0xFFFFFF;
+  f->pixels[static_cast<size_t>(y) * f->width + x] =
+      (uint32_t(GetRValue(colour)) << 16) | (uint32_t(GetGValue(colour)) << 8) | GetBValue(colour);
+  qwin::detail::NoteWindowPictureWritten();
+  return colour;
+}
+
+int GetClipBox(HDC dc, RECT* out) {
+  if (!dc || !out) return 0;
+  const qwin::detail::StoredFrame* f = DcPicture(dc);
+  *out = f ? RECT{0, 0, f->width, f->height} : RECT{0, 0, 0, 0};
+  return f ? SIMPLEREGION : NULLREGION;
+}
+
+BOOL GdiFlush() {
+  qwin::detail::ShowWindowPicture();
+  return TRUE;
+}
 
 BOOL GetTextMetrics(HDC dc, TEXTMETRIC* out) {
   if (!dc || !out) return FALSE;

@@ -61,6 +61,7 @@ int GetCasualLevelToPlay() { return g_nLevelToPlay; }
 void SetCasualLevelToPlay(int nTown) { g_nLevelToPlay = nTown; }
 
 CQorGuiMgr& CEndlessState::GetControls() { return g_Controls; }
+const CQorGuiMgr* CEndlessState::GetControlList() const { return &g_Controls; }
 DWORD CEndlessState::GetElapsed() { return g_nElapsed; }
 int CEndlessState::GetUnlockPresses() { return g_nUnlockPresses; }
 

@@ -57,6 +57,7 @@ class CEndlessState : public CGameState {
   bool Redraw(bool bAsBackground) override;
 
   static CQorGuiMgr& GetControls();
+  const CQorGuiMgr* GetControlList() const override;
   static DWORD GetElapsed();
   static int GetUnlockPresses();
 

@@ -53,6 +53,7 @@ int GetCareerLevelToPlay() { return g_nLevelToPlay; }
 void SetCareerLevelToPlay(int nLevel) { g_nLevelToPlay = nLevel; }
 
 CQorGuiMgr& CGlobeState::GetControls() { return g_Controls; }
+const CQorGuiMgr* CGlobeState::GetControlList() const { return &g_Controls; }
 CGlobeGuide& CGlobeState::GetGuide() { return g_Guide; }
 int CGlobeState::GetUnlockPresses() { return g_UnlockKey.m_nPresses; }
 

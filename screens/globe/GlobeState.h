@@ -60,6 +60,7 @@ class CGlobeState : public CGameState, public IGlobeGuideHost {
   CUser& GetUser() override;
 
   static CQorGuiMgr& GetControls();
+  const CQorGuiMgr* GetControlList() const override;
   static CGlobeGuide& GetGuide();
   static int GetUnlockPresses();
 

@@ -35,6 +35,7 @@ class CScoresState : public CGameState {
   bool OnResume(int nClosedType) override;
   bool OnLeave(int nNextType) override;
   bool Redraw(bool bAsBackground) override;
+  const CQorGuiMgr* GetControlList() const override { return &m_Gui; }
 
   void DrawTable(bool bWipe);
 

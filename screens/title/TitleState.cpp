@@ -135,6 +135,7 @@ bool CTitleTimeline::IsBadClick(int y) const {
 }
 
 CQorGuiMgr& CTitleState::GetControls() { return g_Controls; }
+const CQorGuiMgr* CTitleState::GetControlList() const { return &g_Controls; }
 CTitleTimeline& CTitleState::GetTimeline() { return g_Timeline; }
 
 void CTitleState::MakeButtons() {

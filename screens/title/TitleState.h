@@ -109,6 +109,7 @@ class CTitleState : public CGameState {
   bool Redraw(bool bAsBackground) override;
 
   static CQorGuiMgr& GetControls();
+  const CQorGuiMgr* GetControlList() const override;
   static CTitleTimeline& GetTimeline();
 
  private:

@@ -123,6 +123,7 @@ class CMessageBoxState : public CGameState {
   DWORD GetSavedGameTime() const { return m_nSavedGameTime; }
   CMessageBoxDraw& GetDraw() { return m_Draw; }
   CQorGuiMgr& GetGui() { return m_Gui; }
+  const CQorGuiMgr* GetControlList() const override { return &m_Gui; }
 
  protected:
   // Posts WM_COMMAND (command, result id) to the main window.

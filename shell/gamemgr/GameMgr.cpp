@@ -1095,16 +1095,20 @@ bool CGameMgr::OnDisplayChange() {
   if (!g_Engine.IsValid() || !g_Engine.IsWindowed() || m_bRestoring || m_bToggling) return true;
   SetScreenMetrics(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
                    qwin::GetDesktopMode().bitsPerPixel <= 8);
-  // The windowed display is built again for the new desktop: out to full
-  // screen and back, which refuses (with its message) when the desktop no
-  // longer fits the window.
   if (m_nScreenHeight < 1024 || m_bPaletteDesktop) {
+    // The window no longer fits: the message first, then full screen, so the
+    // engine never believes in a mode that it does not show.
     m_sCantRunWindowedKey = m_nScreenHeight < 1024 ? "CANTRUNWINDOWED" : "CANTRUNWINDOWED256";
-    if (!ToggleScreen()) return false;
     SendMessage(GetGameMainWindow(), WM_COMMAND, MAKEWPARAM(kCmdCantRunWindowed, 0), 0);
+    ToggleScreen();
     return false;
   }
-  return ToggleScreen() && ToggleScreen();
+  // The logo takes no switch; its window stays as it is.
+  CState* cur = g_StateMgr.GetCurrentState();
+  if (!cur || cur->GetType() == STATE_LOGO || cur->GetType() == STATE_LOGO2) return false;
+  // One switch builds the window again for the new desktop.
+  g_Engine.ClearWindowedFlag();
+  return ToggleScreen();
 }
 
 void CGameMgr::OnInitMenu() {

@@ -5,6 +5,7 @@
 
 #include "zuv32/libs/App/State.h"
 
+class CQorGuiMgr;
 class CRezDir;
 
 // The integer passed to SetState, PushState and kCmdChangeState.
@@ -64,6 +65,9 @@ class CGameState : public CState {
   virtual bool OnRestore();
   // Draws the screen again; the base draws nothing.
   virtual bool Redraw(bool bAsBackground);
+  // The controls that take this screen's clicks (what a script's query
+  // lists); null for a screen without any.
+  virtual const CQorGuiMgr* GetControlList() const { return nullptr; }
 
   int AddImageSets();
   int AddSounds();

@@ -59,6 +59,15 @@ bool RemoveSpriteBySerial(int32_t nSerial, bool bPurgeNow) {
   return false;
 }
 
+std::vector<const CSprite*> ListSpritesById(int32_t nId) {
+  std::vector<const CSprite*> out;
+  CSpriteMgr* pMgr = ValidSpriteMgr();
+  if (!pMgr) return out;
+  for (CSprite* p : pMgr->GetList())
+    if (p && IsVisited(p) && p->GetId() == nId) out.push_back(p);
+  return out;
+}
+
 bool SpriteIdExists(int32_t nId) {
   CSpriteMgr* pMgr = ValidSpriteMgr();
   if (!pMgr) return false;

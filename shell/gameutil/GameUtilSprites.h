@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "zuv32/libs/Sprites/SpriteMgr.h"
 
@@ -16,6 +17,8 @@ bool IsGameEngineValid();
 int RemoveSpritesById(int32_t nId, bool bPurgeNow);
 bool RemoveSpriteBySerial(int32_t nSerial, bool bPurgeNow);
 bool SpriteIdExists(int32_t nId);
+// The listed sprites of the id, in drawing order; empty while the engine is not valid.
+std::vector<const CSprite*> ListSpritesById(int32_t nId);
 CSprite* FindSpriteByIdAndState(int32_t nId, int32_t nState);
 // Every sprite of the id with a logic whose state is not nSkipState gets nNewState.
 int SetSpriteStateById(int32_t nId, int32_t nNewState, int32_t nSkipState);

@@ -147,7 +147,7 @@ TEST_F(ScoreScreens, ExchangeStartsOneTablePerFrameAndEndsOnTheGets) {
   }
 }
 
-TEST_F(ScoreScreens, EnterIsIgnoredDuringTheExchangeAndEscCancelsIt) {
+TEST_F(ScoreScreens, EnterIsIgnoredDuringTheExchangeAndEscShowsTheFailureView) {
   StartOn(STATE_TITLE);
   for (auto& t : fakes) t.result = 1;
   auto* dialog = OpenScoreName();
@@ -164,6 +164,24 @@ TEST_F(ScoreScreens, EnterIsIgnoredDuringTheExchangeAndEscCancelsIt) {
   EXPECT_FALSE(dialog->IsSubmitting());
   EXPECT_GE(fakes[0].cancels, 1);
   EXPECT_TRUE(Closings().empty());
+  // Its controls sit inside the board, apart.
+  const CQorGuiControl* ok = dialog->GetGui().Find(1);
+  const CQorGuiControl* box = dialog->GetGui().Find(2);
+  ASSERT_NE(ok, nullptr);
+  ASSERT_NE(box, nullptr);
+  // The board's frame is 18 px wide on every side.
+  const RECT& d = dialog->GetDialogRect();
+  const RECT inner = {d.left + 18, d.top + 18, d.right - 18, d.bottom - 18};
+  for (const CQorGuiControl* c : {ok, box}) {
+    const RECT& r = c->GetRect();
+    EXPECT_GE(r.left, inner.left) << c->GetId();
+    EXPECT_GE(r.top, inner.top) << c->GetId();
+    EXPECT_LE(r.right, inner.right) << c->GetId();
+    EXPECT_LE(r.bottom, inner.bottom) << c->GetId();
+  }
+  // The box's rectangle reaches over its caption: OK stays clear of both.
+  const RECT &a = ok->GetRect(), &b = box->GetRect();
+  EXPECT_TRUE(a.bottom < b.top || b.bottom < a.top || a.right < b.left || b.right < a.left);
   // The failure view's check box switches the world records.
   GetGameMgr().OnCommand(0, kCmdWorldRecordsOn, 0);
   EXPECT_TRUE(NoWorldRecords());

@@ -120,6 +120,12 @@ std::vector<MSG> Commands(HWND w) {
   return out;
 }
 
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 TEST_F(StartupSteps, WindowedDisplayTakesMaximiseAndDesktopChanges) {
   WriteIni("[Internal]\nEnableLogging=1\n[Display]\nFullScreen=0\n");
   CZuvEngine& engine = GetZuvEngine();
@@ -140,20 +146,41 @@ TEST_F(StartupSteps, WindowedDisplayTakesMaximiseAndDesktopChanges) {
     // Once started, erasing the background paints the picture instead.
     EXPECT_TRUE(wnd.OnMessage(WM_ERASEBKGND, 0, 0));
     EXPECT_TRUE(engine.IsWindowed());
-    // A desktop that still fits: the window is built again.
+    // A desktop that still fits: the window is built again, with one switch
+    // and one reload of the images.
+    int rebuilt = 0;
+    std::vector<bool> windowedAtMessage;
+    const GameHooks saved = GetGameHooks();
+    GetGameHooks().recreateDialogScreenCopies = [&] { ++rebuilt; };
+    GetGameHooks().showMessageBox = [&](int, const char*, const char*, int, int) {
+      windowedAtMessage.push_back(engine.IsWindowed());
+    };
+    CCapture debug;
+    QorSetDebugSink(&debug);
     EXPECT_TRUE(wnd.OnMessage(WM_DISPLAYCHANGE, 32, MAKELPARAM(1280, 1024)));
+    EXPECT_EQ(rebuilt, 1);
+    EXPECT_EQ(Count(debug.text, "global game image sets recreated due to screen change"), 1u) << debug.text;
+    EXPECT_TRUE(windowedAtMessage.empty());
     EXPECT_TRUE(engine.IsWindowed());
     EXPECT_TRUE(engine.IsValid());
     EXPECT_FALSE(engine.IsBusy());
-    // One that no longer fits refuses the window with its message.
+    // One that no longer fits refuses the window with its message, shown
+    // while the window is still there, and then goes full screen.
+    rebuilt = 0;
+    debug.text.clear();
     qwin::SetDesktopModeForTests({1280, 960, 32});
     EXPECT_FALSE(GetGameMgr().OnDisplayChange());
+    QorSetDebugSink(nullptr);
     EXPECT_STREQ(GetGameMgr().GetCantRunWindowedKey(), "CANTRUNWINDOWED");
+    EXPECT_EQ(windowedAtMessage, std::vector<bool>{true});
+    EXPECT_EQ(rebuilt, 1);
+    EXPECT_EQ(Count(debug.text, "global game image sets recreated due to screen change"), 1u) << debug.text;
     EXPECT_EQ(GetGameMgr().GetScreenHeight(), 960);
     EXPECT_TRUE(engine.IsValid());
     EXPECT_FALSE(engine.IsWindowed());
     // Full screen: a desktop change is not the game's business.
     EXPECT_TRUE(GetGameMgr().OnDisplayChange());
+    GetGameHooks() = saved;
   }));
 }
 

@@ -80,6 +80,14 @@ const WORD* GetBlendTableRed();
 const WORD* GetBlendTableGreen();
 const WORD* GetBlendTableBlue();
 void RebuildBlendTables();
+// Source s over destination d through the tables at level L (0..32); 565
+// green uses its top five bits.
+inline WORD BlendThroughTables16(WORD d, WORD s, int level, bool b565) {
+  const int base = level * 1024, rs = b565 ? 11 : 10, gs = b565 ? 6 : 5;
+  return static_cast<WORD>(GetBlendTableRed()[base + ((d >> rs) & 31) * 32 + ((s >> rs) & 31)] |
+                           GetBlendTableGreen()[base + ((d >> gs) & 31) * 32 + ((s >> gs) & 31)] |
+                           GetBlendTableBlue()[base + (d & 31) * 32 + (s & 31)]);
+}
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

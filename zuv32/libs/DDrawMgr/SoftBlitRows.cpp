@@ -111,14 +111,10 @@ void TranslucentRow24(BYTE* pDst, const BYTE* pOld, const BYTE* pSrc, int nCount
 
 void TranslucentRow16(WORD* pDst, const WORD* pOld, const WORD* pSrc, int nCount, int t, bool b565, bool bKeyed,
                       WORD nKey) {
-  const WORD* R = GetBlendTableRed();
-  const WORD* G = GetBlendTableGreen();
-  const WORD* B = GetBlendTableBlue();
-  const int base = ((t + 1) >> 3) * 1024;
-  const int rs = b565 ? 11 : 10, gs = b565 ? 6 : 5;
+  const int nLevel = (t + 1) >> 3;
   int x = 0;
 #if defined(__SSE2__)
-  const __m128i level = _mm_set1_epi16(static_cast<short>((t + 1) >> 3));
+  const __m128i level = _mm_set1_epi16(static_cast<short>(nLevel));
   const __m128i key = _mm_set1_epi16(static_cast<short>(nKey));
   for (; x + 8 <= nCount; x += 8) {
     __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pSrc + x));
@@ -135,9 +131,7 @@ void TranslucentRow16(WORD* pDst, const WORD* pOld, const WORD* pSrc, int nCount
     const WORD s = pSrc[x];
     if (bKeyed && s == nKey) continue;
     const WORD d = pOld[x];
-    pDst[x] = static_cast<WORD>(R[base + ((d >> rs) & 31) * 32 + ((s >> rs) & 31)] |
-                                G[base + ((d >> gs) & 31) * 32 + ((s >> gs) & 31)] |
-                                B[base + (d & 31) * 32 + (s & 31)]);
+    pDst[x] = BlendThroughTables16(d, s, nLevel, b565);
   }
 }
 

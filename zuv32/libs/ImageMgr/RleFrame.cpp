@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "zuv32/libs/DDrawMgr/Blitter.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/DDrawMgr/PixelLayout.h"
 #include "zuv32/libs/ImageMgr/ImageLoaders.h"
@@ -88,18 +89,6 @@ Channels Split16(WORD v, bool b555) {
   return {(v >> 11) & 31, (v >> 5) & 63, v & 31};
 }
 
-WORD Join16(const Channels& c, bool b555) {
-  if (b555) return (WORD)((c.r << 10) | (c.g << 5) | c.b);
-  return (WORD)((c.r << 11) | (c.g << 5) | c.b);
-}
-
-// Source s over destination d at level L (0..31): (d x L + s x (32 - L)) / 32.
-WORD Blend16(WORD s, WORD d, int level, bool b555) {
-  const Channels cs = Split16(s, b555), cd = Split16(d, b555);
-  auto mix = [level](int sv, int dv) { return (dv * level + sv * (32 - level)) / 32; };
-  return Join16({mix(cs.r, cd.r), mix(cs.g, cd.g), mix(cs.b, cd.b)}, b555);
-}
-
 // The 12-bit index of a 16-bit pixel: 4 bits per channel.
 int Index12(WORD d, bool b555) {
   const Channels c = Split16(d, b555);
@@ -126,7 +115,8 @@ bool CRleFrame::DrawToMemory(uint8_t* pBits, long nPitch, int nPageWidth, int nP
   const size_t tSize = T ? m_pTable->nSize : 0;
   if (needsTable && !T) return true;  // nothing to draw with
   const int p = m_nParam;
-  const int level = std::clamp(p >> 3, 0, 31);
+  // The tables hold levels 0..32 (32 keeps the destination).
+  const int level = std::clamp(p >> 3, 0, 32);
   auto t8 = [&](long idx, uint8_t fallback) { return (idx >= 0 && (size_t)idx < tSize) ? T[idx] : fallback; };
   auto t16 = [&](long idx, WORD fallback) {
     return (idx >= 0 && (size_t)(idx + 1) * 2 <= tSize) ? (WORD)(T[idx * 2] | (T[idx * 2 + 1] << 8)) : fallback;
@@ -159,13 +149,13 @@ bool CRleFrame::DrawToMemory(uint8_t* pBits, long nPitch, int nPageWidth, int nP
     WORD out = dv;
     if (m_nSrcBpp == 2) {
       const WORD sv = (WORD)(s[0] | (s[1] << 8));
-      out = mode == 8 ? Blend16(sv, dv, level, b555) : sv;
+      out = mode == 8 ? BlendThroughTables16(dv, sv, level, !b555) : sv;
     } else {
       const uint8_t sv = s[0];
       switch (mode) {
         case 7: out = t16((long)(sv >> 4) * 4096 + Index12(dv, b555), dv); break;
         case 10: out = t16(sv, dv); break;
-        case 11: out = Blend16(t16(sv, dv), dv, level, b555); break;
+        case 11: out = BlendThroughTables16(dv, t16(sv, dv), level, !b555); break;
         default: break;
       }
     }

@@ -50,11 +50,13 @@ class CEngineSoundMgr : public CSoundMgr, public CSoundHost {
     CFrontSurface* front = e && e->GetDisplay() ? e->GetDisplay()->GetFront() : nullptr;
     return front && front->GetWidth() > 0 ? front->GetWidth() : CSoundHost::GetDisplayWidth();
   }
-  int GetViewCentreX() override {
+  bool GetViewCentreX(int* pX) override {
     CZuvEngine* e = OwnerOf(this);
     CTileWorld* world = e ? GetEngineTileWorld(*e) : nullptr;
     CTilePlane* plane = world ? world->GetMainPlane() : nullptr;
-    return plane ? static_cast<int>(plane->m_fX) : 0;
+    if (!plane || !pX) return false;
+    *pX = static_cast<int>(plane->m_fX);
+    return true;
   }
   void OnSoundLoaded() override { ReportProgress(OwnerOf(this)); }
 };

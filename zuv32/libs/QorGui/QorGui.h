@@ -5,6 +5,8 @@
 #include "platform/core/wintypes.h"
 
 class CQorGuiSoundBank;
+class IDirectSound;
+class IDirectSoundBuffer;
 
 // Control flags.
 enum : DWORD {
@@ -170,23 +172,52 @@ class CQorGuiSlider : public CQorGuiControl {
   int m_nValue = 0;
 };
 
-// Sounds of controls by index: 256 slots, each a callback.
+// Sounds of controls by index: 256 slots, either sound buffers of a sound
+// device or callbacks.
 typedef void (*QorGuiSoundCallback)(DWORD dwFlags, void* pUser);
 
 class CQorGuiSoundBank {
  public:
   static constexpr int kSlots = 256;
+  static constexpr int kChannels = 16;
+
+  // A bank of callbacks.
+  CQorGuiSoundBank() = default;
+  // A bank of the device's sound buffers; the bank keeps a reference to the
+  // device for the duplicates it makes.
+  explicit CQorGuiSoundBank(IDirectSound* pDevice);
+  ~CQorGuiSoundBank();
+  CQorGuiSoundBank(const CQorGuiSoundBank&) = delete;
+  CQorGuiSoundBank& operator=(const CQorGuiSoundBank&) = delete;
+
   void SetEnabled(bool b) { m_bEnabled = b; }
   bool IsEnabled() const { return m_bEnabled; }
+  bool IsDeviceBank() const { return m_pDevice != nullptr; }
+  // Callback banks only.
   bool SetCallback(int nIndex, QorGuiSoundCallback pfn, void* pUser);
-  // False when disabled, the index is outside 0..255 or the slot is empty;
-  // the callback gets dwFlags | 5.
+  // Device banks only; the slot keeps a reference (null empties it).
+  bool SetSound(int nIndex, IDirectSoundBuffer* pBuffer);
+  // False when disabled, the index is outside 0..255 or the slot is empty.
+  // A callback gets dwFlags | 5. A sound still playing from an earlier Play
+  // sounds again through a duplicate in the least recently used of 16
+  // channels; otherwise it starts over.
   bool Play(int nIndex, DWORD dwFlags);
 
  private:
+  bool PlayDuplicate(IDirectSoundBuffer* pSound, DWORD dwFlags);
+
+  struct Channel {
+    IDirectSoundBuffer* pBuffer = nullptr;
+    DWORD nStamp = 0;
+  };
+
   bool m_bEnabled = true;
   QorGuiSoundCallback m_callbacks[kSlots] = {};
   void* m_users[kSlots] = {};
+  IDirectSound* m_pDevice = nullptr;
+  IDirectSoundBuffer* m_sounds[kSlots] = {};
+  Channel m_channels[kChannels];
+  DWORD m_nStamp = 0;
 };
 
 class CQorGuiMgr {
@@ -208,6 +239,8 @@ class CQorGuiMgr {
   CQorGuiControl* GetNext();
   CQorGuiControl* HitTest(int x, int y) const;
   int GetCount() const { return m_nCount; }
+  // The control at a list position (the order of HitTest); null outside.
+  CQorGuiControl* GetAt(int i) const { return i >= 0 && i < m_nCount ? m_controls[i] : nullptr; }
 
   // Runs every control's Update; returns how many answered true.
   int Update();

@@ -224,21 +224,6 @@ int CQorGuiToggleButton::GetLookFrame() {
   return 1;
 }
 
-// ---- Sound bank ----------------------------------------------------------------
-
-bool CQorGuiSoundBank::SetCallback(int nIndex, QorGuiSoundCallback pfn, void* pUser) {
-  if (nIndex < 0 || nIndex >= kSlots) return false;
-  m_callbacks[nIndex] = pfn;
-  m_users[nIndex] = pUser;
-  return true;
-}
-
-bool CQorGuiSoundBank::Play(int nIndex, DWORD dwFlags) {
-  if (!m_bEnabled || nIndex < 0 || nIndex >= kSlots || !m_callbacks[nIndex]) return false;
-  m_callbacks[nIndex](dwFlags | 5, m_users[nIndex]);
-  return true;
-}
-
 int InterpolateByTime(DWORD tStart, DWORD tEnd, int vStart, int vEnd, DWORD t) {
   if (t <= tStart) return vStart;
   if (t >= tEnd) return vEnd;

@@ -2,6 +2,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/core/winapi.h"
 #include "platform/imagekit/QorImage.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/DDrawMgr/PixelLayout.h"
@@ -30,6 +31,36 @@ class CImageTarget : public CQorTextTarget {
 
  private:
   CQorImage* m_p;
+};
+
+// A window's device context, read and written pixel by pixel; what was
+// drawn shows when the target ends.
+class CDcTarget : public CQorTextTarget {
+ public:
+  explicit CDcTarget(HDC dc) : m_dc(dc) {
+    RECT rc{};
+    if (GetClipBox(dc, &rc) == SIMPLEREGION) m_nWidth = rc.right, m_nHeight = rc.bottom;
+  }
+  ~CDcTarget() override { GdiFlush(); }
+  CDcTarget(const CDcTarget&) = delete;
+  CDcTarget& operator=(const CDcTarget&) = delete;
+  bool IsUsable() const { return m_nWidth > 0 && m_nHeight > 0; }
+  int GetWidth() const override { return m_nWidth; }
+  int GetHeight() const override { return m_nHeight; }
+  void BlendPixel(int x, int y, COLORREF colour, int t) override {
+    if (t < 255) {
+      const COLORREF old = GetPixel(m_dc, x, y);
+      if (old == CLR_INVALID) return;
+      colour = RGB(QorTextBlendChannel(GetRValue(old), GetRValue(colour), t),
+                   QorTextBlendChannel(GetGValue(old), GetGValue(colour), t),
+                   QorTextBlendChannel(GetBValue(old), GetBValue(colour), t));
+    }
+    SetPixel(m_dc, x, y, colour);
+  }
+
+ private:
+  HDC m_dc;
+  int m_nWidth = 0, m_nHeight = 0;
 };
 
 // A locked engine surface, and its system-memory copy when it keeps one.
@@ -87,17 +118,22 @@ bool CQorText::DrawText(CQorImage* pImage, HDC hDC, CDirSurf* pSurface, const ch
                         int* pRight, int* pBottom, const char* sFont, int nSizeX, int nSizeY, COLORREF colour,
                         int nOpacity, int nShadowX, int nShadowY, COLORREF shadowColour, int nShadowOpacity,
                         int nLineSpacing, DWORD dwFlags, int nExtra) {
-  (void)hDC;  // window device contexts offer no pixel access here
+  // Every target given takes the same pixels.
   CImageTarget image(pImage);
-  CQorTextTarget* pTarget = pImage && pImage->IsValid() ? &image : nullptr;
+  std::optional<CDcTarget> dc;
   std::unique_ptr<CSurfaceLock> surface;
-  std::optional<CQorTextTeeTarget> both;
+  std::optional<CQorTextTeeTarget> tees[2];
+  CQorTextTarget* pTarget = nullptr;
+  int nTees = 0;
+  auto add = [&](CQorTextTarget* p) {
+    if (!p) return;
+    pTarget = pTarget ? &tees[nTees++].emplace(pTarget, p) : p;
+  };
+  if (pImage && pImage->IsValid()) add(&image);
+  if (hDC && dc.emplace(hDC).IsUsable()) add(&*dc);
   if (pSurface) {
     surface = std::make_unique<CSurfaceLock>(pSurface);
-    if (!pTarget)
-      pTarget = surface->Target();
-    else if (surface->Target())
-      pTarget = &both.emplace(&image, surface->Target());
+    add(surface->Target());
   }
   return DrawTextToTarget(pTarget, sUtf8Text, pLeft, pTop, pRight, pBottom, sFont, nSizeX, nSizeY, colour, nOpacity,
                           nShadowX, nShadowY, shadowColour, nShadowOpacity, nLineSpacing, dwFlags, nExtra);

@@ -86,13 +86,15 @@ bool Runner::DrawImage(Args& a, DrawKind kind) {
   // Source rows count from the source's bottom row.
   Rect s;
   a.OptRect(src.GetWidth(), src.GetHeight(), &s);
-  // The unclipped area's lowest row takes source row s.top; rows outside the target are skipped.
+  // The area is cut at the target's right and bottom edges; its lowest row
+  // that is left takes source row s.top, so a cut at the bottom loses the
+  // source's upper rows. Rows above the target are skipped.
   const long long areaRight = (long long)x + (s.right - s.left);
   const long long areaBottom = (long long)y + (s.bottom - s.top);
   const long c0 = std::max(x, 0), c1 = (long)std::min<long long>(areaRight, W() - 1);
   const long r0 = std::max(y, 0), r1 = (long)std::min<long long>(areaBottom, H() - 1);
   for (long r = r0; r <= r1; ++r) {
-    const long sy = (long)(s.top + (areaBottom - r));
+    const long sy = s.top + (r1 - r);
     for (long c = c0; c <= c1; ++c) {
       const long sx = s.left + (c - x);
       QorRGBA p = src.GetPixelColor(sx, sy, false);

@@ -54,19 +54,23 @@ class Decoder {
     return n;
   }
 
-  bool ReadHeaders() {
+  enum class Next { Stream, End, NotVorbis };
+
+  // Reads up to 4096 more bytes and sets up the stream of the first page found with
+  // its three header packets. End: that read was short and found no page.
+  Next ReadHeaders() {
     ogg_page page;
-    Feed();
+    const int nRead = Feed();
     int first;
     while ((first = ogg_sync_pageout(&m_sync, &page)) < 0) {
     }
-    if (first != 1) return false;
+    if (first != 1) return nRead < kReadSize ? Next::End : Next::NotVorbis;
     ogg_stream_init(&m_stream, ogg_page_serialno(&page));
     m_bStream = true;
     ogg_packet packet;
-    if (ogg_stream_pagein(&m_stream, &page) < 0) return false;
-    if (ogg_stream_packetout(&m_stream, &packet) != 1) return false;
-    if (vorbis_synthesis_headerin(&m_info, &m_comment, &packet) < 0) return false;
+    if (ogg_stream_pagein(&m_stream, &page) < 0) return Next::NotVorbis;
+    if (ogg_stream_packetout(&m_stream, &packet) != 1) return Next::NotVorbis;
+    if (vorbis_synthesis_headerin(&m_info, &m_comment, &packet) < 0) return Next::NotVorbis;
     int got = 0;
     while (got < 2) {
       while (got < 2) {
@@ -77,14 +81,26 @@ class Decoder {
         while (got < 2) {
           const int p = ogg_stream_packetout(&m_stream, &packet);
           if (p == 0) break;
-          if (p < 0) return false;
-          if (vorbis_synthesis_headerin(&m_info, &m_comment, &packet) < 0) return false;
+          if (p < 0) return Next::NotVorbis;
+          if (vorbis_synthesis_headerin(&m_info, &m_comment, &packet) < 0) return Next::NotVorbis;
           ++got;
         }
       }
-      if (got < 2 && Feed() == 0) return false;  // data ended inside the headers
+      if (got < 2 && Feed() == 0) return Next::NotVorbis;  // data ended inside the headers
     }
-    return m_info.channels > 0 && m_info.rate > 0;
+    return m_info.channels > 0 && m_info.rate > 0 ? Next::Stream : Next::NotVorbis;
+  }
+
+  // Frees one stream's state so that a chained stream can follow.
+  void EndStream() {
+    if (m_bBlock) vorbis_block_clear(&m_block);
+    if (m_bDsp) vorbis_dsp_clear(&m_dsp);
+    if (m_bStream) ogg_stream_clear(&m_stream);
+    m_bBlock = m_bDsp = m_bStream = false;
+    vorbis_comment_clear(&m_comment);
+    vorbis_info_clear(&m_info);
+    vorbis_info_init(&m_info);
+    vorbis_comment_init(&m_comment);
   }
 
   bool StartSynthesis() {
@@ -185,11 +201,11 @@ int DecodeOggToPcm(const void* pData, DWORD nSize, WAVEFORMATEX** ppFormat, BYTE
   if (!pData || !ppFormat || !ppPcm || !pPcmSize) return OGG_DECODE_NOT_VORBIS;
 
   Decoder dec(static_cast<const BYTE*>(pData), nSize);
-  if (!dec.ReadHeaders()) return OGG_DECODE_NOT_VORBIS;
+  if (dec.ReadHeaders() != Decoder::Next::Stream) return OGG_DECODE_NOT_VORBIS;
 
   const char* tag = vorbis_comment_query(&dec.m_comment, "ORIGSIZE", 0);
   if (!tag) {
-    std::fputs("ORIGSIZE comment query failed!\n", stdout);
+    std::fputs("ORIGSIZE comment query failed!\n", stderr);
     return OGG_DECODE_NO_ORIGSIZE;
   }
   char* end = nullptr;
@@ -230,34 +246,50 @@ int DecodeOggToPcm(const void* pData, DWORD nSize, WAVEFORMATEX** ppFormat, BYTE
   PcmWriter writer(pcm, outSize, channels, b8Bit, bHalve);
   const int chunk = std::max(1, kReadSize / channels);
   std::vector<int> conv(static_cast<size_t>(chunk) * channels);
-  bool eos = false;
-  while (!eos) {
-    ogg_page page;
-    while (!eos) {
-      const int r = ogg_sync_pageout(&dec.m_sync, &page);
-      if (r == 0) break;
-      if (r < 0) continue;  // a gap in the data: go on with the next page
-      if (ogg_stream_pagein(&dec.m_stream, &page) < 0) continue;
-      ogg_packet packet;
-      for (;;) {
-        const int p = ogg_stream_packetout(&dec.m_stream, &packet);
-        if (p == 0) break;
-        if (p < 0) continue;
-        if (vorbis_synthesis(&dec.m_block, &packet) == 0) vorbis_synthesis_blockin(&dec.m_dsp, &dec.m_block);
-        float** samples;
-        int n;
-        while ((n = vorbis_synthesis_pcmout(&dec.m_dsp, &samples)) > 0) {
-          const int take = std::min(n, chunk);
-          for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < take; ++i) conv[static_cast<size_t>(i) * channels + c] = OggFloatToPcm16(samples[c][i]);
-          writer.Write(conv.data(), take);
-          vorbis_synthesis_read(&dec.m_dsp, take);
+  // Each stream to its end; chained streams of the same format continue the
+  // sound in the same buffer.
+  for (;;) {
+    bool eos = false, dataEnded = false;
+    while (!eos && !dataEnded) {
+      ogg_page page;
+      while (!eos) {
+        const int r = ogg_sync_pageout(&dec.m_sync, &page);
+        if (r == 0) break;
+        if (r < 0) continue;  // a gap in the data: go on with the next page
+        if (ogg_stream_pagein(&dec.m_stream, &page) < 0) continue;
+        ogg_packet packet;
+        for (;;) {
+          const int p = ogg_stream_packetout(&dec.m_stream, &packet);
+          if (p == 0) break;
+          if (p < 0) continue;
+          if (vorbis_synthesis(&dec.m_block, &packet) == 0) vorbis_synthesis_blockin(&dec.m_dsp, &dec.m_block);
+          float** samples;
+          int n;
+          while ((n = vorbis_synthesis_pcmout(&dec.m_dsp, &samples)) > 0) {
+            const int take = std::min(n, chunk);
+            for (int c = 0; c < channels; ++c)
+              for (int i = 0; i < take; ++i)
+                conv[static_cast<size_t>(i) * channels + c] = OggFloatToPcm16(samples[c][i]);
+            writer.Write(conv.data(), take);
+            vorbis_synthesis_read(&dec.m_dsp, take);
+          }
         }
+        if (ogg_page_eos(&page)) eos = true;
       }
-      if (ogg_page_eos(&page)) eos = true;
+      if (!eos && dec.Feed() == 0) dataEnded = true;
     }
-    // Only the first stream is decoded; bytes after its end are ignored.
-    if (!eos && dec.Feed() == 0) eos = true;
+    if (!eos) break;
+    dec.EndStream();
+    const Decoder::Next next = dec.ReadHeaders();
+    if (next == Decoder::Next::End) break;
+    if (next == Decoder::Next::NotVorbis) {
+      std::free(format);
+      std::free(pcm);
+      return OGG_DECODE_NOT_VORBIS;
+    }
+    // A stream of another format cannot continue this sound.
+    if (dec.m_info.channels != channels || dec.m_info.rate != rate) break;
+    if (!dec.StartSynthesis()) break;
   }
   writer.PadRest();
   *ppFormat = format;

@@ -15,11 +15,14 @@
 // gigabytes (this is over 25 minutes of 16-bit mono at 44,100 Hz).
 constexpr DWORD kOggMaxOrigSize = 128u * 1024u * 1024u;
 
-// Decodes the first logical stream of pData. On 0, *ppFormat (18 bytes) and
+// Decodes pData: its first logical stream, and chained streams of the same
+// channels and rate after it into the same buffer. After a stream's end, a
+// read of up to 4096 bytes that finds no page ends the decoding: with 0 when
+// it was short, with 1 when it was a full 4096 bytes. On 0, *ppFormat (18 bytes) and
 // *ppPcm are new std::malloc allocations the caller frees with std::free, and
 // *pPcmSize is the PCM size in bytes. nRateLimit -1 never halves the rate;
 // otherwise a stream whose rate is at least nRateLimit is halved.
-// 1: not a Vorbis stream (or broken headers); 4: no or zero ORIGSIZE, or no
+// 1: not a Vorbis stream (or broken headers, a chained one's too); 4: no or zero ORIGSIZE, or no
 // memory. Nothing is allocated for the caller on failure.
 int DecodeOggToPcm(const void* pData, DWORD nSize, WAVEFORMATEX** ppFormat, BYTE** ppPcm, DWORD* pPcmSize,
                    int nRateLimit, DWORD nFlags);

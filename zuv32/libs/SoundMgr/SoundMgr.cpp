@@ -84,11 +84,9 @@ bool CSoundItem::PlayPanned(int x, int nCentre, int nLimit, int nRange) {
   if (!g_bSoundOn || !m_pSound) return false;
   CSoundHost* host = m_pMgr ? m_pMgr->GetHost() : nullptr;
   const int width = host ? host->GetDisplayWidth() : 1024;
-  if (nCentre <= 0) {
-    // The game leaves the world view empty: then the display's middle is the centre.
-    nCentre = host ? host->GetViewCentreX() : 0;
-    if (nCentre <= 0) nCentre = width / 2;
-  }
+  // The world view's position, wherever it is; without a world (the game
+  // loads none) the display's middle.
+  if (nCentre <= 0 && !(host && host->GetViewCentreX(&nCentre))) nCentre = width / 2;
   if (nLimit <= 0) nLimit = 4 * width;
   if (nRange <= 0) nRange = width / 3;
   if (nRange <= 0) nRange = 1;

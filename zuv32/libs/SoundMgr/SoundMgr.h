@@ -31,8 +31,11 @@ class CSoundHost {
   // Milliseconds of the frame clock.
   virtual DWORD GetFrameTime();
   virtual int GetDisplayWidth() { return 1024; }
-  // Horizontal centre of the tile world's view; 0 or less when there is none.
-  virtual int GetViewCentreX() { return 0; }
+  // Horizontal position of the tile world's view; false without a world view.
+  virtual bool GetViewCentreX(int* pX) {
+    (void)pX;
+    return false;
+  }
   // Called for every sound loaded from a folder (the loading screen's progress).
   virtual void OnSoundLoaded() {}
 };

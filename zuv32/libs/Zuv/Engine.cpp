@@ -292,6 +292,11 @@ void CZuvEngine::TermChild() {
 
 void CZuvEngine::SetRestoreHandler(EngineRestoreFn fn) { CDirectDrawMgr::SetSurfaceRestoreHandler(fn); }
 
+void CZuvEngine::ClearWindowedFlag() {
+  m_nFlags &= ~ENGINE_FLAG_WINDOWED;
+  SyncLinks();
+}
+
 bool CZuvEngine::SwitchToWindowed() {
   if (IsChild() || !m_pDisplay) return false;
   if (IsWindowed()) return true;

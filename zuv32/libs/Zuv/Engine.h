@@ -90,6 +90,9 @@ class CZuvEngine : public CEngineLinks {
   void SetRestoreHandler(EngineRestoreFn fn);
   bool SwitchToWindowed();
   bool SwitchToFullScreen();
+  // Only the flag: the display stays as it is, and the next SwitchToWindowed
+  // builds the window again.
+  void ClearWindowedFlag();
 
   static void SetPartFactory(EnginePart part, const CEnginePartFactory& factory);
 

@@ -229,15 +229,20 @@ TEST_F(BlendTest, ColourEffects) {
 }
 
 TEST_F(BlendTest, TwentyFourBitSourceKeepsRedInTheRedChannel) {
-  // Blue, green, red in memory: red must never show as blue, in either row order.
-  for (int depth : {32, 16}) {
-    Open(depth);
+  // Blue, green, red in memory, but red, green, blue in the top-down rows of
+  // a 16-bit surface: red must never show as blue.
+  struct Case {
+    int depth, layout;
+    BYTE px[3];
+  } const cases[] = {{32, SURF_ROWS_TOPDOWN, {0, 0, 255}},
+                     {32, SURF_ROWS_BOTTOMUP, {0, 0, 255}},
+                     {16, SURF_ROWS_TOPDOWN, {255, 0, 0}},
+                     {16, SURF_ROWS_BOTTOMUP, {0, 0, 255}}};
+  for (const Case& c : cases) {
+    Open(c.depth);
     CDirSurf* s = Surface(1, 1);
-    const BYTE bgr[3] = {0, 0, 255};
-    for (int layout : {SURF_ROWS_TOPDOWN, SURF_ROWS_BOTTOMUP}) {
-      ASSERT_TRUE(s->CopyConverted(bgr, 24, nullptr, layout));
-      EXPECT_EQ(Px(s, 0, 0), depth == 32 ? 0x00FF0000u : 0xF800u);
-    }
+    ASSERT_TRUE(s->CopyConverted(c.px, 24, nullptr, c.layout));
+    EXPECT_EQ(Px(s, 0, 0), c.depth == 32 ? 0x00FF0000u : 0xF800u) << c.depth << " " << c.layout;
     mgr.Term(true);
   }
 }

@@ -8,17 +8,18 @@ namespace {
 class SurfaceTest : public DDrawMgrFixture {};
 
 // A 3 x 2 image, every pixel different, so a swapped axis or channel shows.
-// 24-bit rows are blue, green, red in memory.
+// 24-bit rows are blue, green, red in memory, except top-down rows for a
+// 16-bit surface: red, green, blue.
 const BYTE kRGB[2][3][3] = {{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, {{10, 20, 30}, {200, 100, 50}, {1, 2, 3}}};
 
-std::vector<BYTE> Source24(bool bottomUp) {
+std::vector<BYTE> Source24(bool bottomUp, bool redFirst) {
   std::vector<BYTE> v;
   for (int i = 0; i < 2; ++i) {
     int y = bottomUp ? 1 - i : i;
     for (int x = 0; x < 3; ++x) {
-      v.push_back(kRGB[y][x][2]);
+      v.push_back(kRGB[y][x][redFirst ? 0 : 2]);
       v.push_back(kRGB[y][x][1]);
-      v.push_back(kRGB[y][x][0]);
+      v.push_back(kRGB[y][x][redFirst ? 2 : 0]);
     }
   }
   return v;
@@ -56,7 +57,7 @@ TEST_F(SurfaceTest, CopyConvertedTableInBothRowOrders) {
       ASSERT_NE(s, nullptr);
       ASSERT_EQ(s->GetBitsPerPixel(), c.surface);
       std::vector<BYTE> src;
-      if (c.source == 24) src = Source24(bottomUp);
+      if (c.source == 24) src = Source24(bottomUp, c.surface == 16 && !bottomUp);
       if (c.source == 8) src = Source8(bottomUp);
       if (c.source == 16) {
         // 16-bit source in the display layout (565 exact values below).

@@ -164,3 +164,44 @@ TEST(RleFrame, SixteenBitConversionAndBlend) {
   ASSERT_TRUE(f.DrawToMemory(out2.data(), 64, 32, 1, 16, false, {0, 0, 31, 0}, {0, 0, 31, 0}, false, false));
   EXPECT_EQ(out2[62], 0);
 }
+
+// Modes 8 and 11 blend each 5-bit channel as (d x L + s x (32 - L)) / 32 at
+// level L = parameter >> 3; on 565 the green channel blends its top five bits.
+TEST(RleFrame, TranslucentModesBlendFiveBitChannelsAtTheParameterLevel) {
+  struct Case {
+    bool b555;
+    int mode, param;
+  } cases[] = {{false, 8, 128}, {false, 8, 8}, {false, 8, 256}, {false, 11, 128}, {false, 11, 263},
+               {true, 8, 128},  {true, 8, 256}, {true, 11, 200}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.b555 ? 555 : 565) << " mode " << c.mode << " p " << c.param);
+    if (c.b555)
+      SetDisplayLayoutFromMasks(0x7C00, 0x03E0, 0x001F);
+    else
+      SetDisplayLayoutFromMasks(0xF800, 0x07E0, 0x001F);
+    const CPixelLayout& lay = DisplayLayout();
+    // Column 20 holds palette entry 1: red 1, green 254 (odd in 6 bits), blue 0.
+    CRleFrame f;
+    const std::vector<uint8_t> pid =
+        RlePid(32, 1, Row32(), c.mode == 8 ? PID_FLAG_PALETTE : PID_FLAG_RLE_MODE2);
+    ASSERT_TRUE(f.Create(pid.data(), pid.size(), 16));
+    const WORD source = lay.Pack(1, 254, 0);
+    std::vector<uint8_t> t16(512, 0);
+    t16[2] = (uint8_t)(source & 0xFF);
+    t16[3] = (uint8_t)(source >> 8);
+    CRleModeTable table{t16.data(), t16.size()};
+    f.SetMode(c.mode, c.mode == 11 ? &table : nullptr);
+    f.SetParameter(c.param);
+    const WORD dest = lay.Pack(200, 101, 40);  // green odd in 6 bits too
+    std::vector<uint8_t> page(64);
+    for (size_t i = 0; i < page.size(); i += 2) page[i] = (uint8_t)(dest & 0xFF), page[i + 1] = (uint8_t)(dest >> 8);
+    ASSERT_TRUE(f.DrawToMemory(page.data(), 64, 32, 1, 16, c.b555, {0, 0, 31, 0}, {0, 0, 31, 0}, false, false));
+    const int L = c.param >> 3;
+    auto mix = [L](int d, int s) { return (d * L + s * (32 - L)) / 32; };
+    const int rs = c.b555 ? 10 : 11, gs = c.b555 ? 5 : 6;
+    const WORD want = (WORD)((mix((dest >> rs) & 31, (source >> rs) & 31) << rs) |
+                             (mix((dest >> gs) & 31, (source >> gs) & 31) << gs) | mix(dest & 31, source & 31));
+    EXPECT_EQ((WORD)(page[40] | (page[41] << 8)), want);
+  }
+  SetDisplayLayoutFromMasks(0xF800, 0x07E0, 0x001F);
+}

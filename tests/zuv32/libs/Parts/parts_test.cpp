@@ -23,6 +23,7 @@
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/RezBuilder.h"
 #include "tests/support/OggFile.h"
+#include "tests/zuv32/libs/World/WorldWriter.h"
 #include "tools/anic/AniCompiler.h"
 #include "zuv32/libs/Ani/Ani.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
@@ -505,9 +506,31 @@ TEST_F(PartsTest, PannedSoundsMeasureTheDisplay) {
   sounds->RegisterDecoder(&ogg);
   ASSERT_EQ(sounds->AddSoundsFromDir(rez.GetDir("GAME_SOUNDS"), "GAME", "_"), 1);
   CSoundItem* click = sounds->FindSound("GAME_CLICK");
+  auto panOf = [&](int x) {
+    LONG pan = 1;
+    if (click->PlayPanned(x)) click->GetSound()->GetVoices().back()->GetBuffer()->GetPan(&pan);
+    return pan;
+  };
   // No world view: the centre is half of 800, the range a third of it.
-  ASSERT_TRUE(click->PlayPanned(600));
-  LONG pan = 0;
-  click->GetSound()->GetVoices().back()->GetBuffer()->GetPan(&pan);
-  EXPECT_EQ(pan, -CDSndMgr::VolumeTable(100 - 200 * 100 / 266));
+  EXPECT_EQ(panOf(600), -CDSndMgr::VolumeTable(100 - 200 * 100 / 266));
+  // A world: its view's position is the centre, also at its left edge.
+  CWorldWriter writer;
+  WorldPlaneSpec plane;
+  plane.tilesW = 40;
+  writer.planes.push_back(plane);
+  const std::vector<uint8_t> world = writer.Body();
+  CTileWorld* tiles = GetEngineTileWorld(engine);
+  ASSERT_NE(tiles, nullptr);
+  ASSERT_TRUE(tiles->LoadFromData(world.data(), world.size()));
+  ASSERT_NE(tiles->GetMainPlane(), nullptr);
+  const struct {
+    float viewX;
+    int x;
+    LONG pan;
+  } cases[] = {{0, 600, -CDSndMgr::VolumeTable(0)}, {600, 600, 0}, {500, 600, -CDSndMgr::VolumeTable(100 - 37)},
+               {700, 400, CDSndMgr::VolumeTable(100 - 100)}};
+  for (const auto& c : cases) {
+    tiles->GetMainPlane()->SetPosition(c.viewX, 0);
+    EXPECT_EQ(panOf(c.x), c.pan) << c.viewX;
+  }
 }

@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -6,6 +7,7 @@
 
 #include "platform/core/timeapi.h"
 #include "platform/core/winapi.h"
+#include "platform/dsound/dsound.h"
 #include "zuv32/libs/QorGui/QorGui.h"
 
 namespace {
@@ -432,10 +434,132 @@ TEST(GuiSoundBank, CallbackSlots) {
   EXPECT_TRUE(bank.Play(3, 0x10));
   EXPECT_FALSE(bank.Play(-1, 0));
   EXPECT_FALSE(bank.Play(256, 0));
+  EXPECT_FALSE(bank.IsDeviceBank());
+  EXPECT_FALSE(bank.SetSound(3, nullptr)) << "a callback bank holds no sounds";
   bank.SetEnabled(false);
   EXPECT_FALSE(bank.Play(3, 0));
   ASSERT_EQ(g_sounds.size(), 1u);
   EXPECT_EQ(g_sounds[0], 0x15u);
+}
+
+// A sound device that writes down what is done to its buffers.
+struct SoundLog {
+  std::vector<std::string> lines;
+  int live = 0;  // buffers not yet released
+};
+
+class LoggedBuffer : public IDirectSoundBuffer {
+ public:
+  LoggedBuffer(SoundLog& log, std::string name) : m_log(log), m_name(std::move(name)) { ++m_log.live; }
+  ULONG AddRef() override { return ++m_refs; }
+  ULONG Release() override {
+    if (--m_refs) return m_refs;
+    m_log.lines.push_back("release " + m_name);
+    --m_log.live;
+    delete this;
+    return 0;
+  }
+  HRESULT GetCaps(DSBCAPS*) override { return DS_OK; }
+  HRESULT GetCurrentPosition(DWORD*, DWORD*) override { return DS_OK; }
+  HRESULT GetFormat(WAVEFORMATEX*, DWORD, DWORD*) override { return DS_OK; }
+  HRESULT GetVolume(LONG*) override { return DS_OK; }
+  HRESULT GetPan(LONG*) override { return DS_OK; }
+  HRESULT GetFrequency(DWORD*) override { return DS_OK; }
+  HRESULT GetStatus(DWORD* p) override {
+    *p = m_bPlaying ? DSBSTATUS_PLAYING : 0;
+    return DS_OK;
+  }
+  HRESULT Lock(DWORD, DWORD, void**, DWORD*, void**, DWORD*, DWORD) override { return DS_OK; }
+  HRESULT Play(DWORD, DWORD, DWORD nFlags) override {
+    m_log.lines.push_back("play " + m_name + " " + std::to_string(nFlags));
+    m_bPlaying = true;
+    return DS_OK;
+  }
+  HRESULT SetCurrentPosition(DWORD n) override {
+    m_log.lines.push_back("seek " + m_name + " " + std::to_string(n));
+    return DS_OK;
+  }
+  HRESULT SetFormat(const WAVEFORMATEX*) override { return DS_OK; }
+  HRESULT SetVolume(LONG) override { return DS_OK; }
+  HRESULT SetPan(LONG) override { return DS_OK; }
+  HRESULT SetFrequency(DWORD) override { return DS_OK; }
+  HRESULT Stop() override {
+    m_log.lines.push_back("stop " + m_name);
+    m_bPlaying = false;
+    return DS_OK;
+  }
+  HRESULT Unlock(void*, DWORD, void*, DWORD) override { return DS_OK; }
+  HRESULT Restore() override { return DS_OK; }
+  const std::string& Name() const { return m_name; }
+  bool m_bPlaying = false;
+
+ private:
+  SoundLog& m_log;
+  std::string m_name;
+  ULONG m_refs = 1;
+};
+
+class LoggedDevice : public IDirectSound {
+ public:
+  explicit LoggedDevice(SoundLog& log) : m_log(log) {}
+  ULONG AddRef() override { return ++m_refs; }
+  ULONG Release() override { return --m_refs; }
+  HRESULT CreateSoundBuffer(const DSBUFFERDESC*, IDirectSoundBuffer**, void*) override { return DSERR_UNSUPPORTED; }
+  HRESULT GetCaps(DSCAPS*) override { return DS_OK; }
+  HRESULT DuplicateSoundBuffer(IDirectSoundBuffer* p, IDirectSoundBuffer** pp) override {
+    const std::string name = static_cast<LoggedBuffer*>(p)->Name() + "#" + std::to_string(++m_nDuplicates);
+    m_log.lines.push_back("duplicate " + name);
+    *pp = new LoggedBuffer(m_log, name);
+    return DS_OK;
+  }
+  HRESULT SetCooperativeLevel(HWND, DWORD) override { return DS_OK; }
+  HRESULT Compact() override { return DS_OK; }
+  HRESULT GetSpeakerConfig(DWORD*) override { return DS_OK; }
+  HRESULT SetSpeakerConfig(DWORD) override { return DS_OK; }
+  ULONG m_refs = 1;
+
+ private:
+  SoundLog& m_log;
+  int m_nDuplicates = 0;
+};
+
+TEST(GuiSoundBank, DeviceSlotsRestartAnIdleSoundAndDuplicateAPlayingOne) {
+  SoundLog log;
+  LoggedDevice device(log);
+  {
+    CQorGuiSoundBank bank(&device);
+    EXPECT_TRUE(bank.IsDeviceBank());
+    EXPECT_EQ(device.m_refs, 2u);
+    EXPECT_FALSE(bank.SetCallback(3, RecordSound, nullptr)) << "a device bank holds no callbacks";
+    EXPECT_FALSE(bank.Play(3, 0)) << "empty slot";
+    auto* click = new LoggedBuffer(log, "click");
+    EXPECT_TRUE(bank.SetSound(3, click));
+    EXPECT_FALSE(bank.SetSound(256, click));
+    click->Release();  // the bank keeps its own reference
+    ASSERT_EQ(log.live, 1);
+
+    // Idle: stopped, rewound and played with the flags.
+    EXPECT_TRUE(bank.Play(3, 0));
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"stop click", "seek click 0", "play click 0"}));
+    // Still playing: a duplicate sounds over it, the original is not touched.
+    log.lines.clear();
+    EXPECT_TRUE(bank.Play(3, DSBPLAY_LOOPING));
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"duplicate click#1", "play click#1 1"}));
+    // Sixteen channels: the seventeenth duplicate takes the oldest one's place.
+    for (int i = 2; i <= 16; ++i) EXPECT_TRUE(bank.Play(3, 0));
+    EXPECT_EQ(log.live, 17);
+    log.lines.clear();
+    EXPECT_TRUE(bank.Play(3, 0));
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"release click#1", "duplicate click#17", "play click#17 0"}));
+    log.lines.clear();
+    EXPECT_TRUE(bank.Play(3, 0));
+    EXPECT_EQ(log.lines.front(), "release click#2");
+    EXPECT_EQ(log.live, 17);
+    bank.SetEnabled(false);
+    EXPECT_FALSE(bank.Play(3, 0));
+  }
+  EXPECT_EQ(log.live, 0) << "the bank releases its sounds and channels";
+  EXPECT_EQ(device.m_refs, 1u);
 }
 
 TEST(GuiInterpolate, ByTime) {

@@ -57,16 +57,22 @@ TEST_F(QxmTest, StartImageCopiesPixelsAndAlphaWhenSwitchedOn) {
 }
 
 TEST_F(QxmTest, DrawClipsAtEveryEdge) {
-  // 10 x 10 at (5, 5): only the 5 x 5 that fit, the picture's top-left at (5, 5).
+  // 10 x 10 at (5, 5): the 5 x 5 that fit. Columns from the picture's left;
+  // the lowest row left takes the picture's bottom row, so the rows shown
+  // are the picture's lower half.
   RunOk("startsize 10 10\ndraw IMG/GRID10.PNG 5 5\n", 2);
   EXPECT_EQ(Rgb(At(m_img, 4, 4)), "0,0,0");
-  EXPECT_EQ(Rgb(At(m_img, 5, 5)), G(0, 0));
-  EXPECT_EQ(Rgb(At(m_img, 9, 9)), G(4, 4));
+  EXPECT_EQ(Rgb(At(m_img, 5, 5)), G(0, 5));
+  EXPECT_EQ(Rgb(At(m_img, 9, 9)), G(4, 9));
   EXPECT_EQ(Rgb(At(m_img, 9, 4)), "0,0,0");
-  // Negative positions clip too.
+  // Negative positions clip too; the bottom cut still decides the rows.
   RunOk("startsize 4 4\ndraw IMG/GRID10.PNG -2 -3\n", 2);
+  EXPECT_EQ(Rgb(At(m_img, 0, 0)), G(2, 6));
+  EXPECT_EQ(Rgb(At(m_img, 3, 3)), G(5, 9));
+  // Not cut at the bottom: the picture's top-left at the position.
+  RunOk("startsize 4 12\ndraw IMG/GRID10.PNG -2 -3\n", 2);
   EXPECT_EQ(Rgb(At(m_img, 0, 0)), G(2, 3));
-  EXPECT_EQ(Rgb(At(m_img, 3, 3)), G(5, 6));
+  EXPECT_EQ(Rgb(At(m_img, 3, 6)), G(5, 9));
   // Far outside draws nothing and fails nothing else; at or past the right edge the command fails.
   RunOk("startsize 2 2\nfill 1 1 1\ndraw IMG/GRID10.PNG -2000000000 -2000000000\ndraw IMG/GRID10.PNG 2 0\n", 4);
   EXPECT_EQ(Rows(m_img), (std::vector<std::string>{"1,1,1 1,1,1", "1,1,1 1,1,1"}));

@@ -135,32 +135,68 @@ TEST(OggDecode, FailuresAllocateNothing) {
 
 TEST(OggDecode, MissingCommentAnswers4AndSaysSo) {
   const std::vector<uint8_t> ogg = OggTone(22050, 0.2, "");
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   Decoded d;
   Decode(ogg, &d);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = testing::internal::GetCapturedStderr();
   EXPECT_EQ(d.result, OGG_DECODE_NO_ORIGSIZE);
   EXPECT_EQ(out, "ORIGSIZE comment query failed!\n");
   EXPECT_EQ(d.pcm, nullptr);
 }
 
-TEST(OggDecode, StopsAfterTheFirstStream) {
-  std::vector<uint8_t> chained = Tone44();
+TEST(OggDecode, AChainedStreamContinuesTheSound) {
+  // The first stream's ORIGSIZE sizes the whole sound: 1.5 s of 16-bit mono.
+  const std::vector<uint8_t> first = OggTone(44100, 1.0, "132300");
   const std::vector<uint8_t> second = OggTone(44100, 0.5, "44100", {0.9}, 1000.0);
+  std::vector<uint8_t> chained = first;
   chained.insert(chained.end(), second.begin(), second.end());
-  Decoded a, b;
-  Decode(Tone44(), &a);
-  Decode(chained, &b);
-  ASSERT_EQ(b.result, OGG_DECODE_OK);
-  ASSERT_EQ(b.size, a.size);
-  EXPECT_EQ(std::memcmp(a.pcm, b.pcm, a.size), 0);
+  Decoded a, b, c;
+  Decode(first, &a);
+  Decode(second, &b);
+  Decode(chained, &c);
+  ASSERT_EQ(c.result, OGG_DECODE_OK);
+  ASSERT_EQ(c.size, 132300u);
+  EXPECT_EQ(std::memcmp(a.pcm, c.pcm, 88200), 0);
+  EXPECT_EQ(std::memcmp(b.pcm, c.pcm + 88200, 44100), 0) << "the second stream follows the first";
 
-  std::vector<uint8_t> trailing = Tone44();
-  trailing.insert(trailing.end(), 5000, 0xAB);
-  Decoded t;
-  Decode(trailing, &t);
-  EXPECT_EQ(t.result, OGG_DECODE_OK);
-  EXPECT_EQ(t.size, 88200u);
+  // A chained stream of another rate does not continue it.
+  const std::vector<uint8_t> other = OggTone(22050, 0.5, "22050", {0.9}, 1000.0);
+  std::vector<uint8_t> mixed = first;
+  mixed.insert(mixed.end(), other.begin(), other.end());
+  Decoded m;
+  Decode(mixed, &m);
+  ASSERT_EQ(m.result, OGG_DECODE_OK);
+  for (DWORD i = 88200; i < m.size; ++i) ASSERT_EQ(m.pcm[i], 0) << i;
+}
+
+TEST(OggDecode, WhatFollowsTheEndOfAStream) {
+  struct Case {
+    const char* name;
+    size_t junk;     // bytes of 0xAB after the first stream
+    bool brokenNext;  // a chained stream with a damaged identification header instead
+    int result;
+  } cases[] = {{"nothing", 0, false, OGG_DECODE_OK},
+               {"a few bytes", 100, false, OGG_DECODE_OK},
+               {"more than a full read without a page", 3 * 4096, false, OGG_DECODE_NOT_VORBIS},
+               {"a broken chained stream", 0, true, OGG_DECODE_NOT_VORBIS}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> data = Tone44();
+    data.insert(data.end(), c.junk, 0xAB);
+    if (c.brokenNext) {
+      std::vector<uint8_t> next = OggTone(44100, 0.2, "17640");
+      next[28 + 1] ^= 0x55;
+      data.insert(data.end(), next.begin(), next.end());
+    }
+    Decoded d;
+    Decode(data, &d);
+    EXPECT_EQ(d.result, c.result) << c.name;
+    if (c.result == OGG_DECODE_OK) {
+      EXPECT_EQ(d.size, 88200u) << c.name;
+    } else {
+      EXPECT_EQ(d.pcm, nullptr) << c.name;
+      EXPECT_EQ(d.format, nullptr) << c.name;
+    }
+  }
 }
 
 TEST(OggDecode, HalvingKeepsChannelsApart) {

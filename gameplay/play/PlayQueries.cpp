@@ -1,0 +1,164 @@
+#include "gameplay/play/PlayQueries.h"
+
+#include <string>
+#include <vector>
+
+#include "gameplay/goals/GoalMgr.h"
+#include "gameplay/goals/Goals.h"
+#include "gameplay/houses/HouseTypes.h"
+#include "gameplay/levels/LevelMgr.h"
+#include "gameplay/map/MapMgr.h"
+#include "gameplay/market/PlayerResources.h"
+#include "gameplay/play/PlayHooks.h"
+#include "gameplay/play/PlayIds.h"
+#include "gameplay/play/PlayState.h"
+#include "gameplay/signs/SignBase.h"
+#include "gameplay/signs/SignMgr.h"
+#include "gameplay/tutorial/Tutorial.h"
+#include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/GameState.h"
+#include "shell/gamemgr/ScriptQueries.h"
+#include "shell/gamemgr/StateFactory.h"
+#include "shell/gameutil/GameUtilSprites.h"
+#include "zuv32/libs/QorGui/QorGui.h"
+#include "zuv32/libs/Sprites/Sprite.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+using Lines = std::vector<std::string>;
+
+// The play screen is the current screen or the one a dialog covers.
+bool PlayShown() {
+  CGameStateMgr& m = GetGameStateMgr();
+  return GetGamePlayState() && (m.GetCurrentType() == STATE_PLAY ||
+                                (m.GetCoveredState() && m.GetCoveredState()->GetType() == STATE_PLAY));
+}
+
+std::string F(const char* k, long long v) { return QueryField(k, v); }
+std::string F(const char* k, const std::string& v) { return QueryField(k, v); }
+
+// The screen point that selects the plot (the centre of its hit box).
+POINT PlotClickPoint(const CMapPlot& p) {
+  int w = 140, h = 140, off = 0;
+  GetHouseSpriteBox(p.GetShownType(), w, h, off);
+  const int s = p.m_nState;
+  if ((s == PLOT_DAMAGED || s == PLOT_FORSALE || s == PLOT_OFFER || s == PLOT_TAXES || s == PLOT_MAIL) && h < 100)
+    off -= (100 - h) / 2;
+  return POINT{p.m_nX, p.m_nY + off};
+}
+
+void StateLines(const Args&, Lines& lines) {
+  if (!PlayShown()) {
+    lines.push_back("play 0");
+    return;
+  }
+  const CLevelMgr& lm = GetLevelMgr();
+  const PlayGame& g = GetPlayGame();
+  const LevelInfo& info = lm.GetInfo();
+  lines.push_back("play 1 " + F("level", lm.GetLevel()) + " " + F("mode", lm.GetMode() ? "casual" : "career") + " " +
+                  F("tutorial", GetPlayHooks().IsTutorialRunning() ? 1 : 0));
+  lines.push_back("time " + F("level", g.nLevelTime) + " " + F("left", GetPlayHooks().GetLevelTimeLeftMs()) + " " +
+                  F("limit", info.LevelTimeSecs) + " " + F("expert", info.LevelExpertTimeSecs));
+  const CSignBase* sign = GetSignMgr().GetSign();
+  lines.push_back("sign " + F("kind", sign ? sign->GetKind() : 0) + " " + F("busy", GetSignMgr().IsBusy() ? 1 : 0));
+  lines.push_back("bar " + F("page", GetPlayHooks().GetBarPage()));
+  lines.push_back(F("ended", g.bLevelEnded ? 1 : 0));
+}
+
+void PlotLines(const Args&, Lines& lines) {
+  if (!PlayShown()) return;
+  CMapMgr& map = GetMapMgr();
+  for (int i = 0; i < map.GetPlotCount(); ++i) {
+    const CMapPlot* p = map.GetPlot(i);
+    if (!p || !p->IsValid()) continue;
+    const POINT c = PlotClickPoint(*p);
+    const CHouse& h = p->m_House;
+    std::string line = "plot " + F("id", i) + " " + F("x", c.x) + " " + F("y", c.y) + " " + F("state", p->m_nState) +
+                       " " + F("owner", h.m_nOwner) + " " + F("type", h.m_nType) + " " +
+                       F("house", h.m_nType > 0 ? h.GetName() : "lot") + " " + F("shown", p->GetShownType()) + " " +
+                       F("prime", p->IsPrime() ? 1 : 0) + " " + F("job", p->m_Job.m_nKind) + " " +
+                       F("jobleft", p->HasJob() ? p->m_Job.m_nDurationMs - p->m_Job.m_nElapsedMs : 0) + " " +
+                       F("value", h.GetValue()) + " " + F("rent", h.GetRent()) + " " +
+                       F("upgrades", h.GetUpgradesDone()) + " " + F("offer", h.m_nOfferPrice) + " " +
+                       F("severity", h.m_nDamageSeverity) + " " + F("taxed", h.m_bTaxed ? 1 : 0) + " " +
+                       F("selected", map.GetSelectedIndex() == i ? 1 : 0) + " " +
+                       F("locked", p->m_bClickLock ? 1 : 0);
+    lines.push_back(line);
+  }
+}
+
+void ResourceLines(const Args&, Lines& lines) {
+  if (!PlayShown()) return;
+  const CPlayerResources& r = GetPlayerResources();
+  std::string bp;
+  for (int t = 1; t < kHouseTypeCount; ++t)
+    if (r.HasBlueprint(t)) bp += (bp.empty() ? "" : ",") + std::to_string(t);
+  lines.push_back("resources " + F("money", r.GetMoney()) + " " + F("workers", r.GetWorkers()) + " " +
+                  F("free", r.GetFreeWorkers()) + " " + F("materials", r.GetMaterials()) + " " +
+                  F("blueprints", bp.empty() ? "none" : bp));
+  lines.push_back("pending " + F("hire", r.GetHireTimer().GetRemaining()) + " " +
+                  F("delivery", r.GetDeliveryTimer().GetRemaining()) + " " +
+                  F("draft", r.GetDraftTimer().GetRemaining()) + " " + F("rent", r.GetRentTimer().GetRemaining()));
+}
+
+void GoalLines(const Args&, Lines& lines) {
+  if (!PlayShown()) return;
+  CGoalMgr& goals = GetGoalMgr();
+  for (int i = 0; i < goals.GetCount(); ++i) {
+    const CGoalBase* g = goals.GetGoal(i);
+    if (!g) continue;
+    int target = 0, current = 0;
+    const bool counted = g->GetProgress(target, current);
+    std::string text;
+    g->GetShortText(text);
+    lines.push_back("goal " + F("i", i) + " " + F("kind", g->GetType()) + " " + F("met", g->IsComplete() ? 1 : 0) +
+                    " " + F("hidden", g->hidden ? 1 : 0) + " " + F("data1", g->data1) + " " + F("data2", g->data2) +
+                    " " + F("data3", g->data3) + " " + F("target", counted ? target : -1) + " " +
+                    F("current", counted ? current : -1) + " " + F("text", text));
+  }
+}
+
+void ArrowLines(const Args&, Lines& lines) {
+  static const int kMove[10][2] = {{0, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {0, 0}, {-1, 0}, {1, 1}, {0, 1}, {-1, 1}};
+  for (const CSprite* p : ListSpritesById(kTutArrowId)) {
+    const int dir = p->m_Logic.m_anVars[0];
+    int tx = p->m_nX, ty = p->m_nY;
+    if (dir >= 1 && dir <= 9 && p->m_pFrame) {
+      // The point the arrow shows: its position less the shift that put it beside.
+      tx -= kMove[dir][0] * (p->m_pFrame->GetWidth() - 4);
+      ty -= kMove[dir][1] * (p->m_pFrame->GetHeight() - 4);
+    }
+    lines.push_back("arrow " + F("x", p->m_nX) + " " + F("y", p->m_nY) + " " + F("dir", dir) + " " + F("tx", tx) +
+                    " " + F("ty", ty) + " " + F("hidden", p->IsHidden() ? 1 : 0) + " " +
+                    F("state", p->m_Logic.m_nState));
+  }
+}
+
+void SignLines(const Args&, Lines& lines) {
+  if (!PlayShown()) return;
+  const CSignBase* sign = GetSignMgr().GetSign();
+  if (!sign) return;
+  lines.push_back("sign " + F("kind", sign->GetKind()) + " " + F("busy", GetSignMgr().IsBusy() ? 1 : 0));
+  const CQorGuiMgr* gui = GetPlayHooks().GetGuiList();
+  if (!gui) return;
+  Lines all;
+  DescribeControls(*gui, all);
+  for (int i = 0; i < gui->GetCount(); ++i) {
+    auto* b = dynamic_cast<const CQorGuiButton*>(gui->GetAt(i));
+    const int cmd = b ? b->GetCommand() : 0;
+    if (cmd >= kCmdSignIntroContinue && cmd <= kCmdSignFailQuit && i < static_cast<int>(all.size()))
+      lines.push_back(all[i]);
+  }
+}
+
+}  // namespace
+
+void AddPlayScriptQueries() {
+  AddScriptQuery("state", StateLines);
+  AddScriptQuery("plots", PlotLines);
+  AddScriptQuery("resources", ResourceLines);
+  AddScriptQuery("goals", GoalLines);
+  AddScriptQuery("arrow", ArrowLines);
+  AddScriptQuery("sign", SignLines);
+}
