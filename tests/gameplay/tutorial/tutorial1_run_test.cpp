@@ -14,24 +14,11 @@
 
 #include "tests/support/Shot.h"
 #include "tests/support/TempDir.h"
+#include "tests/gameplay/tutorial/TutorialRunSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> Lines(const std::string& s) {
-  std::vector<std::string> v;
-  std::istringstream in(s);
-  for (std::string line; std::getline(in, line);) v.push_back(line);
-  return v;
-}
-
-// "PLAY tutorial step 8:3 at 51234 ms" gives "8:3".
-std::string StepOf(const std::string& line) {
-  const std::string head = "PLAY tutorial step ";
-  if (line.rfind(head, 0) != 0) return "";
-  return line.substr(head.size(), line.find(' ', head.size()) - head.size());
-}
 
 // "PLAY sub-state 7 at 90000 ms" gives 7; -1 for other lines.
 int SubStateOf(const std::string& line) {
@@ -78,18 +65,12 @@ TEST_F(TutorialOneRun, ClicksAlongTheArrowsPassTheLevel) {
   KeepShots();
   EXPECT_EQ(status, 0);
 
-  std::vector<std::string> steps, missing;
+  const TutorialRunLog log(err);
+  EXPECT_TRUE(log.missing.empty()) << log.missing.front();
+  EXPECT_EQ(log.steps, LevelOneSteps());
   std::vector<int> subs;
-  for (const std::string& line : Lines(err)) {
-    if (line.rfind("MISSING ", 0) == 0) missing.push_back(line);
-    if (!StepOf(line).empty()) steps.push_back(StepOf(line));
+  for (const std::string& line : SplitLines(err))
     if (SubStateOf(line) >= 0) subs.push_back(SubStateOf(line));
-  }
-  EXPECT_TRUE(missing.empty()) << missing.front();
-  // Level 1's script, every step in its order and none twice.
-  const std::vector<std::string> expected = {"4:0", "5:0", "5:1", "6:0", "6:1", "8:0", "8:1", "8:2", "8:3", "8:4",
-                                             "8:5", "8:6", "8:7", "8:8", "26:3", "26:4", "26:5"};
-  EXPECT_EQ(steps, expected);
   // The intro sign's Continue starts the tutorial (10, 11, 2); the goals
   // are met (5) and the pass sign comes (7); its Continue sets the next
   // level up, which shows its own intro sign (9).
