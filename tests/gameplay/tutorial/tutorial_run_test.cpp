@@ -3,6 +3,7 @@
 // script acts in its order, the goals are met and the pass sign comes, its
 // Continue leads on to level 2, and nothing the game looks up is missing.
 // The run's shots are kept under shots/tutorial1/ for a person to look at.
+// And a game saved in the middle of tutorial level 2 goes on at its next step.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -26,26 +27,30 @@ int SubStateOf(const std::string& line) {
   return line.rfind(head, 0) == 0 ? std::atoi(line.c_str() + head.size()) : -1;
 }
 
-class TutorialOneRun : public ::testing::Test {
+class TutorialRun : public ::testing::Test {
  protected:
   void SetUp() override {
     exe = fs::path(TESS_BINARY_DIR) / "tessarine";
     if (!fs::exists(exe)) GTEST_SKIP() << "the game is not built";
   }
-  // Runs the prefix, the clicks and a quit; the standard error of the run.
-  std::string Run(const std::string& sPrefix, int* pStatus) {
-    const fs::path clicks = fs::path(TESS_SOURCE_DIR) / "tests/gameplay/tutorial/tutorial1_clicks.txt";
-    std::ifstream in(clicks);
-    std::stringstream body;
-    body << in.rdbuf();
-    EXPECT_FALSE(body.str().empty()) << clicks;
-    TempDir::Write(dir.File("run.txt"), sPrefix + body.str() + "quit\n");
+  // Runs the script; the standard error of the run.
+  std::string RunScript(const std::string& sScript, int* pStatus) {
+    TempDir::Write(dir.File("run.txt"), sScript);
     fs::create_directories(dir.Path() / "data");
     const std::string cmd = "cd '" + dir.Folder() + "' && TESSARINE_AUDIT=1 TESSARINE_PLAY_TRACE=1 " +
                             "TESSARINE_BACKEND=headless TESSARINE_SCRIPT=run.txt TESSARINE_DATA_HOME='" +
                             dir.File("data") + "' '" + exe.string() + "' 2> err.txt > out.txt";
     *pStatus = std::system(cmd.c_str());
     return TempDir::Read(dir.File("err.txt"));
+  }
+  // Runs the prefix, the clicks and a quit.
+  std::string Run(const std::string& sPrefix, int* pStatus) {
+    const fs::path clicks = fs::path(TESS_SOURCE_DIR) / "tests/gameplay/tutorial/tutorial1_clicks.txt";
+    std::ifstream in(clicks);
+    std::stringstream body;
+    body << in.rdbuf();
+    EXPECT_FALSE(body.str().empty()) << clicks;
+    return RunScript(sPrefix + body.str() + "quit\n", pStatus);
   }
   void KeepShots() {
     for (const auto& e : fs::directory_iterator(dir.Path()))
@@ -59,7 +64,7 @@ class TutorialOneRun : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(TutorialOneRun, ClicksAlongTheArrowsPassTheLevel) {
+TEST_F(TutorialRun, ClicksAlongTheArrowsPassTheLevel) {
   int status = -1;
   const std::string err = Run("wait 3000\ncommand 49002 1\ncommand 40005\nwait 2500\n", &status);
   KeepShots();
@@ -80,4 +85,23 @@ TEST_F(TutorialOneRun, ClicksAlongTheArrowsPassTheLevel) {
   EXPECT_EQ(subs.back(), 9) << "level 2's intro sign after the pass sign's Continue";
   for (const char* shot : {"tut1_01_intro.png", "tut1_15_pass_sign.png", "tut1_16_next_level.png"})
     EXPECT_TRUE(fs::exists(dir.File(shot))) << shot;
+}
+
+TEST_F(TutorialRun, AGameSavedInTheMiddleOfLevelTwoGoesOnAtTheNextStep) {
+  // Level 2 up to its first buy step (the city puts a house up for sale),
+  // then the window closes and the game is saved.
+  int status = -1;
+  const TutorialRunLog first(RunScript("wait 3000\ncommand 49002 2\ncommand 40005\nwait 3500\nclick 512 542\n"
+                                       "wait 16000\nclick 84 620\nwait 14000\nquit\n",
+                                       &status));
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(first.missing.empty()) << first.missing.front();
+  const std::vector<std::string> before = {"31:0", "31:1", "31:2", "22:0", "22:1"};
+  EXPECT_EQ(first.steps, before);
+  // The title's continue command: the level runs on from its checkpoint,
+  // and the script takes up the step after the last one done.
+  const TutorialRunLog second(RunScript("wait 3000\ncommand 43042\nwait 25000\nquit\n", &status));
+  EXPECT_EQ(status, 0);
+  ASSERT_FALSE(second.steps.empty());
+  EXPECT_EQ(second.steps.front(), "22:2");
 }
