@@ -121,6 +121,12 @@ class CPlayStateHooks : public CMapPlayHooks {
   void HideSkipTutorialButton() override {
     if (g_pPlay) HideSkipButton();
   }
+  // The control's three blink values: time left, period and first toggle
+  // (the blink starts from rest, so its first phase comes at once).
+  void SetSkipTutorialButtonFades(int nTimeMs, int nPeriodMs, int /*nFirstMs*/) override {
+    if (CQorGuiControl* c = g_pPlay ? g_Controls.Find(playid::kButtonSkipTutorial) : nullptr)
+      c->StartBlink(nTimeMs, nPeriodMs);
+  }
 };
 CPlayStateHooks g_Hooks;
 CPlayMapHost g_MapHost;
