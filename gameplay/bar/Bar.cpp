@@ -19,7 +19,6 @@
 #include "shell/cues/SoundCues.h"
 #include "zuv32/libs/DSndMgr/DSndMgr.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
-#include "zuv32/libs/QorGui/QorGui.h"
 #include "zuv32/libs/SoundMgr/SoundMgr.h"
 #include "zuv32/libs/EngineBase/EngineObject.h"
 #include "zuv32/libs/Sprites/Logic.h"
@@ -480,82 +479,6 @@ bool CBar::FlashPurchaseTab(int nTab) {
   if (!pTab) return false;
   ShowTabSplash(pTab->x - 55, pTab->y, "_WHITE");
   return FlashTab(pTab);
-}
-
-// ---- Tutorial control locks ----
-
-namespace {
-enum class Lock { Disable, Lock, Unlock, Enable };
-void Apply(Lock how, std::initializer_list<int> ids) {
-  if (GetPlayHooks().GetPlaySubState() == 0) return;
-  CQorGuiMgr* pGui = GetPlayHooks().GetGuiList();
-  if (!pGui) return;
-  for (int id : ids) {
-    CQorGuiControl* c = pGui->Find(id);
-    if (!c) continue;
-    switch (how) {
-      case Lock::Disable:
-        c->AddFlags(QORGUI_DISABLED | QORGUI_REDRAW);
-        break;
-      case Lock::Lock:
-        c->AddFlags(QORGUI_IGNORE_MOUSE);
-        break;
-      case Lock::Unlock:
-        c->ClearFlags(QORGUI_IGNORE_MOUSE);
-        break;
-      case Lock::Enable:
-        c->ClearFlags(QORGUI_DISABLED);
-        c->AddFlags(QORGUI_REDRAW);
-        break;
-    }
-  }
-}
-}  // namespace
-
-void CBar::BarLimitLotActions(bool bOn) {
-  if (bOn) {
-    Apply(Lock::Disable, {3042, 3046});
-    Apply(Lock::Lock, {3045});
-  } else {
-    Apply(Lock::Unlock, {3042, 3046});
-  }
-}
-void CBar::BarAllowConstructHouse() { Apply(Lock::Unlock, {3045}); }
-void CBar::BarLimitToUpgrade() {
-  Apply(Lock::Lock, {3025, 3029, 3028, 3027});
-  Apply(Lock::Enable, {3027});
-}
-void CBar::BarAllowUpgrade() {
-  Apply(Lock::Unlock, {3027});
-  Apply(Lock::Enable, {3027});
-}
-void CBar::BarLockUpgrade() { Apply(Lock::Lock, {3027}); }
-void CBar::BarLimitToSell() {
-  Apply(Lock::Disable, {3027, 3029});
-  Apply(Lock::Lock, {3025});
-}
-void CBar::BarAllowSell() { Apply(Lock::Unlock, {3025}); }
-void CBar::BarLimitUnlist() { Apply(Lock::Disable, {3026, 3029}); }
-void CBar::BarDisableReject() { Apply(Lock::Disable, {3352}); }
-void CBar::BarDisableHouseActions() { Apply(Lock::Disable, {3025, 3027, 3029, 3028}); }
-void CBar::BarLockBuyHouse() { Apply(Lock::Lock, {3024}); }
-void CBar::BarAllowBuyHouse() { Apply(Lock::Unlock, {3024}); }
-void CBar::BarAllowFirstMaterials() {
-  Apply(Lock::Unlock, {3008});
-  Apply(Lock::Disable, {3009, 3010, 3011, 3012, 3013});
-}
-void CBar::BarLockFirstMaterials() {
-  Apply(Lock::Lock, {3008});
-  Apply(Lock::Disable, {3009, 3010, 3011, 3012, 3013});
-}
-void CBar::BarLockRambler() { Apply(Lock::Lock, {3051}); }
-void CBar::BarLimitToConstructHouse() {
-  Apply(Lock::Disable, {3041, 3042, 3046});
-  Apply(Lock::Lock, {3045});
-}
-void CBar::BarAllowConstructHouseOnly() {
-  Apply(Lock::Disable, {3041, 3042, 3046});
-  Apply(Lock::Unlock, {3045});
 }
 
 CBar& GetBar() {

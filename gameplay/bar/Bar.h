@@ -77,25 +77,7 @@ class CBar {
   bool FlashPurchaseTab(int nTab);
   // Draws a tab's caption again (tabs 1-4).
   bool RefreshCaption(int nTab);
-
-  // Tutorial control locks over the bar's buttons.
-  void BarLimitLotActions(bool bOn);
-  void BarAllowConstructHouse();
-  void BarLimitToUpgrade();
-  void BarAllowUpgrade();
-  void BarLockUpgrade();
-  void BarLimitToSell();
-  void BarAllowSell();
-  void BarLimitUnlist();
-  void BarDisableReject();
-  void BarDisableHouseActions();
-  void BarLockBuyHouse();
-  void BarAllowBuyHouse();
-  void BarAllowFirstMaterials();
-  void BarLockFirstMaterials();
-  void BarLockRambler();
-  void BarLimitToConstructHouse();
-  void BarAllowConstructHouseOnly();
+  // The tutorial's control locks on the pages' buttons: BarTutorialLocks.h.
 
   CBarMenuHost& GetMenuHost() { return m_MenuHost; }
   bool IsActive() const { return m_bActive; }

@@ -76,6 +76,12 @@ bool TutorialRunning() { return IsTutorialLevel() && GetTutorial().IsActive(); }
 CUser& User() { return GetUserList().GetCurrentUser(); }
 bool EngineValid() { return GetZuvEngine().IsValid(); }
 
+// The per-frame input flags as the sprite logics, bar, signs and tutorial read them.
+DWORD FrameInputFlags(const PlayGame& g) {
+  return (g.bLeftDown ? LOGIC_INPUT_LBUTTON : 0) | (g.bRightDown ? LOGIC_INPUT_RBUTTON : 0) |
+         (g.bKeyDown ? LOGIC_INPUT_KEY : 0) | (g.bControlTookClick ? LOGIC_INPUT_CONTROL_CLICK : 0);
+}
+
 CSpriteMgr* Sprites() {
   CZuvEngine& e = GetZuvEngine();
   return e.IsValid() ? e.GetSpriteMgr() : nullptr;
@@ -105,6 +111,11 @@ int32_t MayorDelay(int32_t nDefault, int nShorten, int32_t nShortened) {
   return nShortened;
 }
 
+// The skip-tutorial button fades out; its fade removes the control at its end.
+void HideSkipButton() {
+  if (CQorGuiControl* c = g_Controls.Find(playid::kButtonSkipTutorial)) c->AddFlags(QORGUI_SPRITE_DISAPPEAR);
+}
+
 // The play hooks the model reads while a level runs.
 class CPlayStateHooks : public CMapPlayHooks {
  public:
@@ -123,6 +134,18 @@ class CPlayStateHooks : public CMapPlayHooks {
   // arrows live in the play screen's control list.
   CQorGuiMgr* GetGuiList() const override { return g_pPlay ? &g_Controls : nullptr; }
   bool IsReturnToGlobe() const override { return g_Game.bReturnToGlobe; }
+  int GetBarLastCommand() const override { return GetBar().GetMenuHost().m_nLastCommand; }
+  void ClearBarLastCommand() override { GetBar().GetMenuHost().m_nLastCommand = 0; }
+  void ClearBarForceUpgradeInfo() override { GetBar().SetForceUpgradeInfo(false); }
+  void HideSkipTutorialButton() override {
+    if (g_pPlay) HideSkipButton();
+  }
+  // The control's three blink values: time left, period and first toggle
+  // (the blink starts from rest, so its first phase comes at once).
+  void SetSkipTutorialButtonFades(int nTimeMs, int nPeriodMs, int /*nFirstMs*/) override {
+    if (CQorGuiControl* c = g_pPlay ? g_Controls.Find(playid::kButtonSkipTutorial) : nullptr)
+      c->StartBlink(nTimeMs, nPeriodMs);
+  }
 };
 CPlayStateHooks g_Hooks;
 CPlayMapHost g_MapHost;
@@ -288,10 +311,7 @@ void CPlayState::CreateSkipTutorialButton() {
   }
 }
 
-void CPlayState::HideSkipTutorialButton() {
-  if (CQorGuiControl* c = g_Controls.Find(playid::kButtonSkipTutorial))
-    c->SetFlags(c->GetFlags() | QORGUI_SPRITE_DISAPPEAR | QORGUI_REMOVE);
-}
+void CPlayState::HideSkipTutorialButton() { HideSkipButton(); }
 
 void CPlayState::MakeNumberSprites() {
   PlayGame& g = g_Game;
@@ -533,10 +553,7 @@ bool CPlayState::Frame() {
   PlayGame& g = g_Game;
   g.nSubStateCopy = m_nSub;
   GetLogicValues().nPlaySubState = m_nSub;
-  // The logics see this frame's presses (signs, arrows, hints).
-  GetLogicValues().dwInputFlags = (g.bLeftDown ? LOGIC_INPUT_LBUTTON : 0) | (g.bRightDown ? LOGIC_INPUT_RBUTTON : 0) |
-                                  (g.bKeyDown ? LOGIC_INPUT_KEY : 0) |
-                                  (g.bControlTookClick ? LOGIC_INPUT_CONTROL_CLICK : 0);
+  GetLogicValues().dwInputFlags = FrameInputFlags(g);
   if (GetDebugSwitch() && ShiftHeld()) {
     char s[96];
     std::snprintf(s, sizeof(s), " (level time = %s (time remaining = %s)",

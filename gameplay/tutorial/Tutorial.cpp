@@ -512,8 +512,11 @@ void BeginArrowFadeOut(CSprite* p) {
   fx::State(p) = LOGIC_FADE_OUT;
 }
 
+// A sticky arrow goes with the next click anywhere, on a control too (the
+// control the arrow points at takes the click from the map).
 bool ArrowShouldGo(CSprite* p) {
-  if (fx::V(p, V_STICKY)) return (GetLogicHost().GetInputFlags() & LOGIC_INPUT_LBUTTON) != 0;
+  if (fx::V(p, V_STICKY))
+    return (GetLogicHost().GetInputFlags() & (LOGIC_INPUT_LBUTTON | LOGIC_INPUT_CONTROL_CLICK)) != 0;
   return !GetMayor().m_bShowing;
 }
 

@@ -2,9 +2,11 @@
 
 #include "gameplay/houses/HouseJob.h"
 #include "gameplay/map/MapPlot.h"
+#include "gameplay/play/PlayState.h"
 #include "gameplay/play/PlayStats.h"
 #include "gameplay/tutorial/Tutorial.h"
 #include "gameplay/tutorial/TutorialWorld.h"
+#include "shell/gamemgr/GameMgr.h"
 
 namespace {
 
@@ -454,12 +456,20 @@ std::vector<int> GetTutorialScriptCounters(int nLevel) {
   }
 }
 
+namespace {
+// The headless trace of the script: each step as it acts.
+void TraceStep(const TutStep& s) {
+  PlayTrace("tutorial step %i:%i at %u ms", s.counter, s.step, static_cast<unsigned>(GetGameTime()));
+}
+}  // namespace
+
 bool RunTutorialSteps(CTutorial& t, int nLevel) {
   for (const TutStep& s : GetTutorialSteps(nLevel)) {
     if (t.Counter(s.counter) != s.step) continue;
     if (s.every) s.every(t);
     if (s.end) {
       if (s.then) s.then(t);
+      TraceStep(s);
       t.EndScript();
       ++t.Counter(s.counter);
       return true;
@@ -473,6 +483,7 @@ bool RunTutorialSteps(CTutorial& t, int nLevel) {
     }
     if (s.talk && !t.Say(s.talk, s.delay, s.sticky)) return true;
     if (s.then) s.then(t);
+    TraceStep(s);
     ++t.Counter(s.counter);
     return true;
   }

@@ -75,8 +75,8 @@ class SignShots : public DialogFixture {
     StartOn(STATE_PLAY);
     ASSERT_TRUE(AddSignLogics(GetZuvEngine().GetLogicMgr()));
   }
-  // Shows the sign, lets it come to rest and writes the shot.
-  void ShowAndShoot(int nKind, const char* sShot) {
+  // Shows the sign, lets it come to rest with its buttons and writes the shot.
+  void ShowAndShoot(int nKind, const char* sShot, int nButtons = 1) {
     GetSignMgr().Destroy();
     ASSERT_TRUE(GetSignMgr().Show(nKind, 0));
     Frames(3400);
@@ -84,6 +84,7 @@ class SignShots : public DialogFixture {
     ASSERT_NE(board, nullptr);
     EXPECT_EQ(board->m_nY, kSignRestY);
     EXPECT_FALSE(board->IsHidden());
+    EXPECT_EQ(StandInPlay::s_gui.GetCount(), nButtons) << sShot;
     Shot(sShot);
     // The button takes it away; the board fades and the sign goes.
     for (int id : {kCmdSignIntroContinue, kCmdSignPassContinue, kCmdSignGiftContinue, kCmdSignFailRetry})
@@ -105,13 +106,16 @@ TEST_F(SignShots, EachSignAtRest) {
   Level(5, 0);
   ShowAndShoot(SIGN_INTRO, "intro.png");
   EXPECT_EQ(StandInPlay::s_gui.GetCount(), 0) << "the buttons went with the board";
-  ShowAndShoot(SIGN_FAIL, "fail.png");
+  ShowAndShoot(SIGN_FAIL, "fail.png", 2);
   SetGameTime(1000);  // well inside the expert time: the gold star
   ShowAndShoot(SIGN_PASS, "pass-perfect.png");
+  // Back to the globe from a level that is not its city's last: CONTINUE
+  // and GLOBE; from the last one only CONTINUE.
   hooks.bGlobe = true;
-  Level(6, 0);
   SetGameTime(400000000);
-  ShowAndShoot(SIGN_PASS, "pass-globe.png");
+  ShowAndShoot(SIGN_PASS, "pass-globe.png", 2);
+  Level(6, 0);
+  ShowAndShoot(SIGN_PASS, "pass-last-of-city.png");
   hooks.bGlobe = false;
   Level(1, 0);
   ShowAndShoot(SIGN_PASS, "pass-tutorial.png");

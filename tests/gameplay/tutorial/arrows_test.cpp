@@ -52,17 +52,29 @@ TEST_F(Arrows, EachDirectionMovesTheArrowOffItsPointAsWritten) {
 }
 
 TEST_F(Arrows, PlainOnesGoWithTheLineStickyOnesWithAClick) {
-  ASSERT_TRUE(GetTutorial().ShowArrow(300, 300, 2, false, 0));
-  ASSERT_TRUE(GetTutorial().ShowArrow(600, 300, 2, true, 0));
-  Frames(1500);
-  ASSERT_EQ(All().size(), 1u) << "the mayor says nothing: the plain arrow has gone";
-  EXPECT_EQ(All()[0]->m_Logic.m_anVars[1], 1);
-  EXPECT_FALSE(All()[0]->IsHidden());
-  GetLogicValues().dwInputFlags = LOGIC_INPUT_LBUTTON;
-  Frames(16);
-  GetLogicValues().dwInputFlags = 0;
-  Frames(400);
-  EXPECT_TRUE(All().empty());
+  // A click on the map, or on a control (which takes it from the map), ends
+  // a sticky arrow; a right click or a key does not.
+  const struct {
+    DWORD input;
+    bool gone;
+  } rows[] = {{LOGIC_INPUT_LBUTTON, true},
+              {LOGIC_INPUT_CONTROL_CLICK, true},
+              {LOGIC_INPUT_RBUTTON, false},
+              {LOGIC_INPUT_KEY, false}};
+  for (const auto& r : rows) {
+    CTutorial::RemoveArrows();
+    ASSERT_TRUE(GetTutorial().ShowArrow(300, 300, 2, false, 0));
+    ASSERT_TRUE(GetTutorial().ShowArrow(600, 300, 2, true, 0));
+    Frames(1500);
+    ASSERT_EQ(All().size(), 1u) << "the mayor says nothing: the plain arrow has gone";
+    EXPECT_EQ(All()[0]->m_Logic.m_anVars[1], 1);
+    EXPECT_FALSE(All()[0]->IsHidden());
+    GetLogicValues().dwInputFlags = r.input;
+    Frames(16);
+    GetLogicValues().dwInputFlags = 0;
+    Frames(400);
+    EXPECT_EQ(All().empty(), r.gone) << r.input;
+  }
 }
 
 TEST_F(Arrows, HideArrowsFadesEveryArrowOnce) {
