@@ -145,5 +145,5 @@ int BarMenuTabFlashLogic(CSprite* pSprite);
 int BarOppDeadlineMeterLogic(CSprite* pSprite);
 int BarOppDeadlineBarLogic(CSprite* pSprite);
 int BarOppDeadlineStarLogic(CSprite* pSprite);
-// Registers the bar's logics over their placeholders.
+// Registers the bar's logics.
 bool AddBarLogics(CLogicMgr& logics);

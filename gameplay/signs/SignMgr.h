@@ -53,5 +53,5 @@ int SignPersonLogic(CSprite* pSprite);
 int SignPersonBlinkLogic(CSprite* pSprite);
 int SignButtonLogic(CSprite* pSprite);
 int SignConfettiLogic(CSprite* pSprite);
-// Registers the five sign logics over their placeholders.
+// Registers the five sign logics.
 bool AddSignLogics(CLogicMgr* pLogics);

@@ -14,7 +14,7 @@ int GlobeGiftLogic(CSprite* pSprite);
 int GlobeAwardLogic(CSprite* pSprite);
 int GlobeCloudLogic(CSprite* pSprite);
 
-// Registers the globe's logics over their placeholder names.
+// Registers the globe's logics.
 bool AddGlobeLogics(CLogicMgr& logics);
 // Chains the registration into the game's logic hook (once).
 void InstallGlobe();

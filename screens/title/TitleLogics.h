@@ -35,5 +35,5 @@ int TitlePlotSoldAniLogic(CSprite* pSprite);
 int TitlePlotHardhatDriveLogic(CSprite* pSprite);
 int TitlePlotGlowLogic(CSprite* pSprite);
 
-// Registers the title's logics over their placeholders.
+// Registers the title's logics.
 bool AddTitleLogics(CLogicMgr& logics);
