@@ -11,6 +11,7 @@
 #include "gameplay/signs/PopupTipSign.h"
 #include "gameplay/bar/Bar.h"
 #include "gameplay/mail/MailMgr.h"
+#include "gameplay/mail/MailState.h"
 #include "gameplay/play/PlaySave.h"
 #include "gameplay/play/PlayState.h"
 #include "gameplay/signs/SignMgr.h"
@@ -234,9 +235,11 @@ bool CPlayState::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
       AddWorkers(7);
       return true;
     case playcmd::kOpenMail:
-      if (GetMapMgr().GetSelectedPlot()) {
+      if (const CMapPlot* plot = GetMapMgr().GetSelectedPlot()) {
         GetGuiList().Update();
         GetGuiList().Draw(true);
+        // The letter zooms in from the clicked house.
+        ShowMailDialog(plot->m_nX, plot->m_nY);
       }
       return true;
     case playcmd::kMailMoney:

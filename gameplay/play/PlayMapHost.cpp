@@ -3,6 +3,8 @@
 #include "gameplay/houses/HouseLogics.h"
 #include "gameplay/houses/HouseTypes.h"
 #include "gameplay/map/MapMgr.h"
+#include "gameplay/levels/LevelMgr.h"
+#include "gameplay/mail/MailMgr.h"
 #include "gameplay/effects/ScreenEffects.h"
 #include "gameplay/bar/Bar.h"
 #include "gameplay/play/PlayState.h"
@@ -118,6 +120,9 @@ bool CPlayMapHost::ShowEarnings(const CMapPlot& plot, uint32_t nStart, uint32_t 
 bool CPlayMapHost::IsWindowed() const { return !GetGameMgr().GetOptions().bFullScreen; }
 int CPlayMapHost::GetLevelTime() const { return GetPlayGame().nLevelTime; }
 bool CPlayMapHost::IsLevelFinished() const { return GetPlayGame().bLevelEnded; }
+// Mail may arrive while the mode's list has a letter for this level.
+bool CPlayMapHost::HasMailForLevel() const { return GetMailMgr().PickForLevel(GetLevelMgr().GetLevel()) != nullptr; }
+bool CPlayMapHost::HasTriggeredMail() const { return GetMailMgr().FindTriggered(GetLevelMgr().GetLevel()) != nullptr; }
 
 void ShowPlotCompound(int nPlot) {
   if (const CMapPlot* plot = GetMapMgr().GetPlot(nPlot))

@@ -23,6 +23,8 @@ class CPlayMapHost : public CMapHost {
   bool IsWindowed() const override;
   int GetLevelTime() const override;
   bool IsLevelFinished() const override;
+  bool HasMailForLevel() const override;
+  bool HasTriggeredMail() const override;
 };
 
 // The compound pop-up over a plot (the play hooks' ShowCompound).

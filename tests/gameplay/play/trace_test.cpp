@@ -84,3 +84,25 @@ TEST_F(GameRunTest, HousesShotShowsAConstructionADamageAndAListing) {
   EXPECT_NE(trace.find("PLAY developer action 809 done"), std::string::npos) << trace;
   EXPECT_TRUE(fs::exists(dir / "houses.png") && fs::file_size(dir / "houses.png") > 0);
 }
+
+TEST_F(GameRunTest, MailLeftOnAHouseOpensByAClickAndPaysItsMoney) {
+  int status = -1;
+  Run(fs::path(TESS_SOURCE_DIR) / "tests/gameplay/play/mail_run.txt", &status);
+  EXPECT_EQ(status, 0);
+  const std::string out = ReadFile(dir / "out.txt");
+  EXPECT_NE(out.find("= plot id=0 x=432 y=277 state=9 owner=1"), std::string::npos) << out;
+  const size_t mail = out.find("= screen type=48 name=MAIL");
+  ASSERT_NE(mail, std::string::npos) << out;
+  EXPECT_NE(out.find("= screen type=4 name=PLAY", mail), std::string::npos) << out;
+  // The money before the letter and after its OK.
+  auto money = [&](size_t from, size_t* at) {
+    *at = out.find("= resources money=", from);
+    return *at == std::string::npos ? -1L : std::atol(out.c_str() + *at + 18);
+  };
+  size_t first = 0, second = 0;
+  const long before = money(0, &first);
+  const long after = money(first + 1, &second);
+  EXPECT_GT(before, 0) << out;
+  EXPECT_GT(after, before) << out;
+  EXPECT_TRUE(fs::exists(dir / "letter.png"));
+}
