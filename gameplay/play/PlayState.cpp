@@ -102,6 +102,7 @@ class CPlayStateHooks : public CMapPlayHooks {
   int GetBarPage() const override { return GetBar().GetCurrentTabIndex(); }
   void FlagBarRedraw() override { GetBar().Redraw(); }
   void ShowCompound(int nPlot) override { ShowPlotCompound(nPlot); }
+  CQorGuiMgr* GetGuiList() const override { return &g_Controls; }
 };
 CPlayStateHooks g_Hooks;
 CPlayMapHost g_MapHost;
@@ -514,6 +515,10 @@ bool CPlayState::Frame() {
   PlayGame& g = g_Game;
   g.nSubStateCopy = m_nSub;
   GetLogicValues().nPlaySubState = m_nSub;
+  // The sprite logics (bar tabs, persons) see this frame's presses.
+  GetLogicValues().dwInputFlags = (g.bLeftDown ? LOGIC_INPUT_LBUTTON : 0) | (g.bRightDown ? LOGIC_INPUT_RBUTTON : 0) |
+                                  (g.bKeyDown ? LOGIC_INPUT_KEY : 0) |
+                                  (g.bControlTookClick ? LOGIC_INPUT_CONTROL_CLICK : 0);
   if (GetDebugSwitch() && ShiftHeld()) {
     char s[96];
     std::snprintf(s, sizeof(s), " (level time = %s (time remaining = %s)",
@@ -693,6 +698,7 @@ void CPlayState::Term() {
   }
   g.nSubStateCopy = 0;
   GetLogicValues().nPlaySubState = 0;
+  GetLogicValues().dwInputFlags = 0;
   g.nStartLevel = 1;
   g.pEarnings = nullptr;
   g.pTimer = nullptr;
