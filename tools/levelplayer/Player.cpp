@@ -205,7 +205,7 @@ bool Player::PlayScreen() {
   if (Sign()) return true;
   if (done_) return true;
   if (playsub_ != 2) return false;
-  if (link_.Waited() - levelStartWait_ > opt_.levelBudgetMs) {
+  if (link_.Waited() - levelStartWait_ > (opt_.casual ? 4 : 1) * opt_.levelBudgetMs) {
     EndLevel("stuck");
     done_ = true;
     return true;
@@ -349,19 +349,43 @@ bool Player::GetBlueprint(int type) {
   return false;
 }
 
-bool Player::EnsureResources() {
+// Workers and materials a construction of the type takes, as its page shows them.
+struct Need {
+  int workers, materials;
+};
+Need ConstructNeed(int type) {
+  static const Need kNeeds[] = {{0, 0},    {1, 75},   {2, 150},  {3, 300},  {5, 600},  {7, 1200}, {9, 2500},
+                                {5, 750},  {3, 900},  {5, 900},  {4, 350},  {5, 1500}, {9, 2000}, {9, 2000},
+                                {9, 2000}, {9, 2000}, {9, 2000}, {9, 2500}, {5, 1000}};
+  return type >= 0 && type < static_cast<int>(sizeof kNeeds / sizeof kNeeds[0]) ? kNeeds[type] : Need{1, 75};
+}
+
+bool Player::EnsureResources() { return EnsureFor(1); }
+
+bool Player::EnsureFor(int type) {
   const Row* r = Find(resources_, "resources");
   const Row* pending = Find(resources_, "pending");
   if (!r) return false;
-  if (r->Int("free") == 0 && (!pending || pending->Int("hire") == 0)) {
-    if (ClickButton(kTabWorkers))
+  const Need need = ConstructNeed(type);
+  if (r->Int("free") < need.workers && (!pending || pending->Int("hire") == 0)) {
+    static const int kPackage[3] = {1, 2, 3};
+    const int missing = need.workers - static_cast<int>(r->Int("free"));
+    if (ClickButton(kTabWorkers) || Button(kHireFirst, false)) {
       for (int p = 0; p < 3; ++p)
+        if (kPackage[p] >= missing && ClickButton(kHireFirst + p)) return true;
+      for (int p = 2; p >= 0; --p)
         if (ClickButton(kHireFirst + p)) return true;
+    }
   }
-  if (r->Int("materials") < 400 && (!pending || pending->Int("delivery") == 0)) {
-    if (ClickButton(kTabMaterials))
+  if (r->Int("materials") < need.materials && (!pending || pending->Int("delivery") == 0)) {
+    static const int kAmount[6] = {100, 250, 500, 1000, 2500, 5000};
+    const int missing = need.materials - static_cast<int>(r->Int("materials"));
+    if (ClickButton(kTabMaterials) || Button(kMaterialsFirst, false)) {
+      for (int p = 0; p < 6; ++p)
+        if (kAmount[p] >= missing && ClickButton(kMaterialsFirst + p)) return true;
       for (int p = 5; p >= 0; --p)
         if (ClickButton(kMaterialsFirst + p)) return true;
+    }
   }
   return false;
 }
@@ -384,14 +408,14 @@ bool Player::Construct(int type, bool prime) {
   }
   if (!ClickPlot(own)) return false;
   if (IsBuildingType(type)) {
-    if (!ClickButton(kPlotConstructBuilding)) return EnsureResources();
+    if (!ClickButton(kPlotConstructBuilding)) return EnsureFor(type);
     if (ClickButton(kConstructBuildingBase + type)) return true;
   } else {
-    if (!ClickButton(kPlotConstructHouse)) return EnsureResources();
+    if (!ClickButton(kPlotConstructHouse)) return EnsureFor(type);
     if (ClickButton(kConstructHouseFirst + type - 1)) return true;
   }
   ClickButton(kBack);
-  return EnsureResources();
+  return EnsureFor(type);
 }
 
 bool Player::BuildFor(int type, int count, bool prime) {
@@ -407,6 +431,7 @@ bool Player::WorkGoal(const Row& g) {
     case G_BLUEPRINT: return GetBlueprint(d1);
     case G_HOUSE: return BuildFor(d1, d2, false);
     case G_PREMIER: return BuildFor(d1, d2, true);
+    case G_MONEY: return MakeMoney();
     case G_RENT:
       if (Construct(BestBlueprint(), false)) return true;
       for (const auto& p : plots_)
@@ -459,13 +484,43 @@ bool Player::WorkGoal(const Row& g) {
   }
 }
 
+bool Player::MakeMoney() {
+  // Money comes from houses built and sold; the houses other goals ask for
+  // are kept.
+  const Row* res = Find(resources_, "resources");
+  if (!res) return false;
+  std::map<int, int> keep;
+  for (const auto& o : goals_)
+    if (o.Int("kind") == G_HOUSE || o.Int("kind") == G_PREMIER)
+      keep[static_cast<int>(o.Int("data1"))] += static_cast<int>(o.Int("data2"));
+  bool rentGoal = false;
+  for (const auto& o : goals_)
+    if (o.Int("kind") == G_RENT && !o.Int("met")) rentGoal = true;
+  for (const auto& p : plots_) {
+    const int t = static_cast<int>(p.Int("type"));
+    if (p.Int("owner") != 1 || t < 1 || t > 6 || p.Int("state") != P_NORMAL || p.Int("job") || Tried(p)) continue;
+    if (keep[t] > 0) {
+      --keep[t];
+      continue;
+    }
+    if (rentGoal) continue;
+    if (OnPlotPage(static_cast<int>(p.Int("id")), kHouseSell)) return true;
+    tried_[static_cast<int>(p.Int("id"))] = clock_;
+  }
+  if (res->Int("money") < 40000) return false;
+  return Construct(BestBlueprint(), false);
+}
+
 bool Player::Act() {
   if (HandleEvents()) return true;
+  bool open = false;
   for (const auto& g : goals_) {
     if (g.Int("met") || g.Int("hidden")) continue;
+    open = true;
     if (WorkGoal(g)) return true;
   }
-  return false;
+  // Nothing the goals ask can be done yet: earn what it takes.
+  return open && MakeMoney();
 }
 
 }  // namespace lp

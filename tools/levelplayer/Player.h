@@ -66,6 +66,8 @@ class Player {
   bool Construct(int type, bool prime);
   bool BuildFor(int type, int count, bool prime);
   bool EnsureResources();
+  bool EnsureFor(int type);
+  bool MakeMoney();
   bool OnPlotPage(int plot, int cmd);
   int OwnedOfType(int type, bool primeOnly) const;
   int BestBlueprint() const;
