@@ -28,6 +28,8 @@ constexpr int kHireFirst = 3004;
 constexpr int kMaterialsFirst = 3008;
 constexpr int kHouseBuy = 3024;
 constexpr int kHouseSell = 3025;
+constexpr int kHouseUnlist = 3026;
+constexpr int kOfferReject = 3352;
 constexpr int kHouseUpgrade = 3027;
 constexpr int kHouseRepair = 3028;
 constexpr int kHouseInspect = 3030;
@@ -330,7 +332,17 @@ bool Player::HandleEvents() {
     if (p.Int("owner") != 1 && st != P_MAIL) continue;
     if (st == P_TAXES && OnPlotPage(id, kPayTaxes)) return true;
     if (st == P_DAMAGED && !p.Int("job") && OnPlotPage(id, kHouseRepair)) return true;
-    if (st == P_OFFER && OnPlotPage(id, kOfferAccept)) return true;
+    // Offers are taken for the houses put up for sale; a house bought
+    // while the city sold it comes listed and is taken off the market.
+    const bool selling = listed_.count(id) != 0;
+    if (st == P_OFFER && OnPlotPage(id, selling ? kOfferAccept : kOfferReject)) {
+      if (selling) listed_.erase(id);
+      return true;
+    }
+    if (st == P_FORSALE && !selling && p.Int("type") > 0 && !Tried(p)) {
+      if (OnPlotPage(id, kHouseUnlist)) return true;
+      tried_[id] = clock_;
+    }
     if (st == P_MAIL) {
       ClickPlot(id);
       return true;
@@ -402,7 +414,7 @@ bool Player::Construct(int type, bool prime) {
   }
   if (own < 0) {
     if (city < 0) return false;
-    if (OnPlotPage(city, kPlotBuy)) return true;
+    if (OnPlotPage(city, kPlotBuy) || ClickButton(kHouseBuy)) return true;
     tried_[city] = clock_;
     return false;
   }
@@ -460,8 +472,10 @@ bool Player::WorkGoal(const Row& g) {
     case G_SELL:
       for (const auto& p : plots_)
         if (p.Int("owner") == 1 && p.Int("type") > 0 && p.Int("state") == P_NORMAL && !p.Int("job") &&
-            OnPlotPage(static_cast<int>(p.Int("id")), kHouseSell))
+            OnPlotPage(static_cast<int>(p.Int("id")), kHouseSell)) {
+          listed_.insert(static_cast<int>(p.Int("id")));
           return true;
+        }
       return Construct(BestBlueprint(), false);
     case G_INSPECT:
     case G_PERMIT:
@@ -504,20 +518,30 @@ bool Player::MakeMoney() {
       continue;
     }
     if (rentGoal) continue;
-    if (OnPlotPage(static_cast<int>(p.Int("id")), kHouseSell)) return true;
+    if (OnPlotPage(static_cast<int>(p.Int("id")), kHouseSell)) {
+      listed_.insert(static_cast<int>(p.Int("id")));
+      return true;
+    }
     tried_[static_cast<int>(p.Int("id"))] = clock_;
   }
-  if (res->Int("money") < 40000) return false;
+  if (res->Int("money") < 40000 || houseGoalOpen_) return false;
   return Construct(BestBlueprint(), false);
 }
 
 bool Player::Act() {
+  houseGoalOpen_ = false;
   if (HandleEvents()) return true;
   bool open = false;
   for (const auto& g : goals_) {
     if (g.Int("met") || g.Int("hidden")) continue;
     open = true;
     if (WorkGoal(g)) return true;
+    // The lots are kept for the houses a goal names until it is met.
+    const int kind = static_cast<int>(g.Int("kind"));
+    if (kind == G_HOUSE || kind == G_PREMIER) {
+      houseGoalOpen_ = true;
+      return MakeMoney();
+    }
   }
   // Nothing the goals ask can be done yet: earn what it takes.
   return open && MakeMoney();

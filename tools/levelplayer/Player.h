@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,8 @@ class Player {
   long long looks_ = 0;
   long long clock_ = 0;
   std::map<int, long long> tried_;
+  std::set<int> listed_;
+  bool houseGoalOpen_ = false;
   int lastArrowX_ = -1000, lastArrowY_ = -1000;
 };
 
