@@ -410,7 +410,8 @@ bool Player::Construct(int type, bool prime) {
     if (prime && !p.Int("prime")) continue;
     const int st = static_cast<int>(p.Int("state"));
     if (p.Int("owner") == 1 && st == P_NORMAL && own < 0) own = static_cast<int>(p.Int("id"));
-    if (p.Int("owner") == 0 && (st == P_NORMAL || st == P_FORSALE) && city < 0 && !Tried(p)) city = static_cast<int>(p.Int("id"));
+    // The town sells only the lots it has put up for sale.
+    if (p.Int("owner") == 0 && st == P_FORSALE && city < 0 && !Tried(p)) city = static_cast<int>(p.Int("id"));
   }
   if (own < 0) {
     if (city < 0) return false;
