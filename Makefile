@@ -7,7 +7,7 @@ DEBS := cmake ninja-build g++ clang pkg-config libclang-rt-14-dev \
 JOBS ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
 
-.PHONY: deps run build test test-build layers bench fuzz fuzz-ci gallery clean
+.PHONY: deps run build test test-build layers bench fuzz fuzz-ci gallery clean levels
 
 deps:
 	@missing=""; for p in $(DEBS); do \
@@ -42,6 +42,16 @@ layers:
 test: layers test-build fuzz-ci
 	@cd build-test && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# Every career level from an empty data folder through the title and the
+# globe, then every casual town, played by the level player (a release build).
+levels: build
+	@cmake --build build -j $(JOBS) --target levelplayer
+	@rc=0; \
+	./tools/levelplayer/run_levels.sh build/tessarine build/tools/levelplayer build/levels-career --career 1 35 || rc=1; \
+	LEVELS_DATA_FROM=build/levels-career/data \
+	  ./tools/levelplayer/run_levels.sh build/tessarine build/tools/levelplayer build/levels-casual --casual 1 6 || rc=1; \
+	exit $$rc
 
 bench: deps
 	@cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DTESS_TESTS=OFF -DTESS_BENCH=ON >/dev/null

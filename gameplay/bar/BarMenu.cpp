@@ -361,7 +361,9 @@ bool CBarMenuBase::LabelRow(int n, const char* sLabelKey, int nAmount) {
 bool CBarMenuBase::WideText(int n, const char* sTextOrKey) {
   if (n < 1 || n > 5 || !sTextOrKey) return false;
   char s[512];
-  if (GetLocalString(sTextOrKey, s, sizeof s, nullptr) == 0) std::snprintf(s, sizeof s, "%s", sTextOrKey);
+  // Only a key is looked up: a finished text is no missing key.
+  if (std::strncmp(sTextOrKey, "QXS_", 4) != 0 || GetLocalString(sTextOrKey, s, sizeof s, nullptr) == 0)
+    std::snprintf(s, sizeof s, "%s", sTextOrKey);
   return DrawText(s, Rc(134, 19 * n + 4, 352, 120), 750, 0x805, kWhite);
 }
 

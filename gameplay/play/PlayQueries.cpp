@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "gameplay/bar/Bar.h"
 #include "gameplay/goals/GoalMgr.h"
 #include "gameplay/goals/Goals.h"
 #include "gameplay/houses/HouseTypes.h"
@@ -20,6 +21,8 @@
 #include "shell/gamemgr/ScriptQueries.h"
 #include "shell/gamemgr/StateFactory.h"
 #include "shell/gameutil/GameUtilSprites.h"
+#include "zuv32/libs/EngineBase/EngineObject.h"
+#include "zuv32/libs/Sprites/SpriteMgr.h"
 #include "zuv32/libs/QorGui/QorGui.h"
 #include "zuv32/libs/Sprites/Sprite.h"
 
@@ -135,6 +138,23 @@ void ArrowLines(const Args&, Lines& lines) {
   }
 }
 
+// The bar's tab headers are sprites that take clicks themselves.
+void TabLines(const Args&, Lines& lines) {
+  if (GetGameStateMgr().GetCurrentType() != STATE_PLAY) return;
+  CSpriteMgr* mgr = GetGameEngine() && IsGameEngineValid() ? GetGameEngine()->GetSpriteMgr() : nullptr;
+  for (int n = BARTAB_MONEY; n <= BARTAB_BLUEPRINTS; ++n) {
+    const CBarTab* tab = GetBar().GetTab(n);
+    const CSprite* p = tab && mgr && tab->headerSerial ? mgr->FindSpriteBySerial(tab->headerSerial) : nullptr;
+    RECT r;
+    if (!p || !GetSpriteRect(p, r)) continue;
+    lines.push_back("tab " + F("id", n) + " " + F("sprite", p->m_nId) + " " + F("x", r.left) + " " + F("y", r.top) +
+                    " " + F("w", r.right - r.left + 1) + " " + F("h", r.bottom - r.top + 1) + " " +
+                    F("cx", (r.left + r.right) / 2) + " " + F("cy", (r.top + r.bottom) / 2) + " " +
+                    F("cmd", BARCMD_FIRST - 1 + n) + " " + F("enabled", tab->locked ? 0 : 1) + " " + F("blink", 0) +
+                    " " + F("hidden", p->IsHidden() ? 1 : 0));
+  }
+}
+
 void SignLines(const Args&, Lines& lines) {
   if (!PlayShown()) return;
   const CSignBase* sign = GetSignMgr().GetSign();
@@ -161,4 +181,5 @@ void AddPlayScriptQueries() {
   AddScriptQuery("goals", GoalLines);
   AddScriptQuery("arrow", ArrowLines);
   AddScriptQuery("sign", SignLines);
+  AddScriptQuery("buttons", TabLines);
 }

@@ -124,7 +124,7 @@ int RunSpriteLogicById(int32_t nId) {
 
 void SetFrameHotSpotResolver(FrameHotSpotFn pfn) { g_pfnHotSpot = pfn; }
 
-bool SpriteHitTest(const CSprite* pSprite, int x, int y, int nMarginX, int nMarginY) {
+bool GetSpriteRect(const CSprite* pSprite, RECT& rc) {
   if (!pSprite || !pSprite->m_pFrame) return false;
   int hx = 0, hy = 0;
   if (g_pfnHotSpot) {
@@ -133,9 +133,16 @@ bool SpriteHitTest(const CSprite* pSprite, int x, int y, int nMarginX, int nMarg
     hx = pImage->GetHotX();
     hy = pImage->GetHotY();
   }
-  int64_t left = int64_t(pSprite->m_nX) - hx - nMarginX;
-  int64_t top = int64_t(pSprite->m_nY) - hy - nMarginY;
-  int64_t right = int64_t(pSprite->m_nX) - hx + pSprite->m_pFrame->GetWidth() - 1 + nMarginX;
-  int64_t bottom = int64_t(pSprite->m_nY) - hy + pSprite->m_pFrame->GetHeight() - 1 + nMarginY;
-  return x >= left && x <= right && y >= top && y <= bottom;
+  rc.left = pSprite->m_nX - hx;
+  rc.top = pSprite->m_nY - hy;
+  rc.right = rc.left + pSprite->m_pFrame->GetWidth() - 1;
+  rc.bottom = rc.top + pSprite->m_pFrame->GetHeight() - 1;
+  return true;
+}
+
+bool SpriteHitTest(const CSprite* pSprite, int x, int y, int nMarginX, int nMarginY) {
+  RECT rc;
+  if (!GetSpriteRect(pSprite, rc)) return false;
+  return int64_t(x) >= int64_t(rc.left) - nMarginX && int64_t(x) <= int64_t(rc.right) + nMarginX &&
+         int64_t(y) >= int64_t(rc.top) - nMarginY && int64_t(y) <= int64_t(rc.bottom) + nMarginY;
 }

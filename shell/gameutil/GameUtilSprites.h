@@ -33,3 +33,5 @@ void SetFrameHotSpotResolver(FrameHotSpotFn pfn);
 // The current frame's rectangle at the sprite's position (less the hot
 // spot), widened by the margins, edges included.
 bool SpriteHitTest(const CSprite* pSprite, int x, int y, int nMarginX, int nMarginY);
+// That rectangle without margins; false without a frame.
+bool GetSpriteRect(const CSprite* pSprite, RECT& rc);

@@ -1,0 +1,104 @@
+// The level player: plays the game through its screen as a person would,
+// by clicks and keys, reading what the screen shows through queries.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Link.h"
+
+namespace lp {
+
+struct LevelResult {
+  std::string level;  // "career 4", "casual 1"
+  std::string result;  // "passed", "failed", "stuck"
+  long long levelMs = 0;
+  long long expertS = 0;
+  long long limitS = 0;
+  long long money = 0;
+};
+
+struct PlayerOptions {
+  // Career levels to play in order from the title (first..last), or casual
+  // towns when casual is set.
+  bool casual = false;
+  int first = 1;
+  int last = 1;
+  // Start the first level through the developer route (ctest cases only);
+  // the level itself is still played by clicks.
+  bool devStart = false;
+  // Game time the player gives up after, per level (ms).
+  long long levelBudgetMs = 15LL * 60 * 1000;
+  bool verbose = false;
+};
+
+class Player {
+ public:
+  Player(Link& link, const PlayerOptions& opt) : link_(link), opt_(opt) {}
+  // Plays until the last level ends; false when the game stopped first.
+  bool Run();
+  const std::vector<LevelResult>& Results() const { return results_; }
+
+ private:
+  // One look at the screen.
+  bool Look();
+  void Log(const std::string& s) const;
+
+  bool FrontScreen();
+  bool PlayScreen();
+  bool Sign();
+  bool Tutorial();
+  bool Act();
+
+  // Screen facts of the last look.
+  const Row* Find(const std::vector<Row>& rows, const std::string& word) const;
+  const Row* Button(int cmd, bool enabledOnly = true);
+  bool ClickButton(int cmd);
+  bool ClickPlot(int id);
+  bool RefreshButtons();
+  bool RefreshPlay();
+
+  // Play helpers.
+  bool HandleEvents();
+  bool WorkGoal(const Row& goal);
+  bool GetBlueprint(int type);
+  bool Construct(int type, bool prime);
+  bool BuildFor(int type, int count, bool prime);
+  bool EnsureResources();
+  bool EnsureFor(int type);
+  bool MakeMoney();
+  bool OnPlotPage(int plot, int cmd);
+  int OwnedOfType(int type, bool primeOnly) const;
+  int BestBlueprint() const;
+  bool Tried(const Row& plot) const;
+  bool HasBlueprint(int type) const;
+  bool IsBuildingType(int type) const { return type >= 7; }
+  void EndLevel(const std::string& result);
+
+  Link& link_;
+  PlayerOptions opt_;
+  std::vector<LevelResult> results_;
+  std::vector<Row> state_, buttons_, plots_, goals_, resources_, arrows_;
+  std::string screen_;
+  int playsub_ = 0;
+  int current_ = 0;  // level being played (0 none)
+  int next_ = 0;     // the level to start next
+  bool done_ = false;
+  long long levelStartWait_ = 0;
+  long long lastLevelMs_ = 0;
+  int lastAction_ = 0;
+  int idle_ = 0;
+  int arrowClicks_ = 0;
+  int arrowRest_ = 0;
+  int arrowStalls_ = 0;
+  long long looks_ = 0;
+  long long clock_ = 0;
+  std::map<int, long long> tried_;
+  std::set<int> listed_;
+  bool houseGoalOpen_ = false;
+  int lastArrowX_ = -1000, lastArrowY_ = -1000;
+};
+
+}  // namespace lp
