@@ -173,8 +173,8 @@ void NoteWindowPictureWritten() { g_written = true; }
 void ShowWindowPicture() {
   if (!g_written || !g_has || !g_converted) return;
   g_written = false;
-  const FrameImage f{g_last.pixels.data(), g_last.width, g_last.height, g_last.width * 4, 32, 0xFF0000, 0x00FF00,
-                     0x0000FF};
+  const FrameImage f{
+      g_last.pixels.data(), g_last.width, g_last.height, g_last.width * 4, 32, 0xFF0000, 0x00FF00, 0x0000FF};
   PresentFrame(g_window, f);
 }
 

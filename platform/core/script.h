@@ -9,7 +9,25 @@
 namespace qwin {
 
 struct ScriptCommand {
-  enum Kind { Wait, Move, Down, Up, Click, RDown, RUp, RClick, Key, KeyDown, KeyUp, Text, Answer, Shot, Quit, Command, Query };
+  enum Kind {
+    Wait,
+    Move,
+    Down,
+    Up,
+    Click,
+    RDown,
+    RUp,
+    RClick,
+    Key,
+    KeyDown,
+    KeyUp,
+    Text,
+    Answer,
+    Shot,
+    Quit,
+    Command,
+    Query
+  };
   Kind kind = Wait;
   int x = 0;              // wait: milliseconds; answer: the answer; command: the id
   int y = 0;              // command: the argument

@@ -1,11 +1,11 @@
 // The live script reader and the framing of query answers.
+#include "platform/core/script.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "platform/core/script.h"
 
 namespace {
 

@@ -172,8 +172,8 @@ TEST(RleFrame, TranslucentModesBlendFiveBitChannelsAtTheParameterLevel) {
   struct Case {
     bool b555;
     int mode, param;
-  } cases[] = {{false, 8, 128}, {false, 8, 8}, {false, 8, 256}, {false, 11, 128}, {false, 11, 263},
-               {true, 8, 128},  {true, 8, 256}, {true, 11, 200}};
+  } cases[] = {{false, 8, 128},  {false, 8, 8},  {false, 8, 256}, {false, 11, 128},
+               {false, 11, 263}, {true, 8, 128}, {true, 8, 256},  {true, 11, 200}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << (c.b555 ? 555 : 565) << " mode " << c.mode << " p " << c.param);
     if (c.b555)
@@ -183,8 +183,7 @@ TEST(RleFrame, TranslucentModesBlendFiveBitChannelsAtTheParameterLevel) {
     const CPixelLayout& lay = DisplayLayout();
     // Column 20 holds palette entry 1: red 1, green 254 (odd in 6 bits), blue 0.
     CRleFrame f;
-    const std::vector<uint8_t> pid =
-        RlePid(32, 1, Row32(), c.mode == 8 ? PID_FLAG_PALETTE : PID_FLAG_RLE_MODE2);
+    const std::vector<uint8_t> pid = RlePid(32, 1, Row32(), c.mode == 8 ? PID_FLAG_PALETTE : PID_FLAG_RLE_MODE2);
     ASSERT_TRUE(f.Create(pid.data(), pid.size(), 16));
     const WORD source = lay.Pack(1, 254, 0);
     std::vector<uint8_t> t16(512, 0);

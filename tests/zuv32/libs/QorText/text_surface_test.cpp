@@ -105,8 +105,8 @@ TEST_F(TextSurfaceTest, AWindowsDeviceContextTakesTheTextOnItsPicture) {
   ASSERT_NE(dc, nullptr);
   auto draw = [&] {
     int l = 0, t = 0, r = 96, b = 32;
-    return m_text.DrawText(nullptr, dc, nullptr, "Surf", &l, &t, &r, &b, "Sans", 0, 1300, RGB(255, 200, 40), 255, 1,
-                           1, RGB(0, 0, 255), 128, 0, 0x5, 0);
+    return m_text.DrawText(nullptr, dc, nullptr, "Surf", &l, &t, &r, &b, "Sans", 0, 1300, RGB(255, 200, 40), 255, 1, 1,
+                           RGB(0, 0, 255), 128, 0, 0x5, 0);
   };
   // A window that shows nothing yet has no pixels to draw on.
   EXPECT_TRUE(draw());
@@ -121,8 +121,8 @@ TEST_F(TextSurfaceTest, AWindowsDeviceContextTakesTheTextOnItsPicture) {
   ASSERT_TRUE(draw());
   MemPicture expected(96, 32, EQorTextPixelFormat::Bgrx32, 0x40);
   int l = 0, t = 0, r = 96, b = 32;
-  ASSERT_TRUE(m_text.DrawTextToTarget(&expected.target, "Surf", &l, &t, &r, &b, "Sans", 0, 1300, RGB(255, 200, 40),
-                                      255, 1, 1, RGB(0, 0, 255), 128, 0, 0x5, 0));
+  ASSERT_TRUE(m_text.DrawTextToTarget(&expected.target, "Surf", &l, &t, &r, &b, "Sans", 0, 1300, RGB(255, 200, 40), 255,
+                                      1, 1, RGB(0, 0, 255), 128, 0, 0x5, 0));
   const qwin::detail::StoredFrame* shown = qwin::detail::LastFrame();
   ASSERT_NE(shown, nullptr);
   int inked = 0;

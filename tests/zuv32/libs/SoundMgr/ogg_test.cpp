@@ -172,7 +172,7 @@ TEST(OggDecode, AChainedStreamContinuesTheSound) {
 TEST(OggDecode, WhatFollowsTheEndOfAStream) {
   struct Case {
     const char* name;
-    size_t junk;     // bytes of 0xAB after the first stream
+    size_t junk;      // bytes of 0xAB after the first stream
     bool brokenNext;  // a chained stream with a damaged identification header instead
     int result;
   } cases[] = {{"nothing", 0, false, OGG_DECODE_OK},
