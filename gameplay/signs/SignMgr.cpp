@@ -290,7 +290,7 @@ int SignPersonLogic(CSprite* p) {
     return 1;
   }
   const CPerson& mayor = GetMayor();
-  if (State(p) == 0) {
+  if (State(p) == LOGIC_STATE_NEW) {
     p->AddObjectFlags(OBJ_FLAG_NO_COLLISIONS);
     p->SetImage(mayor.GetImageSet(), mayor.m_nMood);
     if (CSprite* blink = Spawn(kSignBlinkId, 0, 0, kSignBlinkZ, "SignPersonBlinkLogic"))
@@ -348,7 +348,7 @@ int SignButtonLogic(CSprite* p) {
     Delete(p);
     return 1;
   }
-  if (State(p) == 0) {
+  if (State(p) == LOGIC_STATE_NEW) {
     p->AddObjectFlags(OBJ_FLAG_NO_COLLISIONS);
     p->SetHidden(true);
     State(p) = ST_FIGURE_RUN;
