@@ -526,7 +526,7 @@ int TipArrowLogic(CSprite* p) {
   using namespace fx;
   const int32_t now = Now();
   switch (State(p)) {
-    case 0:
+    case LOGIC_STATE_NEW:
       p->AddObjectFlags(OBJ_FLAG_NO_COLLISIONS);
       p->SetAni("GAME_CYCLE100", false);
       SetTranslucency(p, 255);
