@@ -163,7 +163,7 @@ bool CMailState::Frame() {
 
 bool CMailState::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
   switch (nId) {
-    case kCmdMailOk: {
+    case kCmdOk: {
       if (g.bClosing) return true;
       g.bClosing = true;
       if (CQorGuiControl* ok = g.gui.Find(kMailOkButtonId)) ok->AddFlags(QORGUI_SPRITE_DISAPPEAR);
@@ -199,7 +199,7 @@ bool CMailState::OnKeyDown(WPARAM nVirtualKey, LPARAM lParam) {
   switch (nVirtualKey) {
     case VK_ESCAPE:
     case VK_RETURN:
-      return OnCommand(0, kCmdMailOk, 0);
+      return OnCommand(0, kCmdOk, 0);
     case VK_SPACE:
       if (GetDebugSwitch()) GetLogicHost().PostCommand(kCmdMailBrowse, 0);
       return true;
@@ -269,7 +269,7 @@ void EnterStage(CSprite* p, int nStage) {
     }
     case MAILSTAGE_BUTTON: {
       auto* ok = new CQorGuiSpriteButton();
-      if (ok->InitSpriteByName(kMailOkButtonId, p->m_nX, p->m_nY + 86, kButtonZ, kCmdMailOk, g.engine.get(),
+      if (ok->InitSpriteByName(kMailOkButtonId, p->m_nX, p->m_nY + 86, kButtonZ, kCmdOk, g.engine.get(),
                                "GAME_BUTTONS_OK", kOkButtonFlags) &&
           g.gui.Add(ok, true))
         PlaySoundHouseMailButtonAppear();
@@ -293,7 +293,7 @@ void EnterStage(CSprite* p, int nStage) {
 
 int MailDialogLogic(CSprite* p) {
   const int32_t now = Now();
-  if (State(p) == 0) {
+  if (State(p) == LOGIC_STATE_NEW) {
     p->AddObjectFlags(OBJ_FLAG_NO_COLLISIONS);
     p->SetPosition(g.start.x, g.start.y);
     p->SetImage(kZoomSet, 1);

@@ -12,8 +12,6 @@
 
 class CSprite;
 class CZuvEngine;
-
-constexpr int kCmdMailOk = kCmdOk;
 constexpr int32_t kMailEnvelopeId = 5601;
 constexpr int32_t kMailCoverId = 5602;
 constexpr int kMailOkButtonId = 5603;

@@ -76,121 +76,121 @@ bool CPlayState::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
   const int32_t nArg = static_cast<int32_t>(lParam);
   CLevelMgr& lm = GetLevelMgr();
   switch (nId) {
-    case playcmd::kAdjustAdd:
+    case kCmdAdjustAdd:
       g.nAdjust += nArg;
       return true;
-    case playcmd::kQuitDialog:
+    case kCmdQuitLevel:
       if (GetPlayDialogs().showQuitDialog) GetPlayDialogs().showQuitDialog(true);
       return true;
-    case playcmd::kMenu:
+    case kCmdPlayMenu:
       FrameOnce();
       GetGameStateMgr().PushState(STATE_MENU, 0, 0, 0);
       return true;
-    case playcmd::kNop1:
-    case playcmd::kNop2:
-    case playcmd::kNop3:
+    case kCmdCtrlE:
+    case kCmdNop:
+    case kCmdHowToPlayClosed:
       return true;
-    case playcmd::kSetSub:
-    case playcmd::kSetSubSign:
+    case kCmdSetPlaySub:
+    case kCmdStartLevel:
       SetSub(nArg);
       return true;
-    case playcmd::kDebugSwitch:
+    case kCmdDebugSwitch:
       SetDebugSwitch(!GetDebugSwitch());
       PlaySoundCheat();
       return true;
-    case playcmd::kMessageBoxAnswer:
+    case kCmdMessageBoxClosed:
       return OnMessageBoxAnswer(nArg);
-    case playcmd::kMenuAnswer:
+    case kCmdMenuAnswer:
       return OnMenuAnswer(nArg);
-    case playcmd::kHelp:
+    case kCmdHelp:
       if (!IsRunning()) return true;
       FrameOnce();
       if (GetPlayDialogs().flagHowToPlayFromPlay) GetPlayDialogs().flagHowToPlayFromPlay();
       if (GetPlayDialogs().showGameplayDialog) GetPlayDialogs().showGameplayDialog(true);
       return true;
-    case playcmd::kDebugToggleB:
+    case kCmdDebugToggleB:
       g.bDebugToggleB = !g.bDebugToggleB;
       PlaySoundCheat();
       return true;
-    case playcmd::kSaveAndQuit:
+    case kCmdSaveAndQuit:
       FrameOnce();
       if (GetSaveFile().SaveGame(GetZuvEngine().IsValid(), GetUserList()))
         GetGameStateMgr().SetState(STATE_TITLE, 0, 0, 0);
       else
-        ShowOkMessage("ERROR_SAVEGAME", false, playcmd::kReplyOk);
+        ShowOkMessage("ERROR_SAVEGAME", false, kCmdReplyNone);
       return true;
-    case playcmd::kSetSubLater:
+    case kCmdSetPlaySubLater:
       if (!GetDelayedSub()) SetSubDelayed(nArg, 500);
       return true;
-    case playcmd::kMinimise:
+    case kCmdMinimise:
       if (HWND w = GetGameMainWindow()) PostMessage(w, WM_SYSCOMMAND, SC_MINIMIZE, 0);
       return true;
-    case playcmd::kClose:
-      return OnMenuAnswer(playcmd::kMenuQuit);
-    case playcmd::kNextLevelSign:
+    case kCmdClose:
+      return OnMenuAnswer(kCmdMenuQuit);
+    case kCmdLevelPassedNext:
       g.nLevel += 1;
       User().RaiseLevelStatus(g.nLevel, 1);
       SetSub(PLAYSUB_LEVELDONE);
       return true;
-    case playcmd::kLevelDone:
+    case kCmdCasualPassed:
       SetSub(PLAYSUB_LEVELDONE);
       return true;
-    case playcmd::kDebugToggleC:
+    case kCmdDebugToggleC:
       g.bDebugToggleC = !g.bDebugToggleC;
       PlaySoundCheat();
       return true;
-    case playcmd::kFrameRate:
+    case kCmdFrameRate:
       g.bFrameRate = !g.bFrameRate;
       if (g.bFrameRate) PlaySoundCheat();
       return true;
-    case playcmd::kCheatPass:
+    case kCmdWinLevel:
       if (GetSub() == PLAYSUB_RUN) {
         PlaySoundCheat();
         SetSub(PLAYSUB_LEVELPASSED);
       }
       return true;
-    case playcmd::kCheatFail:
+    case kCmdLoseLevel:
       PlaySoundCheat();
       SetSub(PLAYSUB_LEVELFAILED);
       return true;
-    case playcmd::kAdjustSub:
+    case kCmdAdjustSub:
       g.nAdjust = std::max(0, g.nAdjust - nArg);
       return true;
-    case playcmd::kAmbientPause:
+    case kCmdAmbientPause:
       GetAmbientPlayer().TogglePause(250);
       return true;
-    case playcmd::kLevelEndNext:
+    case kCmdLevelEndSignDone:
       g.nLevel += 1;
       User().RaiseLevelStatus(g.nLevel, 1);
-      Post(playcmd::kSetSub, PLAYSUB_LEVELDONE);
+      Post(kCmdSetPlaySub, PLAYSUB_LEVELDONE);
       return true;
-    case playcmd::kTipOk:
+    case kCmdPopupTipSignOk:
       RemoveSpritesById(kPopupTipSignId, false);
       return true;
-    case playcmd::kTipDisable:
+    case kCmdPopupTipSignDisable:
       RemoveSpritesById(kPopupTipSignId, false);
       User().m_bDisableTips = true;
       return true;
-    case playcmd::kMusicMuteOn:
-    case playcmd::kMusicMuteOff:
-      User().m_bMusicMute = nId == playcmd::kMusicMuteOn;
+    case kCmdMusicMuteOn:
+    case kCmdMusicMuteOff:
+      User().m_bMusicMute = nId == kCmdMusicMuteOn;
       return true;
-    case playcmd::kBarPage:
+    case kCmdBarOpenPage:
       GetBar().OpenMenu(nArg, false);
       return true;
-    case playcmd::kBarMode:
+    case kCmdBarCycleMode:
       GetBar().CycleMode();
       return true;
-    case playcmd::kSkipTutorialNow:
+    case kCmdSkipTutorialNow:
       FrameOnce();
       GetTutorial().Skip();
       return true;
-    case playcmd::kDemolishCheat:
+    case kCmdDemolishCheat:
       if (GetSub() == PLAYSUB_RUN)
         if (CEngineLinks* e = GetGameEngine())
           if (CSpriteMgr* m = e->GetSpriteMgr()) m->CreateSpriteByLogicName(playid::kDemolishCheat, 0, 0, 0, "DemolishCheatLogic", 0);
       return true;
-    case playcmd::kCityGift: {
+    case kCmdShowCityGift: {
       const int city = lm.GetInfo().city;
       if (city >= 0 && city < CUser::kNumCityGifts) {
         if (!User().m_bCityGift[city]) {
@@ -203,38 +203,38 @@ bool CPlayState::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
       GetSignMgr().Show(SIGN_GIFT, 0);
       return true;
     }
-    case playcmd::kNextKeepGame:
+    case kCmdGiftTaken:
       g.bKeepGame = true;
       g.nLevel += 1;
       CheckpointNow();
-      Post(playcmd::kSetSub, PLAYSUB_LEVELDONE);
+      Post(kCmdSetPlaySub, PLAYSUB_LEVELDONE);
       return true;
-    case playcmd::kNextCityLevel:
-    case playcmd::kPrevCityLevel: {
-      const int n = nId == playcmd::kNextCityLevel ? lm.GetNextCityLevel() : lm.GetPrevCityLevel();
+    case kCmdNextCityLevel:
+    case kCmdPrevCityLevel: {
+      const int n = nId == kCmdNextCityLevel ? lm.GetNextCityLevel() : lm.GetPrevCityLevel();
       if (n != -1) {
         g.nLevel = n;
-        Post(playcmd::kSetSub, PLAYSUB_RESET);
+        Post(kCmdSetPlaySub, PLAYSUB_RESET);
       }
       return true;
     }
-    case playcmd::kToGlobe:
+    case kCmdBackToGlobe:
       g.bKeepGame = true;
       g.nLevel += 1;
       CheckpointNow();
       User().RaiseLevelStatus(g.nLevel, 1);
-      Post(playcmd::kSetState, STATE_GLOBE);
+      Post(kCmdChangeState, STATE_GLOBE);
       return true;
-    case playcmd::kCheatMoney:
+    case kCmdMoneyCheat:
       PlaySoundCheat();
       AddMoney(100000);
       return true;
-    case playcmd::kCheatMaterials:
+    case kCmdSuppliesCheat:
       PlaySoundCheat();
       AddMaterials(2000);
       AddWorkers(7);
       return true;
-    case playcmd::kOpenMail:
+    case kCmdOpenPlotMail:
       if (const CMapPlot* plot = GetMapMgr().GetSelectedPlot()) {
         GetGuiList().Update();
         GetGuiList().Draw(true);
@@ -242,7 +242,7 @@ bool CPlayState::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
         ShowMailDialog(plot->m_nX, plot->m_nY);
       }
       return true;
-    case playcmd::kMailMoney:
+    case kCmdMailPay:
       if (nArg > 0) {
         AddMoney(nArg);
         if (IsCareer() && lm.GetLevel() >= 4) AddEarnings(nArg);
@@ -250,17 +250,17 @@ bool CPlayState::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
       PlaySoundMoneyAdd();
       GetBar().Redraw();
       return true;
-    case playcmd::kSkipTutorial:
+    case kCmdSkipTutorial:
       FrameOnce();
       ShowYesNoMessage("QXS_SKIP_ENTIRE_TUTORIAL_TITLE", "QXS_SKIP_ENTIRE_TUTORIAL_BODY", true,
-                       playcmd::kReplySkipTutorial);
+                       kCmdReplySkipTutorial);
       return true;
-    case playcmd::kDevPlotAction:
+    case kCmdDevPlotAction:
       return OnDevPlotAction(nArg);
     default:
-      if (nId >= playcmd::kBlitFirst && nId <= playcmd::kBlitLast) {
+      if (nId >= kCmdBlitLevel0 && nId <= kCmdBlitLevel4) {
         static const int kModes[] = {-1, 0, 1, 3, 4};
-        SetBlitMode(kModes[nId - playcmd::kBlitFirst]);
+        SetBlitMode(kModes[nId - kCmdBlitLevel0]);
         PlaySoundCheat();
         return true;
       }
@@ -271,30 +271,30 @@ bool CPlayState::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
 bool CPlayState::OnMessageBoxAnswer(int32_t nReply) {
   const bool bYes = ClickedCommand() == kCmdYes;
   switch (nReply) {
-    case playcmd::kReplyEndLevel:
+    case kCmdReplyEndLevel:
       if (bYes && IsRunning()) {
         SetSubDelayed(PLAYSUB_LEVELFAILED, 500);
         IgnoreMapClicksFor(750);
       }
       return true;
-    case playcmd::kReply42130:
-      if (HWND w = GetGameMainWindow()) SendMessage(w, WM_COMMAND, MAKEWPARAM(playcmd::kNop2, 0), 0);
+    case kCmdReplyThenNop:
+      if (HWND w = GetGameMainWindow()) SendMessage(w, WM_COMMAND, MAKEWPARAM(kCmdNop, 0), 0);
       return true;
-    case playcmd::kReplySaveQuit:
+    case kCmdReplySaveQuit:
       if (!bYes) return true;
       [[fallthrough]];
-    case playcmd::kReplySaveQuit2:
-      if (HWND w = GetGameMainWindow()) SendMessage(w, WM_COMMAND, MAKEWPARAM(playcmd::kSaveAndQuit, 0), 0);
+    case kCmdReplySaveQuitToo:
+      if (HWND w = GetGameMainWindow()) SendMessage(w, WM_COMMAND, MAKEWPARAM(kCmdSaveAndQuit, 0), 0);
       return true;
-    case playcmd::kReply45120:
-      PostCommandDelayed(playcmd::kToMenuScreen, 200);
+    case kCmdReplyToMenuScreen:
+      PostCommandDelayed(kCmdToTitle, 200);
       return true;
-    case playcmd::kReplySkipTutorial:
+    case kCmdReplySkipTutorial:
       if (bYes) {
         User().SkipTutorialLevels();
         GetPlayGame().nLevel = 4;
         GetGuiList().RemoveById(playid::kButtonSkipTutorial);
-        Post(playcmd::kSetSub, PLAYSUB_RESET);
+        Post(kCmdSetPlaySub, PLAYSUB_RESET);
       }
       return false;
     default:
@@ -304,31 +304,31 @@ bool CPlayState::OnMessageBoxAnswer(int32_t nReply) {
 
 bool CPlayState::OnMenuAnswer(int32_t nButton) {
   switch (nButton) {
-    case playcmd::kMenuEndLevel:
-      ShowMessageBox(playcmd::kReplyEndLevel, "GAME_MESSAGEBOXHEADERS_ENDCONFIRMATION", "MSG_ENDCONFIRMATION", kCmdYes,
+    case kCmdMenuEndLevel:
+      ShowMessageBox(kCmdReplyEndLevel, "GAME_MESSAGEBOXHEADERS_ENDCONFIRMATION", "MSG_ENDCONFIRMATION", kCmdYes,
                      kCmdNo, 0, 0, true, 16, true);
       return true;
-    case playcmd::kMenuQuit:
-      ShowMessageBox(playcmd::kReplyQuit, "GAME_MESSAGEBOXHEADERS_QUITCONFIRMATION", "MSG_QUITCONFIRMATION_PLAY",
+    case kCmdMenuQuit:
+      ShowMessageBox(kCmdQuitConfirmReply, "GAME_MESSAGEBOXHEADERS_QUITCONFIRMATION", "MSG_QUITCONFIRMATION_PLAY",
                      kCmdYes, kCmdNo, 0, 0, true, 16, true);
       return true;
-    case playcmd::kMenuHelp:
-      if (HWND w = GetGameMainWindow()) SendMessage(w, WM_COMMAND, MAKEWPARAM(playcmd::kHelp, 0), 0);
+    case kCmdMenuHelp:
+      if (HWND w = GetGameMainWindow()) SendMessage(w, WM_COMMAND, MAKEWPARAM(kCmdHelp, 0), 0);
       return true;
-    case playcmd::kMenuOptions:
+    case kCmdMenuOptions:
       GetGameParts().ShowOptionsDialog(true);
       return true;
-    case playcmd::kMenuQuitSave:
+    case kCmdMenuQuitSave:
       if (GetPlayDialogs().showQuitDialog) GetPlayDialogs().showQuitDialog(true);
       return true;
-    case playcmd::kMenuTipsOn:
+    case kCmdMenuTipsOn:
       User().ClearTips();
       User().m_bDisableTips = false;
       return true;
-    case playcmd::kMenuRestart:
+    case kCmdMenuRestart:
       GetGameStats().Add(PLAYSTAT_RESTARTS);
       GetLevelStats().Add(PLAYSTAT_RESTARTS);
-      Post(playcmd::kSetSubSign, PLAYSUB_RESET);
+      Post(kCmdStartLevel, PLAYSUB_RESET);
       return true;
     default:
       return true;
@@ -391,7 +391,7 @@ bool CPlayState::OnKeyDown(WPARAM nKey, LPARAM) {
   if (nKey == VK_ESCAPE || nKey == VK_PAUSE) {
     g.bKeyDown = false;
     if (nKey == VK_PAUSE && GetDebugSwitch()) return false;
-    Post(playcmd::kMenu, 0);
+    Post(kCmdPlayMenu, 0);
     return true;
   }
   if (!GetDebugSwitch()) return true;
@@ -406,8 +406,8 @@ bool CPlayState::OnDeveloperKey(WPARAM nKey) {
   const bool bShift = Shift();
   if (!bShift) {
     switch (nKey) {
-      case VK_PRIOR: Post(playcmd::kNextCityLevel, 0); return true;
-      case VK_NEXT: Post(playcmd::kPrevCityLevel, 0); return true;
+      case VK_PRIOR: Post(kCmdNextCityLevel, 0); return true;
+      case VK_NEXT: Post(kCmdPrevCityLevel, 0); return true;
       case VK_LEFT: if (bRun) SetSub(PLAYSUB_LEVELFAILED); return true;
       case VK_UP: if (bRun) SetSub(PLAYSUB_LEVELPASSED); return true;
       case VK_RIGHT:
@@ -441,7 +441,7 @@ bool CPlayState::OnDeveloperKey(WPARAM nKey) {
       case VK_F8: GetMarketEvents().ForceListing(); return true;
       case VK_F9:
         g.bNoAutoSave = true;
-        Post(playcmd::kToMenuScreen, 0);
+        Post(kCmdToTitle, 0);
         return true;
       default: return true;
     }
@@ -463,7 +463,7 @@ bool CPlayState::OnDeveloperKey(WPARAM nKey) {
     case 'P': GetMarketEvents().ForceTaxes(); return true;
     case 'R':
       GetLevelMgr().SetDevReload(true);
-      Post(playcmd::kSetSubSign, PLAYSUB_RESET);
+      Post(kCmdStartLevel, PLAYSUB_RESET);
       return true;
     case 'S':
       if (IsCareer() && GetLevelMgr().GetLevel() >= 4) AddEarnings(1500000);

@@ -2,6 +2,7 @@
 
 #include "gameplay/houses/HouseLogics.h"
 #include "gameplay/houses/HouseTypes.h"
+#include "gameplay/houses/PlotEffects.h"
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/mail/MailMgr.h"
@@ -48,7 +49,7 @@ void CPlayMapHost::RedrawBar() { GetBar().Redraw(); }
 
 void CPlayMapHost::SendTruck(const CMapPlot& plot, int, bool bLeader, int nDelayMs) {
   if (CSprite* p = SpawnOnPlot(plot, 5306, 191, 616, 1, "PlotHardhatDriveLogic", nDelayMs)) {
-    V(p, 0) = bLeader ? 1 : 0;
+    V(p, kTruckVarFirst) = bLeader ? 1 : 0;
     PlayTrace("truck 5306 for plot %i leaves after %i ms at %i ms", plot.m_nIndex, nDelayMs, Now());
   }
 }
@@ -88,7 +89,8 @@ void CPlayMapHost::ShowUpgradeStars(const CMapPlot& plot, int nCount) {
     const int y = RandIn(plot.m_nY + off / 2 - h / 4, plot.m_nY + off / 2);
     if (CSprite* p = Spawn(kEffectId, x, y, kEffectZ, "PlotStarLogic")) p->m_Logic.m_nTimer = nWait;
   }
-  if (CSprite* g = Spawn(kEffectId, plot.m_nX, plot.m_nY, 0, "PlotGlowLogic")) V(g, 0) = plot.m_House.m_nType;
+  if (CSprite* g = Spawn(kEffectId, plot.m_nX, plot.m_nY, 0, "PlotGlowLogic"))
+    V(g, kGlowVarHouseType) = plot.m_House.m_nType;
   PlaySoundHouseUpgradeStarLaunch();
 }
 
@@ -112,8 +114,8 @@ void CPlayMapHost::PlayHouseCue(const CMapPlot&, int nCue) {
 bool CPlayMapHost::ShowEarnings(const CMapPlot& plot, uint32_t nStart, uint32_t nEnd) {
   CSprite* p = SpawnOnPlot(plot, 6002, plot.m_nX, plot.m_nY, 1900, "HouseAddValueToEarningsLogic", 0);
   if (!p) return false;
-  V(p, 0) = static_cast<int32_t>(nStart);
-  V(p, 1) = static_cast<int32_t>(nEnd);
+  V(p, kEarnVarStart) = static_cast<int32_t>(nStart);
+  V(p, kEarnVarFlyAt) = static_cast<int32_t>(nEnd);
   return true;
 }
 

@@ -125,7 +125,7 @@ void GoalLines(const Args&, Lines& lines) {
 void ArrowLines(const Args&, Lines& lines) {
   static const int kMove[10][2] = {{0, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {0, 0}, {-1, 0}, {1, 1}, {0, 1}, {-1, 1}};
   for (const CSprite* p : ListSpritesById(kTutArrowId)) {
-    const int dir = p->m_Logic.m_anVars[0];
+    const int dir = p->m_Logic.m_anVars[kArrowVarDir];
     int tx = p->m_nX, ty = p->m_nY;
     if (dir >= 1 && dir <= 9 && p->m_pFrame) {
       // The point the arrow shows: its position less the shift that put it beside.

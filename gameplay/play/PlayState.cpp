@@ -234,7 +234,7 @@ bool CPlayState::Init(int nType, int a, int b, int c) {
       g.bLoadingSaved = false;
       save.SetLoadingSavedGame(false);
       SetSub(PLAYSUB_NONE);
-      Post(playcmd::kSetState, STATE_GLOBE);
+      Post(kCmdChangeState, STATE_GLOBE);
       LogPrintf("Load game taking us to the glove screen...\n");
       return true;
     }
@@ -243,14 +243,14 @@ bool CPlayState::Init(int nType, int a, int b, int c) {
       save.SetLoadingSavedGame(false);
       SetSub(PLAYSUB_NONE);
       if (IsCareer()) {
-        Post(playcmd::kSetState, STATE_GLOBE);
+        Post(kCmdChangeState, STATE_GLOBE);
         g.bKeepGame = true;
         g.bReturnToGlobe = true;
         SetGoToGlobeFlag(true);
         LogPrintf("Load game data failure, going to globe screen...\n");
       } else {
-        Post(playcmd::kSetState, STATE_TITLE);
-        Post(playcmd::kLoadFailed, 0);
+        Post(kCmdChangeState, STATE_TITLE);
+        Post(kCmdLoadGameError, 0);
         LogPrintf("Load game data failure...\n");
       }
       return true;
@@ -279,10 +279,10 @@ void CPlayState::CreateButtons() {
       delete b;
     }
   };
-  add(playid::kButtonMenu, 972, 658, 10, playcmd::kMenu, "PLAY_BUTTONS_MENU", 640);
-  add(playid::kButtonHelp, 972, 682, 10, playcmd::kHelp, "PLAY_BUTTONS_HELP", 640);
-  add(playid::kButtonMinimise, 1007, 6, 2999, playcmd::kMinimise, "GAME_BUTTONS_PLAYMINIMIZE", 128);
-  add(playid::kButtonClose, 1018, 6, 2999, playcmd::kClose, "GAME_BUTTONS_PLAYCLOSE", 128);
+  add(playid::kButtonMenu, 972, 658, 10, kCmdPlayMenu, "PLAY_BUTTONS_MENU", 640);
+  add(playid::kButtonHelp, 972, 682, 10, kCmdHelp, "PLAY_BUTTONS_HELP", 640);
+  add(playid::kButtonMinimise, 1007, 6, 2999, kCmdMinimise, "GAME_BUTTONS_PLAYMINIMIZE", 128);
+  add(playid::kButtonClose, 1018, 6, 2999, kCmdClose, "GAME_BUTTONS_PLAYCLOSE", 128);
   (void)kButtonFlags;
   ApplyWindowModeToButtons();
 }
@@ -303,7 +303,7 @@ void CPlayState::ApplyWindowModeToButtons() {
 void CPlayState::CreateSkipTutorialButton() {
   if (g_Controls.Find(playid::kButtonSkipTutorial)) return;
   auto* b = new CQorGuiSpriteButton();
-  if (!b->InitSpriteByName(playid::kButtonSkipTutorial, 94, 34, 10, playcmd::kSkipTutorial, &GetZuvEngine(),
+  if (!b->InitSpriteByName(playid::kButtonSkipTutorial, 94, 34, 10, kCmdSkipTutorial, &GetZuvEngine(),
                            "PLAY_BUTTONS_SKIPENTIRETUTORIAL", 4736) ||
       !g_Controls.Add(b, true)) {
     b->Term();
@@ -531,7 +531,7 @@ bool CPlayState::RunStep(int32_t nSub) {
       g.bNoAutoSave = true;
       StopPlay();
       GetSaveFile().DeleteSaveGame(GetUserList(), GetGameMode());
-      Post(playcmd::kSetSubSign, PLAYSUB_SCOREENTRY);
+      Post(kCmdStartLevel, PLAYSUB_SCOREENTRY);
       return true;
     case PLAYSUB_SCOREENTRY:
       // A finished game never comes back from its last checkpoint.
@@ -539,7 +539,7 @@ bool CPlayState::RunStep(int32_t nSub) {
       StopPlay();
       GetSaveFile().DeleteSaveGame(GetUserList(), GetGameMode());
       GetSaveFile().ClearCheckpoint();
-      Post(playcmd::kScoreName, 0);
+      Post(kCmdShowScoreName, 0);
       return true;
     default:
       return false;
@@ -608,11 +608,11 @@ void CPlayState::RunTimers() {
     // Posted once: the command takes effect in a later pass of the message loop.
     m_bLevelDonePosted = true;
     if (!IsCareer())
-      Post(playcmd::kSetSubSign, PLAYSUB_GAMEOVER);
+      Post(kCmdStartLevel, PLAYSUB_GAMEOVER);
     else if (g.bKeepGame)
-      Post(playcmd::kSetState, STATE_GLOBE);
+      Post(kCmdChangeState, STATE_GLOBE);
     else
-      Post(playcmd::kSetSub, PLAYSUB_RESET);
+      Post(kCmdSetPlaySub, PLAYSUB_RESET);
   }
   if (m_nSub == PLAYSUB_EARNINGS && !m_nDelayedSub) {
     if (!(Sprites() && Sprites()->FindSprite(playid::kEarningsFly))) {
@@ -623,7 +623,7 @@ void CPlayState::RunTimers() {
     }
   }
   if (m_nDelayedSub && Now() >= m_nDelayedSubDue) {
-    Post(playcmd::kSetSub, m_nDelayedSub);
+    Post(kCmdSetPlaySub, m_nDelayedSub);
     m_nDelayedSub = m_nDelayedSubDue = 0;
   }
   if (m_nDelayedCmd && Now() >= m_nDelayedCmdDue) {
@@ -759,13 +759,13 @@ bool CPlayState::OnResume(int nType) {
   switch (nType) {
     case STATE_SCORENAME:
       m_nSub = PLAYSUB_FROZEN;
-      Post(playcmd::kScores, 0);
+      Post(kCmdShowScores, 0);
       break;
     case STATE_QUIT:
       if (g_Dialogs.getQuitToDesktop && g_Dialogs.getQuitToDesktop()) {
         if (HWND w = GetGameMainWindow()) PostMessage(w, WM_CLOSE, 0, 0);
       } else if (g_Dialogs.getQuitCancelled && !g_Dialogs.getQuitCancelled()) {
-        Post(playcmd::kToMenuScreen, 0);
+        Post(kCmdToTitle, 0);
       } else {
         Redraw(true);
       }
@@ -875,7 +875,7 @@ void InstallPlayState() {
 }
 
 bool OnPlayStartLevelCommand(int nId, LPARAM lParam) {
-  if (nId != playcmd::kDevStartLevel) return false;
+  if (nId != kCmdDevStartLevel) return false;
   // Mode x 1000 + level: what the globe and the casual map set.
   const int n = static_cast<int>(lParam);
   SetGameMode(n / 1000 == 1 ? 1 : 0);

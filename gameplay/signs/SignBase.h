@@ -12,15 +12,6 @@
 class CImageFrame;
 class CImageSet;
 
-// Sign button commands.
-constexpr int kCmdSignIntroContinue = 19501;
-constexpr int kCmdSignPassContinue = 19502;
-constexpr int kCmdSignPassGlobe = 19503;
-constexpr int kCmdSignGiftContinue = 19504;
-constexpr int kCmdSignGlobe = 19505;
-constexpr int kCmdSignFailRetry = 19506;
-constexpr int kCmdSignFailQuit = 19507;
-
 // Sprites of a sign.
 constexpr int32_t kSignBoardId = 5801;
 constexpr int32_t kSignPersonId = 5802;

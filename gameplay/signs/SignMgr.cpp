@@ -197,7 +197,7 @@ int SignLogic(CSprite* p) {
   }
   const int32_t now = Now();
   switch (State(p)) {
-    case 0:
+    case LOGIC_STATE_NEW:
       p->AddObjectFlags(OBJ_FLAG_CALL_ON_DELETE | OBJ_FLAG_NO_COLLISIONS);
       p->SetHidden(true);
       p->SetPosition(kSignRestX, -600);
@@ -290,7 +290,7 @@ int SignPersonLogic(CSprite* p) {
     return 1;
   }
   const CPerson& mayor = GetMayor();
-  if (State(p) == 0) {
+  if (State(p) == LOGIC_STATE_NEW) {
     p->AddObjectFlags(OBJ_FLAG_NO_COLLISIONS);
     p->SetImage(mayor.GetImageSet(), mayor.m_nMood);
     if (CSprite* blink = Spawn(kSignBlinkId, 0, 0, kSignBlinkZ, "SignPersonBlinkLogic"))
@@ -316,7 +316,7 @@ int SignPersonBlinkLogic(CSprite* p) {
     return 1;
   }
   switch (State(p)) {
-    case 0:
+    case LOGIC_STATE_NEW:
       p->AddObjectFlags(OBJ_FLAG_NO_COLLISIONS);
       p->SetHidden(true);
       p->m_Logic.m_nTimer = static_cast<uint32_t>(RandomInt(2000, 4000));
@@ -348,7 +348,7 @@ int SignButtonLogic(CSprite* p) {
     Delete(p);
     return 1;
   }
-  if (State(p) == 0) {
+  if (State(p) == LOGIC_STATE_NEW) {
     p->AddObjectFlags(OBJ_FLAG_NO_COLLISIONS);
     p->SetHidden(true);
     State(p) = ST_FIGURE_RUN;
@@ -389,7 +389,7 @@ int SignConfettiLogic(CSprite* p) {
   const bool bOn = GetSignMgr().IsConfettiOn();
   const int32_t now = Now();
   switch (State(p)) {
-    case 0:
+    case LOGIC_STATE_NEW:
       if (!bOn) {
         Delete(p);
         break;

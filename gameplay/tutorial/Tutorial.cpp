@@ -172,8 +172,8 @@ bool CTutorial::ShowArrow(int x, int y, int nDir, bool bSticky, int nDelayMs) {
   }
   CSprite* p = fx::Spawn(kTutArrowId, x, y, kTutArrowZ, "TipArrowLogic");
   if (!p) return false;
-  p->m_Logic.m_anVars[0] = nDir;
-  p->m_Logic.m_anVars[1] = bSticky ? 1 : 0;
+  p->m_Logic.m_anVars[kArrowVarDir] = nDir;
+  p->m_Logic.m_anVars[kArrowVarSticky] = bSticky ? 1 : 0;
   if (nDelayMs > 0) {
     p->m_Logic.m_nTimer = static_cast<uint32_t>(nDelayMs);
     p->SetHidden(true);
@@ -503,7 +503,7 @@ bool CTutorial::TickLevelHints() { return RunTutorialLevelHints(*this, m_nLevel)
 namespace {
 
 constexpr int32_t ST_ARROW_WAIT = 13051, ST_ARROW_FADE_IN = 13052, ST_ARROW_RUN = 13053;
-constexpr int V_DIR = 0, V_STICKY = 1, V_MOVES = 2, V_NEXT_MOVE = 3, V_T0 = 66, V_T1 = 67;
+constexpr int V_DIR = kArrowVarDir, V_STICKY = kArrowVarSticky, V_MOVES = 2, V_NEXT_MOVE = 3, V_T0 = 66, V_T1 = 67;
 
 void BeginArrowFadeOut(CSprite* p) {
   fx::V(p, V_T0) = fx::Now();
@@ -526,7 +526,7 @@ int TipArrowLogic(CSprite* p) {
   using namespace fx;
   const int32_t now = Now();
   switch (State(p)) {
-    case 0:
+    case LOGIC_STATE_NEW:
       p->AddObjectFlags(OBJ_FLAG_NO_COLLISIONS);
       p->SetAni("GAME_CYCLE100", false);
       SetTranslucency(p, 255);

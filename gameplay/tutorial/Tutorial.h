@@ -150,5 +150,8 @@ class CTutorial {
 
 CTutorial& GetTutorial();
 
+// The creator puts the direction (1-9, as on a keypad) and the sticky flag
+// (stays until a click) in these variables.
+constexpr int kArrowVarDir = 0, kArrowVarSticky = 1;
 int TipArrowLogic(CSprite* pSprite);
 bool AddTutorialLogics(CLogicMgr* pLogics);

@@ -73,10 +73,10 @@ ModeFollowUp DecideModeFollowUp(int nChoice, bool bSaveExists, bool bWarned) {
       return {kCmdModeContinueSaved, 0};
     case kCmdModeSelectLevel:
       if (bSaveExists && !bWarned) return {kCmdModeSaveWarning, 0};
-      return {kCmdModeSetState, STATE_GLOBE};
+      return {kCmdChangeState, STATE_GLOBE};
     case kCmdModeNewEndless:
       if (bSaveExists && !bWarned) return {kCmdModeSaveWarning, 0};
-      return {kCmdModeSetState, STATE_ENDLESS};
+      return {kCmdChangeState, STATE_ENDLESS};
     case kCmdModeHighScores:
       return {kCmdModeScores, 0};
     default:
@@ -185,7 +185,7 @@ bool CModeState::OnCommand(int, int nId, LPARAM) {
   const ModeFollowUp next = DecideModeFollowUp(nId, saveExists, user.m_bDidSaveGameWarning);
   if (nId == kCmdModeSelectLevel) {
     GetModeValues().bSelectLevel = true;
-    if (next.nCommand == kCmdModeSetState) GetModeValues().nSelectedLevel = user.GetHighestOpenLevel();
+    if (next.nCommand == kCmdChangeState) GetModeValues().nSelectedLevel = user.GetHighestOpenLevel();
   }
   const HWND hwnd = GetGameMainWindow();
   Close();

@@ -6,15 +6,6 @@
 #include "shell/gamemgr/CommandIds.h"
 #include "screens/dialogs/ScreenDialog.h"
 
-
-enum ModeCommand : int {
-  kCmdModeContinue = 24100,
-  kCmdModeSelectLevel = 24102,
-  kCmdModeNewEndless = 24103,
-  kCmdModeHighScores = 24104,
-  kCmdModeSetState = kCmdChangeState,
-};
-
 constexpr int kMenuButtonCount = 5;
 constexpr int kModeMaxButtons = 3;
 

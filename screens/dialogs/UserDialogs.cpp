@@ -62,7 +62,7 @@ bool CUserListState::Init(int nType, int a, int b, int c) {
   m_nSelections = 0;
   m_bClicked = false;
   const bool ok = InitDialog(nType, a, b, c);
-  SetResults(kCmdDialogOk, kCmdDialogCancel);
+  SetResults(kCmdOk, kCmdCancel);
   return ok;
 }
 
@@ -147,7 +147,7 @@ void CUserListState::SelectRow(int nRow) {
   const DWORD now = GetTickCount();
   if (m_bClicked && now - m_nLastClickTime <= kDoubleClickMs) {
     // A second click so soon accepts.
-    PostCommand(kCmdDialogOk);
+    PostCommand(kCmdOk);
     return;
   }
   m_bClicked = true;
@@ -162,8 +162,8 @@ void CUserListState::SelectRow(int nRow) {
 
 bool CUserListState::OnCommand(int, int nId, LPARAM) {
   switch (nId) {
-    case kCmdDialogOk:
-    case kCmdDialogCancel:
+    case kCmdOk:
+    case kCmdCancel:
     case kCmdUserAccept:
       CloseWith(kCmdUserListClosed, nId, false, nId);
       return true;
@@ -187,10 +187,10 @@ bool CUserNameState::Init(int nType, int a, int b, int c) {
   SetDialogImage("USERNAME_DIALOG", 1);
   m_Field.Init(0, 225, 167, kMaxName, 250);
   m_Field.SetCaretShown(true);
-  MessageBoxParams.nButton[0] = GetDialogButtonIndex(kCmdDialogOk);
+  MessageBoxParams.nButton[0] = GetDialogButtonIndex(kCmdOk);
   MessageBoxParams.nButton[1] = MessageBoxParams.nButton[2] = MessageBoxParams.nButton[3] = 0;
   const bool ok = InitDialog(nType, a, b, c);
-  SetResults(kCmdDialogOk, kCmdDialogCancel);
+  SetResults(kCmdOk, kCmdCancel);
   return ok;
 }
 
@@ -258,7 +258,7 @@ bool CUserNameState::OnChar(WPARAM wParam, LPARAM) {
 void CUserNameState::Close(int nClicked) {
   Frame();
   DrawFieldOnScreen();
-  if (nClicked == kCmdDialogOk) {
+  if (nClicked == kCmdOk) {
     CUserList& users = GetUserList();
     const char* name = m_Field.GetText();
     if (CUser* existing = users.FindByName(name)) {
@@ -268,11 +268,11 @@ void CUserNameState::Close(int nClicked) {
       users.AddUser(name, true);
     }
   }
-  CloseWith(kCmdUserNameClosed, nClicked == kCmdDialogOk ? kCmdUserNameChosen : kCmdDialogCancel, false, nClicked);
+  CloseWith(kCmdUserNameClosed, nClicked == kCmdOk ? kCmdUserNameChosen : kCmdCancel, false, nClicked);
 }
 
 bool CUserNameState::OnCommand(int, int nId, LPARAM) {
-  if (nId != kCmdDialogOk && nId != kCmdDialogCancel) return false;
+  if (nId != kCmdOk && nId != kCmdCancel) return false;
   Close(nId);
   return true;
 }

@@ -10,13 +10,6 @@
 
 class CUser;
 
-enum UserDialogCommand : int {
-  kCmdUserRowFirst = 51001,  // one per row: 51001 + row
-  kCmdUserRowLast = 51006,
-  kCmdDialogOk = kCmdOk,
-  kCmdDialogCancel = kCmdCancel,
-};
-
 // Each pushes its dialog unless one is already open; true when pushed.
 bool ShowUserListDialog(bool bDim);
 bool ShowUserNameDialog(bool bDim);

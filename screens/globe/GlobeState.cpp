@@ -94,7 +94,7 @@ void CGlobeState::ShowAward(bool bPerfect) {
 bool CGlobeState::IsAwardShown() const { return GetGlobeFrameInput().bAwardShown; }
 
 void CGlobeState::BlinkPlay(int nMs) {
-  if (CQorGuiControl* play = g_Controls.Find(kCmdGlobePlay)) play->StartBlink(nMs, kGlobeBlinkPeriodMs);
+  if (CQorGuiControl* play = g_Controls.Find(kCmdGlobePlayButton)) play->StartBlink(nMs, kGlobeBlinkPeriodMs);
 }
 
 int CGlobeState::GetSelectedLevel() const { return GetGlobeCities().m_nSelectedLevel; }
@@ -234,8 +234,8 @@ bool CGlobeState::Init(int nType, int a, int b, int c) {
     for (int i = 1; i < selectedCity; ++i) MakeCityButtons(i, false);
     SetButtonsInput(false, -1);
   }
-  for (const auto& [id, x, set] : {std::tuple{kCmdGlobeMenu, 412, "GLOBE_BUTTONS_MENU"},
-                                   std::tuple{kCmdGlobePlay, 612, "GLOBE_BUTTONS_PLAY"}}) {
+  for (const auto& [id, x, set] : {std::tuple{kCmdGlobeMenuButton, 412, "GLOBE_BUTTONS_MENU"},
+                                   std::tuple{kCmdGlobePlayButton, 612, "GLOBE_BUTTONS_PLAY"}}) {
     auto* button = new CQorGuiSpriteButton();
     if (!button->InitSpriteByName(id, x, 746, 10, id, &GetZuvEngine(), set, kButtonFlags) ||
         !g_Controls.Add(button, true))
@@ -279,26 +279,26 @@ bool CGlobeState::OnCommand(int, int nId, LPARAM) {
       if (CQorGuiControl* c = g_Controls.Find(nId)) c->AddFlags(QORGUI_IGNORE_MOUSE);
       BlinkPlay(kGlobePlayBlinkMs);
     }
-    PostGameCommand(kCmdGlobePlay);
+    PostGameCommand(kCmdGlobePlayButton);
     return true;
   }
   switch (nId) {
-    case kCmdGlobeMenu:
+    case kCmdGlobeMenuButton:
       GetGameMgr().Frame();
-      PostGameCommand(kCmdGlobeToTitle);
+      PostGameCommand(kCmdToTitle);
       return true;
-    case kCmdGlobePlay:
+    case kCmdGlobePlayButton:
       GetGameMgr().Frame();
       SetCareerLevelToPlay(cities.m_nSelectedLevel);
       if (cities.m_bSelectLevel) GetModeValues().nSelectedLevel = cities.m_nSelectedLevel;
-      PostGameCommand(kCmdGlobeStartLevel);
+      PostGameCommand(kCmdStartGame);
       return true;
-    case kCmdGlobeUnlockKey:
+    case kCmdUnlockKey:
       if (g_UnlockKey.Press(cities.m_bSelectLevel)) {
         UnlockGlobeCareer(GetUser());
         StopMusic(0);
         CSoundUnloadList::UnloadIfStopped("MUSIC_GLOBE");
-        PostGameCommand(kCmdGlobeSetState, STATE_GLOBE);
+        PostGameCommand(kCmdChangeState, STATE_GLOBE);
       }
       return true;
     default:
@@ -308,7 +308,7 @@ bool CGlobeState::OnCommand(int, int nId, LPARAM) {
 
 bool CGlobeState::OnKeyDown(WPARAM nKey, LPARAM) {
   if (nKey == VK_ESCAPE) {
-    PostGameCommand(kCmdGlobeMenu);
+    PostGameCommand(kCmdGlobeMenuButton);
     return true;
   }
   if (!GetDebugSwitch()) return false;
@@ -320,16 +320,16 @@ bool CGlobeState::OnKeyDown(WPARAM nKey, LPARAM) {
     case 'P':
       for (int l = 1; l <= 37; ++l) user.RaiseLevelStatus(l, 3);
       for (int c = 1; c <= 9; ++c) user.m_bCityGift[c] = true;
-      PostGameCommand(kCmdGlobeSetState, STATE_GLOBE);
+      PostGameCommand(kCmdChangeState, STATE_GLOBE);
       return true;
     case 'R':
       user.ResetCareer();
-      PostGameCommand(kCmdGlobeSetState, STATE_GLOBE);
+      PostGameCommand(kCmdChangeState, STATE_GLOBE);
       return true;
     case 'T':
       for (int l = 1; l <= 34; ++l) user.RaiseLevelStatus(l, 2);
       for (int c = 1; c <= 7; ++c) user.m_bCityGift[c] = true;
-      PostGameCommand(kCmdGlobeSetState, STATE_GLOBE);
+      PostGameCommand(kCmdChangeState, STATE_GLOBE);
       return true;
     default:
       return false;

@@ -10,15 +10,6 @@
 
 class CQorGuiMgr;
 
-enum GlobeCommand : int {
-  kCmdGlobeMenu = kCmdGlobeMenuButton,
-  kCmdGlobePlay = kCmdGlobePlayButton,
-  kCmdGlobeUnlockKey = kCmdUnlockKey,
-  kCmdGlobeToTitle = kCmdToTitle,
-  kCmdGlobeStartLevel = kCmdStartGame,
-  kCmdGlobeSetState = kCmdChangeState,
-};
-
 constexpr int kGlobePlayBlinkMs = 5000;
 constexpr int kGlobeBlinkPeriodMs = 333;
 constexpr int kGlobeGlowSpriteId = 2801;

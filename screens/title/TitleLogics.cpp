@@ -191,7 +191,7 @@ int TitleHouseLogic(CSprite* p) {
     case kLand:
       if (Now() - V(p, V_T0) >= 750) {
         g_Flags.bHouseLanded = true;
-        PostCommand(kTitleHouseLandedCommand);
+        PostCommand(kCmdTitleHouseLandedCommand);
         State(p) = kDone;
       }
       break;

@@ -7,8 +7,6 @@
 class CLogicMgr;
 class CSprite;
 
-constexpr int kTitleHouseLandedCommand = kCmdTitleHouseLandedCommand;
-
 // Title flags the logics share with the screen.
 struct TitleLogicFlags {
   bool bLogoWobbleRequested = false;

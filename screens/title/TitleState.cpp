@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "gameplay/effects/ScreenEffects.h"
+#include "gameplay/tutorial/Tutorial.h"
 #include "screens/dialogs/GameMenu.h"
 #include "screens/dialogs/OptionsDialog.h"
 #include "screens/ScreenUtil.h"
@@ -147,12 +148,12 @@ void CTitleState::MakeButtons() {
   AddSpriteButton(casual, 730, 721, 10, casual,
                   casual == kCmdTitlePlayCasual ? "TITLE_BUTTONS_PLAYENDLESS" : "TITLE_BUTTONS_PLAYENDLESS_LOCKED",
                   kButtonFlags);
-  AddSpriteButton(0, 440, 742, 10, kCmdTitleOptions, "TITLE_BUTTONS_OPTIONS", kButtonFlags);
-  AddSpriteButton(0, 576, 742, 10, kCmdTitleExit, "TITLE_BUTTONS_EXIT", kButtonFlags);
-  AddSpriteButton(0, 512, 710, 10, kCmdTitleChangeProfile, "TITLE_BUTTONS_CHANGEPROFILE", kButtonFlags);
+  AddSpriteButton(0, 440, 742, 10, kCmdShowOptions, "TITLE_BUTTONS_OPTIONS", kButtonFlags);
+  AddSpriteButton(0, 576, 742, 10, kCmdExit, "TITLE_BUTTONS_EXIT", kButtonFlags);
+  AddSpriteButton(0, 512, 710, 10, kCmdChangeProfile, "TITLE_BUTTONS_CHANGEPROFILE", kButtonFlags);
   const BuildParams& build = GetGameMgr().GetBuildParams();
   if (build.bMoreGamesButton && build.bQuorvaneButton)
-    AddSpriteButton(0, 923, 713, 10, kCmdTitleMoreGames, "TITLE_BUTTONS_QUORVANE", kButtonFlags);
+    AddSpriteButton(0, 923, 713, 10, kCmdMoreGames, "TITLE_BUTTONS_QUORVANE", kButtonFlags);
   else
     MakeScreenSprite(kDecorationId, 923, 713, 10, "DoNothing", "TITLE_BUTTONS_QUORVANE", 1);
 }
@@ -176,8 +177,8 @@ void CTitleState::MakeSideButtons() {
     y += 35;
     nDelay += 250;
   };
-  if (build.bMoreGamesButton) side(kCmdTitleMoreGames, "TITLE_BUTTONS_TITLEMOREGAMES");
-  if (build.bTellFriendButton) side(kCmdTitleTellFriend, "TITLE_BUTTONS_TITLETELLFRIEND");
+  if (build.bMoreGamesButton) side(kCmdMoreGames, "TITLE_BUTTONS_TITLEMOREGAMES");
+  if (build.bTellFriendButton) side(kCmdTellFriend, "TITLE_BUTTONS_TITLETELLFRIEND");
 }
 
 void CTitleState::UpdateCasualButton() {
@@ -195,10 +196,10 @@ void CTitleState::ShowHintArrow() {
   if (SpriteIdExists(kTitleArrowSpriteId)) return;
   if (CSprite* s = MakeScreenSprite(kTitleArrowSpriteId, 197, 662, 2210, "TipArrowLogic", "GAME_POPUPS_ARROWS_DIR3", 1)) {
     s->SetHidden(true);
-    s->m_Logic.m_anVars[0] = 3;
+    s->m_Logic.m_anVars[kArrowVarDir] = 3;
     // Sticky: the title has no mayor whose line would keep a plain arrow up,
     // so the hint stays until the player clicks.
-    s->m_Logic.m_anVars[1] = 1;
+    s->m_Logic.m_anVars[kArrowVarSticky] = 1;
   }
 }
 
@@ -269,7 +270,7 @@ bool CTitleState::Init(int nType, int a, int b, int c) {
     g_bEmailHandled = true;
     if (!options.bEmailPosted && options.sEmail.empty() && !options.bDidEmailDlg) {
       Sleep(333);
-      PostGameCommand(kCmdTitleEmailDialog);
+      PostGameCommand(kCmdOpenEmailCapture);
       options.bDidEmailDlg = true;
     }
   }
@@ -316,7 +317,7 @@ bool CTitleState::OnCommand(int, int nId, LPARAM lParam) {
       if (User().GetHighestOpenLevel() > 1 || ModeSaveExists(0))
         ShowModeDialog(true);
       else
-        PostGameCommand(kCmdTitleSetState, STATE_GLOBE);
+        PostGameCommand(kCmdChangeState, STATE_GLOBE);
       return true;
     case kCmdTitlePlayCasual:
       OneFrame();
@@ -326,17 +327,17 @@ bool CTitleState::OnCommand(int, int nId, LPARAM lParam) {
     case kCmdTitlePlayCasualLocked:
       ShowOkMessageTitled("QXS_ENDLESS_LOCKED_TITLE", "QXS_ENDLESS_LOCKED_BODY", true, kReplyNone);
       return true;
-    case kCmdTitleOptions:
+    case kCmdShowOptions:
       OneFrame();
       ShowOptionsDialog(true);
       return true;
-    case kCmdTitleAnswer: {
+    case kCmdMessageBoxClosed: {
       const int answer = MessageBoxParams.nClickedCommand;
       switch (lParam) {
-        case kReplyTitleNewGame:
-          SendMessage(GetGameMainWindow(), WM_COMMAND, kCmdTitleNewGame, 0);
+        case kCmdReplyNewGame:
+          SendMessage(GetGameMainWindow(), WM_COMMAND, kCmdStartGame, 0);
           return true;
-        case kReplyTitleDeleteUser: {
+        case kCmdReplyDeleteUser: {
           if (answer == kTitleAnswerYes) {
             CUserList& users = GetUserList();
             const std::string guid = users.GetCurrentUser().m_sGuid;
@@ -344,92 +345,92 @@ bool CTitleState::OnCommand(int, int nId, LPARAM lParam) {
             users.GetCurrentUser().Term();
             users.EnsureCurrentUser();
           }
-          PostGameCommand(kCmdTitleChangeProfile);
+          PostGameCommand(kCmdChangeProfile);
           return true;
         }
-        case kReplyTitleUserMessage:
-          PostGameCommand(kCmdTitleChangeProfile);
+        case kCmdReplyUserMessage:
+          PostGameCommand(kCmdChangeProfile);
           return true;
-        case kReplyTitleContinueOrNew:
-          if (answer == kAnswerContinue) PostGameCommand(kCmdTitleContinueSaved);
+        case kCmdReplyContinueOrNew:
+          if (answer == kAnswerContinue) PostGameCommand(kCmdModeContinueSaved);
           if (answer == kAnswerNew) PostGameCommand(kCmdNewGameAfterAnswer);
           return true;
-        case kReplyTitleSaveWarning:
+        case kCmdReplySaveWarning:
           if (answer == kTitleAnswerYes)
-            PostGameCommand(kCmdTitleContinueSaved);
+            PostGameCommand(kCmdModeContinueSaved);
           else
-            PostGameCommand(kCmdTitleSetState, GetGameMode() == 1 ? STATE_ENDLESS : STATE_GLOBE);
+            PostGameCommand(kCmdChangeState, GetGameMode() == 1 ? STATE_ENDLESS : STATE_GLOBE);
           return true;
         default:
           return false;
       }
     }
-    case kCmdTitleContinueSaved:
+    case kCmdModeContinueSaved:
       OneFrame();
       if (ModeSaveExists(GetGameMode()))
-        SendMessage(GetGameMainWindow(), WM_COMMAND, kCmdTitleLoadGame, GetGameMode());
+        SendMessage(GetGameMainWindow(), WM_COMMAND, kCmdContinueSaved, GetGameMode());
       else
         PlayNamedSound("GAME_BADCLICK");
       return true;
-    case kCmdTitleUserListClosed:
-      if (lParam == kUserListCancelled)
+    case kCmdUserNameClosed:
+      if (lParam == kCmdCancel)
         ShowUserListDialog(true);
       else
         UpdateCasualButton();
       return true;
-    case kCmdTitleUserListChoice:
-      if (lParam == kUserListNew) {
+    case kCmdUserListClosed:
+      if (lParam == kCmdUserNew) {
         if (GetUserList().GetCount() < kMaxUsersForNew)
           ShowUserNameDialog(true);
         else
-          ShowOkMessage("QXS_USER_MGR_FULL", true, kReplyTitleUserMessage);
-      } else if (lParam == kUserListDelete) {
+          ShowOkMessage("QXS_USER_MGR_FULL", true, kCmdReplyUserMessage);
+      } else if (lParam == kCmdUserDelete) {
         if (GetUserList().GetCount() == 1) {
-          ShowOkMessage("QXS_USER_MGR_ONE", true, kReplyTitleUserMessage);
+          ShowOkMessage("QXS_USER_MGR_ONE", true, kCmdReplyUserMessage);
         } else {
           char title[128], body[512];
           GetLocalString("QXS_TITLE_DELETE_USER", title, sizeof title, "");
           FormatLocalString(body, "QXS_BODY_DELETE_USER", User().m_sName.c_str());
-          ShowYesNoMessageText(title, body, true, kReplyTitleDeleteUser);
+          ShowYesNoMessageText(title, body, true, kCmdReplyDeleteUser);
         }
       } else {
         UpdateCasualButton();
       }
       return true;
-    case kCmdTitleChangeProfile:
+    case kCmdChangeProfile:
       OneFrame();
       GetUserList().EnsureCurrentUser();
       ShowUserListDialog(true);
       return true;
-    case kCmdTitleSaveWarning:
+    case kCmdModeSaveWarning:
       User().m_bDidSaveGameWarning = true;
-      ShowYesNoMessage("QXS_SAVE_GAME_WARNING_TITLE", "QXS_SAVE_GAME_WARNING_BODY", true, kReplyTitleSaveWarning);
+      ShowYesNoMessage("QXS_SAVE_GAME_WARNING_TITLE", "QXS_SAVE_GAME_WARNING_BODY", true, kCmdReplySaveWarning);
       return true;
-    case kCmdTitleTellFriend:
+    case kCmdTellFriend:
       ShowTellFriendDialog(true);
       return true;
-    case kCmdTitleTellFriendClosed: {
+    case kCmdTellFriendClosed: {
       const TellFriendValues& v = GetTellFriendValues();
       if (v.bBad)
-        PostGameCommand(kCmdTitleTellFriendBad);
+        PostGameCommand(kCmdTellFriendBad);
       else if (v.bSend)
-        PostGameCommand(kCmdTitleTellFriendPost);
+        PostGameCommand(kCmdTellFriendWorking);
       return true;
     }
-    case kCmdTitleTellFriendSent:
+    case kCmdTellFriendSent:
       return true;
-    case kCmdTitleTellFriendBad:
+    case kCmdTellFriendBad:
       ShowOkMessageTitled("QXS_TELL_FRIEND_TITLE_ERROR", "QXS_TELL_FRIEND_BAD_VALS", true, kReplyNone);
       return true;
-    case kCmdTitleTellFriendFailed:
+    case kCmdTellFriendFailed:
       ShowOkMessageTitled("QXS_TELL_FRIEND_TITLE_ERROR", "QXS_TELL_FRIEND_COMM_ERROR", true, kReplyNone);
       return true;
-    case kCmdTitleHouseLanded:
+    case kCmdTitleHouseLandedCommand:
       PlayTitleMusic();
       MakeSideButtons();
       return true;
-    case kCmdTitleScores:
-      PostGameCommand(kCmdTitleScoreDialog);
+    case kCmdPrevCityLevel:
+      PostGameCommand(kCmdShowScoreName);
       return true;
     default:
       return false;
@@ -439,16 +440,16 @@ bool CTitleState::OnCommand(int, int nId, LPARAM lParam) {
 bool CTitleState::OnResume(int nClosedType) {
   if (nClosedType == STATE_SCORENAME) {
     g_bLeavingForScores = true;
-    PostGameCommand(kCmdTitleShowScores);
+    PostGameCommand(kCmdShowScores);
     return true;
   }
   if (nClosedType == STATE_WORKINGTELLAFRIEND) {
-    PostGameCommand(kCmdTitleRedraw);
+    PostGameCommand(kCmdRedraw);
     const TellFriendValues& v = GetTellFriendValues();
     if (v.nNumber > 0)
-      PostGameCommand(kCmdTitleTellFriendSent);
+      PostGameCommand(kCmdTellFriendSent);
     else if (!v.bCancelled)
-      PostGameCommand(kCmdTitleTellFriendFailed);
+      PostGameCommand(kCmdTellFriendFailed);
     return true;
   }
   if (!MessageBoxParams.bSnapshotTaken) Redraw(false);

@@ -12,52 +12,6 @@
 
 class CQorGuiMgr;
 
-enum TitleCommand : int {
-  kCmdTitlePlayCareer = 24201,
-  kCmdTitlePlayCasual = 24202,
-  kCmdTitlePlayCasualLocked = 24203,
-  kCmdTitleOptions = kCmdShowOptions,
-  kCmdTitleExit = kCmdExit,
-  kCmdTitleNewGame = kCmdStartGame,
-  kCmdTitleChangeProfile = kCmdChangeProfile,
-  kCmdTitleMoreGames = kCmdMoreGames,
-  kCmdTitleTellFriend = kCmdTellFriend,
-  kCmdTitleSetState = kCmdChangeState,
-  kCmdTitleAnswer = kCmdMessageBoxClosed,
-  kCmdTitleContinueSaved = kCmdModeContinueSaved,
-  kCmdTitleLoadGame = kCmdContinueSaved,
-  kCmdTitleUserListClosed = kCmdUserNameClosed,
-  kCmdTitleUserListChoice = kCmdUserListClosed,
-  kCmdTitleSaveWarning = kCmdModeSaveWarning,
-  kCmdTitleTellFriendClosed = kCmdTellFriendClosed,
-  kCmdTitleTellFriendSent = kCmdTellFriendSent,
-  kCmdTitleTellFriendBad = kCmdTellFriendBad,
-  kCmdTitleTellFriendFailed = kCmdTellFriendFailed,
-  kCmdTitleTellFriendPost = kCmdTellFriendWorking,
-  kCmdTitleHouseLanded = kCmdTitleHouseLandedCommand,
-  kCmdTitleScores = kCmdPrevCityLevel,
-  kCmdTitleScoreDialog = kCmdShowScoreName,
-  kCmdTitleShowScores = kCmdShowScores,
-  kCmdTitleRedraw = kCmdRedraw,
-  kCmdTitleEmailDialog = kCmdOpenEmailCapture,
-};
-
-// Replies the title's message boxes carry (the lParam of kCmdMessageBoxClosed).
-enum TitleReply : int {
-  kReplyTitleNewGame = kCmdReplyNewGame,
-  kReplyTitleDeleteUser = kCmdReplyDeleteUser,
-  kReplyTitleUserMessage = kCmdReplyUserMessage,
-  kReplyTitleContinueOrNew = kCmdReplyContinueOrNew,
-  kReplyTitleSaveWarning = kCmdReplySaveWarning,
-};
-
-// The user-list dialog's answers (the lParam of kCmdUserNameClosed and kCmdUserListClosed).
-enum TitleUserListAnswer : int {
-  kUserListCancelled = kCmdCancel,
-  kUserListNew = kCmdUserNew,
-  kUserListDelete = kCmdUserDelete,
-};
-
 constexpr int kTitleBlinkAtMs = 20000;
 constexpr int kTitleBlinkForMs = 10000;
 constexpr int kTitleArrowAtMs = 45000;
@@ -89,7 +43,7 @@ class CTitleTimeline {
   bool m_bArrowShown = false;
 };
 
-// The career button's casual neighbour: 24202 at level 4 and above, else the locked 24203.
+// The career button's casual neighbour: kCmdTitlePlayCasual at level 4 and above, else the locked one.
 int GetTitleCasualCommand(int nHighestOpenLevel);
 
 class CTitleState : public CGameState {

@@ -196,3 +196,27 @@ constexpr int kCmdNextCityLevel = 45242;
 constexpr int kCmdPrevCityLevel = 45243;
 constexpr int kCmdMoneyCheat = 45245;
 constexpr int kCmdSuppliesCheat = 45246;
+
+// The title's play buttons.
+constexpr int kCmdTitlePlayCareer = 24201;
+constexpr int kCmdTitlePlayCasual = 24202;
+constexpr int kCmdTitlePlayCasualLocked = 24203;
+
+// The mode dialog's buttons.
+constexpr int kCmdModeContinue = 24100;
+constexpr int kCmdModeSelectLevel = 24102;
+constexpr int kCmdModeNewEndless = 24103;
+constexpr int kCmdModeHighScores = 24104;
+
+// The user-list dialog's rows: one per row, kCmdUserRowFirst + row.
+constexpr int kCmdUserRowFirst = 51001;
+constexpr int kCmdUserRowLast = 51006;
+
+// The level signs' buttons.
+constexpr int kCmdSignIntroContinue = 19501;
+constexpr int kCmdSignPassContinue = 19502;
+constexpr int kCmdSignPassGlobe = 19503;
+constexpr int kCmdSignGiftContinue = 19504;
+constexpr int kCmdSignGlobe = 19505;
+constexpr int kCmdSignFailRetry = 19506;
+constexpr int kCmdSignFailQuit = 19507;

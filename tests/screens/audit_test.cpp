@@ -71,7 +71,7 @@ TEST_F(ScreensAudit, NothingTheFirstScreensLookUpIsMissing) {
   Dispatch();
   Run(600);
   if (Current() == STATE_USERLIST) {
-    CurrentAs<CUserListState>()->OnCommand(0, kCmdDialogCancel, 0);
+    CurrentAs<CUserListState>()->OnCommand(0, kCmdCancel, 0);
     Dispatch();
     Run(600);
   }
@@ -79,7 +79,7 @@ TEST_F(ScreensAudit, NothingTheFirstScreensLookUpIsMissing) {
   ASSERT_TRUE(ShowUserNameDialog(true));
   for (char ch : std::string("Zed")) GetGameMgr().OnChar(WPARAM(ch), 0);
   Run(600);
-  CurrentAs<CUserNameState>()->OnCommand(0, kCmdDialogCancel, 0);
+  CurrentAs<CUserNameState>()->OnCommand(0, kCmdCancel, 0);
   Dispatch();
   EXPECT_EQ(sink.missing, "");
 }

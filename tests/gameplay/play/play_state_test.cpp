@@ -70,7 +70,7 @@ TEST_F(PlayTest, CareerTimeOutWaitsUntilNobodyTalks) {
 TEST_F(PlayTest, MapClicksWaitOutTheEndLevelConfirmation) {
   GetGameHooks().getClickedCommand = [] { return kCmdYes; };
   qwin::SetVirtualClock(100000);
-  ASSERT_TRUE(play.OnCommand(0, playcmd::kMessageBoxAnswer, playcmd::kReplyEndLevel));
+  ASSERT_TRUE(play.OnCommand(0, kCmdMessageBoxClosed, kCmdReplyEndLevel));
   EXPECT_EQ(play.GetDelayedSub(), PLAYSUB_LEVELFAILED);
   EXPECT_EQ(play.GetDelayedSubDue(), static_cast<int32_t>(GetGameTime()) + 500);
   CMapPlot* target = map.GetPlot(0);
@@ -95,7 +95,7 @@ TEST_F(PlayTest, SubStateCommandsRunTheirStepsAndUnknownOnesStop) {
   };
   const Case kCases[] = {{PLAYSUB_STARTRUN, PLAYSUB_RUN}, {3, 0}, {4, 0}, {PLAYSUB_FROZEN, PLAYSUB_FROZEN}};
   for (const Case& c : kCases) {
-    EXPECT_TRUE(play.OnCommand(0, playcmd::kSetSub, c.nArg));
+    EXPECT_TRUE(play.OnCommand(0, kCmdSetPlaySub, c.nArg));
     EXPECT_EQ(play.GetSub(), c.nSub) << c.nArg;
   }
   EXPECT_FALSE(play.IsRunning());
@@ -111,7 +111,7 @@ TEST_F(PlayTest, CheckpointOnlyWhileTheLevelRuns) {
 }
 
 TEST_F(PlayTest, AdjustmentCounterNeverGoesBelowZero) {
-  play.OnCommand(0, playcmd::kAdjustAdd, 5);
-  play.OnCommand(0, playcmd::kAdjustSub, 9);
+  play.OnCommand(0, kCmdAdjustAdd, 5);
+  play.OnCommand(0, kCmdAdjustSub, 9);
   EXPECT_EQ(GetPlayGame().nAdjust, 0);
 }

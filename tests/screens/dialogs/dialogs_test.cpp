@@ -202,7 +202,7 @@ TEST_F(UserDialogs, SlowClicksSelectQuickOnesAccept) {
   qwin::AdvanceVirtualClock(200);
   list->OnCommand(0, kCmdUserRowFirst, 0);
   EXPECT_EQ(CurrentName(), "Cy") << "the second click of a double click only accepts";
-  EXPECT_EQ(Commands(), (Answers{{kCmdDialogOk, 0}}));
+  EXPECT_EQ(Commands(), (Answers{{kCmdOk, 0}}));
   list->OnCommand(0, kCmdUserRowFirst + 4, 0);  // no such profile
   EXPECT_EQ(list->GetSelectionCount(), 2);
 }
@@ -210,7 +210,7 @@ TEST_F(UserDialogs, SlowClicksSelectQuickOnesAccept) {
 TEST_F(UserDialogs, ListClosesWithItsAnswer) {
   StartOnTitle();
   MakeUsers({"Ann", "Bob"});
-  for (int cmd : std::initializer_list<int>{kCmdUserAccept, kCmdUserDelete, kCmdUserNew, kCmdDialogOk, kCmdDialogCancel}) {
+  for (int cmd : std::initializer_list<int>{kCmdUserAccept, kCmdUserDelete, kCmdUserNew, kCmdOk, kCmdCancel}) {
     ASSERT_TRUE(ShowUserListDialog(true)) << cmd;
     EXPECT_TRUE(CurrentAs<CUserListState>()->OnCommand(0, cmd, 0));
     EXPECT_EQ(Current(), STATE_TITLE);
@@ -222,7 +222,7 @@ TEST_F(UserDialogs, ListClosesWithItsAnswer) {
   EXPECT_TRUE(GetGameMgr().OnKeyDown(VK_RETURN, 0));
   DispatchOne();
   EXPECT_EQ(Current(), STATE_TITLE);
-  EXPECT_EQ(AnswersOf(kCmdUserListClosed), (Answers{{kCmdUserListClosed, kCmdDialogOk}}));
+  EXPECT_EQ(AnswersOf(kCmdUserListClosed), (Answers{{kCmdUserListClosed, kCmdOk}}));
 }
 
 // ---- Player name ----
@@ -253,10 +253,10 @@ TEST_F(UserDialogs, NameChoosesOrCreatesAProfile) {
     int count;
     const char* current;
     LPARAM answer;
-  } cases[] = {{"bOB", kCmdDialogOk, 2, "Bob", kCmdUserNameChosen},
-               {"", kCmdDialogOk, 2, "Bob", kCmdUserNameChosen},
-               {"Zed", kCmdDialogCancel, 2, "Bob", kCmdDialogCancel},
-               {"Zed", kCmdDialogOk, 3, "Zed", kCmdUserNameChosen}};
+  } cases[] = {{"bOB", kCmdOk, 2, "Bob", kCmdUserNameChosen},
+               {"", kCmdOk, 2, "Bob", kCmdUserNameChosen},
+               {"Zed", kCmdCancel, 2, "Bob", kCmdCancel},
+               {"Zed", kCmdOk, 3, "Zed", kCmdUserNameChosen}};
   for (const auto& c : cases) {
     ASSERT_TRUE(ShowUserNameDialog(true)) << c.typed;
     for (const char* p = c.typed; *p; ++p) GetGameMgr().OnChar(WPARAM(*p), 0);

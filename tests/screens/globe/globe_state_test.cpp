@@ -28,7 +28,7 @@ class GlobeScreen : public GameFixture {
   static CUser& User() { return GetUserList().GetCurrentUser(); }
   static bool HasButton(int nLevel) { return CGlobeState::GetControls().Find(kGlobeLevelCommandBase + nLevel) != nullptr; }
   static int PlayBlink() {
-    CQorGuiControl* c = CGlobeState::GetControls().Find(kCmdGlobePlay);
+    CQorGuiControl* c = CGlobeState::GetControls().Find(kCmdGlobePlayButton);
     return c ? c->GetBlinkTime() : -1;
   }
   // Runs nMs, counting the reminder lines the guide starts.
@@ -86,9 +86,9 @@ TEST_F(GlobeScreen, UnlockKeyOpensTheCareerAtItsCountInSelectLevelModeOnly) {
     }
     Run(200);
     Commands();
-    for (int i = 1; i < kGlobeUnlockCount; ++i) SendMessage(Wnd(), WM_COMMAND, kCmdGlobeUnlockKey, 0);
+    for (int i = 1; i < kGlobeUnlockCount; ++i) SendMessage(Wnd(), WM_COMMAND, kCmdUnlockKey, 0);
     EXPECT_EQ(User().GetLevelStatus(2), 0) << bSelect;
-    SendMessage(Wnd(), WM_COMMAND, kCmdGlobeUnlockKey, 0);
+    SendMessage(Wnd(), WM_COMMAND, kCmdUnlockKey, 0);
     EXPECT_EQ(User().GetLevelStatus(2), bSelect ? 1 : 0);
     EXPECT_EQ(User().GetLevelStatus(35), bSelect ? 1 : 0);
     bool restarted = false;

@@ -79,7 +79,7 @@ TEST_F(TitleScreen, CasualButtonFollowsTheHighestOpenLevel) {
   EXPECT_EQ(CTitleState::GetControls().Find(kCmdTitlePlayCasual), nullptr);
   CUser& user = GetUserList().GetCurrentUser();
   for (int l = 1; l <= 4; ++l) user.RaiseLevelStatus(l, 1);
-  SendMessage(Wnd(), WM_COMMAND, kCmdTitleUserListClosed, 0);
+  SendMessage(Wnd(), WM_COMMAND, kCmdUserNameClosed, 0);
   EXPECT_NE(CTitleState::GetControls().Find(kCmdTitlePlayCasual), nullptr);
   EXPECT_EQ(CTitleState::GetControls().Find(kCmdTitlePlayCasualLocked), nullptr);
 }
@@ -137,7 +137,7 @@ TEST_F(TitleScreen, AHouseMadeByNameRisesLandsAndPostsItsCommandOnce) {
   frames(2000);
   EXPECT_TRUE(GetTitleLogicFlags().bHouseLanded);
   int landed = 0;
-  for (const auto& [cmd, arg] : Commands()) landed += cmd == kTitleHouseLandedCommand;
+  for (const auto& [cmd, arg] : Commands()) landed += cmd == kCmdTitleHouseLandedCommand;
   EXPECT_EQ(landed, 1);
   Shot("title_house_landed.png");
 }
