@@ -372,6 +372,60 @@ Need ConstructNeed(int type) {
   return type >= 0 && type < static_cast<int>(sizeof kNeeds / sizeof kNeeds[0]) ? kNeeds[type] : Need{1, 75};
 }
 
+// Workers and materials the next upgrade of a house takes (type 1..6, upgrades done 0..3).
+Need UpgradeNeed(int type, int done) {
+  static const Need kNeeds[6][4] = {{{1, 15}, {1, 30}, {1, 45}, {2, 60}},     {{1, 30}, {1, 60}, {2, 90}, {3, 120}},
+                                    {{2, 60}, {2, 120}, {2, 180}, {3, 240}},  {{2, 120}, {2, 240}, {3, 360}, {4, 480}},
+                                    {{2, 240}, {3, 480}, {3, 720}, {4, 960}}, {{3, 500}, {3, 1000}, {4, 1500}, {5, 2000}}};
+  if (type < 1 || type > 6 || done < 0 || done > 3) return Need{9, 99999};
+  return kNeeds[type - 1][done];
+}
+
+bool Player::BuyMaterials(int missing) {
+  const Row* r = Find(resources_, "resources");
+  const Row* pending = Find(resources_, "pending");
+  if (!r || (pending && pending->Int("delivery") > 0)) return false;
+  static const int kAmount[6] = {100, 250, 500, 1000, 2500, 5000};
+  static const long long kCost[6] = {10000, 22500, 40000, 75000, 150000, 250000};
+  const long long money = r->Int("money");
+  // The smallest package that covers the need, else the biggest one affordable.
+  int pick = -1;
+  for (int p = 0; p < 6 && pick < 0; ++p)
+    if (kAmount[p] >= missing && kCost[p] <= money) pick = p;
+  if (pick < 0)
+    for (int p = 5; p >= 0 && pick < 0; --p)
+      if (kCost[p] <= money) pick = p;
+  if (pick < 0) return false;
+  if (!Button(kMaterialsFirst + pick) && !ClickButton(kTabMaterials)) return false;
+  return ClickButton(kMaterialsFirst + pick);
+}
+
+bool Player::RaiseRent() {
+  // Upgrades raise the rent for far less than new houses: the cheapest
+  // upgrade of a house of the player's own goes first.
+  upgradable_ = false;
+  const Row* r = Find(resources_, "resources");
+  if (!r) return false;
+  const Row* best = nullptr;
+  Need bestNeed{0, 0};
+  for (const auto& p : plots_) {
+    const int t = static_cast<int>(p.Int("type"));
+    if (p.Int("owner") != 1 || t < 1 || t > 6 || p.Int("upgrades") >= 3) continue;
+    upgradable_ = true;
+    if (p.Int("state") != P_NORMAL || p.Int("job") || listed_.count(static_cast<int>(p.Int("id"))) || Tried(p))
+      continue;
+    const Need n = UpgradeNeed(t, static_cast<int>(p.Int("upgrades")));
+    if (!best || n.materials < bestNeed.materials) best = &p, bestNeed = n;
+  }
+  if (!best) return false;
+  if (r->Int("materials") < bestNeed.materials) return BuyMaterials(bestNeed.materials - static_cast<int>(r->Int("materials")));
+  if (r->Int("free") < bestNeed.workers) return false;
+  const int id = static_cast<int>(best->Int("id"));
+  if (OnPlotPage(id, kHouseUpgrade)) return true;
+  tried_[id] = clock_;
+  return false;
+}
+
 bool Player::EnsureResources() { return EnsureFor(1); }
 
 bool Player::EnsureFor(int type) {
@@ -446,6 +500,8 @@ bool Player::WorkGoal(const Row& g) {
     case G_PREMIER: return BuildFor(d1, d2, true);
     case G_MONEY: return MakeMoney();
     case G_RENT:
+      if (RaiseRent()) return true;
+      if (upgradable_) return false;
       if (Construct(BestBlueprint(), false)) return true;
       for (const auto& p : plots_)
         if (p.Int("owner") == 0 && p.Int("type") > 0 && p.Int("type") < 7 && p.Int("state") == P_FORSALE &&

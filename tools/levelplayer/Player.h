@@ -69,6 +69,8 @@ class Player {
   bool EnsureResources();
   bool EnsureFor(int type);
   bool MakeMoney();
+  bool RaiseRent();
+  bool BuyMaterials(int missing);
   bool OnPlotPage(int plot, int cmd);
   int OwnedOfType(int type, bool primeOnly) const;
   int BestBlueprint() const;
@@ -98,6 +100,7 @@ class Player {
   std::map<int, long long> tried_;
   std::set<int> listed_;
   bool houseGoalOpen_ = false;
+  bool upgradable_ = false;  // a house of the player's own can still be upgraded
   int lastArrowX_ = -1000, lastArrowY_ = -1000;
 };
 
