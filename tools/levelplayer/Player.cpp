@@ -585,9 +585,37 @@ bool Player::MakeMoney() {
   return Construct(BestBlueprint(), false);
 }
 
+bool Player::EarlyRentHouse() {
+  // With a rent goal open, a lot the house goals do not need gets a house at
+  // once, when the materials cover it and the houses the goals ask for.
+  bool rent = false;
+  int lotsNeeded = 0, materialsNeeded = 0;
+  for (const auto& g : goals_) {
+    if (g.Int("met") || g.Int("hidden")) continue;
+    const int kind = static_cast<int>(g.Int("kind"));
+    if (kind == G_RENT) rent = true;
+    if (kind == G_HOUSE || kind == G_PREMIER) {
+      const int missing = static_cast<int>(g.Int("data2") - std::max<long long>(0, g.Int("current")));
+      if (missing > 0) lotsNeeded += missing, materialsNeeded += missing * ConstructNeed(static_cast<int>(g.Int("data1"))).materials;
+    }
+  }
+  const Row* r = Find(resources_, "resources");
+  if (!rent || !r) return false;
+  int lots = 0;
+  for (const auto& p : plots_)
+    if (p.Int("owner") == 1 && p.Int("type") == 0 && p.Int("state") == P_NORMAL && !p.Int("job") && !p.Int("locked"))
+      ++lots;
+  const int type = BestBlueprint();
+  const Need need = ConstructNeed(type);
+  if (lots <= lotsNeeded || r->Int("free") < need.workers || r->Int("materials") < need.materials + materialsNeeded)
+    return false;
+  return Construct(type, false);
+}
+
 bool Player::Act() {
   houseGoalOpen_ = false;
   if (HandleEvents()) return true;
+  if (EarlyRentHouse()) return true;
   bool open = false;
   for (const auto& g : goals_) {
     if (g.Int("met") || g.Int("hidden")) continue;

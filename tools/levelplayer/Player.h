@@ -70,6 +70,7 @@ class Player {
   bool EnsureFor(int type);
   bool MakeMoney();
   bool RaiseRent();
+  bool EarlyRentHouse();
   bool BuyMaterials(int missing);
   bool OnPlotPage(int plot, int cmd);
   int OwnedOfType(int type, bool primeOnly) const;
