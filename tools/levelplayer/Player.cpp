@@ -52,6 +52,8 @@ enum { G_MONEY = 1, G_HOUSE = 2, G_COUNT = 3, G_BLUEPRINT = 4, G_TUTORIAL = 5, G
 // Plot states.
 enum { P_NORMAL = 0, P_DAMAGED = 1, P_FORSALE = 3, P_OFFER = 7, P_TAXES = 8, P_MAIL = 9 };
 constexpr int kStep = 250;
+// Level time an upgrade takes to earn its materials back in rent.
+constexpr long long kUpgradePaybackMs = 200000;
 
 }  // namespace
 
@@ -585,18 +587,30 @@ bool Player::MakeMoney() {
   return Construct(BestBlueprint(), false);
 }
 
+bool Player::RentGoalOpen() const {
+  for (const auto& g : goals_)
+    if (g.Int("kind") == G_RENT && !g.Int("met") && !g.Int("hidden")) return true;
+  return false;
+}
+
+long long Player::LevelLeftMs() const {
+  for (const auto& s : state_)
+    if (s.word == "time") return s.Int("left");
+  return 0;
+}
+
 bool Player::EarlyRentHouse() {
   // With a rent goal open, a lot the house goals do not need gets a house at
-  // once, when the materials cover it and the houses the goals ask for.
+  // once, when the materials on hand cover it.
   bool rent = false;
-  int lotsNeeded = 0, materialsNeeded = 0;
+  int lotsNeeded = 0;
   for (const auto& g : goals_) {
     if (g.Int("met") || g.Int("hidden")) continue;
     const int kind = static_cast<int>(g.Int("kind"));
     if (kind == G_RENT) rent = true;
     if (kind == G_HOUSE || kind == G_PREMIER) {
       const int missing = static_cast<int>(g.Int("data2") - std::max<long long>(0, g.Int("current")));
-      if (missing > 0) lotsNeeded += missing, materialsNeeded += missing * ConstructNeed(static_cast<int>(g.Int("data1"))).materials;
+      if (missing > 0) lotsNeeded += missing;
     }
   }
   const Row* r = Find(resources_, "resources");
@@ -607,8 +621,7 @@ bool Player::EarlyRentHouse() {
       ++lots;
   const int type = BestBlueprint();
   const Need need = ConstructNeed(type);
-  if (lots <= lotsNeeded || r->Int("free") < need.workers || r->Int("materials") < need.materials + materialsNeeded)
-    return false;
+  if (lots <= lotsNeeded || r->Int("free") < need.workers || r->Int("materials") < need.materials) return false;
   return Construct(type, false);
 }
 
@@ -625,7 +638,10 @@ bool Player::Act() {
     const int kind = static_cast<int>(g.Int("kind"));
     if (kind == G_HOUSE || kind == G_PREMIER) {
       houseGoalOpen_ = true;
-      return MakeMoney();
+      if (MakeMoney()) return true;
+      // While saving up, upgrades raise the income, when the level has
+      // time left for them to pay back.
+      return RentGoalOpen() && LevelLeftMs() > kUpgradePaybackMs && RaiseRent();
     }
   }
   // Nothing the goals ask can be done yet: earn what it takes.

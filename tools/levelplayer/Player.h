@@ -71,6 +71,8 @@ class Player {
   bool MakeMoney();
   bool RaiseRent();
   bool EarlyRentHouse();
+  bool RentGoalOpen() const;
+  long long LevelLeftMs() const;
   bool BuyMaterials(int missing);
   bool OnPlotPage(int plot, int cmd);
   int OwnedOfType(int type, bool primeOnly) const;
