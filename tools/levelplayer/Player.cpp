@@ -601,16 +601,19 @@ long long Player::LevelLeftMs() const {
 
 bool Player::EarlyRentHouse() {
   // With a rent goal open, a lot the house goals do not need gets a house at
-  // once, when the materials on hand cover it.
+  // once, when the materials on hand cover it and the goals' houses.
   bool rent = false;
-  int lotsNeeded = 0;
+  int lotsNeeded = 0, materialsNeeded = 0;
   for (const auto& g : goals_) {
     if (g.Int("met") || g.Int("hidden")) continue;
     const int kind = static_cast<int>(g.Int("kind"));
     if (kind == G_RENT) rent = true;
     if (kind == G_HOUSE || kind == G_PREMIER) {
       const int missing = static_cast<int>(g.Int("data2") - std::max<long long>(0, g.Int("current")));
+      const int t = static_cast<int>(g.Int("data1"));
       if (missing > 0) lotsNeeded += missing;
+      // A goal whose blueprint is on hand builds soon: its materials are kept.
+      if (missing > 0 && HasBlueprint(t)) materialsNeeded += missing * ConstructNeed(t).materials;
     }
   }
   const Row* r = Find(resources_, "resources");
@@ -621,7 +624,8 @@ bool Player::EarlyRentHouse() {
       ++lots;
   const int type = BestBlueprint();
   const Need need = ConstructNeed(type);
-  if (lots <= lotsNeeded || r->Int("free") < need.workers || r->Int("materials") < need.materials) return false;
+  if (lots <= lotsNeeded || r->Int("free") < need.workers || r->Int("materials") < need.materials + materialsNeeded)
+    return false;
   return Construct(type, false);
 }
 
