@@ -32,6 +32,7 @@ constexpr int kHouseUnlist = 3026;
 constexpr int kOfferReject = 3352;
 constexpr int kHouseUpgrade = 3027;
 constexpr int kHouseRepair = 3028;
+constexpr int kHouseDemolish = 3029;
 constexpr int kHouseInspect = 3030;
 constexpr int kHousePermit = 3031;
 constexpr int kPlotBuy = 3041;
@@ -577,6 +578,15 @@ bool Player::MakeMoney() {
       continue;
     }
     if (rentGoal) continue;
+    if (razing_.count(static_cast<int>(p.Int("id")))) {
+      // A house bought for its lot comes down, for a dearer one.
+      if (OnPlotPage(static_cast<int>(p.Int("id")), kHouseDemolish)) {
+        razing_.erase(static_cast<int>(p.Int("id")));
+        return true;
+      }
+      tried_[static_cast<int>(p.Int("id"))] = clock_;
+      continue;
+    }
     if (OnPlotPage(static_cast<int>(p.Int("id")), kHouseSell)) {
       listed_.insert(static_cast<int>(p.Int("id")));
       return true;
@@ -584,7 +594,43 @@ bool Player::MakeMoney() {
     tried_[static_cast<int>(p.Int("id"))] = clock_;
   }
   if (res->Int("money") < 40000 || houseGoalOpen_) return false;
+  if (!rentGoal && GrowBuilder()) return true;
   return Construct(BestBlueprint(), false);
+}
+
+bool Player::GrowBuilder() {
+  // A dearer blueprint once the money easily covers it; with no lot to be
+  // had, a cheap house for sale is bought to be pulled down for its lot
+  // when the dearest house the player can build is worth far more.
+  static const long long kValue[7] = {25000, 50000, 75000, 150000, 300000, 600000, 1200000};
+  static const long long kBlueprintCost[7] = {0, 15000, 30000, 60000, 120000, 240000, 500000};
+  const Row* res = Find(resources_, "resources");
+  if (!res) return false;
+  const long long money = res->Int("money");
+  const int best = BestBlueprint();
+  if (best < 6 && kBlueprintCost[best + 1] * 2 <= money && GetBlueprint(best + 1)) return true;
+  bool lot = false;
+  for (const auto& p : plots_)
+    if (p.Int("type") == 0 && !p.Int("job") && !p.Int("locked") &&
+        ((p.Int("owner") == 1 && p.Int("state") == P_NORMAL) || (p.Int("owner") == 0 && p.Int("state") == P_FORSALE)))
+      lot = true;
+  if (lot || !razing_.empty()) return false;
+  const Row* cheapest = nullptr;
+  for (const auto& p : plots_)
+    if (p.Int("owner") == 0 && p.Int("type") >= 1 && p.Int("type") <= 6 && p.Int("state") == P_FORSALE && !Tried(p) &&
+        (!cheapest || p.Int("value") < cheapest->Int("value")))
+      cheapest = &p;
+  if (!cheapest) return false;
+  const long long build = 100LL * ConstructNeed(best).materials;
+  if (kValue[best] * 85 / 100 < cheapest->Int("value") + build + 10000 || money < cheapest->Int("value") + build)
+    return false;
+  const int id = static_cast<int>(cheapest->Int("id"));
+  if (OnPlotPage(id, kHouseBuy)) {
+    razing_.insert(id);
+    return true;
+  }
+  tried_[id] = clock_;
+  return false;
 }
 
 bool Player::RentGoalOpen() const {

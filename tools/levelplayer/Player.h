@@ -70,6 +70,7 @@ class Player {
   bool EnsureFor(int type);
   bool MakeMoney();
   bool RaiseRent();
+  bool GrowBuilder();
   bool EarlyRentHouse();
   bool RentGoalOpen() const;
   long long LevelLeftMs() const;
@@ -102,6 +103,7 @@ class Player {
   long long clock_ = 0;
   std::map<int, long long> tried_;
   std::set<int> listed_;
+  std::set<int> razing_;  // houses bought to be pulled down for their lots
   bool houseGoalOpen_ = false;
   bool upgradable_ = false;  // a house of the player's own can still be upgraded
   int lastArrowX_ = -1000, lastArrowY_ = -1000;
