@@ -51,7 +51,7 @@ enum { G_MONEY = 1, G_HOUSE = 2, G_COUNT = 3, G_BLUEPRINT = 4, G_TUTORIAL = 5, G
        G_CONSTRUCT = 8, G_RENT = 9, G_PRIME = 10, G_INSPECT = 11, G_PERMIT = 12, G_PREMIER = 13, G_DONATE = 14,
        G_UPGRADE = 15, G_FOURSTAR = 16, G_FULL = 17, G_EMPTY = 18, G_WORKERS = 19, G_DEMOLISH = 20, G_REPAIR = 21 };
 // Plot states.
-enum { P_NORMAL = 0, P_DAMAGED = 1, P_FORSALE = 3, P_OFFER = 7, P_TAXES = 8, P_MAIL = 9 };
+enum { P_NORMAL = 0, P_DAMAGED = 1, P_FORSALE = 3, P_DEMOLISHING = 5, P_OFFER = 7, P_TAXES = 8, P_MAIL = 9 };
 constexpr int kStep = 250;
 // Level time an upgrade takes to earn its materials back in rent.
 constexpr long long kUpgradePaybackMs = 200000;
@@ -610,6 +610,8 @@ bool Player::GrowBuilder() {
   const int best = BestBlueprint();
   if (best < 6 && kBlueprintCost[best + 1] * 2 <= money && GetBlueprint(best + 1)) return true;
   bool lot = false;
+  for (const auto& p : plots_)
+    if (p.Int("owner") == 1 && p.Int("state") == P_DEMOLISHING) lot = true;  // a lot on its way
   for (const auto& p : plots_)
     if (p.Int("type") == 0 && !p.Int("job") && !p.Int("locked") &&
         ((p.Int("owner") == 1 && p.Int("state") == P_NORMAL) || (p.Int("owner") == 0 && p.Int("state") == P_FORSALE)))
