@@ -32,6 +32,7 @@ constexpr int kHouseUnlist = 3026;
 constexpr int kOfferReject = 3352;
 constexpr int kHouseUpgrade = 3027;
 constexpr int kHouseRepair = 3028;
+constexpr int kHouseDemolish = 3029;
 constexpr int kHouseInspect = 3030;
 constexpr int kHousePermit = 3031;
 constexpr int kPlotBuy = 3041;
@@ -50,8 +51,10 @@ enum { G_MONEY = 1, G_HOUSE = 2, G_COUNT = 3, G_BLUEPRINT = 4, G_TUTORIAL = 5, G
        G_CONSTRUCT = 8, G_RENT = 9, G_PRIME = 10, G_INSPECT = 11, G_PERMIT = 12, G_PREMIER = 13, G_DONATE = 14,
        G_UPGRADE = 15, G_FOURSTAR = 16, G_FULL = 17, G_EMPTY = 18, G_WORKERS = 19, G_DEMOLISH = 20, G_REPAIR = 21 };
 // Plot states.
-enum { P_NORMAL = 0, P_DAMAGED = 1, P_FORSALE = 3, P_OFFER = 7, P_TAXES = 8, P_MAIL = 9 };
+enum { P_NORMAL = 0, P_DAMAGED = 1, P_FORSALE = 3, P_DEMOLISHING = 5, P_OFFER = 7, P_TAXES = 8, P_MAIL = 9 };
 constexpr int kStep = 250;
+// Level time an upgrade takes to earn its materials back in rent.
+constexpr long long kUpgradePaybackMs = 200000;
 
 }  // namespace
 
@@ -372,6 +375,60 @@ Need ConstructNeed(int type) {
   return type >= 0 && type < static_cast<int>(sizeof kNeeds / sizeof kNeeds[0]) ? kNeeds[type] : Need{1, 75};
 }
 
+// Workers and materials the next upgrade of a house takes (type 1..6, upgrades done 0..3).
+Need UpgradeNeed(int type, int done) {
+  static const Need kNeeds[6][4] = {{{1, 15}, {1, 30}, {1, 45}, {2, 60}},     {{1, 30}, {1, 60}, {2, 90}, {3, 120}},
+                                    {{2, 60}, {2, 120}, {2, 180}, {3, 240}},  {{2, 120}, {2, 240}, {3, 360}, {4, 480}},
+                                    {{2, 240}, {3, 480}, {3, 720}, {4, 960}}, {{3, 500}, {3, 1000}, {4, 1500}, {5, 2000}}};
+  if (type < 1 || type > 6 || done < 0 || done > 3) return Need{9, 99999};
+  return kNeeds[type - 1][done];
+}
+
+bool Player::BuyMaterials(int missing) {
+  const Row* r = Find(resources_, "resources");
+  const Row* pending = Find(resources_, "pending");
+  if (!r || (pending && pending->Int("delivery") > 0)) return false;
+  static const int kAmount[6] = {100, 250, 500, 1000, 2500, 5000};
+  static const long long kCost[6] = {10000, 22500, 40000, 75000, 150000, 250000};
+  const long long money = r->Int("money");
+  // The smallest package that covers the need, else the biggest one affordable.
+  int pick = -1;
+  for (int p = 0; p < 6 && pick < 0; ++p)
+    if (kAmount[p] >= missing && kCost[p] <= money) pick = p;
+  if (pick < 0)
+    for (int p = 5; p >= 0 && pick < 0; --p)
+      if (kCost[p] <= money) pick = p;
+  if (pick < 0) return false;
+  if (!Button(kMaterialsFirst + pick) && !ClickButton(kTabMaterials)) return false;
+  return ClickButton(kMaterialsFirst + pick);
+}
+
+bool Player::RaiseRent() {
+  // Upgrades raise the rent for far less than new houses: the cheapest
+  // upgrade of a house of the player's own goes first.
+  upgradable_ = false;
+  const Row* r = Find(resources_, "resources");
+  if (!r) return false;
+  const Row* best = nullptr;
+  Need bestNeed{0, 0};
+  for (const auto& p : plots_) {
+    const int t = static_cast<int>(p.Int("type"));
+    if (p.Int("owner") != 1 || t < 1 || t > 6 || p.Int("upgrades") >= 3) continue;
+    upgradable_ = true;
+    if (p.Int("state") != P_NORMAL || p.Int("job") || listed_.count(static_cast<int>(p.Int("id"))) || Tried(p))
+      continue;
+    const Need n = UpgradeNeed(t, static_cast<int>(p.Int("upgrades")));
+    if (!best || n.materials < bestNeed.materials) best = &p, bestNeed = n;
+  }
+  if (!best) return false;
+  if (r->Int("materials") < bestNeed.materials) return BuyMaterials(bestNeed.materials - static_cast<int>(r->Int("materials")));
+  if (r->Int("free") < bestNeed.workers) return false;
+  const int id = static_cast<int>(best->Int("id"));
+  if (OnPlotPage(id, kHouseUpgrade)) return true;
+  tried_[id] = clock_;
+  return false;
+}
+
 bool Player::EnsureResources() { return EnsureFor(1); }
 
 bool Player::EnsureFor(int type) {
@@ -446,6 +503,8 @@ bool Player::WorkGoal(const Row& g) {
     case G_PREMIER: return BuildFor(d1, d2, true);
     case G_MONEY: return MakeMoney();
     case G_RENT:
+      if (RaiseRent()) return true;
+      if (upgradable_) return false;
       if (Construct(BestBlueprint(), false)) return true;
       for (const auto& p : plots_)
         if (p.Int("owner") == 0 && p.Int("type") > 0 && p.Int("type") < 7 && p.Int("state") == P_FORSALE &&
@@ -519,6 +578,15 @@ bool Player::MakeMoney() {
       continue;
     }
     if (rentGoal) continue;
+    if (razing_.count(static_cast<int>(p.Int("id")))) {
+      // A house bought for its lot comes down, for a dearer one.
+      if (OnPlotPage(static_cast<int>(p.Int("id")), kHouseDemolish)) {
+        razing_.erase(static_cast<int>(p.Int("id")));
+        return true;
+      }
+      tried_[static_cast<int>(p.Int("id"))] = clock_;
+      continue;
+    }
     if (OnPlotPage(static_cast<int>(p.Int("id")), kHouseSell)) {
       listed_.insert(static_cast<int>(p.Int("id")));
       return true;
@@ -526,12 +594,93 @@ bool Player::MakeMoney() {
     tried_[static_cast<int>(p.Int("id"))] = clock_;
   }
   if (res->Int("money") < 40000 || houseGoalOpen_) return false;
+  if (!rentGoal && GrowBuilder()) return true;
   return Construct(BestBlueprint(), false);
+}
+
+bool Player::GrowBuilder() {
+  // A dearer blueprint once the money easily covers it; with no lot to be
+  // had, a cheap house for sale is bought to be pulled down for its lot
+  // when the dearest house the player can build is worth far more.
+  static const long long kValue[7] = {25000, 50000, 75000, 150000, 300000, 600000, 1200000};
+  static const long long kBlueprintCost[7] = {0, 15000, 30000, 60000, 120000, 240000, 500000};
+  const Row* res = Find(resources_, "resources");
+  if (!res) return false;
+  const long long money = res->Int("money");
+  const int best = BestBlueprint();
+  if (best < 6 && kBlueprintCost[best + 1] * 2 <= money && GetBlueprint(best + 1)) return true;
+  bool lot = false;
+  for (const auto& p : plots_)
+    if (p.Int("owner") == 1 && p.Int("state") == P_DEMOLISHING) lot = true;  // a lot on its way
+  for (const auto& p : plots_)
+    if (p.Int("type") == 0 && !p.Int("job") && !p.Int("locked") &&
+        ((p.Int("owner") == 1 && p.Int("state") == P_NORMAL) || (p.Int("owner") == 0 && p.Int("state") == P_FORSALE)))
+      lot = true;
+  if (lot || !razing_.empty()) return false;
+  const Row* cheapest = nullptr;
+  for (const auto& p : plots_)
+    if (p.Int("owner") == 0 && p.Int("type") >= 1 && p.Int("type") <= 6 && p.Int("state") == P_FORSALE && !Tried(p) &&
+        (!cheapest || p.Int("value") < cheapest->Int("value")))
+      cheapest = &p;
+  if (!cheapest) return false;
+  const long long build = 100LL * ConstructNeed(best).materials;
+  if (kValue[best] * 85 / 100 < cheapest->Int("value") + build + 10000 || money < cheapest->Int("value") + build)
+    return false;
+  const int id = static_cast<int>(cheapest->Int("id"));
+  if (OnPlotPage(id, kHouseBuy)) {
+    razing_.insert(id);
+    return true;
+  }
+  tried_[id] = clock_;
+  return false;
+}
+
+bool Player::RentGoalOpen() const {
+  for (const auto& g : goals_)
+    if (g.Int("kind") == G_RENT && !g.Int("met") && !g.Int("hidden")) return true;
+  return false;
+}
+
+long long Player::LevelLeftMs() const {
+  for (const auto& s : state_)
+    if (s.word == "time") return s.Int("left");
+  return 0;
+}
+
+bool Player::EarlyRentHouse() {
+  // With a rent goal open, a lot the house goals do not need gets a house at
+  // once, when the materials on hand cover it and the goals' houses.
+  bool rent = false;
+  int lotsNeeded = 0, materialsNeeded = 0;
+  for (const auto& g : goals_) {
+    if (g.Int("met") || g.Int("hidden")) continue;
+    const int kind = static_cast<int>(g.Int("kind"));
+    if (kind == G_RENT) rent = true;
+    if (kind == G_HOUSE || kind == G_PREMIER) {
+      const int missing = static_cast<int>(g.Int("data2") - std::max<long long>(0, g.Int("current")));
+      const int t = static_cast<int>(g.Int("data1"));
+      if (missing > 0) lotsNeeded += missing;
+      // A goal whose blueprint is on hand builds soon: its materials are kept.
+      if (missing > 0 && HasBlueprint(t)) materialsNeeded += missing * ConstructNeed(t).materials;
+    }
+  }
+  const Row* r = Find(resources_, "resources");
+  if (!rent || !r) return false;
+  int lots = 0;
+  for (const auto& p : plots_)
+    if (p.Int("owner") == 1 && p.Int("type") == 0 && p.Int("state") == P_NORMAL && !p.Int("job") && !p.Int("locked"))
+      ++lots;
+  const int type = BestBlueprint();
+  const Need need = ConstructNeed(type);
+  if (lots <= lotsNeeded || r->Int("free") < need.workers || r->Int("materials") < need.materials + materialsNeeded)
+    return false;
+  return Construct(type, false);
 }
 
 bool Player::Act() {
   houseGoalOpen_ = false;
   if (HandleEvents()) return true;
+  if (EarlyRentHouse()) return true;
   bool open = false;
   for (const auto& g : goals_) {
     if (g.Int("met") || g.Int("hidden")) continue;
@@ -541,7 +690,10 @@ bool Player::Act() {
     const int kind = static_cast<int>(g.Int("kind"));
     if (kind == G_HOUSE || kind == G_PREMIER) {
       houseGoalOpen_ = true;
-      return MakeMoney();
+      if (MakeMoney()) return true;
+      // While saving up, upgrades raise the income, when the level has
+      // time left for them to pay back.
+      return RentGoalOpen() && LevelLeftMs() > kUpgradePaybackMs && RaiseRent();
     }
   }
   // Nothing the goals ask can be done yet: earn what it takes.

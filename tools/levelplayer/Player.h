@@ -69,6 +69,12 @@ class Player {
   bool EnsureResources();
   bool EnsureFor(int type);
   bool MakeMoney();
+  bool RaiseRent();
+  bool GrowBuilder();
+  bool EarlyRentHouse();
+  bool RentGoalOpen() const;
+  long long LevelLeftMs() const;
+  bool BuyMaterials(int missing);
   bool OnPlotPage(int plot, int cmd);
   int OwnedOfType(int type, bool primeOnly) const;
   int BestBlueprint() const;
@@ -97,7 +103,9 @@ class Player {
   long long clock_ = 0;
   std::map<int, long long> tried_;
   std::set<int> listed_;
+  std::set<int> razing_;  // houses bought to be pulled down for their lots
   bool houseGoalOpen_ = false;
+  bool upgradable_ = false;  // a house of the player's own can still be upgraded
   int lastArrowX_ = -1000, lastArrowY_ = -1000;
 };
 
