@@ -119,6 +119,8 @@ void CMapMgr::CreateCursorSprites() {
   host.CreateSprite(kHoverSpriteId, 0, 0, 45, "PlotHoverLogic");
 }
 
+constexpr int kMaxPlotCoord = 1 << 20;
+
 bool CMapMgr::ReadPlots(const char* sName) {
   CQorInfo info;
   if (!LoadInfo(info, "MAPS_PLOTS", sName)) return false;
@@ -129,7 +131,8 @@ bool CMapMgr::ReadPlots(const char* sName) {
     std::snprintf(sSection, sizeof(sSection), "Plot %i", i);
     int x = info.GetInt(sSection, "xMap", 0);
     int y = info.GetInt(sSection, "yMap", 0);
-    if (x <= 0 || y <= 0 || m_nPlots >= kMaxPlots) continue;
+    // A plot off any screen is not read (its road point below it would overflow).
+    if (x <= 0 || y <= 0 || x > kMaxPlotCoord || y > kMaxPlotCoord || m_nPlots >= kMaxPlots) continue;
     CMapPlot& p = m_aPlots[m_nPlots];
     p.Clear();
     p.m_nIndex = m_nPlots;
