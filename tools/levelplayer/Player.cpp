@@ -137,6 +137,7 @@ void Player::EndLevel(const std::string& result) {
   if (const Row* res = Find(resources_, "resources")) r.money = res->Int("money");
   Log("level " + r.level + " " + result);
   results_.push_back(r);
+  ended_ = current_;
   current_ = 0;
   next_ = next_ + 1;
   if (next_ > opt_.last) done_ = true;
@@ -146,7 +147,8 @@ bool Player::PlayScreen() {
   const Row* play = Find(state_, "play");
   if (!play || !play->Has("level")) return false;
   const int level = static_cast<int>(play->Int("level"));
-  if (!current_) {
+  // The level just ended stays on screen under its sign until the next one is set up.
+  if (!current_ && level != ended_) {
     current_ = level;
     levelStartWait_ = link_.Waited();
   }
@@ -195,6 +197,79 @@ bool Player::Sign() {
   return false;
 }
 
+namespace {
+
+// Arrows: the down-right one points at a control's top-left corner, the
+// down one at a tab or a plot below it; the others show something to read.
+constexpr int kArrowDirControl = 3;
+constexpr int kArrowDirDown = 2;
+constexpr int kArrowFadeOutBegin = 12049, kArrowFadeOut = 12050;
+// An arrow bobs this far along its direction.
+constexpr int kArrowBob = 14;
+// How long the mouse rests on what an arrow shows before the click.
+constexpr int kArrowRestMs = 1500;
+
+bool ArrowShown(const Row& a) {
+  const long long st = a.Int("state");
+  return !a.Int("hidden") && st != kArrowFadeOutBegin && st != kArrowFadeOut;
+}
+
+}  // namespace
+
+const Row* Player::ShownArrow() const {
+  for (const auto& a : arrows_)
+    if (ArrowShown(a)) return &a;
+  return nullptr;
+}
+
+bool Player::ArrowStillAt(int tx, int ty) const {
+  for (const auto& a : arrows_)
+    if (ArrowShown(a) && std::abs(a.Int("tx") - tx) <= kArrowBob && std::abs(a.Int("ty") - ty) <= kArrowBob)
+      return true;
+  return false;
+}
+
+bool Player::ArrowTarget(const Row& a, int& x, int& y) const {
+  const int dir = static_cast<int>(a.Int("dir"));
+  const long long tx = a.Int("tx"), ty = a.Int("ty");
+  x = static_cast<int>(tx);
+  y = static_cast<int>(ty);
+  if (dir == kArrowDirControl) {
+    // The control whose corner it shows, usable or not: a control the
+    // tutorial holds looks like any other.
+    long long best = 20LL * 20;
+    bool found = false;
+    for (const auto& b : buttons_) {
+      if (b.Int("hidden")) continue;
+      const long long dx = b.Int("x") - tx, dy = b.Int("y") - ty, d = dx * dx + dy * dy;
+      if (d < best) best = d, x = static_cast<int>(b.Int("cx")), y = static_cast<int>(b.Int("cy")), found = true;
+    }
+    return found;
+  }
+  if (dir != kArrowDirDown) return false;
+  // The tab, control or plot under the point.
+  long long best = 80LL * 80;
+  bool found = false;
+  for (const auto& b : buttons_) {
+    if (!b.Int("enabled") || b.Int("hidden")) continue;
+    const long long x0 = b.Int("x"), y0 = b.Int("y"), x1 = x0 + b.Int("w") - 1, y1 = y0 + b.Int("h") - 1;
+    const long long dx = tx < x0 ? x0 - tx : tx > x1 ? tx - x1 : 0;
+    const long long dy = ty < y0 ? y0 - ty : ty > y1 ? ty - y1 : 0;
+    const long long d = dx * dx + dy * dy;
+    if (d < best) best = d, x = static_cast<int>(b.Int("cx")), y = static_cast<int>(b.Int("cy")), found = true;
+  }
+  for (const auto& p : plots_) {
+    const long long dx = p.Int("x") - tx, dy = p.Int("y") - ty, d = dx * dx + dy * dy;
+    if (d < best) best = d, x = static_cast<int>(p.Int("x")), y = static_cast<int>(p.Int("y")), found = true;
+  }
+  return found;
+}
+
+bool Player::TutorialRunning() const {
+  const Row* play = Find(state_, "play");
+  return play && play->Int("tutorial");
+}
+
 bool Player::Tutorial() {
   if (arrows_.empty()) arrowClicks_ = 0;
   if (arrowRest_ > 0) {
@@ -202,43 +277,49 @@ bool Player::Tutorial() {
     --arrowRest_;
     return false;
   }
-  for (const auto& a : arrows_) {
-    if (a.Int("hidden")) continue;
-    const int tx = static_cast<int>(a.Int("tx")), ty = static_cast<int>(a.Int("ty"));
-    // The enabled control or the plot under or nearest the point the arrow shows.
-    int bx = tx, by = ty;
-    long long best = 80LL * 80;
-    for (const auto& b : buttons_) {
-      if (!b.Int("enabled") || b.Int("hidden")) continue;
-      const long long x0 = b.Int("x"), y0 = b.Int("y"), x1 = x0 + b.Int("w") - 1, y1 = y0 + b.Int("h") - 1;
-      const long long dx = tx < x0 ? x0 - tx : tx > x1 ? tx - x1 : 0;
-      const long long dy = ty < y0 ? y0 - ty : ty > y1 ? ty - y1 : 0;
-      const long long d = dx * dx + dy * dy;
-      if (d < best) best = d, bx = static_cast<int>(b.Int("cx")), by = static_cast<int>(b.Int("cy"));
-    }
-    for (const auto& p : plots_) {
-      const long long dx = p.Int("x") - tx, dy = p.Int("y") - ty, d = dx * dx + dy * dy;
-      if (d < best) best = d, bx = static_cast<int>(p.Int("x")), by = static_cast<int>(p.Int("y"));
-    }
+  const Row* a = ShownArrow();
+  int tx = 0, ty = 0, bx = 0, by = 0;
+  bool clickable = false;
+  if (a) {
+    tx = static_cast<int>(a->Int("tx"));
+    ty = static_cast<int>(a->Int("ty"));
+    clickable = ArrowTarget(*a, bx, by);
     const bool same = std::abs(bx - lastArrowX_) < 12 && std::abs(by - lastArrowY_) < 12;
     arrowClicks_ = same ? arrowClicks_ + 1 : 1;
     lastArrowX_ = bx;
     lastArrowY_ = by;
-    if (arrowClicks_ > 4) {
-      Log("arrow at " + std::to_string(tx) + "," + std::to_string(ty) + " takes no click; playing by the goals");
-      if (opt_.verbose) link_.Send("shot levelplayer-arrow.png");
-      arrowClicks_ = 0;
-      arrowRest_ = 8;
-      ++arrowStalls_;
-      return false;
-    }
-    Log("arrow at " + std::to_string(tx) + "," + std::to_string(ty) + ": click " + std::to_string(bx) + "," +
-        std::to_string(by));
-    link_.Click(bx, by);
-    link_.Wait(600);
+  }
+  // What an arrow shows to read is read once. While the mayor teaches, the
+  // player waits for his next arrow.
+  if (!a || (!clickable && arrowClicks_ > 1)) {
+    if (!TutorialRunning()) return false;
+    link_.Wait(kStep);
     return true;
   }
-  return false;
+  if (clickable && arrowClicks_ > 4) {
+    Log("arrow at " + std::to_string(tx) + "," + std::to_string(ty) + " takes no click; playing by the goals");
+    if (opt_.verbose) link_.Send("shot levelplayer-arrow.png");
+    arrowClicks_ = 0;
+    arrowRest_ = 8;
+    ++arrowStalls_;
+    return false;
+  }
+  // As a careful player: the mouse onto what the arrow shows, a moment's
+  // rest there (some steps wait for the mouse over a control), and a click
+  // only when the arrow still shows it.
+  Log("arrow at " + std::to_string(tx) + "," + std::to_string(ty) + " dir " + a->Str("dir") + ": rest on " +
+      std::to_string(bx) + "," + std::to_string(by));
+  link_.Send("move " + std::to_string(bx) + " " + std::to_string(by));
+  link_.Wait(kArrowRestMs);
+  if (opt_.verbose && arrowClicks_ == 1 && a->Int("dir") == kArrowDirControl)
+    link_.Send("shot levelplayer-rest-" + std::to_string(++restShots_) + ".png");
+  if (!link_.Query("arrow", arrows_)) return false;
+  // A line to read ends by itself: what its arrow shows takes no click.
+  if (!clickable || !ArrowStillAt(tx, ty)) return true;
+  Log("click " + std::to_string(bx) + "," + std::to_string(by));
+  link_.Click(bx, by);
+  link_.Wait(600);
+  return true;
 }
 
 }  // namespace lp

@@ -50,6 +50,12 @@ class Player {
   bool PlayScreen();
   bool Sign();
   bool Tutorial();
+  bool TutorialRunning() const;
+  const Row* ShownArrow() const;
+  // The point to rest the mouse on for the arrow; false when the arrow
+  // shows something to read rather than to click.
+  bool ArrowTarget(const Row& arrow, int& x, int& y) const;
+  bool ArrowStillAt(int tx, int ty) const;
   bool Act();
 
   // Screen facts of the last look.
@@ -115,6 +121,7 @@ class Player {
   std::string screen_;
   int playsub_ = 0;
   int current_ = 0;  // level being played (0 none)
+  int ended_ = 0;    // the level that ended last
   int next_ = 0;     // the level to start next
   bool done_ = false;
   long long levelStartWait_ = 0;
@@ -124,6 +131,7 @@ class Player {
   int arrowClicks_ = 0;
   int arrowRest_ = 0;
   int arrowStalls_ = 0;
+  int restShots_ = 0;
   long long looks_ = 0;
   long long clock_ = 0;
   std::map<int, long long> tried_;
