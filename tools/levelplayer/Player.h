@@ -87,6 +87,7 @@ class Player {
   bool Construct(int type, bool prime);
   bool BuildFor(int type, int count, bool prime);
   bool BuyPrime(int type);
+  bool KeptPrime(int id) const;
   bool BuyLot();
   bool RentStep(long long target);
   bool EnsureResources();

@@ -62,6 +62,8 @@ constexpr long long kLotPrice = 25000;
 constexpr int kMaxUpgrades = 3;
 constexpr int kBank = 7, kWorkshop = 8, kSawmill = 9;
 
+bool NeedsPrime(int type) { return type >= 13 && type <= 17; }
+
 long long Prime(long long v, bool prime) { return prime ? v * 120 / 100 / 100 * 100 : v; }
 
 }  // namespace
@@ -315,7 +317,8 @@ bool Player::Construct(int type, bool prime) {
 bool Player::BuildFor(int type, int count, bool prime) {
   if (OwnedOfType(type, prime) >= count) return false;
   if (!HasBlueprint(type)) return GetBlueprint(type);
-  if (prime) return BuyPrime(type);
+  // The museum to the marina stand only on premier plots.
+  if (prime || NeedsPrime(type)) return BuyPrime(type);
   return Construct(type, prime);
 }
 
@@ -328,7 +331,7 @@ bool Player::BuyPrime(int type) {
       const int t = static_cast<int>(p.Int("type"));
       if (t == 0) {
         if (Construct(type, true)) return true;
-      } else if (t != type && t <= 6 && !Tried(p)) {
+      } else if (t != type && t <= 6 && !Tried(p) && !KeptPrime(id)) {
         if (OnPlotPage(id, kHouseDemolish)) return true;
         tried_[id] = clock_;
       }
@@ -341,6 +344,15 @@ bool Player::BuyPrime(int type) {
     if (OnPlotPage(id, p.Int("type") == 0 ? kPlotBuy : kHouseBuy)) return true;
     tried_[id] = clock_;
   }
+  return false;
+}
+
+bool Player::KeptPrime(int id) const {
+  // A premier house another premier goal counts is kept.
+  for (const auto& p : plots_)
+    if (p.Int("id") == id)
+      for (const auto& g : goals_)
+        if (g.Int("kind") == G_PREMIER && g.Int("data1") == p.Int("type")) return true;
   return false;
 }
 
@@ -478,8 +490,8 @@ Player::Plan Player::MakePlan() const {
         blueprint(d1);
         materials += missing * ConstructNeed(d1).materials;
         plan.workers = std::max(plan.workers, ConstructNeed(d1).workers);
-        if (kind == G_HOUSE) plan.lots += missing;
-        else plan.cost += missing * Prime(d1 <= 6 ? kValue[d1] : 1000000, true);
+        if (kind == G_HOUSE && !NeedsPrime(d1)) plan.lots += missing;
+        else plan.cost += missing * Prime(d1 <= 6 ? kValue[d1] : kValue[4], true);
         if (d1 <= 6) plannedRent += missing * kRent[d1][0];
         break;
       }
@@ -719,7 +731,9 @@ bool Player::Act() {
   const long long need = plan.cost + plan.keep;
   // Enough time is kept back to spend the earnings on the goals.
   const long long reserve = plan.others ? LevelLimitMs() * 35 / 100 : 0;
-  const bool earning = assets < need + need * 3 / 10 + 50000 && (LevelLeftMs() > reserve || !plan.others);
+  // Late in the level a spare lot still earns what the goals lack.
+  const bool earning = assets < need + need * 3 / 10 + 50000 &&
+                       (LevelLeftMs() > reserve || !plan.others || (FreeLots() > plan.lots && assets < need));
   if (opt_.verbose && looks_ % 40 == 0)
     Log("plan cost=" + std::to_string(plan.cost) + " keep=" + std::to_string(plan.keep) +
         " lots=" + std::to_string(plan.lots) + " workers=" + std::to_string(plan.workers) +
