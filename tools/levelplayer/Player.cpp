@@ -136,6 +136,11 @@ void Player::EndLevel(const std::string& result) {
     }
   if (const Row* res = Find(resources_, "resources")) r.money = res->Int("money");
   Log("level " + r.level + " " + result);
+  if (opt_.verbose && result != "passed")
+    for (const auto& p : plots_)
+      if (p.Int("owner") == 1)
+        Log("  plot " + p.Str("id") + " type=" + p.Str("type") + " state=" + p.Str("state") + " job=" + p.Str("job") +
+            " jobleft=" + p.Str("jobleft") + " upgrades=" + p.Str("upgrades") + " rent=" + p.Str("rent"));
   results_.push_back(r);
   ended_ = current_;
   current_ = 0;
@@ -157,7 +162,10 @@ bool Player::PlayScreen() {
     std::string g;
     for (const auto& r : goals_) g += " " + r.Str("kind") + (r.Int("met") ? "+" : "-") + r.Str("current");
     const Row* res = Find(resources_, "resources");
-    Log("status sub=" + std::to_string(playsub_) + " goals" + g + (res ? " money=" + res->Str("money") : ""));
+    Log("status sub=" + std::to_string(playsub_) + " goals" + g +
+        (res ? " money=" + res->Str("money") + " workers=" + res->Str("workers") + " materials=" + res->Str("materials")
+             : "") +
+        " rent=" + std::to_string(ProjectedRent()) + " left=" + std::to_string(LevelLeftMs() / 1000));
   }
   if (Sign()) return true;
   if (done_) return true;

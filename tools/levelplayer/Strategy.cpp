@@ -98,8 +98,16 @@ int Player::OwnedOfType(int type, bool primeOnly) const {
 }
 
 long long Player::Money() const {
+  // The money to spend: the next tax bill is kept back, since a house with
+  // taxes due pays no rent.
   const Row* r = Find(resources_, "resources");
-  return r ? r->Int("money") : 0;
+  if (!r) return 0;
+  long long bill = 0;
+  for (const auto& p : plots_)
+    if (p.Int("owner") == 1 && p.Int("type") >= 1 && p.Int("type") <= 6 && !p.Int("taxed"))
+      bill = std::max(bill, p.Int("value") * 20 / 100);
+  const bool taxes = opt_.casual ? current_ >= 3 : current_ >= 14;
+  return std::max<long long>(0, r->Int("money") - (taxes ? bill : 0));
 }
 
 long long Player::Materials() const {
@@ -202,7 +210,7 @@ bool Player::HandleEvents() {
 }
 
 bool Player::GetBlueprint(int type) {
-  if (HasBlueprint(type)) return false;
+  if (HasBlueprint(type) || BlueprintCost(type) > Money()) return false;
   const Row* pending = Find(resources_, "pending");
   if (pending && pending->Int("draft") > 0) return false;
   if (!Button(kBlueprintBase + type) && !ClickButton(kTabBlueprints)) return false;
@@ -233,11 +241,13 @@ bool Player::Hire(int missing) {
   const Row* pending = Find(resources_, "pending");
   if (pending && pending->Int("hire") > 0) return false;
   static const int kPackage[3] = {1, 2, 3};
+  static const long long kCost[3] = {50000, 90000, 120000};
+  if (Money() < kCost[0]) return false;
   if (!ClickButton(kTabWorkers) && !Button(kHireFirst, false)) return false;
   for (int p = 0; p < 3; ++p)
-    if (kPackage[p] >= missing && ClickButton(kHireFirst + p)) return true;
+    if (kPackage[p] >= missing && kCost[p] <= Money() && ClickButton(kHireFirst + p)) return true;
   for (int p = 2; p >= 0; --p)
-    if (ClickButton(kHireFirst + p)) return true;
+    if (kCost[p] <= Money() && ClickButton(kHireFirst + p)) return true;
   return false;
 }
 
