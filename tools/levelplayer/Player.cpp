@@ -132,8 +132,8 @@ bool Player::Run() {
   while (!done_ && !saved_ && link_.Alive()) {
     if (!Look()) break;
     if (SaveDue()) {
-      SaveAndLeave();
-      break;
+      if (SaveAndLeave() || !link_.Alive()) break;
+      continue;
     }
     if (opt_.continueSaved && !dumped_ && screen_ == "PLAY") {
       DumpPlay("after continue");

@@ -46,10 +46,11 @@ bool Player::WaitForScreen(const std::string& name, int tries) {
 
 bool Player::SaveAndLeave() {
   // The game writes the save from its last checkpoint, taken every second
-  // while nothing moves on the map: a second and a half with no action lets
-  // it hold what the player did.
+  // while no worker truck drives: a second and a half with no action lets it
+  // hold what the player did. A sign or a dialog that came up meanwhile puts
+  // the save off.
   link_.Wait(1500);
-  if (!Look()) return false;
+  if (!Look() || !SaveDue()) return false;
   int level = 0;
   long long levelMs = 0;
   for (const auto& r : state_) {

@@ -45,7 +45,13 @@ while read -r mode level ms; do
   out="$work/$mode$level.out"
   a=$(sed -n 's/^a: //p' "$out" | grep '^|' | brief)
   b=$(sed -n 's/^b: //p' "$out" | grep '^|' | brief)
-  if grep -q "^resume check passed" "$out"; then verdict=passed; else verdict=FAILED; rc=1; fi
+  if grep -q "^resume check passed" "$out"; then
+    verdict=passed
+  elif [ -n "$a" ] && [ "$a" = "$b" ]; then
+    verdict="FAILED (the rows agree; a run did not pass)"; rc=1
+  else
+    verdict="FAILED (the rows disagree)"; rc=1
+  fi
   echo "| $mode $level | $((ms / 1000)).$(((ms % 1000) / 100)) | ${a:-none} | ${b:-none} | $verdict |"
 done <"$work/levels.txt"
 exit $rc
