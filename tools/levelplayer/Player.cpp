@@ -138,6 +138,11 @@ bool Player::Run() {
     if (opt_.continueSaved && !dumped_ && screen_ == "PLAY") {
       DumpPlay("after continue");
       dumped_ = true;
+      continuedAt_ = clock_;
+    }
+    if (opt_.verbose && continuedAt_ >= 0 && clock_ - continuedAt_ >= 1500) {
+      link_.Send("shot levelplayer-after-continue.png");
+      continuedAt_ = -1;
     }
     if (screen_ != lastScreen) {
       Log("screen " + screen_);

@@ -118,6 +118,7 @@ class Player {
   bool done_ = false;
   bool saved_ = false;
   bool dumped_ = false;
+  long long continuedAt_ = -1;  // clock of the first look after the Continue
   int savedLevel_ = 0;
   long long levelStartWait_ = 0;
   long long lastLevelMs_ = 0;

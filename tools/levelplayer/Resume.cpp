@@ -23,6 +23,8 @@ bool Player::SaveDue() const {
 
 void Player::DumpPlay(const std::string& tag) {
   if (!opt_.verbose) return;
+  // The play screen fades in after the Continue: its shot comes later.
+  if (tag == "before save") link_.Send("shot levelplayer-before-save.png");
   for (const char* what : {"state", "plots", "resources", "goals", "buttons"}) {
     std::vector<Row> rows;
     if (!link_.Query(what, rows)) return;

@@ -7,7 +7,8 @@
 #
 #   check_resume_levels.sh GAME PLAYER WORK REPORT...
 #
-# RESUME_JOBS (default 4) checks run at once. WORK is emptied; WORK/<level>/
+# RESUME_JOBS checks run at once (default half the processors: each check
+# plays its two ways side by side). WORK is emptied; WORK/<level>/
 # and WORK/<level>.out hold each check. Exits 0 when every check passed.
 set -u
 game=$1 player=$2 work=$3
@@ -35,7 +36,9 @@ one() {
     --dev-start --save-at "$ms" >"$work/$mode$level.out" 2>&1
 }
 export -f one
-xargs -P "${RESUME_JOBS:-4}" -L 1 bash -c 'one "$@"' _ <"$work/levels.txt"
+jobs=${RESUME_JOBS:-$(( $(nproc) / 2 ))}
+[ "$jobs" -ge 1 ] 2>/dev/null || jobs=1
+xargs -P "$jobs" -L 1 bash -c 'one "$@"' _ <"$work/levels.txt"
 rc=0
 # result, level time and money of a report row
 brief() { awk -F'|' '{ gsub(/^ +| +$/, "", $3); gsub(/ /, "", $4); gsub(/ /, "", $7); print $3 ", " $4 " s, " $7 }'; }
