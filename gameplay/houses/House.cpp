@@ -65,14 +65,15 @@ int CHouse::RentAtLevel(int nLevel) const {
 int CHouse::GetValue() const { return ValueAtLevel(GetUpgradesDone()); }
 int CHouse::GetRent() const { return RentAtLevel(GetUpgradesDone()); }
 
+// At the maximum the next level is the current one.
 int CHouse::GetNextValue() const {
   int n = GetUpgradesDone();
-  return ValueAtLevel(n < kHouseUpgradeSlots ? n + 1 : n);
+  return ValueAtLevel(IsMaxUpgraded() || n >= kHouseUpgradeSlots ? n : n + 1);
 }
 
 int CHouse::GetNextRent() const {
   int n = GetUpgradesDone();
-  return RentAtLevel(n < kHouseUpgradeSlots ? n + 1 : n);
+  return RentAtLevel(IsMaxUpgraded() || n >= kHouseUpgradeSlots ? n : n + 1);
 }
 
 int CHouse::GetTaxBill() const {

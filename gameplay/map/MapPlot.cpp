@@ -169,8 +169,7 @@ void CMapPlot::Tick() {
     m_House.CompoundTaxes(m_nMsInState);
   } else if (m_nState == PLOT_DAMAGED && (IsCareer() ? lm.GetLevel() >= 19 : lm.GetLevel() >= 5)) {
     m_House.CompoundDamage(m_nMsInState);
-  } else if (m_nState == PLOT_MAIL && GetPlayerResources().GetRentTimer().active &&
-             GetPlayerResources().GetRentTimer().GetRemaining() < 500) {
+  } else if (m_nState == PLOT_MAIL && GetPlayerResources().GetRentTimer().GetRemaining() < 500) {
     SetState(PLOT_NORMAL);
     GetMarketEvents().Delay(1000);
   }
@@ -417,9 +416,14 @@ void CMapPlot::FinishJob() {
         const int nPercent = n <= 1 ? 10 : n == 2 ? 6 : n == 3 ? 4 : n == 4 ? 3 : n <= 10 ? 2 : 1;
         int nInterest = ScalePercent(res.GetMoney(), nPercent, 100);
         if (nInterest < 50) nInterest = 50;
-        if (!m_House.m_bDonated) AddEarnings(res.AddMoney(nInterest));
+        if (!m_House.m_bDonated) {
+          res.AddMoney(nInterest);
+          AddEarnings(nInterest);
+        }
       } else {
-        AddEarnings(res.AddMoney(1000 * GetMapMgr().CountCategory(HOUSECAT_HOUSE)));
+        const int nPayout = 1000 * GetMapMgr().CountCategory(HOUSECAT_HOUSE);
+        res.AddMoney(nPayout);
+        AddEarnings(nPayout);
         res.AddMaterials(500);
       }
       bRestartInterest = true;
@@ -433,8 +437,7 @@ void CMapPlot::FinishJob() {
   }
 
   m_Job.Clear();
-  // The interest job never changed the state; a listing stays listed.
-  if (nKind != JOB_INTEREST) SetState(PLOT_NORMAL);
+  SetState(PLOT_NORMAL);
   if (bRestartInterest) {
     StartInterest();
     if (nKind == JOB_CONSTRUCT && IsSelected(*this)) GetMapMgr().OpenPlotMenu(this, true);
@@ -468,7 +471,8 @@ bool CMapPlot::Unlist() {
 
 bool CMapPlot::AcceptOffer(int nPrice, int nNewOwner) {
   if (!IsValid() || !IsPlayers() || nPrice < 1 || nNewOwner < 0 || nNewOwner > 1) return false;
-  AddEarnings(GetPlayerResources().AddMoney(nPrice));
+  GetPlayerResources().AddMoney(nPrice);
+  AddEarnings(nPrice);
   ChangeOwner(nNewOwner);
   GetMapHost().ShowSold(*this);
   AddPlayStat(PLAYSTAT_HOUSES_SOLD);

@@ -9,6 +9,7 @@
 #include "gameplay/play/PlayHooks.h"
 #include "gameplay/market/PlayerResources.h"
 #include "gameplay/play/SaveBlock.h"
+#include "shell/gamemgr/GameMgr.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/text/LocalText.h"
 #include "zuv32/libs/Util/QorRand.h"
@@ -47,7 +48,7 @@ CMapPlot* PickRandom(F f) {
 // After an event's countdown ran out: its next countdown, and the time of
 // the last event when it happened.
 bool Settle(CEventTimer& t, bool bHappened, int nNextMs, int nRetryMs) {
-  if (bHappened) t.nLast = LevelTime();
+  if (bHappened) t.nLast = static_cast<int32_t>(GetGameTime());
   t.nCountdown = bHappened ? nNextMs : nRetryMs;
   return bHappened;
 }
@@ -114,7 +115,8 @@ void CMarketEvents::Tick() {
   if (GetPlayHooks().GetPlaySubState() != 2) return;
   if (IsCareer() && GetGoalMgr().AllComplete()) return;
   const CResourceTimer& rent = GetPlayerResources().GetRentTimer();
-  if (!IsTutorialLevel() && rent.active && rent.GetRemaining() < 4000) return;
+  // A stopped rent timer has nothing left either.
+  if (!IsTutorialLevel() && rent.GetRemaining() < 4000) return;
   using Step = bool (CMarketEvents::*)();
   for (Step f : {&CMarketEvents::TickDamage, &CMarketEvents::TickListing, &CMarketEvents::TickOffer,
                  &CMarketEvents::TickTaxes, &CMarketEvents::TickMail})

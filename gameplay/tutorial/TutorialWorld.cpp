@@ -17,7 +17,6 @@
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/users/UserList.h"
-#include "zuv32/libs/QorGui/QorGui.h"
 
 namespace {
 CTutorialWorld g_defaultWorld;
@@ -98,12 +97,12 @@ void CTutorialWorld::HideArrows() { GetTutorial().HideArrows(); }
 
 int CTutorialWorld::GetBarPage() const { return GetPlayHooks().GetBarPage(); }
 int CTutorialWorld::GetCurrentTab() const { return GetBar().GetCurrentTabIndex(); }
+// The open page's control under the mouse. Not the GUI list's hovered
+// control: the steps that wait for a hover hold their control first (it
+// ignores the mouse, so the list never hovers it).
 int CTutorialWorld::GetHoveredButton() const {
-  CQorGuiMgr* gui = GetPlayHooks().GetGuiList();
-  CQorGuiControl* c = gui ? gui->GetHovered() : nullptr;
-  if (!c) return 0;
-  auto* b = dynamic_cast<CQorGuiButton*>(c);
-  return b ? b->GetCommand() : c->GetId();
+  const CBarMenuBase* page = GetBar().GetMenuHost().GetPage();
+  return page ? page->GetHoverId() : 0;
 }
 int CTutorialWorld::GetLastBarCommand() const { return GetPlayHooks().GetBarLastCommand(); }
 void CTutorialWorld::ClearLastBarCommand() { GetPlayHooks().ClearBarLastCommand(); }

@@ -86,6 +86,7 @@ class CTutorialWorld {
   // The bar.
   virtual int GetBarPage() const;
   virtual int GetCurrentTab() const;
+  // The command id of the bar control under the mouse on the open page (0 none).
   virtual int GetHoveredButton() const;
   virtual int GetLastBarCommand() const;
   virtual void ClearLastBarCommand();

@@ -4,59 +4,9 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "Ids.h"
+
 namespace lp {
-namespace {
-
-// Command ids the buttons post, as the query shows them.
-constexpr int kTitleCareer = 24201;
-constexpr int kTitleCasual = 24202;
-constexpr int kGlobePlay = 45237;
-constexpr int kCasualPlayBase = 200;
-constexpr int kSignIntro = 19501;
-constexpr int kSignPassNext = 19502;
-constexpr int kSignPassGlobe = 19503;
-constexpr int kSignGift = 19504;
-constexpr int kSignGlobe = 19505;
-constexpr int kSignFailRetry = 19506;
-constexpr int kSignFailQuit = 19507;
-constexpr int kTipOk = 45104;
-// The bar.
-constexpr int kTabWorkers = 3001;
-constexpr int kTabMaterials = 3002;
-constexpr int kTabBlueprints = 3003;
-constexpr int kHireFirst = 3004;
-constexpr int kMaterialsFirst = 3008;
-constexpr int kHouseBuy = 3024;
-constexpr int kHouseSell = 3025;
-constexpr int kHouseUnlist = 3026;
-constexpr int kOfferReject = 3352;
-constexpr int kHouseUpgrade = 3027;
-constexpr int kHouseRepair = 3028;
-constexpr int kHouseDemolish = 3029;
-constexpr int kHouseInspect = 3030;
-constexpr int kHousePermit = 3031;
-constexpr int kPlotBuy = 3041;
-constexpr int kPlotConstructHouse = 3045;
-constexpr int kPlotConstructBuilding = 3046;
-constexpr int kConstructHouseFirst = 3051;
-constexpr int kBlueprintBase = 3100;
-constexpr int kConstructBuildingBase = 3194;
-constexpr int kOfferAccept = 3351;
-constexpr int kBack = 3354;
-constexpr int kBlueprintBuildings = 3355;
-constexpr int kBuildingDonate = 3362;
-constexpr int kPayTaxes = 3395;
-// Goal kinds.
-enum { G_MONEY = 1, G_HOUSE = 2, G_COUNT = 3, G_BLUEPRINT = 4, G_TUTORIAL = 5, G_BUY = 6, G_SELL = 7,
-       G_CONSTRUCT = 8, G_RENT = 9, G_PRIME = 10, G_INSPECT = 11, G_PERMIT = 12, G_PREMIER = 13, G_DONATE = 14,
-       G_UPGRADE = 15, G_FOURSTAR = 16, G_FULL = 17, G_EMPTY = 18, G_WORKERS = 19, G_DEMOLISH = 20, G_REPAIR = 21 };
-// Plot states.
-enum { P_NORMAL = 0, P_DAMAGED = 1, P_FORSALE = 3, P_DEMOLISHING = 5, P_OFFER = 7, P_TAXES = 8, P_MAIL = 9 };
-constexpr int kStep = 250;
-// Level time an upgrade takes to earn its materials back in rent.
-constexpr long long kUpgradePaybackMs = 200000;
-
-}  // namespace
 
 void Player::Log(const std::string& s) const {
   if (opt_.verbose) std::cerr << "levelplayer: " << s << "\n";
@@ -206,6 +156,7 @@ void Player::EndLevel(const std::string& result) {
   if (const Row* res = Find(resources_, "resources")) r.money = res->Int("money");
   Log("level " + r.level + " " + result);
   results_.push_back(r);
+  ended_ = current_;
   current_ = 0;
   next_ = next_ + 1;
   if (next_ > opt_.last) done_ = true;
@@ -215,7 +166,8 @@ bool Player::PlayScreen() {
   const Row* play = Find(state_, "play");
   if (!play || !play->Has("level")) return false;
   const int level = static_cast<int>(play->Int("level"));
-  if (!current_) {
+  // The level just ended stays on screen under its sign until the next one is set up.
+  if (!current_ && level != ended_) {
     current_ = level;
     levelStartWait_ = link_.Waited();
   }
@@ -264,6 +216,79 @@ bool Player::Sign() {
   return false;
 }
 
+namespace {
+
+// Arrows: the down-right one points at a control's top-left corner, the
+// down one at a tab or a plot below it; the others show something to read.
+constexpr int kArrowDirControl = 3;
+constexpr int kArrowDirDown = 2;
+constexpr int kArrowFadeOutBegin = 12049, kArrowFadeOut = 12050;
+// An arrow bobs this far along its direction.
+constexpr int kArrowBob = 14;
+// How long the mouse rests on what an arrow shows before the click.
+constexpr int kArrowRestMs = 1500;
+
+bool ArrowShown(const Row& a) {
+  const long long st = a.Int("state");
+  return !a.Int("hidden") && st != kArrowFadeOutBegin && st != kArrowFadeOut;
+}
+
+}  // namespace
+
+const Row* Player::ShownArrow() const {
+  for (const auto& a : arrows_)
+    if (ArrowShown(a)) return &a;
+  return nullptr;
+}
+
+bool Player::ArrowStillAt(int tx, int ty) const {
+  for (const auto& a : arrows_)
+    if (ArrowShown(a) && std::abs(a.Int("tx") - tx) <= kArrowBob && std::abs(a.Int("ty") - ty) <= kArrowBob)
+      return true;
+  return false;
+}
+
+bool Player::ArrowTarget(const Row& a, int& x, int& y) const {
+  const int dir = static_cast<int>(a.Int("dir"));
+  const long long tx = a.Int("tx"), ty = a.Int("ty");
+  x = static_cast<int>(tx);
+  y = static_cast<int>(ty);
+  if (dir == kArrowDirControl) {
+    // The control whose corner it shows, usable or not: a control the
+    // tutorial holds looks like any other.
+    long long best = 20LL * 20;
+    bool found = false;
+    for (const auto& b : buttons_) {
+      if (b.Int("hidden")) continue;
+      const long long dx = b.Int("x") - tx, dy = b.Int("y") - ty, d = dx * dx + dy * dy;
+      if (d < best) best = d, x = static_cast<int>(b.Int("cx")), y = static_cast<int>(b.Int("cy")), found = true;
+    }
+    return found;
+  }
+  if (dir != kArrowDirDown) return false;
+  // The tab, control or plot under the point.
+  long long best = 80LL * 80;
+  bool found = false;
+  for (const auto& b : buttons_) {
+    if (!b.Int("enabled") || b.Int("hidden")) continue;
+    const long long x0 = b.Int("x"), y0 = b.Int("y"), x1 = x0 + b.Int("w") - 1, y1 = y0 + b.Int("h") - 1;
+    const long long dx = tx < x0 ? x0 - tx : tx > x1 ? tx - x1 : 0;
+    const long long dy = ty < y0 ? y0 - ty : ty > y1 ? ty - y1 : 0;
+    const long long d = dx * dx + dy * dy;
+    if (d < best) best = d, x = static_cast<int>(b.Int("cx")), y = static_cast<int>(b.Int("cy")), found = true;
+  }
+  for (const auto& p : plots_) {
+    const long long dx = p.Int("x") - tx, dy = p.Int("y") - ty, d = dx * dx + dy * dy;
+    if (d < best) best = d, x = static_cast<int>(p.Int("x")), y = static_cast<int>(p.Int("y")), found = true;
+  }
+  return found;
+}
+
+bool Player::TutorialRunning() const {
+  const Row* play = Find(state_, "play");
+  return play && play->Int("tutorial");
+}
+
 bool Player::Tutorial() {
   if (arrows_.empty()) arrowClicks_ = 0;
   if (arrowRest_ > 0) {
@@ -271,452 +296,49 @@ bool Player::Tutorial() {
     --arrowRest_;
     return false;
   }
-  for (const auto& a : arrows_) {
-    if (a.Int("hidden")) continue;
-    const int tx = static_cast<int>(a.Int("tx")), ty = static_cast<int>(a.Int("ty"));
-    // The enabled control or the plot under or nearest the point the arrow shows.
-    int bx = tx, by = ty;
-    long long best = 80LL * 80;
-    for (const auto& b : buttons_) {
-      if (!b.Int("enabled") || b.Int("hidden")) continue;
-      const long long x0 = b.Int("x"), y0 = b.Int("y"), x1 = x0 + b.Int("w") - 1, y1 = y0 + b.Int("h") - 1;
-      const long long dx = tx < x0 ? x0 - tx : tx > x1 ? tx - x1 : 0;
-      const long long dy = ty < y0 ? y0 - ty : ty > y1 ? ty - y1 : 0;
-      const long long d = dx * dx + dy * dy;
-      if (d < best) best = d, bx = static_cast<int>(b.Int("cx")), by = static_cast<int>(b.Int("cy"));
-    }
-    for (const auto& p : plots_) {
-      const long long dx = p.Int("x") - tx, dy = p.Int("y") - ty, d = dx * dx + dy * dy;
-      if (d < best) best = d, bx = static_cast<int>(p.Int("x")), by = static_cast<int>(p.Int("y"));
-    }
+  const Row* a = ShownArrow();
+  int tx = 0, ty = 0, bx = 0, by = 0;
+  bool clickable = false;
+  if (a) {
+    tx = static_cast<int>(a->Int("tx"));
+    ty = static_cast<int>(a->Int("ty"));
+    clickable = ArrowTarget(*a, bx, by);
     const bool same = std::abs(bx - lastArrowX_) < 12 && std::abs(by - lastArrowY_) < 12;
     arrowClicks_ = same ? arrowClicks_ + 1 : 1;
     lastArrowX_ = bx;
     lastArrowY_ = by;
-    if (arrowClicks_ > 4) {
-      Log("arrow at " + std::to_string(tx) + "," + std::to_string(ty) + " takes no click; playing by the goals");
-      if (opt_.verbose) link_.Send("shot levelplayer-arrow.png");
-      arrowClicks_ = 0;
-      arrowRest_ = 8;
-      ++arrowStalls_;
-      return false;
-    }
-    Log("arrow at " + std::to_string(tx) + "," + std::to_string(ty) + ": click " + std::to_string(bx) + "," +
-        std::to_string(by));
-    link_.Click(bx, by);
-    link_.Wait(600);
+  }
+  // What an arrow shows to read is read once. While the mayor teaches, the
+  // player waits for his next arrow.
+  if (!a || (!clickable && arrowClicks_ > 1)) {
+    if (!TutorialRunning()) return false;
+    link_.Wait(kStep);
     return true;
   }
-  return false;
-}
-
-bool Player::Tried(const Row& p) const {
-  auto it = tried_.find(static_cast<int>(p.Int("id")));
-  // A plot whose button was not there is left alone for a while.
-  return it != tried_.end() && clock_ - it->second < 8000;
-}
-
-bool Player::HasBlueprint(int type) const {
-  const Row* r = Find(resources_, "resources");
-  if (!r) return false;
-  const std::string list = "," + r->Str("blueprints") + ",";
-  return list.find("," + std::to_string(type) + ",") != std::string::npos;
-}
-
-int Player::BestBlueprint() const {
-  int best = 1;
-  for (int t = 1; t <= 6; ++t)
-    if (HasBlueprint(t)) best = t;
-  return best;
-}
-
-int Player::OwnedOfType(int type, bool primeOnly) const {
-  int n = 0;
-  for (const auto& p : plots_)
-    if (p.Int("owner") == 1 && p.Int("shown") == type && (!primeOnly || p.Int("prime"))) ++n;
-  return n;
-}
-
-bool Player::OnPlotPage(int plot, int cmd) {
-  if (!ClickPlot(plot)) return false;
-  if (!Button(cmd, false)) {
-    // The page's buttons may still be coming in.
-    link_.Wait(500);
-    if (!RefreshButtons()) return false;
-  }
-  return ClickButton(cmd);
-}
-
-bool Player::HandleEvents() {
-  for (const auto& p : plots_) {
-    const int id = static_cast<int>(p.Int("id"));
-    const int st = static_cast<int>(p.Int("state"));
-    if (p.Int("owner") != 1 && st != P_MAIL) continue;
-    if (st == P_TAXES && OnPlotPage(id, kPayTaxes)) return true;
-    if (st == P_DAMAGED && !p.Int("job") && OnPlotPage(id, kHouseRepair)) return true;
-    // Offers are taken for the houses put up for sale; a house bought
-    // while the city sold it comes listed and is taken off the market.
-    const bool selling = listed_.count(id) != 0;
-    if (st == P_OFFER && OnPlotPage(id, selling ? kOfferAccept : kOfferReject)) {
-      if (selling) listed_.erase(id);
-      return true;
-    }
-    if (st == P_FORSALE && !selling && p.Int("type") > 0 && !Tried(p)) {
-      if (OnPlotPage(id, kHouseUnlist)) return true;
-      tried_[id] = clock_;
-    }
-    if (st == P_MAIL) {
-      ClickPlot(id);
-      return true;
-    }
-  }
-  return false;
-}
-
-bool Player::GetBlueprint(int type) {
-  if (HasBlueprint(type)) return false;
-  const Row* pending = Find(resources_, "pending");
-  if (pending && pending->Int("draft") > 0) return false;
-  if (!Button(kBlueprintBase + type) && !ClickButton(kTabBlueprints)) return false;
-  if (ClickButton(kBlueprintBase + type)) return true;
-  if (ClickButton(kBlueprintBuildings)) return ClickButton(kBlueprintBase + type);
-  return false;
-}
-
-// Workers and materials a construction of the type takes, as its page shows them.
-struct Need {
-  int workers, materials;
-};
-Need ConstructNeed(int type) {
-  static const Need kNeeds[] = {{0, 0},    {1, 75},   {2, 150},  {3, 300},  {5, 600},  {7, 1200}, {9, 2500},
-                                {5, 750},  {3, 900},  {5, 900},  {4, 350},  {5, 1500}, {9, 2000}, {9, 2000},
-                                {9, 2000}, {9, 2000}, {9, 2000}, {9, 2500}, {5, 1000}};
-  return type >= 0 && type < static_cast<int>(sizeof kNeeds / sizeof kNeeds[0]) ? kNeeds[type] : Need{1, 75};
-}
-
-// Workers and materials the next upgrade of a house takes (type 1..6, upgrades done 0..3).
-Need UpgradeNeed(int type, int done) {
-  static const Need kNeeds[6][4] = {{{1, 15}, {1, 30}, {1, 45}, {2, 60}},     {{1, 30}, {1, 60}, {2, 90}, {3, 120}},
-                                    {{2, 60}, {2, 120}, {2, 180}, {3, 240}},  {{2, 120}, {2, 240}, {3, 360}, {4, 480}},
-                                    {{2, 240}, {3, 480}, {3, 720}, {4, 960}}, {{3, 500}, {3, 1000}, {4, 1500}, {5, 2000}}};
-  if (type < 1 || type > 6 || done < 0 || done > 3) return Need{9, 99999};
-  return kNeeds[type - 1][done];
-}
-
-bool Player::BuyMaterials(int missing) {
-  const Row* r = Find(resources_, "resources");
-  const Row* pending = Find(resources_, "pending");
-  if (!r || (pending && pending->Int("delivery") > 0)) return false;
-  static const int kAmount[6] = {100, 250, 500, 1000, 2500, 5000};
-  static const long long kCost[6] = {10000, 22500, 40000, 75000, 150000, 250000};
-  const long long money = r->Int("money");
-  // The smallest package that covers the need, else the biggest one affordable.
-  int pick = -1;
-  for (int p = 0; p < 6 && pick < 0; ++p)
-    if (kAmount[p] >= missing && kCost[p] <= money) pick = p;
-  if (pick < 0)
-    for (int p = 5; p >= 0 && pick < 0; --p)
-      if (kCost[p] <= money) pick = p;
-  if (pick < 0) return false;
-  if (!Button(kMaterialsFirst + pick) && !ClickButton(kTabMaterials)) return false;
-  return ClickButton(kMaterialsFirst + pick);
-}
-
-bool Player::RaiseRent() {
-  // Upgrades raise the rent for far less than new houses: the cheapest
-  // upgrade of a house of the player's own goes first.
-  upgradable_ = false;
-  const Row* r = Find(resources_, "resources");
-  if (!r) return false;
-  const Row* best = nullptr;
-  Need bestNeed{0, 0};
-  for (const auto& p : plots_) {
-    const int t = static_cast<int>(p.Int("type"));
-    if (p.Int("owner") != 1 || t < 1 || t > 6 || p.Int("upgrades") >= 3) continue;
-    upgradable_ = true;
-    if (p.Int("state") != P_NORMAL || p.Int("job") || listed_.count(static_cast<int>(p.Int("id"))) || Tried(p))
-      continue;
-    const Need n = UpgradeNeed(t, static_cast<int>(p.Int("upgrades")));
-    if (!best || n.materials < bestNeed.materials) best = &p, bestNeed = n;
-  }
-  if (!best) return false;
-  if (r->Int("materials") < bestNeed.materials) return BuyMaterials(bestNeed.materials - static_cast<int>(r->Int("materials")));
-  if (r->Int("free") < bestNeed.workers) return false;
-  const int id = static_cast<int>(best->Int("id"));
-  if (OnPlotPage(id, kHouseUpgrade)) return true;
-  tried_[id] = clock_;
-  return false;
-}
-
-bool Player::EnsureResources() { return EnsureFor(1); }
-
-bool Player::EnsureFor(int type) {
-  const Row* r = Find(resources_, "resources");
-  const Row* pending = Find(resources_, "pending");
-  if (!r) return false;
-  const Need need = ConstructNeed(type);
-  if (r->Int("free") < need.workers && (!pending || pending->Int("hire") == 0)) {
-    static const int kPackage[3] = {1, 2, 3};
-    const int missing = need.workers - static_cast<int>(r->Int("free"));
-    if (ClickButton(kTabWorkers) || Button(kHireFirst, false)) {
-      for (int p = 0; p < 3; ++p)
-        if (kPackage[p] >= missing && ClickButton(kHireFirst + p)) return true;
-      for (int p = 2; p >= 0; --p)
-        if (ClickButton(kHireFirst + p)) return true;
-    }
-  }
-  if (r->Int("materials") < need.materials && (!pending || pending->Int("delivery") == 0)) {
-    static const int kAmount[6] = {100, 250, 500, 1000, 2500, 5000};
-    const int missing = need.materials - static_cast<int>(r->Int("materials"));
-    if (ClickButton(kTabMaterials) || Button(kMaterialsFirst, false)) {
-      for (int p = 0; p < 6; ++p)
-        if (kAmount[p] >= missing && ClickButton(kMaterialsFirst + p)) return true;
-      for (int p = 5; p >= 0; --p)
-        if (ClickButton(kMaterialsFirst + p)) return true;
-    }
-  }
-  return false;
-}
-
-bool Player::Construct(int type, bool prime) {
-  // A lot of the player's own, else one the city sells.
-  int own = -1, city = -1;
-  for (const auto& p : plots_) {
-    if (p.Int("type") != 0 || p.Int("job") || p.Int("locked")) continue;
-    if (prime && !p.Int("prime")) continue;
-    const int st = static_cast<int>(p.Int("state"));
-    if (p.Int("owner") == 1 && st == P_NORMAL && own < 0) own = static_cast<int>(p.Int("id"));
-    // The town sells only the lots it has put up for sale.
-    if (p.Int("owner") == 0 && st == P_FORSALE && city < 0 && !Tried(p)) city = static_cast<int>(p.Int("id"));
-  }
-  if (own < 0) {
-    if (city < 0) return false;
-    if (OnPlotPage(city, kPlotBuy) || ClickButton(kHouseBuy)) return true;
-    tried_[city] = clock_;
+  if (clickable && arrowClicks_ > 4) {
+    Log("arrow at " + std::to_string(tx) + "," + std::to_string(ty) + " takes no click; playing by the goals");
+    if (opt_.verbose) link_.Send("shot levelplayer-arrow.png");
+    arrowClicks_ = 0;
+    arrowRest_ = 8;
+    ++arrowStalls_;
     return false;
   }
-  if (!ClickPlot(own)) return false;
-  if (IsBuildingType(type)) {
-    if (!ClickButton(kPlotConstructBuilding)) return EnsureFor(type);
-    if (ClickButton(kConstructBuildingBase + type)) return true;
-  } else {
-    if (!ClickButton(kPlotConstructHouse)) return EnsureFor(type);
-    if (ClickButton(kConstructHouseFirst + type - 1)) return true;
-  }
-  ClickButton(kBack);
-  return EnsureFor(type);
-}
-
-bool Player::BuildFor(int type, int count, bool prime) {
-  if (OwnedOfType(type, prime) >= count) return false;
-  if (!HasBlueprint(type)) return GetBlueprint(type);
-  return Construct(type, prime);
-}
-
-bool Player::WorkGoal(const Row& g) {
-  const int kind = static_cast<int>(g.Int("kind"));
-  const int d1 = static_cast<int>(g.Int("data1")), d2 = static_cast<int>(g.Int("data2"));
-  switch (kind) {
-    case G_BLUEPRINT: return GetBlueprint(d1);
-    case G_HOUSE: return BuildFor(d1, d2, false);
-    case G_PREMIER: return BuildFor(d1, d2, true);
-    case G_MONEY: return MakeMoney();
-    case G_RENT:
-      if (RaiseRent()) return true;
-      if (upgradable_) return false;
-      if (Construct(BestBlueprint(), false)) return true;
-      for (const auto& p : plots_)
-        if (p.Int("owner") == 0 && p.Int("type") > 0 && p.Int("type") < 7 && p.Int("state") == P_FORSALE &&
-            !Tried(p) && OnPlotPage(static_cast<int>(p.Int("id")), kHouseBuy))
-          return true;
-        else if (p.Int("owner") == 0 && p.Int("state") == P_FORSALE)
-          tried_[static_cast<int>(p.Int("id"))] = clock_;
-      for (const auto& p : plots_)
-        if (p.Int("owner") == 1 && p.Int("type") > 0 && p.Int("type") < 7 && p.Int("state") == P_NORMAL &&
-            !p.Int("job") && !Tried(p)) {
-          if (OnPlotPage(static_cast<int>(p.Int("id")), kHouseUpgrade)) return true;
-          tried_[static_cast<int>(p.Int("id"))] = clock_;
-        }
-      return false;
-    case G_CONSTRUCT:
-    case G_COUNT:
-    case G_FULL: return Construct(BestBlueprint(), false);
-    case G_PRIME: return Construct(BestBlueprint(), true);
-    case G_BUY:
-      for (const auto& p : plots_)
-        if (p.Int("owner") == 0 && p.Int("type") > 0 && p.Int("state") == P_FORSALE &&
-            OnPlotPage(static_cast<int>(p.Int("id")), kHouseBuy))
-          return true;
-      return false;
-    case G_SELL:
-      for (const auto& p : plots_)
-        if (p.Int("owner") == 1 && p.Int("type") > 0 && p.Int("state") == P_NORMAL && !p.Int("job") &&
-            OnPlotPage(static_cast<int>(p.Int("id")), kHouseSell)) {
-          listed_.insert(static_cast<int>(p.Int("id")));
-          return true;
-        }
-      return Construct(BestBlueprint(), false);
-    case G_INSPECT:
-    case G_PERMIT:
-    case G_UPGRADE:
-    case G_FOURSTAR: {
-      const int cmd = kind == G_INSPECT ? kHouseInspect : kind == G_PERMIT ? kHousePermit : kHouseUpgrade;
-      for (const auto& p : plots_)
-        if (p.Int("owner") == 1 && p.Int("type") > 0 && p.Int("type") < 7 && p.Int("state") == P_NORMAL &&
-            !p.Int("job") && OnPlotPage(static_cast<int>(p.Int("id")), cmd))
-          return true;
-      return Construct(BestBlueprint(), false);
-    }
-    case G_DONATE:
-      for (const auto& p : plots_)
-        if (p.Int("owner") == 1 && p.Int("type") >= 7 && OnPlotPage(static_cast<int>(p.Int("id")), kBuildingDonate))
-          return true;
-      return false;
-    case G_WORKERS: return EnsureResources();
-    default: return false;
-  }
-}
-
-bool Player::MakeMoney() {
-  // Money comes from houses built and sold; the houses other goals ask for
-  // are kept.
-  const Row* res = Find(resources_, "resources");
-  if (!res) return false;
-  std::map<int, int> keep;
-  for (const auto& o : goals_)
-    if (o.Int("kind") == G_HOUSE || o.Int("kind") == G_PREMIER)
-      keep[static_cast<int>(o.Int("data1"))] += static_cast<int>(o.Int("data2"));
-  bool rentGoal = false;
-  for (const auto& o : goals_)
-    if (o.Int("kind") == G_RENT && !o.Int("met")) rentGoal = true;
-  for (const auto& p : plots_) {
-    const int t = static_cast<int>(p.Int("type"));
-    if (p.Int("owner") != 1 || t < 1 || t > 6 || p.Int("state") != P_NORMAL || p.Int("job") || Tried(p)) continue;
-    if (keep[t] > 0) {
-      --keep[t];
-      continue;
-    }
-    if (rentGoal) continue;
-    if (razing_.count(static_cast<int>(p.Int("id")))) {
-      // A house bought for its lot comes down, for a dearer one.
-      if (OnPlotPage(static_cast<int>(p.Int("id")), kHouseDemolish)) {
-        razing_.erase(static_cast<int>(p.Int("id")));
-        return true;
-      }
-      tried_[static_cast<int>(p.Int("id"))] = clock_;
-      continue;
-    }
-    if (OnPlotPage(static_cast<int>(p.Int("id")), kHouseSell)) {
-      listed_.insert(static_cast<int>(p.Int("id")));
-      return true;
-    }
-    tried_[static_cast<int>(p.Int("id"))] = clock_;
-  }
-  if (res->Int("money") < 40000 || houseGoalOpen_) return false;
-  if (!rentGoal && GrowBuilder()) return true;
-  return Construct(BestBlueprint(), false);
-}
-
-bool Player::GrowBuilder() {
-  // A dearer blueprint once the money easily covers it; with no lot to be
-  // had, a cheap house for sale is bought to be pulled down for its lot
-  // when the dearest house the player can build is worth far more.
-  static const long long kValue[7] = {25000, 50000, 75000, 150000, 300000, 600000, 1200000};
-  static const long long kBlueprintCost[7] = {0, 15000, 30000, 60000, 120000, 240000, 500000};
-  const Row* res = Find(resources_, "resources");
-  if (!res) return false;
-  const long long money = res->Int("money");
-  const int best = BestBlueprint();
-  if (best < 6 && kBlueprintCost[best + 1] * 2 <= money && GetBlueprint(best + 1)) return true;
-  bool lot = false;
-  for (const auto& p : plots_)
-    if (p.Int("owner") == 1 && p.Int("state") == P_DEMOLISHING) lot = true;  // a lot on its way
-  for (const auto& p : plots_)
-    if (p.Int("type") == 0 && !p.Int("job") && !p.Int("locked") &&
-        ((p.Int("owner") == 1 && p.Int("state") == P_NORMAL) || (p.Int("owner") == 0 && p.Int("state") == P_FORSALE)))
-      lot = true;
-  if (lot || !razing_.empty()) return false;
-  const Row* cheapest = nullptr;
-  for (const auto& p : plots_)
-    if (p.Int("owner") == 0 && p.Int("type") >= 1 && p.Int("type") <= 6 && p.Int("state") == P_FORSALE && !Tried(p) &&
-        (!cheapest || p.Int("value") < cheapest->Int("value")))
-      cheapest = &p;
-  if (!cheapest) return false;
-  const long long build = 100LL * ConstructNeed(best).materials;
-  if (kValue[best] * 85 / 100 < cheapest->Int("value") + build + 10000 || money < cheapest->Int("value") + build)
-    return false;
-  const int id = static_cast<int>(cheapest->Int("id"));
-  if (OnPlotPage(id, kHouseBuy)) {
-    razing_.insert(id);
-    return true;
-  }
-  tried_[id] = clock_;
-  return false;
-}
-
-bool Player::RentGoalOpen() const {
-  for (const auto& g : goals_)
-    if (g.Int("kind") == G_RENT && !g.Int("met") && !g.Int("hidden")) return true;
-  return false;
-}
-
-long long Player::LevelLeftMs() const {
-  for (const auto& s : state_)
-    if (s.word == "time") return s.Int("left");
-  return 0;
-}
-
-bool Player::EarlyRentHouse() {
-  // With a rent goal open, a lot the house goals do not need gets a house at
-  // once, when the materials on hand cover it and the goals' houses.
-  bool rent = false;
-  int lotsNeeded = 0, materialsNeeded = 0;
-  for (const auto& g : goals_) {
-    if (g.Int("met") || g.Int("hidden")) continue;
-    const int kind = static_cast<int>(g.Int("kind"));
-    if (kind == G_RENT) rent = true;
-    if (kind == G_HOUSE || kind == G_PREMIER) {
-      const int missing = static_cast<int>(g.Int("data2") - std::max<long long>(0, g.Int("current")));
-      const int t = static_cast<int>(g.Int("data1"));
-      if (missing > 0) lotsNeeded += missing;
-      // A goal whose blueprint is on hand builds soon: its materials are kept.
-      if (missing > 0 && HasBlueprint(t)) materialsNeeded += missing * ConstructNeed(t).materials;
-    }
-  }
-  const Row* r = Find(resources_, "resources");
-  if (!rent || !r) return false;
-  int lots = 0;
-  for (const auto& p : plots_)
-    if (p.Int("owner") == 1 && p.Int("type") == 0 && p.Int("state") == P_NORMAL && !p.Int("job") && !p.Int("locked"))
-      ++lots;
-  const int type = BestBlueprint();
-  const Need need = ConstructNeed(type);
-  if (lots <= lotsNeeded || r->Int("free") < need.workers || r->Int("materials") < need.materials + materialsNeeded)
-    return false;
-  return Construct(type, false);
-}
-
-bool Player::Act() {
-  houseGoalOpen_ = false;
-  if (HandleEvents()) return true;
-  if (EarlyRentHouse()) return true;
-  bool open = false;
-  for (const auto& g : goals_) {
-    if (g.Int("met") || g.Int("hidden")) continue;
-    open = true;
-    if (WorkGoal(g)) return true;
-    // The lots are kept for the houses a goal names until it is met.
-    const int kind = static_cast<int>(g.Int("kind"));
-    if (kind == G_HOUSE || kind == G_PREMIER) {
-      houseGoalOpen_ = true;
-      if (MakeMoney()) return true;
-      // While saving up, upgrades raise the income, when the level has
-      // time left for them to pay back.
-      return RentGoalOpen() && LevelLeftMs() > kUpgradePaybackMs && RaiseRent();
-    }
-  }
-  // Nothing the goals ask can be done yet: earn what it takes.
-  return open && MakeMoney();
+  // As a careful player: the mouse onto what the arrow shows, a moment's
+  // rest there (some steps wait for the mouse over a control), and a click
+  // only when the arrow still shows it.
+  Log("arrow at " + std::to_string(tx) + "," + std::to_string(ty) + " dir " + a->Str("dir") + ": rest on " +
+      std::to_string(bx) + "," + std::to_string(by));
+  link_.Send("move " + std::to_string(bx) + " " + std::to_string(by));
+  link_.Wait(kArrowRestMs);
+  if (opt_.verbose && arrowClicks_ == 1 && a->Int("dir") == kArrowDirControl)
+    link_.Send("shot levelplayer-rest-" + std::to_string(++restShots_) + ".png");
+  if (!link_.Query("arrow", arrows_)) return false;
+  // A line to read ends by itself: what its arrow shows takes no click.
+  if (!clickable || !ArrowStillAt(tx, ty)) return true;
+  Log("click " + std::to_string(bx) + "," + std::to_string(by));
+  link_.Click(bx, by);
+  link_.Wait(600);
+  return true;
 }
 
 }  // namespace lp

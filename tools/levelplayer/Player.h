@@ -74,6 +74,12 @@ class Player {
   bool PlayScreen();
   bool Sign();
   bool Tutorial();
+  bool TutorialRunning() const;
+  const Row* ShownArrow() const;
+  // The point to rest the mouse on for the arrow; false when the arrow
+  // shows something to read rather than to click.
+  bool ArrowTarget(const Row& arrow, int& x, int& y) const;
+  bool ArrowStillAt(int tx, int ty) const;
   bool Act();
 
   // Screen facts of the last look.
@@ -85,25 +91,50 @@ class Player {
   bool RefreshPlay();
 
   // Play helpers.
+  struct Plan {
+    long long cost = 0;  // money the open goals still take
+    long long keep = 0;  // money a money goal wants in hand
+    int lots = 0;        // lots the goals build on
+    int workers = 0;     // workers the goals' biggest job takes
+    bool others = false; // goals other than money
+    bool open = false;
+  };
   bool HandleEvents();
+  Plan MakePlan() const;
+  bool Earn(const Plan& plan);
+  int EarnType() const;
+  bool SellBuilt();
+  bool SellSpare();
+  bool Raze();
   bool WorkGoal(const Row& goal);
   bool GetBlueprint(int type);
   bool Construct(int type, bool prime);
   bool BuildFor(int type, int count, bool prime);
+  bool BuyPrime(int type);
+  bool BuyLot();
+  bool RentStep(long long target);
   bool EnsureResources();
   bool EnsureFor(int type);
+  bool Hire(int missing);
   bool MakeMoney();
   bool RaiseRent();
-  bool GrowBuilder();
-  bool EarlyRentHouse();
   bool RentGoalOpen() const;
   long long LevelLeftMs() const;
+  long long LevelLimitMs() const;
   bool BuyMaterials(int missing);
   bool OnPlotPage(int plot, int cmd);
   int OwnedOfType(int type, bool primeOnly) const;
   int BestBlueprint() const;
   bool Tried(const Row& plot) const;
   bool HasBlueprint(int type) const;
+  bool Owns(int type) const;
+  bool FreeLot(const Row& plot) const;
+  int FreeLots() const;
+  long long Money() const;
+  long long Materials() const;
+  int Workers() const;
+  long long ProjectedRent() const;
+  long long PendingSales() const;
   bool IsBuildingType(int type) const { return type >= 7; }
   void EndLevel(const std::string& result);
 
@@ -114,6 +145,7 @@ class Player {
   std::string screen_;
   int playsub_ = 0;
   int current_ = 0;  // level being played (0 none)
+  int ended_ = 0;    // the level that ended last
   int next_ = 0;     // the level to start next
   bool done_ = false;
   bool saved_ = false;
@@ -127,12 +159,16 @@ class Player {
   int arrowClicks_ = 0;
   int arrowRest_ = 0;
   int arrowStalls_ = 0;
+  int restShots_ = 0;
   long long looks_ = 0;
   long long clock_ = 0;
   std::map<int, long long> tried_;
   std::set<int> listed_;
-  std::set<int> razing_;  // houses bought to be pulled down for their lots
-  bool houseGoalOpen_ = false;
+  std::set<int> forSale_;  // houses built to be sold
+  std::set<int> razing_;   // houses bought to be pulled down for their lots
+  mutable int lotsForGoals_ = 0;
+  int lastPlot_ = -1;
+  bool earnBusy_ = false;  // houses for sale are under way or can be  // the lot the last construction went on
   bool upgradable_ = false;  // a house of the player's own can still be upgraded
   int lastArrowX_ = -1000, lastArrowY_ = -1000;
 };

@@ -105,18 +105,23 @@ TEST_F(HouseTest, ValuesAndRentsFollowUpgrades) {
 TEST_F(HouseTest, FourthUpgradeNeedsPermitAndLevel) {
   CHouse h = MakeHouse(1);
   for (int i = 0; i < 3; ++i) h.MarkNextUpgradeDone();
+  // At its maximum a house's next value and rent are its current ones.
   struct Case {
     int level, mode;
     bool permit, canUpgrade, isMax;
+    int nextValue, nextRent;
   } cases[] = {
-      {21, 0, true, false, true},  {22, 0, false, false, false}, {22, 0, true, true, false},
-      {4, 1, true, false, true},   {5, 1, true, true, false},
+      {21, 0, true, false, true, 65000, 1650},   {22, 0, false, false, false, 70000, 2250},
+      {22, 0, true, true, false, 70000, 2250},   {4, 1, true, false, true, 65000, 1650},
+      {5, 1, true, true, false, 70000, 2250},
   };
   for (const Case& c : cases) {
     GetLevelMgr().Load(c.level, c.mode);
     h.m_bPermitBought = c.permit;
     EXPECT_EQ(h.CanUpgrade(), c.canUpgrade) << c.level << "/" << c.mode;
     EXPECT_EQ(h.IsMaxUpgraded(), c.isMax) << c.level << "/" << c.mode;
+    EXPECT_EQ(h.GetNextValue(), c.nextValue) << c.level << "/" << c.mode;
+    EXPECT_EQ(h.GetNextRent(), c.nextRent) << c.level << "/" << c.mode;
   }
   h.MarkNextUpgradeDone();
   EXPECT_FALSE(h.CanUpgrade());

@@ -1,5 +1,7 @@
 #include "tests/gameplay/map/TownTestSupport.h"
 
+#include "shell/gamemgr/GameMgr.h"
+
 namespace {
 
 class EventsTest : public TownTest {
@@ -9,6 +11,8 @@ class EventsTest : public TownTest {
     TownTest::SetUp();
     GetGoalMgr().Clear();
     ASSERT_TRUE(GetGoalMgr().Add(GOAL_MONEY, 90000000, 0));
+    // Outside tutorial levels events wait while the rent period ends.
+    Res().StartRentTimer();
   }
   CMarketEvents& ev = GetMarketEvents();
   void Frames(int n, int nMs) {
@@ -94,6 +98,29 @@ TEST_F(EventsTest, NothingHappensJustBeforePayday) {
   hooks.nSubState = 2;
   Frames(1, 1000);
   EXPECT_EQ(map.GetPlot(0)->m_nState, PLOT_OFFER);
+}
+
+// A stopped rent timer has no time left: outside tutorial levels the events
+// wait for it; the offer's time is the game clock's.
+TEST_F(EventsTest, EventsWaitForAStoppedRentTimer) {
+  struct Case {
+    int level;
+    bool rentRunning, offer;
+  } cases[] = {{12, true, true}, {12, false, false}, {3, false, true}};
+  for (const Case& c : cases) {
+    LoadLevel(c.level, 0);
+    ASSERT_TRUE(Build(2, {{1, 2}}, {}));
+    ev.Reset();
+    map.GetPlot(0)->ListForSale();
+    Run(1, 30000);
+    Res().Reset();
+    if (c.rentRunning) Res().StartRentTimer();
+    SetGameTime(123456);
+    Frames(1, 1000);
+    EXPECT_EQ(map.GetPlot(0)->m_nState == PLOT_OFFER, c.offer) << c.level << "/" << c.rentRunning;
+    EXPECT_EQ(ev.m_Offer.nLast, c.offer ? 123456 : 0) << c.level << "/" << c.rentRunning;
+  }
+  SetGameTime(0);
 }
 
 TEST_F(EventsTest, TaxBillsStopForADonatedBank) {
@@ -183,6 +210,31 @@ TEST_F(EventsTest, MailComesEarlyInARentPeriod) {
   ev.m_Mail.nCountdown = 0;
   Frames(1, 16);
   EXPECT_EQ(ev.m_Mail.nCountdown, 0);  // no mail before level 8
+}
+
+// Mail waiting on a plot goes when less than 500 ms of the rent period are
+// left, and at once while the rent timer is stopped.
+TEST_F(EventsTest, MailLeavesAtTheEndOfTheRentPeriod) {
+  struct Case {
+    bool running;
+    int elapsed;
+    int state;
+  } cases[] = {{true, 0, PLOT_MAIL}, {true, 14400, PLOT_MAIL}, {true, 14600, PLOT_NORMAL}, {false, 0, PLOT_NORMAL}};
+  for (const Case& c : cases) {
+    LoadLevel(8, 0);
+    ASSERT_TRUE(Build(1, {{1, 1}}, {}));
+    ev.Reset();
+    CMapPlot* p = map.GetPlot(0);
+    p->SetState(PLOT_MAIL);
+    Res().Reset();
+    if (c.running) {
+      Res().StartRentTimer();
+      SetFrameDelta(c.elapsed);
+      Res().Tick();
+    }
+    Run(1, 16);
+    EXPECT_EQ(p->m_nState, c.state) << c.running << "/" << c.elapsed;
+  }
 }
 
 TEST_F(EventsTest, SaveAndLoad) {

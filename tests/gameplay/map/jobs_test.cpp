@@ -1,5 +1,7 @@
 #include "tests/gameplay/map/TownTestSupport.h"
 
+#include "gameplay/market/Amounts.h"
+
 namespace {
 
 class JobsTest : public TownTest {
@@ -139,10 +141,39 @@ TEST_F(JobsTest, BankInterest) {
   int nBefore = Res().GetMoney();
   Run(30, 1000);
   EXPECT_EQ(Res().GetMoney(), nBefore);
-  // A listed bank stays listed through its interest payments.
+  // Every finished job, interest included, leaves the plot in state 0.
   bank->ListForSale();
   Run(30, 1000);
-  EXPECT_EQ(bank->m_nState, PLOT_FORSALE);
+  EXPECT_EQ(bank->m_nState, PLOT_NORMAL);
+}
+
+// Career earnings get the whole amount earned, even when the money is at its cap.
+TEST_F(JobsTest, CareerEarningsPastTheMoneyCap) {
+  ASSERT_TRUE(Build(4, {{7, 1}, {18, 1}, {1, 1}}, {{2, 1}}));
+  // Earned by accepting an offer (type 0) or by the interest of a type 7 or 18.
+  struct Case {
+    int type, money;
+    int64_t earnings;
+  } cases[] = {
+      {0, 99990000, 45000},
+      {HOUSE_BANK, 99990000, ScalePercent(99990000, 10, 100)},
+      {HOUSE_COSTMART, 99999000, 2000},  // two houses in town
+  };
+  for (const Case& c : cases) {
+    GetPlayerResources().Reset();
+    Res().AddMoney(c.money);
+    GetUserList().GetCurrentUser().m_nCareerEarnings = 0;
+    Find(HOUSE_BANK, 1)->m_Job.Clear();
+    Find(HOUSE_COSTMART, 1)->m_Job.Clear();
+    if (c.type == 0) {
+      ASSERT_TRUE(Find(1, 1)->AcceptOffer(45000, 0));
+    } else {
+      ASSERT_TRUE(Find(c.type, 1)->StartInterest());
+      Run(30, 1000);
+    }
+    EXPECT_EQ(Res().GetMoney(), kMoneyCap) << c.type;
+    EXPECT_EQ(GetUserList().GetCurrentUser().m_nCareerEarnings, c.earnings) << c.type;
+  }
 }
 
 TEST_F(JobsTest, CostMartPaysPerHouseAndMaterials) {
