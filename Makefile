@@ -44,13 +44,17 @@ test: layers test-build fuzz-ci
 	  ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # Every career level from an empty data folder through the title and the
-# globe, then every casual town, played by the level player (a release build).
+# globe, then every casual town, played by the level player (a release build);
+# then each level played again with a save in its middle, continued in the
+# same run and in a new one (check_resume_levels.sh).
 levels: build
 	@cmake --build build -j $(JOBS) --target levelplayer
 	@rc=0; \
 	./tools/levelplayer/run_levels.sh build/tessarine build/tools/levelplayer build/levels-career --career 1 35 || rc=1; \
 	LEVELS_DATA_FROM=build/levels-career/data \
 	  ./tools/levelplayer/run_levels.sh build/tessarine build/tools/levelplayer build/levels-casual --casual 1 6 || rc=1; \
+	./tools/levelplayer/check_resume_levels.sh build/tessarine build/tools/levelplayer build/levels-resume \
+	  build/levels-career/report.md build/levels-casual/report.md || rc=1; \
 	exit $$rc
 
 bench: deps

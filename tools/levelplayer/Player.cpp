@@ -66,7 +66,11 @@ bool Player::ClickPlot(int id) {
 
 bool Player::Run() {
   next_ = opt_.first;
-  if (opt_.devStart) {
+  if (opt_.openCareer && !opt_.continueSaved && !OpenCareer()) {
+    if (link_.Alive()) link_.Send("quit");
+    return false;
+  }
+  if (opt_.devStart && !opt_.continueSaved) {
     // The developer route only starts the level; it is played by clicks.
     link_.Wait(3000);
     link_.Send("command 49002 " + std::to_string(opt_.first + (opt_.casual ? 1000 : 0)));
@@ -75,8 +79,21 @@ bool Player::Run() {
   }
   int stuck = 0;
   std::string lastScreen;
-  while (!done_ && link_.Alive()) {
+  while (!done_ && !saved_ && link_.Alive()) {
     if (!Look()) break;
+    if (SaveDue()) {
+      if (SaveAndLeave() || !link_.Alive()) break;
+      continue;
+    }
+    if (opt_.continueSaved && !dumped_ && screen_ == "PLAY") {
+      DumpPlay("after continue");
+      dumped_ = true;
+      continuedAt_ = clock_;
+    }
+    if (opt_.verbose && continuedAt_ >= 0 && clock_ - continuedAt_ >= 1500) {
+      link_.Send("shot levelplayer-after-continue.png");
+      continuedAt_ = -1;
+    }
     if (screen_ != lastScreen) {
       Log("screen " + screen_);
       lastScreen = screen_;
@@ -93,12 +110,14 @@ bool Player::Run() {
       }
     }
   }
+  if (saved_) return true;
   if (link_.Alive()) link_.Send("quit");
   return done_;
 }
 
 bool Player::FrontScreen() {
   if (screen_ == "TITLE") return ClickButton(opt_.casual ? kTitleCasual : kTitleCareer);
+  if (screen_ == "MODE" && opt_.continueSaved) return ContinueSaved();
   if (screen_ == "GLOBE") return ClickButton(kGlobePlay);
   if (screen_ == "ENDLESS") return ClickButton(kCasualPlayBase + next_);
   if (screen_ == "USERNAME") {

@@ -32,6 +32,17 @@ struct PlayerOptions {
   // Game time the player gives up after, per level (ms).
   long long levelBudgetMs = 15LL * 60 * 1000;
   bool verbose = false;
+  // Save and Quit once the level's own time reaches this (ms, 0 never);
+  // then either continue the saved game in this run or exit the game.
+  long long saveAtMs = 0;
+  bool exitAfterSave = false;
+  // Start by continuing the saved game from the title (Continue in the mode
+  // dialog) instead of a new level.
+  bool continueSaved = false;
+  // First open every career level by the developer route a person can take
+  // too (a saved career, Select Level, the hidden unlock key on the globe):
+  // Play Casual stays locked before career level 4 otherwise.
+  bool openCareer = false;
 };
 
 class Player {
@@ -40,6 +51,10 @@ class Player {
   // Plays until the last level ends; false when the game stopped first.
   bool Run();
   const std::vector<LevelResult>& Results() const { return results_; }
+  // Run() stopped at the save point: the game is on the title (or gone,
+  // with exitAfterSave), the level being played is SavedLevel().
+  bool Saved() const { return saved_; }
+  int SavedLevel() const { return savedLevel_; }
 
  private:
   // One look at the screen.
@@ -47,6 +62,15 @@ class Player {
   void Log(const std::string& s) const;
 
   bool FrontScreen();
+  // The save point (Resume.cpp).
+  bool SaveDue() const;
+  bool SaveAndLeave();
+  bool WaitForScreen(const std::string& name, int tries);
+  bool ContinueSaved();
+  bool LeaveBySaveAndQuit();
+  bool OpenCareer();
+  // With --verbose: what the play screen shows, to compare across the save.
+  void DumpPlay(const std::string& tag);
   bool PlayScreen();
   bool Sign();
   bool Tutorial();
@@ -125,6 +149,10 @@ class Player {
   int ended_ = 0;    // the level that ended last
   int next_ = 0;     // the level to start next
   bool done_ = false;
+  bool saved_ = false;
+  bool dumped_ = false;
+  long long continuedAt_ = -1;  // clock of the first look after the Continue
+  int savedLevel_ = 0;
   long long levelStartWait_ = 0;
   long long lastLevelMs_ = 0;
   int lastAction_ = 0;
