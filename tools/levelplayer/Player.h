@@ -122,7 +122,7 @@ class Player {
   bool RentGoalOpen() const;
   long long LevelLeftMs() const;
   long long LevelLimitMs() const;
-  bool BuyMaterials(int missing);
+  bool BuyMaterials(int missing, bool urgent = false);
   bool OnPlotPage(int plot, int cmd);
   int OwnedOfType(int type, bool primeOnly) const;
   int BestBlueprint() const;

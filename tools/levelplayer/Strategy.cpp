@@ -105,7 +105,7 @@ long long Player::Money() const {
   long long bill = 0;
   for (const auto& p : plots_)
     if (p.Int("owner") == 1 && p.Int("type") >= 1 && p.Int("type") <= 6 && !p.Int("taxed"))
-      bill = std::max(bill, p.Int("value") * 20 / 100);
+      bill = std::max(bill, p.Int("value") * 12 / 100);
   const bool taxes = opt_.casual ? current_ >= 3 : current_ >= 14;
   return std::max<long long>(0, r->Int("money") - (taxes ? bill : 0));
 }
@@ -187,7 +187,8 @@ bool Player::HandleEvents() {
       // A repair short of materials gets them first; one short of workers waits.
       tried_[id] = clock_;
       const int t = static_cast<int>(p.Int("type"));
-      if (t >= 1 && t <= 6 && Materials() < 2 * RepairMaterials(t) && BuyMaterials(2 * RepairMaterials(t))) return true;
+      if (t >= 1 && t <= 6 && Materials() < 2 * RepairMaterials(t) && BuyMaterials(2 * RepairMaterials(t), true))
+        return true;
     }
     // Offers are taken for the houses put up for sale; a house bought
     // while the city sold it comes listed and is taken off the market.
@@ -219,12 +220,14 @@ bool Player::GetBlueprint(int type) {
   return false;
 }
 
-bool Player::BuyMaterials(int missing) {
+bool Player::BuyMaterials(int missing, bool urgent) {
   const Row* pending = Find(resources_, "pending");
   if (pending && pending->Int("delivery") > 0) return false;
   static const int kAmount[6] = {100, 250, 500, 1000, 2500, 5000};
   static const long long kCost[6] = {10000, 22500, 40000, 75000, 150000, 250000};
-  const long long money = Money();
+  // A repair may spend what is kept back for taxes.
+  const Row* r = Find(resources_, "resources");
+  const long long money = urgent && r ? r->Int("money") : Money();
   // The smallest package that covers the need, else the biggest one affordable.
   int pick = -1;
   for (int p = 0; p < 6 && pick < 0; ++p)
@@ -378,7 +381,8 @@ bool Player::BuyLot() {
 }
 
 bool Player::RentStep(long long target) {
-  if (ProjectedRent() >= target) return false;
+  // A little over the goal, for the house that gets damaged at the end.
+  if (ProjectedRent() >= target + target / 20) return false;
   // A new house on a lot the other goals do not need brings the most rent
   // per job; then upgrades; then more lots.
   if (FreeLots() > lotsForGoals_) {
@@ -753,6 +757,14 @@ bool Player::Act() {
     // Houses for sale under way: their money comes first. With nothing to
     // build for sale, the goals go on with what there is.
     if (earnBusy_) return false;
+    // Houses and rent come first then: they raise the income the rest is
+    // paid from.
+    for (const auto& g : goals_)
+      if ((g.Int("kind") == G_HOUSE || g.Int("kind") == G_PREMIER) && g.Int("data1") <= 6 && !g.Int("met") &&
+          !g.Int("hidden") && WorkGoal(g))
+        return true;
+    for (const auto& g : goals_)
+      if (g.Int("kind") == G_RENT && !g.Int("met") && !g.Int("hidden")) return RentStep(g.Int("data1"));
   }
   // The houses built to sell stay for the rent when a rent goal is open.
   if (RentGoalOpen()) {
