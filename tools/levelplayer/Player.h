@@ -104,6 +104,7 @@ class Player {
   bool Earn(const Plan& plan);
   int EarnType() const;
   bool SellBuilt();
+  bool SellForTaxes(int taxed);
   bool SellSpare();
   bool Raze();
   bool WorkGoal(const Row& goal);

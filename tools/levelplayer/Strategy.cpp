@@ -181,7 +181,12 @@ bool Player::HandleEvents() {
     const int id = static_cast<int>(p.Int("id"));
     const int st = static_cast<int>(p.Int("state"));
     if (p.Int("owner") != 1 && st != P_MAIL) continue;
-    if (st == P_TAXES && OnPlotPage(id, kPayTaxes)) return true;
+    if (st == P_TAXES && !Tried(p)) {
+      if (OnPlotPage(id, kPayTaxes)) return true;
+      // A bill the cash does not cover: the smallest other house is sold for it.
+      tried_[id] = clock_;
+      if (SellForTaxes(id)) return true;
+    }
     if (st == P_DAMAGED && !p.Int("job") && !Tried(p)) {
       if (OnPlotPage(id, kHouseRepair)) return true;
       // A repair short of materials gets them first; one short of workers waits.
@@ -208,6 +213,29 @@ bool Player::HandleEvents() {
     }
   }
   return false;
+}
+
+bool Player::SellForTaxes(int taxed) {
+  for (const auto& p : plots_)
+    if (p.Int("owner") == 1 && p.Int("state") == P_OFFER && listed_.count(static_cast<int>(p.Int("id"))))
+      return false;  // a sale is under way
+  std::map<int, int> keep;
+  for (const auto& g : goals_)
+    if ((g.Int("kind") == G_HOUSE || g.Int("kind") == G_PREMIER) && !g.Int("met"))
+      keep[static_cast<int>(g.Int("data1"))] += static_cast<int>(g.Int("data2"));
+  const Row* pick = nullptr;
+  for (const auto& p : plots_) {
+    const int t = static_cast<int>(p.Int("type")), id = static_cast<int>(p.Int("id"));
+    if (id == taxed || p.Int("owner") != 1 || t < 1 || t > 6 || p.Int("state") != P_NORMAL || p.Int("job")) continue;
+    if (listed_.count(id)) return false;
+    if (keep[t] > 0 && OwnedOfType(t, false) <= keep[t]) continue;
+    if (!pick || p.Int("value") < pick->Int("value")) pick = &p;
+  }
+  if (!pick) return false;
+  const int id = static_cast<int>(pick->Int("id"));
+  if (!OnPlotPage(id, kHouseSell)) return false;
+  listed_.insert(id);
+  return true;
 }
 
 bool Player::GetBlueprint(int type) {
