@@ -44,17 +44,24 @@ test: layers test-build fuzz-ci
 	  ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # Every career level from an empty data folder through the title and the
-# globe, then every casual town, played by the level player (a release build);
+# globe (a lost level ends that run: the levels after it are played each by
+# the developer start), then every casual town, played by the level player
+# (a release build);
 # then each level played again with a save in its middle, continued in the
 # same run and in a new one (check_resume_levels.sh).
 levels: build
 	@cmake --build build -j $(JOBS) --target levelplayer
-	@rc=0; \
+	@rc=0; rm -rf build/levels-rest; \
 	./tools/levelplayer/run_levels.sh build/tessarine build/tools/levelplayer build/levels-career --career 1 35 || rc=1; \
+	rest=$$(for l in $$(seq 1 35); do grep -q "^| career $$l |" build/levels-career/report.md 2>/dev/null || echo $$l; done); \
+	if [ -n "$$rest" ]; then \
+	  ./tools/levelplayer/run_each.sh build/tessarine build/tools/levelplayer build/levels-rest career $$rest || rc=1; \
+	fi; \
 	LEVELS_DATA_FROM=build/levels-career/data \
 	  ./tools/levelplayer/run_levels.sh build/tessarine build/tools/levelplayer build/levels-casual --casual 1 6 || rc=1; \
 	./tools/levelplayer/check_resume_levels.sh build/tessarine build/tools/levelplayer build/levels-resume \
-	  build/levels-career/report.md build/levels-casual/report.md || rc=1; \
+	  build/levels-career/report.md $$( [ -f build/levels-rest/report.md ] && echo build/levels-rest/report.md) \
+	  build/levels-casual/report.md || rc=1; \
 	exit $$rc
 
 bench: deps
