@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <vector>
 
 #include "Ids.h"
 #include "Player.h"
@@ -294,9 +295,12 @@ bool Player::Construct(int type, bool prime) {
   // A lot of the player's own, else one the city sells.
   lastPlot_ = -1;
   int own = -1, city = -1;
+  // Premier lots are kept for the premier goals while one is open.
+  const bool keepPrime = !prime && PremierOpen();
   for (const auto& p : plots_) {
     if (p.Int("type") != 0 || p.Int("job") || p.Int("locked")) continue;
     if (prime && !p.Int("prime")) continue;
+    if (keepPrime && p.Int("prime")) continue;
     const int st = static_cast<int>(p.Int("state"));
     if (p.Int("owner") == 1 && st == P_NORMAL && own < 0) own = static_cast<int>(p.Int("id"));
     // The town sells only the lots it has put up for sale.
@@ -329,7 +333,69 @@ bool Player::BuildFor(int type, int count, bool prime) {
   if (!HasBlueprint(type)) return GetBlueprint(type);
   // The museum to the marina stand only on premier plots.
   if (prime || NeedsPrime(type)) return BuyPrime(type);
-  return Construct(type, prime);
+  return Construct(type, prime) || BuyHouseFor(type);
+}
+
+bool Player::BuyHouseFor(int type) {
+  // With no lot to build on, a house of the type the town sells is bought,
+  // else the cheapest house it sells, to be pulled down for its lot.
+  if (RazeBought()) return true;
+  if (!razing_.empty()) return false;
+  const bool keepPrime = PremierOpen();
+  for (const auto& p : plots_)
+    if (FreeLot(p) && !(keepPrime && p.Int("prime"))) return false;
+  const Row* cheapest = nullptr;
+  for (const auto& p : plots_) {
+    const int t = static_cast<int>(p.Int("type"));
+    if (p.Int("owner") != 0 || t < 1 || t > 6 || p.Int("state") != P_FORSALE || Tried(p)) continue;
+    if (keepPrime && p.Int("prime")) continue;
+    if (t == type && p.Int("value") <= Money()) {
+      if (OnPlotPage(static_cast<int>(p.Int("id")), kHouseBuy)) return true;
+      tried_[static_cast<int>(p.Int("id"))] = clock_;
+      continue;
+    }
+    if (!cheapest || p.Int("value") < cheapest->Int("value")) cheapest = &p;
+  }
+  if (!cheapest || cheapest->Int("value") + kMaterialPrice * ConstructNeed(type).materials > Money()) return false;
+  const int id = static_cast<int>(cheapest->Int("id"));
+  if (OnPlotPage(id, kHouseBuy)) {
+    razing_.insert(id);
+    return true;
+  }
+  tried_[id] = clock_;
+  return false;
+}
+
+bool Player::UpgradeFor(int type, int count, int stars) {
+  // The houses of the type nearest to the stars are upgraded first; the
+  // missing houses are built.
+  int done = 0;
+  const Row* best = nullptr;
+  for (const auto& p : plots_) {
+    const int id = static_cast<int>(p.Int("id"));
+    if (p.Int("owner") != 1 || p.Int("type") != type || forSale_.count(id) || listed_.count(id)) continue;
+    if (p.Int("upgrades") >= stars) {
+      ++done;
+      continue;
+    }
+    if (p.Int("state") != P_NORMAL || p.Int("job") || Tried(p)) continue;
+    if (!best || p.Int("upgrades") > best->Int("upgrades")) best = &p;
+  }
+  if (done >= count) return false;
+  if (best) {
+    const int id = static_cast<int>(best->Int("id"));
+    const int u = static_cast<int>(best->Int("upgrades"));
+    if (u == kMaxUpgrades) {
+      // The fourth upgrade takes the permit, and the permit a sawmill.
+      if (!Owns(kSawmill)) return BuildFor(kSawmill, 1, false);
+      if (OnPlotPage(id, kHousePermit)) return true;
+    }
+    const Need n = UpgradeNeed(type, u);
+    if (Materials() < n.materials) return BuyMaterials(n.materials - static_cast<int>(Materials()));
+    if (OnPlotPage(id, kHouseUpgrade)) return true;
+    tried_[id] = clock_;
+  }
+  return BuildFor(type, count, false);
 }
 
 bool Player::BuyPrime(int type) {
@@ -363,6 +429,12 @@ bool Player::KeptPrime(int id) const {
     if (p.Int("id") == id)
       for (const auto& g : goals_)
         if (g.Int("kind") == G_PREMIER && g.Int("data1") == p.Int("type")) return true;
+  return false;
+}
+
+bool Player::PremierOpen() const {
+  for (const auto& g : goals_)
+    if (g.Int("kind") == G_PREMIER && !g.Int("met")) return true;
   return false;
 }
 
@@ -432,9 +504,9 @@ bool Player::WorkGoal(const Row& g) {
     case G_INSPECT:
       if (kind == G_INSPECT && !Owns(kWorkshop)) return BuildFor(kWorkshop, 1, false);
       [[fallthrough]];
-    case G_UPGRADE:
+    case G_UPGRADE: return UpgradeFor(d2, d1, static_cast<int>(g.Int("data3")));
     case G_FOURSTAR: {
-      const int cmd = kind == G_INSPECT ? kHouseInspect : kind == G_PERMIT ? kHousePermit : kHouseUpgrade;
+      const int cmd = kind == G_INSPECT ? kHouseInspect : kHousePermit;
       if (kind == G_FOURSTAR) {
         // The fourth upgrade takes the permit, and the permit a sawmill.
         if (!Owns(kSawmill)) return BuildFor(kSawmill, 1, false);
@@ -516,6 +588,25 @@ Player::Plan Player::MakePlan() const {
         plan.cost += 60000LL * std::max(1, d1);
         materials += 2000LL * std::max(1, d1);
         break;
+      case G_UPGRADE: {
+        // The missing houses, then the upgrades of the ones nearest the stars.
+        const int stars = static_cast<int>(g.Int("data3"));
+        std::vector<int> done;
+        for (const auto& p : plots_)
+          if (p.Int("owner") == 1 && p.Int("type") == d2) done.push_back(static_cast<int>(p.Int("upgrades")));
+        std::sort(done.rbegin(), done.rend());
+        done.resize(std::max<size_t>(done.size(), d1), 0);
+        const int missing = d1 - OwnedOfType(d2, false);
+        if (missing > 0) {
+          blueprint(d2);
+          materials += missing * ConstructNeed(d2).materials;
+          plan.workers = std::max(plan.workers, ConstructNeed(d2).workers);
+          plan.lots += missing;
+        }
+        for (int i = 0; i < d1; ++i)
+          for (int u = done[i]; u < std::min(stars, kMaxUpgrades + 1); ++u) materials += UpgradeNeed(d2, u).materials;
+        break;
+      }
       case G_INSPECT: building(kWorkshop); break;
       case G_DONATE: building(kBank); break;
       case G_FULL: {
@@ -646,10 +737,8 @@ bool Player::SellSpare() {
   return false;
 }
 
-bool Player::Raze() {
-  // With no lot to be had, a cheap house the town sells is bought to be
-  // pulled down for its lot, when the dearest house the player can build is
-  // worth far more.
+bool Player::RazeBought() {
+  // The houses bought for their lots are pulled down.
   for (auto it = razing_.begin(); it != razing_.end();) {
     const Row* p = nullptr;
     for (const auto& q : plots_)
@@ -664,6 +753,14 @@ bool Player::Raze() {
       tried_[id] = clock_;
     }
   }
+  return false;
+}
+
+bool Player::Raze() {
+  // With no lot to be had, a cheap house the town sells is bought to be
+  // pulled down for its lot, when the dearest house the player can build is
+  // worth far more.
+  if (RazeBought()) return true;
   if (!razing_.empty()) return false;
   const int best = EarnType();
   if (best <= 0) return false;
