@@ -114,6 +114,7 @@ class Player {
   bool BuyPrime(int type);
   bool KeptPrime(int id) const;
   bool PremierOpen() const;
+  long long PrimeLotsCost(int type, int count) const;
   bool BuyHouseFor(int type);
   bool UpgradeFor(int type, int count, int stars);
   bool BuyLot();

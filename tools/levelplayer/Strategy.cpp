@@ -438,6 +438,25 @@ bool Player::PremierOpen() const {
   return false;
 }
 
+long long Player::PrimeLotsCost(int type, int count) const {
+  // The premier lots a premier goal still takes: the player's own free ones
+  // cost nothing, then the cheapest the town sells, then a premier house.
+  std::vector<long long> town;
+  for (const auto& p : plots_) {
+    if (!p.Int("prime") || count <= 0) continue;
+    const int t = static_cast<int>(p.Int("type"));
+    if (p.Int("owner") == 1 && (t == 0 || (t != type && t <= 6 && !KeptPrime(static_cast<int>(p.Int("id"))))))
+      --count;
+    else if (p.Int("owner") == 0 && p.Int("state") == P_FORSALE)
+      town.push_back(p.Int("value"));
+  }
+  std::sort(town.begin(), town.end());
+  long long cost = 0;
+  for (int i = 0; i < count; ++i)
+    cost += i < static_cast<int>(town.size()) ? town[i] : Prime(type <= 6 ? kValue[type] : kValue[4], true);
+  return cost;
+}
+
 bool Player::BuyLot() {
   for (const auto& p : plots_) {
     if (p.Int("owner") != 0 || p.Int("type") != 0 || p.Int("state") != P_FORSALE || Tried(p)) continue;
@@ -480,9 +499,15 @@ bool Player::WorkGoal(const Row& g) {
     case G_RENT: return RentStep(d1);
     case G_CONSTRUCT:
     case G_COUNT: return Construct(BestBlueprint(), false);
-    case G_FULL:
-      if (Construct(1, false)) return true;
+    case G_FULL: {
+      // The lots are filled last: until the other goals are met they are
+      // only bought, and built on for the other goals or to sell.
+      bool others = false;
+      for (const auto& o : goals_)
+        if (o.Int("kind") != G_FULL && !o.Int("met") && !o.Int("hidden")) others = true;
+      if (!others && Construct(1, false)) return true;
       return BuyLot();
+    }
     case G_PRIME: return BuyPrime(BestBlueprint());
     case G_BUY:
       for (const auto& p : plots_)
@@ -573,6 +598,7 @@ Player::Plan Player::MakePlan() const {
         materials += missing * ConstructNeed(d1).materials;
         plan.workers = std::max(plan.workers, ConstructNeed(d1).workers);
         if (kind == G_HOUSE && !NeedsPrime(d1)) plan.lots += missing;
+        else if (kind == G_PREMIER) plan.cost += PrimeLotsCost(d1, missing);
         else plan.cost += missing * Prime(d1 <= 6 ? kValue[d1] : kValue[4], true);
         if (d1 <= 6) plannedRent += missing * kRent[d1][0];
         break;
