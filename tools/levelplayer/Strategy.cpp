@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <utility>
 #include <vector>
 
 #include "Ids.h"
@@ -440,20 +441,21 @@ bool Player::PremierOpen() const {
 
 long long Player::PrimeLotsCost(int type, int count) const {
   // The premier lots a premier goal still takes: the player's own free ones
-  // cost nothing, then the cheapest the town sells, then a premier house.
-  std::vector<long long> town;
+  // cost nothing, then the town's at their value (the ones it sells first),
+  // then a premier house.
+  std::vector<std::pair<int, long long>> town;
   for (const auto& p : plots_) {
     if (!p.Int("prime") || count <= 0) continue;
     const int t = static_cast<int>(p.Int("type"));
     if (p.Int("owner") == 1 && (t == 0 || (t != type && t <= 6 && !KeptPrime(static_cast<int>(p.Int("id"))))))
       --count;
-    else if (p.Int("owner") == 0 && p.Int("state") == P_FORSALE)
-      town.push_back(p.Int("value"));
+    else if (p.Int("owner") == 0)
+      town.emplace_back(p.Int("state") == P_FORSALE ? 0 : 1, p.Int("value"));
   }
   std::sort(town.begin(), town.end());
   long long cost = 0;
   for (int i = 0; i < count; ++i)
-    cost += i < static_cast<int>(town.size()) ? town[i] : Prime(type <= 6 ? kValue[type] : kValue[4], true);
+    cost += i < static_cast<int>(town.size()) ? town[i].second : Prime(type <= 6 ? kValue[type] : kValue[4], true);
   return cost;
 }
 
@@ -523,13 +525,13 @@ bool Player::WorkGoal(const Row& g) {
           return true;
         }
       return Construct(BestBlueprint(), false);
+    case G_UPGRADE: return UpgradeFor(d2, d1, static_cast<int>(g.Int("data3")));
     case G_PERMIT:
       if (!Owns(kSawmill)) return BuildFor(kSawmill, 1, false);
       [[fallthrough]];
     case G_INSPECT:
       if (kind == G_INSPECT && !Owns(kWorkshop)) return BuildFor(kWorkshop, 1, false);
       [[fallthrough]];
-    case G_UPGRADE: return UpgradeFor(d2, d1, static_cast<int>(g.Int("data3")));
     case G_FOURSTAR: {
       const int cmd = kind == G_INSPECT ? kHouseInspect : kHousePermit;
       if (kind == G_FOURSTAR) {
