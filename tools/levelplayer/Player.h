@@ -107,12 +107,17 @@ class Player {
   bool SellForTaxes(int taxed);
   bool SellSpare();
   bool Raze();
+  bool RazeBought();
   bool WorkGoal(const Row& goal);
   bool GetBlueprint(int type);
   bool Construct(int type, bool prime);
   bool BuildFor(int type, int count, bool prime);
   bool BuyPrime(int type);
   bool KeptPrime(int id) const;
+  bool PremierOpen() const;
+  long long PrimeLotsCost(int type, int count) const;
+  bool BuyHouseFor(int type);
+  bool UpgradeFor(int type, int count, int stars);
   bool BuyLot();
   bool RentStep(long long target);
   bool EnsureResources();

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <utility>
+#include <vector>
 
 #include "Ids.h"
 #include "Player.h"
@@ -325,9 +327,12 @@ bool Player::Construct(int type, bool prime) {
   // A lot of the player's own, else one the city sells.
   lastPlot_ = -1;
   int own = -1, city = -1;
+  // Premier lots are kept for the premier goals while one is open.
+  const bool keepPrime = !prime && PremierOpen();
   for (const auto& p : plots_) {
     if (p.Int("type") != 0 || p.Int("job") || p.Int("locked")) continue;
     if (prime && !p.Int("prime")) continue;
+    if (keepPrime && p.Int("prime")) continue;
     const int st = static_cast<int>(p.Int("state"));
     if (p.Int("owner") == 1 && st == P_NORMAL && own < 0) own = static_cast<int>(p.Int("id"));
     // The town sells only the lots it has put up for sale.
@@ -360,7 +365,69 @@ bool Player::BuildFor(int type, int count, bool prime) {
   if (!HasBlueprint(type)) return GetBlueprint(type);
   // The museum to the marina stand only on premier plots.
   if (prime || NeedsPrime(type)) return BuyPrime(type);
-  return Construct(type, prime);
+  return Construct(type, prime) || BuyHouseFor(type);
+}
+
+bool Player::BuyHouseFor(int type) {
+  // With no lot to build on, a house of the type the town sells is bought,
+  // else the cheapest house it sells, to be pulled down for its lot.
+  if (RazeBought()) return true;
+  if (!razing_.empty()) return false;
+  const bool keepPrime = PremierOpen();
+  for (const auto& p : plots_)
+    if (FreeLot(p) && !(keepPrime && p.Int("prime"))) return false;
+  const Row* cheapest = nullptr;
+  for (const auto& p : plots_) {
+    const int t = static_cast<int>(p.Int("type"));
+    if (p.Int("owner") != 0 || t < 1 || t > 6 || p.Int("state") != P_FORSALE || Tried(p)) continue;
+    if (keepPrime && p.Int("prime")) continue;
+    if (t == type && p.Int("value") <= Money()) {
+      if (OnPlotPage(static_cast<int>(p.Int("id")), kHouseBuy)) return true;
+      tried_[static_cast<int>(p.Int("id"))] = clock_;
+      continue;
+    }
+    if (!cheapest || p.Int("value") < cheapest->Int("value")) cheapest = &p;
+  }
+  if (!cheapest || cheapest->Int("value") + kMaterialPrice * ConstructNeed(type).materials > Money()) return false;
+  const int id = static_cast<int>(cheapest->Int("id"));
+  if (OnPlotPage(id, kHouseBuy)) {
+    razing_.insert(id);
+    return true;
+  }
+  tried_[id] = clock_;
+  return false;
+}
+
+bool Player::UpgradeFor(int type, int count, int stars) {
+  // The houses of the type nearest to the stars are upgraded first; the
+  // missing houses are built.
+  int done = 0;
+  const Row* best = nullptr;
+  for (const auto& p : plots_) {
+    const int id = static_cast<int>(p.Int("id"));
+    if (p.Int("owner") != 1 || p.Int("type") != type || forSale_.count(id) || listed_.count(id)) continue;
+    if (p.Int("upgrades") >= stars) {
+      ++done;
+      continue;
+    }
+    if (p.Int("state") != P_NORMAL || p.Int("job") || Tried(p)) continue;
+    if (!best || p.Int("upgrades") > best->Int("upgrades")) best = &p;
+  }
+  if (done >= count) return false;
+  if (best) {
+    const int id = static_cast<int>(best->Int("id"));
+    const int u = static_cast<int>(best->Int("upgrades"));
+    if (u == kMaxUpgrades) {
+      // The fourth upgrade takes the permit, and the permit a sawmill.
+      if (!Owns(kSawmill)) return BuildFor(kSawmill, 1, false);
+      if (OnPlotPage(id, kHousePermit)) return true;
+    }
+    const Need n = UpgradeNeed(type, u);
+    if (Materials() < n.materials) return BuyMaterials(n.materials - static_cast<int>(Materials()));
+    if (OnPlotPage(id, kHouseUpgrade)) return true;
+    tried_[id] = clock_;
+  }
+  return BuildFor(type, count, false);
 }
 
 bool Player::BuyPrime(int type) {
@@ -395,6 +462,32 @@ bool Player::KeptPrime(int id) const {
       for (const auto& g : goals_)
         if (g.Int("kind") == G_PREMIER && g.Int("data1") == p.Int("type")) return true;
   return false;
+}
+
+bool Player::PremierOpen() const {
+  for (const auto& g : goals_)
+    if (g.Int("kind") == G_PREMIER && !g.Int("met")) return true;
+  return false;
+}
+
+long long Player::PrimeLotsCost(int type, int count) const {
+  // The premier lots a premier goal still takes: the player's own free ones
+  // cost nothing, then the town's at their value (the ones it sells first),
+  // then a premier house.
+  std::vector<std::pair<int, long long>> town;
+  for (const auto& p : plots_) {
+    if (!p.Int("prime") || count <= 0) continue;
+    const int t = static_cast<int>(p.Int("type"));
+    if (p.Int("owner") == 1 && (t == 0 || (t != type && t <= 6 && !KeptPrime(static_cast<int>(p.Int("id"))))))
+      --count;
+    else if (p.Int("owner") == 0)
+      town.emplace_back(p.Int("state") == P_FORSALE ? 0 : 1, p.Int("value"));
+  }
+  std::sort(town.begin(), town.end());
+  long long cost = 0;
+  for (int i = 0; i < count; ++i)
+    cost += i < static_cast<int>(town.size()) ? town[i].second : Prime(type <= 6 ? kValue[type] : kValue[4], true);
+  return cost;
 }
 
 bool Player::BuyLot() {
@@ -440,9 +533,15 @@ bool Player::WorkGoal(const Row& g) {
     case G_RENT: return RentStep(d1);
     case G_CONSTRUCT:
     case G_COUNT: return Construct(BestBlueprint(), false);
-    case G_FULL:
-      if (Construct(1, false)) return true;
+    case G_FULL: {
+      // The lots are filled last: until the other goals are met they are
+      // only bought, and built on for the other goals or to sell.
+      bool others = false;
+      for (const auto& o : goals_)
+        if (o.Int("kind") != G_FULL && !o.Int("met") && !o.Int("hidden")) others = true;
+      if (!others && Construct(1, false)) return true;
       return BuyLot();
+    }
     case G_PRIME: return BuyPrime(BestBlueprint());
     case G_BUY:
       for (const auto& p : plots_)
@@ -458,15 +557,15 @@ bool Player::WorkGoal(const Row& g) {
           return true;
         }
       return Construct(BestBlueprint(), false);
+    case G_UPGRADE: return UpgradeFor(d2, d1, static_cast<int>(g.Int("data3")));
     case G_PERMIT:
       if (!Owns(kSawmill)) return BuildFor(kSawmill, 1, false);
       [[fallthrough]];
     case G_INSPECT:
       if (kind == G_INSPECT && !Owns(kWorkshop)) return BuildFor(kWorkshop, 1, false);
       [[fallthrough]];
-    case G_UPGRADE:
     case G_FOURSTAR: {
-      const int cmd = kind == G_INSPECT ? kHouseInspect : kind == G_PERMIT ? kHousePermit : kHouseUpgrade;
+      const int cmd = kind == G_INSPECT ? kHouseInspect : kHousePermit;
       if (kind == G_FOURSTAR) {
         // The fourth upgrade takes the permit, and the permit a sawmill.
         if (!Owns(kSawmill)) return BuildFor(kSawmill, 1, false);
@@ -533,6 +632,7 @@ Player::Plan Player::MakePlan() const {
         materials += missing * ConstructNeed(d1).materials;
         plan.workers = std::max(plan.workers, ConstructNeed(d1).workers);
         if (kind == G_HOUSE && !NeedsPrime(d1)) plan.lots += missing;
+        else if (kind == G_PREMIER) plan.cost += PrimeLotsCost(d1, missing);
         else plan.cost += missing * Prime(d1 <= 6 ? kValue[d1] : kValue[4], true);
         if (d1 <= 6) plannedRent += missing * kRent[d1][0];
         break;
@@ -548,6 +648,25 @@ Player::Plan Player::MakePlan() const {
         plan.cost += 60000LL * std::max(1, d1);
         materials += 2000LL * std::max(1, d1);
         break;
+      case G_UPGRADE: {
+        // The missing houses, then the upgrades of the ones nearest the stars.
+        const int stars = static_cast<int>(g.Int("data3"));
+        std::vector<int> done;
+        for (const auto& p : plots_)
+          if (p.Int("owner") == 1 && p.Int("type") == d2) done.push_back(static_cast<int>(p.Int("upgrades")));
+        std::sort(done.rbegin(), done.rend());
+        done.resize(std::max<size_t>(done.size(), d1), 0);
+        const int missing = d1 - OwnedOfType(d2, false);
+        if (missing > 0) {
+          blueprint(d2);
+          materials += missing * ConstructNeed(d2).materials;
+          plan.workers = std::max(plan.workers, ConstructNeed(d2).workers);
+          plan.lots += missing;
+        }
+        for (int i = 0; i < d1; ++i)
+          for (int u = done[i]; u < std::min(stars, kMaxUpgrades + 1); ++u) materials += UpgradeNeed(d2, u).materials;
+        break;
+      }
       case G_INSPECT: building(kWorkshop); break;
       case G_DONATE: building(kBank); break;
       case G_FULL: {
@@ -678,10 +797,8 @@ bool Player::SellSpare() {
   return false;
 }
 
-bool Player::Raze() {
-  // With no lot to be had, a cheap house the town sells is bought to be
-  // pulled down for its lot, when the dearest house the player can build is
-  // worth far more.
+bool Player::RazeBought() {
+  // The houses bought for their lots are pulled down.
   for (auto it = razing_.begin(); it != razing_.end();) {
     const Row* p = nullptr;
     for (const auto& q : plots_)
@@ -696,6 +813,14 @@ bool Player::Raze() {
       tried_[id] = clock_;
     }
   }
+  return false;
+}
+
+bool Player::Raze() {
+  // With no lot to be had, a cheap house the town sells is bought to be
+  // pulled down for its lot, when the dearest house the player can build is
+  // worth far more.
+  if (RazeBought()) return true;
   if (!razing_.empty()) return false;
   const int best = EarnType();
   if (best <= 0) return false;
