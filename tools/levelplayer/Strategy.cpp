@@ -613,10 +613,17 @@ bool Player::Earn(const Plan& plan) {
     if (!HasBlueprint(kBank)) return GetBlueprint(kBank);
     if (FreeLots() >= bankLots && Construct(kBank, false)) return true;
   }
-  // A second crew puts up a second palace while the first builds.
+  // A second crew puts up a second palace while the first builds; a third
+  // once the cash is big, when the money goal is far.
   const int crew = ConstructNeed(6).workers;
-  if (!plan.others && HasBlueprint(6) && Workers() < 2 * crew && money >= 600000 && LevelLeftMs() > 120000 &&
-      Hire(2 * crew - Workers()))
+  const int crews = plan.keep >= 20000000 && money >= 3000000 ? 3 : 2;
+  if (!plan.others && HasBlueprint(6) && Workers() < crews * crew && money >= 600000 && LevelLeftMs() > 120000 &&
+      Hire(crews * crew - Workers()))
+    return true;
+  // The crews build faster than single deliveries come: two palaces' worth at once.
+  const long long twoPalaces = 2 * ConstructNeed(6).materials;
+  if (!plan.others && Workers() >= 2 * crew && Materials() < twoPalaces && money >= 1500000 &&
+      BuyMaterials(static_cast<int>(twoPalaces)))
     return true;
   // A dearer blueprint pays for itself within two sales; with money the
   // only goal it is bought once the first house of it is paid for too.
@@ -675,7 +682,8 @@ bool Player::Raze() {
       tried_[id] = clock_;
     }
   }
-  if (!razing_.empty()) return false;
+  // Two crews raze two at a time.
+  if (razing_.size() >= (Workers() >= 2 * ConstructNeed(6).workers ? 2u : 1u)) return false;
   const int best = EarnType();
   if (best <= 0) return false;
   const Row* cheapest = nullptr;
