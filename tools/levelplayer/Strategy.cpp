@@ -755,16 +755,34 @@ bool Player::Earn(const Plan& plan) {
   // Lots are what the town lacks most: every one it sells is taken.
   if (money >= kLotPrice + 40000 && BuyLot()) return true;
   // A bank pays a tenth of the cash every half minute: worth a lot once the
-  // cash is big and the money goal far.
-  if (plan.keep >= 1000000 && !Owns(kBank) && money >= 300000 && FreeLots() >= 2 &&
+  // cash is big and the money goal far. With money the only goal it waits
+  // for the palace blueprint, and its lot may be one razed for it.
+  const int bankLots = plan.others ? 2 : 1;
+  if (plan.keep >= 1000000 && !Owns(kBank) && money >= 300000 && LevelLeftMs() > 120000 &&
+      (plan.others || HasBlueprint(6)) &&
       (HasBlueprint(kBank) || money >= 500000)) {
     if (!HasBlueprint(kBank)) return GetBlueprint(kBank);
-    if (Construct(kBank, false)) return true;
+    if (FreeLots() >= bankLots && Construct(kBank, false)) return true;
   }
-  // A dearer blueprint pays for itself within two sales.
+  // A second crew puts up a second palace while the first builds; a third
+  // once the cash is big, when the money goal is far.
+  const int crew = ConstructNeed(6).workers;
+  const int crews = plan.keep >= 20000000 && money >= 3000000 ? 3 : 2;
+  if (!plan.others && HasBlueprint(6) && Workers() < crews * crew && money >= 600000 && LevelLeftMs() > 120000 &&
+      Hire(crews * crew - Workers()))
+    return true;
+  // The crews build faster than single deliveries come: two palaces' worth at once.
+  const long long twoPalaces = 2 * ConstructNeed(6).materials;
+  if (!plan.others && Workers() >= 2 * crew && Materials() < twoPalaces && money >= 1500000 &&
+      BuyMaterials(static_cast<int>(twoPalaces)))
+    return true;
+  // A dearer blueprint pays for itself within two sales; with money the
+  // only goal it is bought once the first house of it is paid for too.
   const int best = BestBlueprint();
   const long long left = opt_.casual ? std::max<long long>(LevelLeftMs(), 300000) : LevelLeftMs();
-  if (best < 6 && BlueprintCost(best + 1) * 2 <= money && left > 150000 && GetBlueprint(best + 1)) return true;
+  const long long next = BlueprintCost(best + 1);
+  const long long firstHouse = plan.others ? next : ConstructNeed(best + 1).materials * kMaterialPrice;
+  if (best < 6 && next + firstHouse <= money && left > 150000 && GetBlueprint(best + 1)) return true;
   // Lots the goals need are built on to sell only while the town sells another.
   bool cityLot = false;
   for (const auto& p : plots_)
@@ -821,7 +839,8 @@ bool Player::Raze() {
   // pulled down for its lot, when the dearest house the player can build is
   // worth far more.
   if (RazeBought()) return true;
-  if (!razing_.empty()) return false;
+  // Two crews raze two at a time.
+  if (razing_.size() >= (Workers() >= 2 * ConstructNeed(6).workers ? 2u : 1u)) return false;
   const int best = EarnType();
   if (best <= 0) return false;
   const Row* cheapest = nullptr;
