@@ -928,7 +928,7 @@ bool Player::Act() {
     if (Earn(plan)) return true;
     // Houses for sale under way: their money comes first. With nothing to
     // build for sale, the goals go on with what there is.
-    if (earnBusy_) return false;
+    if (earnBusy_ && Money() < 500000) return false;
     // Houses and rent come first then: they raise the income the rest is
     // paid from.
     for (const auto& g : goals_)
