@@ -118,6 +118,8 @@ bool Player::Run() {
 bool Player::FrontScreen() {
   if (screen_ == "TITLE") return ClickButton(opt_.casual ? kTitleCasual : kTitleCareer);
   if (screen_ == "MODE" && opt_.continueSaved) return ContinueSaved();
+  // The next casual town is picked on the casual map, not continued.
+  if (screen_ == "MODE" && opt_.casual && ClickButton(kModeNewEndless)) return true;
   if (screen_ == "GLOBE") return ClickButton(kGlobePlay);
   if (screen_ == "ENDLESS") return ClickButton(kCasualPlayBase + next_);
   if (screen_ == "USERNAME") {
