@@ -17,6 +17,7 @@ constexpr int kSignFailRetry = 19506;
 constexpr int kSignFailQuit = 19507;
 constexpr int kTipOk = 45104;
 constexpr int kModeNewEndless = 24103;
+constexpr int kMessageNo = 42037;
 // The bar.
 constexpr int kTabWorkers = 3001;
 constexpr int kTabMaterials = 3002;

@@ -120,6 +120,9 @@ bool Player::FrontScreen() {
   if (screen_ == "MODE" && opt_.continueSaved) return ContinueSaved();
   // The next casual town is picked on the casual map, not continued.
   if (screen_ == "MODE" && opt_.casual && ClickButton(kModeNewEndless)) return true;
+  // Its warning about the saved game: No goes on to the casual map (Yes
+  // would continue the saved town).
+  if (screen_ == "MESSAGEBOX" && opt_.casual && lastAction_ == kModeNewEndless && ClickButton(kMessageNo)) return true;
   if (screen_ == "GLOBE") return ClickButton(kGlobePlay);
   if (screen_ == "ENDLESS") return ClickButton(kCasualPlayBase + next_);
   if (screen_ == "USERNAME") {
