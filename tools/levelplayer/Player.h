@@ -114,6 +114,8 @@ class Player {
   bool BuildFor(int type, int count, bool prime);
   bool BuyPrime(int type);
   bool KeptPrime(int id) const;
+  const Row* PlotById(int id) const;
+  bool BuyToRaze(const Row& house);
   bool PremierOpen() const;
   long long PrimeLotsCost(int type, int count) const;
   bool BuyHouseFor(int type);

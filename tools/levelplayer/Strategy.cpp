@@ -389,13 +389,7 @@ bool Player::BuyHouseFor(int type) {
     if (!cheapest || p.Int("value") < cheapest->Int("value")) cheapest = &p;
   }
   if (!cheapest || cheapest->Int("value") + kMaterialPrice * ConstructNeed(type).materials > Money()) return false;
-  const int id = static_cast<int>(cheapest->Int("id"));
-  if (OnPlotPage(id, kHouseBuy)) {
-    razing_.insert(id);
-    return true;
-  }
-  tried_[id] = clock_;
-  return false;
+  return BuyToRaze(*cheapest);
 }
 
 bool Player::UpgradeFor(int type, int count, int stars) {
@@ -452,6 +446,23 @@ bool Player::BuyPrime(int type) {
     if (OnPlotPage(id, p.Int("type") == 0 ? kPlotBuy : kHouseBuy)) return true;
     tried_[id] = clock_;
   }
+  return false;
+}
+
+const Row* Player::PlotById(int id) const {
+  for (const auto& p : plots_)
+    if (p.Int("id") == id) return &p;
+  return nullptr;
+}
+
+bool Player::BuyToRaze(const Row& house) {
+  // A town house bought to be pulled down for its lot.
+  const int id = static_cast<int>(house.Int("id"));
+  if (OnPlotPage(id, kHouseBuy)) {
+    razing_.insert(id);
+    return true;
+  }
+  tried_[id] = clock_;
   return false;
 }
 
@@ -729,9 +740,7 @@ int Player::EarnType() const {
 
 bool Player::SellBuilt() {
   for (auto it = forSale_.begin(); it != forSale_.end();) {
-    const Row* p = nullptr;
-    for (const auto& q : plots_)
-      if (q.Int("id") == *it) p = &q;
+    const Row* p = PlotById(*it);
     if (!p || p->Int("owner") != 1) {
       it = forSale_.erase(it);
       continue;
@@ -818,9 +827,7 @@ bool Player::SellSpare() {
 bool Player::RazeBought() {
   // The houses bought for their lots are pulled down.
   for (auto it = razing_.begin(); it != razing_.end();) {
-    const Row* p = nullptr;
-    for (const auto& q : plots_)
-      if (q.Int("id") == *it) p = &q;
+    const Row* p = PlotById(*it);
     if (!p || p->Int("owner") != 1 || p->Int("type") == 0) {
       it = razing_.erase(it);
       continue;
@@ -852,13 +859,7 @@ bool Player::Raze() {
   const long long build = kMaterialPrice * ConstructNeed(best).materials;
   if (kValue[best] * 85 / 100 < cheapest->Int("value") + build + 10000 || Money() < cheapest->Int("value") + build)
     return false;
-  const int id = static_cast<int>(cheapest->Int("id"));
-  if (OnPlotPage(id, kHouseBuy)) {
-    razing_.insert(id);
-    return true;
-  }
-  tried_[id] = clock_;
-  return false;
+  return BuyToRaze(*cheapest);
 }
 
 long long Player::LevelLeftMs() const {
