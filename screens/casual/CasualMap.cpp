@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "screens/scores/ScoreName.h"
+#include "gameplay/play/PlayState.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilImages.h"
@@ -30,7 +31,6 @@ constexpr int kDecorationId = 1701;
 CQorGuiMgr g_Controls;
 DWORD g_nElapsed = 0;
 int g_nUnlockPresses = 0;
-int g_nLevelToPlay = 1;
 
 CDisplay* Display() {
   CZuvEngine& engine = GetZuvEngine();
@@ -57,8 +57,9 @@ bool GetCasualTownButton(const CUser& user, int nTown, CasualTownButton* pOut) {
   return true;
 }
 
-int GetCasualLevelToPlay() { return g_nLevelToPlay; }
-void SetCasualLevelToPlay(int nTown) { g_nLevelToPlay = nTown; }
+// The level to play is the start level of the next new game.
+int GetCasualLevelToPlay() { return GetPlayGame().nStartLevel; }
+void SetCasualLevelToPlay(int nTown) { GetPlayGame().nStartLevel = nTown; }
 
 CQorGuiMgr& CEndlessState::GetControls() { return g_Controls; }
 const CQorGuiMgr* CEndlessState::GetControlList() const { return &g_Controls; }

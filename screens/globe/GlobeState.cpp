@@ -10,6 +10,7 @@
 #include "screens/globe/GlobeCities.h"
 #include "screens/globe/GlobeSprites.h"
 #include "screens/ScreenUtil.h"
+#include "gameplay/play/PlayState.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilImages.h"
@@ -36,7 +37,6 @@ CQorGuiMgr g_Controls;
 CGlobeGuide g_Guide;
 CGlobeUnlockKey g_UnlockKey;
 DWORD g_nElapsed = 0;
-int g_nLevelToPlay = 1;
 
 CSpriteMgr* Sprites() {
   CZuvEngine& engine = GetZuvEngine();
@@ -49,8 +49,9 @@ int32_t GameNow() { return static_cast<int32_t>(GetLogicHost().GetGameTime()); }
 
 }  // namespace
 
-int GetCareerLevelToPlay() { return g_nLevelToPlay; }
-void SetCareerLevelToPlay(int nLevel) { g_nLevelToPlay = nLevel; }
+// The level to play is the start level of the next new game.
+int GetCareerLevelToPlay() { return GetPlayGame().nStartLevel; }
+void SetCareerLevelToPlay(int nLevel) { GetPlayGame().nStartLevel = nLevel; }
 
 CQorGuiMgr& CGlobeState::GetControls() { return g_Controls; }
 const CQorGuiMgr* CGlobeState::GetControlList() const { return &g_Controls; }

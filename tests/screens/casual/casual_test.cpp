@@ -4,6 +4,7 @@
 #include <string>
 
 #include "screens/casual/CasualMap.h"
+#include "gameplay/play/PlayState.h"
 #include "screens/dialogs/GameMenu.h"
 #include "shell/users/UserList.h"
 #include "screens/globe/GlobeCities.h"
@@ -114,6 +115,10 @@ TEST_F(CasualScreens, MapCommandsPostTheirFollowUps) {
   auto cmds = Commands();
   ASSERT_EQ(cmds.size(), 1u);
   EXPECT_EQ(cmds[0].first, 40005);
+  // The town picked is the level the next new game starts with.
+  EXPECT_TRUE(Map()->OnCommand(0, 203, 0));
+  EXPECT_EQ(GetPlayGame().nStartLevel, 3);
+  EXPECT_EQ(Commands().size(), 1u);
 
   EXPECT_TRUE(Map()->OnKeyDown(VK_ESCAPE, 0));
   cmds = Commands();

@@ -2,6 +2,7 @@
 
 #include "gameplay/GameplayInstall.h"
 #include "gameplay/people/Person.h"
+#include "gameplay/play/PlayState.h"
 #include "screens/dialogs/GameMenu.h"
 #include "screens/globe/GlobeCities.h"
 #include "screens/globe/GlobeState.h"
@@ -106,4 +107,18 @@ TEST_F(GlobeScreen, SelectedLevelThirtySixGivesTheFinishedTalkInSelectLevelMode)
   EXPECT_EQ(CGlobeState::GetGuide().m_nKind, GLOBE_TALK_FINISHED);
   EXPECT_TRUE(GetGlobeCities().m_bSelectLevel);
   EXPECT_TRUE(HasButton(35));
+}
+
+// Play starts a new game at the level chosen on the globe, not at level 1.
+TEST_F(GlobeScreen, PlayStartsANewGameAtTheSelectedLevel) {
+  ASSERT_TRUE(Start());
+  for (int l = 1; l <= 6; ++l) User().RaiseLevelStatus(l, 2);
+  GetModeValues().bSelectLevel = true;
+  GetModeValues().nSelectedLevel = 5;
+  ASSERT_TRUE(GetGameStateMgr().SetState(STATE_GLOBE, 0, 0, 0));
+  GetGlobeCities().m_nSelectedLevel = 5;
+  SendMessage(Wnd(), WM_COMMAND, kCmdGlobePlayButton, 0);
+  for (int i = 0; i < 200 && Current() != int(STATE_PLAY); ++i) Run(16);
+  ASSERT_EQ(Current(), int(STATE_PLAY));
+  EXPECT_EQ(GetPlayGame().nLevel, 5);
 }
