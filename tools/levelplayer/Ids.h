@@ -18,6 +18,10 @@ constexpr int kSignFailQuit = 19507;
 constexpr int kTipOk = 45104;
 constexpr int kModeNewEndless = 24103;
 constexpr int kMessageNo = 42037;
+constexpr int kTitleOptions = 40014;
+constexpr int kDialogOk = 42032;
+// The options dialog's check boxes, top down: full screen, no world records.
+constexpr int kOptionsWorldRecordsBox = 1;
 // The bar.
 constexpr int kTabWorkers = 3001;
 constexpr int kTabMaterials = 3002;

@@ -116,6 +116,10 @@ bool Player::Run() {
 }
 
 bool Player::FrontScreen() {
+  // There is no internet here: the world records are switched off first,
+  // so no score is sent anywhere.
+  if (screen_ == "TITLE" && !recordsOff_ && ClickButton(kTitleOptions)) return true;
+  if (screen_ == "OPTIONS") return RecordsOff();
   if (screen_ == "TITLE") return ClickButton(opt_.casual ? kTitleCasual : kTitleCareer);
   if (screen_ == "MODE" && opt_.continueSaved) return ContinueSaved();
   // The next casual town is picked on the casual map, not continued.
@@ -146,6 +150,22 @@ bool Player::FrontScreen() {
       return true;
     }
   return false;
+}
+
+bool Player::RecordsOff() {
+  int box = 0;
+  for (const auto& b : buttons_) {
+    if (b.word != "toggle") continue;
+    if (box++ != kOptionsWorldRecordsBox) continue;
+    if (!b.Int("on")) {
+      Log("world records off");
+      link_.Click(static_cast<int>(b.Int("cx")), static_cast<int>(b.Int("cy")));
+      link_.Wait(400);
+      return RefreshButtons();
+    }
+  }
+  recordsOff_ = true;
+  return ClickButton(kDialogOk);
 }
 
 void Player::EndLevel(const std::string& result) {

@@ -62,6 +62,7 @@ class Player {
   void Log(const std::string& s) const;
 
   bool FrontScreen();
+  bool RecordsOff();
   // The save point (Resume.cpp).
   bool SaveDue() const;
   bool SaveAndLeave();
@@ -164,6 +165,7 @@ class Player {
   long long levelStartWait_ = 0;
   long long lastLevelMs_ = 0;
   int lastAction_ = 0;
+  bool recordsOff_ = false;  // world records switched off in the options
   int idle_ = 0;
   int arrowClicks_ = 0;
   int arrowRest_ = 0;
