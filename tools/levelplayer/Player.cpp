@@ -9,7 +9,7 @@
 namespace lp {
 
 void Player::Log(const std::string& s) const {
-  if (opt_.verbose) std::cerr << "levelplayer: " << s << "\n";
+  if (opt_.verbose) std::cerr << "levelplayer: " << clock_ / 1000 << " " << s << "\n";
 }
 
 const Row* Player::Find(const std::vector<Row>& rows, const std::string& word) const {
@@ -200,16 +200,23 @@ bool Player::PlayScreen() {
   if (!current_ && level != ended_) {
     current_ = level;
     levelStartWait_ = link_.Waited();
+    // Plot numbers start again in every town: nothing of the last one holds.
+    tried_.clear();
+    listed_.clear();
+    forSale_.clear();
+    razing_.clear();
+    moneyFirstDone_ = bulk_ = false;
   }
   if (!RefreshPlay()) return false;
-  if (opt_.verbose && ++looks_ % 40 == 0) {
+  if (opt_.verbose && ++looks_ % 10 == 0) {
     std::string g;
     for (const auto& r : goals_) g += " " + r.Str("kind") + (r.Int("met") ? "+" : "-") + r.Str("current");
     const Row* res = Find(resources_, "resources");
     Log("status sub=" + std::to_string(playsub_) + " goals" + g +
         (res ? " money=" + res->Str("money") + " workers=" + res->Str("workers") + " materials=" + res->Str("materials")
              : "") +
-        " rent=" + std::to_string(ProjectedRent()) + " left=" + std::to_string(LevelLeftMs() / 1000));
+        " rent=" + std::to_string(ProjectedRent()) + " left=" + std::to_string(LevelLeftMs() / 1000) +
+        " town-sells=" + TownListings());
   }
   if (Sign()) return true;
   if (done_) return true;
@@ -221,6 +228,14 @@ bool Player::PlayScreen() {
   }
   if (Tutorial()) return true;
   return Act();
+}
+
+std::string Player::TownListings() const {
+  std::string s;
+  for (const auto& p : plots_)
+    if (p.Int("owner") == 0 && (p.Int("state") == P_FORSALE || p.Int("state") == P_OFFER))
+      s += (s.empty() ? "" : ",") + p.Str("type") + "@" + p.Str("value");
+  return s.empty() ? "none" : s;
 }
 
 bool Player::Sign() {

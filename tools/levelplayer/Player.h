@@ -63,6 +63,7 @@ class Player {
 
   bool FrontScreen();
   bool RecordsOff();
+  std::string TownListings() const;
   // The save point (Resume.cpp).
   bool SaveDue() const;
   bool SaveAndLeave();
@@ -103,6 +104,8 @@ class Player {
   bool HandleEvents();
   Plan MakePlan() const;
   bool Earn(const Plan& plan);
+  bool MoneyFirst(const Plan& plan);
+  bool SavingForHouse() const;
   int EarnType() const;
   bool SellBuilt();
   bool SellForTaxes(int taxed);
@@ -178,8 +181,12 @@ class Player {
   std::set<int> forSale_;  // houses built to be sold
   std::set<int> razing_;   // houses bought to be pulled down for their lots
   mutable int lotsForGoals_ = 0;
-  int lastPlot_ = -1;
-  bool earnBusy_ = false;  // houses for sale are under way or can be  // the lot the last construction went on
+  int lastPlot_ = -1;      // the lot the last construction went on
+  bool earnBusy_ = false;  // houses for sale are under way or can be
+  bool moneyFirstDone_ = false;  // the cash to start the other goals is in hand
+  bool bulk_ = false;            // materials come in the biggest packages
+  int drafting_ = 0;             // the blueprint drawn last
+  bool moneyOnly_ = false;       // money is the only open goal
   bool upgradable_ = false;  // a house of the player's own can still be upgraded
   int lastArrowX_ = -1000, lastArrowY_ = -1000;
 };

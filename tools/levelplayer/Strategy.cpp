@@ -40,6 +40,16 @@ int RepairMaterials(int type) {
   return type >= 1 && type <= 6 ? kMaterials[type] : 0;
 }
 
+// Workers a major repair of a house takes.
+int RepairWorkers(int type) {
+  static const int kWorkers[7] = {0, 1, 2, 3, 5, 6, 8};
+  return type >= 1 && type <= 6 ? kWorkers[type] : 0;
+}
+
+// Workers kept for repairs once they queue up, when the cash allows.
+constexpr int kRepairCrew = 18;
+constexpr long long kRepairCrewCash = 1000000;
+
 // House values and rents by upgrade level, lot first.
 const long long kValue[7] = {25000, 50000, 75000, 150000, 300000, 600000, 1200000};
 const long long kRent[7][5] = {{0, 0, 0, 0, 0},
@@ -63,6 +73,14 @@ constexpr long long kLotPrice = 25000;
 // Upgrades a house takes before the permit levels.
 constexpr int kMaxUpgrades = 3;
 constexpr int kBank = 7, kWorkshop = 8, kSawmill = 9;
+// Money goals from this much are earned first; the cash the other goals
+// then start with.
+constexpr long long kMoneyFirstGoal = 5000000;
+constexpr long long kMoneyFirstCash = 3000000;
+// Money goals from this much get a second bank at this much cash.
+constexpr long long kTwoBanksGoal = 20000000, kTwoBanksCash = 10000000;
+// Upgrades a house built to sell gets while the crews wait for lots.
+constexpr int kSaleUpgrades = 1;
 
 bool NeedsPrime(int type) { return type >= 13 && type <= 17; }
 
@@ -191,10 +209,15 @@ bool Player::HandleEvents() {
     }
     if (st == P_DAMAGED && !p.Int("job") && !Tried(p)) {
       if (OnPlotPage(id, kHouseRepair)) return true;
-      // A repair short of materials gets them first; one short of workers waits.
+      // A repair short of materials gets them first; one short of workers
+      // hires more when the crew is small for the houses it looks after.
       tried_[id] = clock_;
       const int t = static_cast<int>(p.Int("type"));
       if (t >= 1 && t <= 6 && Materials() < 2 * RepairMaterials(t) && BuyMaterials(2 * RepairMaterials(t), true))
+        return true;
+      const Row* r = Find(resources_, "resources");
+      if (t >= 1 && t <= 6 && r && r->Int("free") < RepairWorkers(t) && Workers() < kRepairCrew &&
+          Money() >= kRepairCrewCash && Hire(3))
         return true;
     }
     // Offers are taken for the houses put up for sale; a house bought
@@ -245,21 +268,46 @@ bool Player::GetBlueprint(int type) {
   const Row* pending = Find(resources_, "pending");
   if (pending && pending->Int("draft") > 0) return false;
   if (!Button(kBlueprintBase + type) && !ClickButton(kTabBlueprints)) return false;
-  if (ClickButton(kBlueprintBase + type)) return true;
-  if (ClickButton(kBlueprintBuildings)) return ClickButton(kBlueprintBase + type);
+  if (ClickButton(kBlueprintBase + type) || (ClickButton(kBlueprintBuildings) && ClickButton(kBlueprintBase + type))) {
+    drafting_ = type;
+    return true;
+  }
+  return false;
+}
+
+namespace {
+// The material packages the town sells.
+constexpr int kAmount[6] = {100, 250, 500, 1000, 2500, 5000};
+constexpr long long kCost[6] = {10000, 22500, 40000, 75000, 150000, 250000};
+}  // namespace
+
+bool Player::SavingForHouse() const {
+  // A house a goal asks for, or a building half paid for in materials, whose
+  // materials the cash cannot buy in one delivery: the materials in hand are
+  // kept for it.
+  for (const auto& g : goals_) {
+    const int d1 = static_cast<int>(g.Int("data1"));
+    if (g.Int("kind") != G_HOUSE || g.Int("met") || g.Int("hidden") || d1 < 1) continue;
+    if (OwnedOfType(d1, false) >= g.Int("data2")) continue;
+    const long long missing = ConstructNeed(d1).materials - Materials();
+    // Far from it, the rent the materials bring in comes first.
+    if (missing <= 0 || (d1 > 6 && missing * 2 > ConstructNeed(d1).materials)) continue;
+    int p = 0;
+    while (p < 5 && kAmount[p] < missing) ++p;
+    if (Money() < kCost[p]) return true;
+  }
   return false;
 }
 
 bool Player::BuyMaterials(int missing, bool urgent) {
   const Row* pending = Find(resources_, "pending");
   if (pending && pending->Int("delivery") > 0) return false;
-  static const int kAmount[6] = {100, 250, 500, 1000, 2500, 5000};
-  static const long long kCost[6] = {10000, 22500, 40000, 75000, 150000, 250000};
   // A repair may spend what is kept back for taxes.
   const Row* r = Find(resources_, "resources");
   const long long money = urgent && r ? r->Int("money") : Money();
   // The smallest package that covers the need, else the biggest one affordable.
   int pick = -1;
+  if (bulk_) missing = kAmount[5];
   for (int p = 0; p < 6 && pick < 0; ++p)
     if (kAmount[p] >= missing && kCost[p] <= money) pick = p;
   if (pick < 0)
@@ -513,8 +561,13 @@ bool Player::BuyLot() {
 }
 
 bool Player::RentStep(long long target) {
-  // A little over the goal, for the house that gets damaged at the end.
-  if (ProjectedRent() >= target + target / 20) return false;
+  // Over the goal by the dearest house's rent, for the house that gets
+  // damaged at the end: at least a twentieth, at most a tenth.
+  long long dearest = 0;
+  for (const auto& p : plots_)
+    if (p.Int("owner") == 1) dearest = std::max(dearest, p.Int("rent"));
+  if (ProjectedRent() >= target + std::clamp(dearest, target / 20, target / 10)) return false;
+  if (SavingForHouse()) return false;
   // A new house on a lot the other goals do not need brings the most rent
   // per job; then upgrades; then more lots.
   if (FreeLots() > lotsForGoals_) {
@@ -747,6 +800,15 @@ bool Player::SellBuilt() {
     }
     const int id = *it++;
     if (p->Int("type") > 0 && p->Int("state") == P_NORMAL && !p->Int("job") && !listed_.count(id) && !Tried(*p)) {
+      // With money the only goal a palace gets its first upgrade before it
+      // is sold, while the crews wait for lots: it adds three times what
+      // its materials cost.
+      const Row* r = Find(resources_, "resources");
+      const int t = static_cast<int>(p->Int("type")), u = static_cast<int>(p->Int("upgrades"));
+      if (moneyOnly_ && t == 6 && u < kSaleUpgrades && r && r->Int("free") >= UpgradeNeed(t, u).workers &&
+          Materials() >= UpgradeNeed(t, u).materials &&
+          FreeLots() == 0 && OnPlotPage(id, kHouseUpgrade))
+        return true;
       if (OnPlotPage(id, kHouseSell)) {
         listed_.insert(id);
         return true;
@@ -761,23 +823,30 @@ bool Player::Earn(const Plan& plan) {
   earnBusy_ = !forSale_.empty();
   if (SellBuilt()) return true;
   const long long money = Money();
+  // A casual town has no time out: what is bought pays for itself anyway.
+  const long long left = opt_.casual ? std::max<long long>(LevelLeftMs(), 300000) : LevelLeftMs();
   // Lots are what the town lacks most: every one it sells is taken.
   if (money >= kLotPrice + 40000 && BuyLot()) return true;
   // A bank pays a tenth of the cash every half minute: worth a lot once the
   // cash is big and the money goal far. With money the only goal it waits
   // for the palace blueprint, and its lot may be one razed for it.
   const int bankLots = plan.others ? 2 : 1;
-  if (plan.keep >= 1000000 && !Owns(kBank) && money >= 300000 && LevelLeftMs() > 120000 &&
+  if (plan.keep >= 1000000 && !Owns(kBank) && money >= 300000 && left > 120000 &&
       (plan.others || HasBlueprint(6)) &&
       (HasBlueprint(kBank) || money >= 500000)) {
     if (!HasBlueprint(kBank)) return GetBlueprint(kBank);
     if (FreeLots() >= bankLots && Construct(kBank, false)) return true;
   }
+  // Two banks pay 12 in the hundred of the cash, one 10: once the cash is
+  // big a second bank is worth more than the palace its lot would take.
+  if (!plan.others && plan.keep >= kTwoBanksGoal && money >= kTwoBanksCash && OwnedOfType(kBank, false) == 1 &&
+      FreeLots() > 0 && Construct(kBank, false))
+    return true;
   // A second crew puts up a second palace while the first builds; a third
   // once the cash is big, when the money goal is far.
   const int crew = ConstructNeed(6).workers;
   const int crews = plan.keep >= 20000000 && money >= 3000000 ? 3 : 2;
-  if (!plan.others && HasBlueprint(6) && Workers() < crews * crew && money >= 600000 && LevelLeftMs() > 120000 &&
+  if (!plan.others && HasBlueprint(6) && Workers() < crews * crew && money >= 600000 && left > 120000 &&
       Hire(crews * crew - Workers()))
     return true;
   // The crews build faster than single deliveries come: two palaces' worth at once.
@@ -788,9 +857,11 @@ bool Player::Earn(const Plan& plan) {
   // A dearer blueprint pays for itself within two sales; with money the
   // only goal it is bought once the first house of it is paid for too.
   const int best = BestBlueprint();
-  const long long left = opt_.casual ? std::max<long long>(LevelLeftMs(), 300000) : LevelLeftMs();
   const long long next = BlueprintCost(best + 1);
-  const long long firstHouse = plan.others ? next : ConstructNeed(best + 1).materials * kMaterialPrice;
+  // The first house needs a lot too: without one the money must still buy it.
+  const long long firstHouse =
+      plan.others ? next
+                  : ConstructNeed(best + 1).materials * kMaterialPrice + (FreeLots() > 0 ? 0 : kLotPrice + 40000);
   if (best < 6 && next + firstHouse <= money && left > 150000 && GetBlueprint(best + 1)) return true;
   // Lots the goals need are built on to sell only while the town sells another.
   bool cityLot = false;
@@ -800,6 +871,9 @@ bool Player::Earn(const Plan& plan) {
   if (!spare) return !plan.others && (SellSpare() || Raze());
   const int t = EarnType();
   if (t <= 0) return false;
+  // A lot is worth the dearer house whose blueprint is being drawn.
+  const Row* pending = Find(resources_, "pending");
+  if (pending && pending->Int("draft") > 0 && drafting_ > t && drafting_ <= 6) return false;
   earnBusy_ = true;
   if (Construct(t, false)) {
     if (lastPlot_ >= 0) forSale_.insert(lastPlot_);
@@ -914,6 +988,7 @@ bool Player::Act() {
   if (HandleEvents()) return true;
   const Plan plan = MakePlan();
   if (!plan.open) return false;
+  moneyOnly_ = !plan.others;
   const long long assets = Money() + PendingSales();
   const long long need = plan.cost + plan.keep;
   // Enough time is kept back to spend the earnings on the goals.
@@ -921,6 +996,11 @@ bool Player::Act() {
   // Late in the level a spare lot still earns what the goals lack.
   const bool earning = assets < need + need * 3 / 10 + 50000 &&
                        (LevelLeftMs() > reserve || !plan.others || (FreeLots() > plan.lots && assets < need));
+  // A money goal far above what the other goals cost: the cash to pay for
+  // them is earned first as a money-only level earns it, then the other
+  // goals are met at once, so their rent and the bank's interest work for
+  // the money goal for the rest of the level.
+  if (plan.others && plan.keep >= kMoneyFirstGoal) return MoneyFirst(plan);
   if (opt_.verbose && looks_ % 40 == 0)
     Log("plan cost=" + std::to_string(plan.cost) + " keep=" + std::to_string(plan.keep) +
         " lots=" + std::to_string(plan.lots) + " workers=" + std::to_string(plan.workers) +
@@ -951,6 +1031,23 @@ bool Player::Act() {
     if (WorkGoal(g)) return true;
   }
   return false;
+}
+
+bool Player::MoneyFirst(const Plan& plan) {
+  if (!moneyFirstDone_ && (Money() >= kMoneyFirstCash || LevelLeftMs() < LevelLimitMs() * 55 / 100)) {
+    Log("money first: cash in hand");
+    moneyFirstDone_ = true;
+  }
+  if (!moneyFirstDone_) {
+    Plan earn = plan;
+    earn.others = false;
+    earn.lots = 0;
+    return Earn(earn);
+  }
+  bulk_ = true;
+  for (const auto& g : goals_)
+    if (!g.Int("met") && !g.Int("hidden") && g.Int("kind") != G_MONEY && WorkGoal(g)) return true;
+  return Earn(plan);
 }
 
 bool Player::RentGoalOpen() const {
