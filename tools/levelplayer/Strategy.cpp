@@ -48,7 +48,7 @@ int RepairWorkers(int type) {
 
 // Workers kept for repairs once they queue up, when the cash allows.
 constexpr int kRepairCrew = 18;
-constexpr long long kRepairCrewCash = 1000000;
+constexpr long long kRepairCrewCash = 400000;
 
 // House values and rents by upgrade level, lot first.
 const long long kValue[7] = {25000, 50000, 75000, 150000, 300000, 600000, 1200000};
