@@ -524,8 +524,12 @@ bool Player::KeptPrime(int id) const {
 }
 
 bool Player::PremierOpen() const {
+  // A premier goal, or a building goal whose building stands only on a
+  // premier plot.
   for (const auto& g : goals_)
-    if (g.Int("kind") == G_PREMIER && !g.Int("met")) return true;
+    if (!g.Int("met") && (g.Int("kind") == G_PREMIER ||
+                          (g.Int("kind") == G_HOUSE && NeedsPrime(static_cast<int>(g.Int("data1"))))))
+      return true;
   return false;
 }
 
