@@ -50,7 +50,6 @@ int32_t GameNow() { return static_cast<int32_t>(GetLogicHost().GetGameTime()); }
 }  // namespace
 
 // The level to play is the start level of the next new game.
-int GetCareerLevelToPlay() { return GetPlayGame().nStartLevel; }
 void SetCareerLevelToPlay(int nLevel) { GetPlayGame().nStartLevel = nLevel; }
 
 CQorGuiMgr& CGlobeState::GetControls() { return g_Controls; }

@@ -16,7 +16,6 @@ constexpr int kGlobeGlowSpriteId = 2801;
 constexpr int kGlobeGuideFigureId = 5707;
 
 // The career level the globe hands to the play screen (Play), 1..35.
-int GetCareerLevelToPlay();
 void SetCareerLevelToPlay(int nLevel);
 
 class CGlobeState : public CGameState, public IGlobeGuideHost {

@@ -279,6 +279,13 @@ namespace {
 // The material packages the town sells.
 constexpr int kAmount[6] = {100, 250, 500, 1000, 2500, 5000};
 constexpr long long kCost[6] = {10000, 22500, 40000, 75000, 150000, 250000};
+
+// The smallest package that covers what is missing, else the biggest.
+int CoveringPackage(long long missing) {
+  int p = 0;
+  while (p < 5 && kAmount[p] < missing) ++p;
+  return p;
+}
 }  // namespace
 
 bool Player::SavingForHouse() const {
@@ -292,9 +299,7 @@ bool Player::SavingForHouse() const {
     const long long missing = ConstructNeed(d1).materials - Materials();
     // Far from it, the rent the materials bring in comes first.
     if (missing <= 0 || (d1 > 6 && missing * 2 > ConstructNeed(d1).materials)) continue;
-    int p = 0;
-    while (p < 5 && kAmount[p] < missing) ++p;
-    if (Money() < kCost[p]) return true;
+    if (Money() < kCost[CoveringPackage(missing)]) return true;
   }
   return false;
 }
@@ -307,9 +312,8 @@ bool Player::BuyMaterials(int missing, bool urgent) {
   const long long money = urgent && r ? r->Int("money") : Money();
   // The smallest package that covers the need, else the biggest one affordable.
   int pick = -1;
-  if (bulk_) missing = kAmount[5];
-  for (int p = 0; p < 6 && pick < 0; ++p)
-    if (kAmount[p] >= missing && kCost[p] <= money) pick = p;
+  for (int p = bulk_ ? 5 : CoveringPackage(missing); p < 6 && pick < 0; ++p)
+    if (kCost[p] <= money) pick = p;
   if (pick < 0)
     for (int p = 5; p >= 0 && pick < 0; --p)
       if (kCost[p] <= money) pick = p;

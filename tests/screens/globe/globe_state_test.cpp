@@ -26,6 +26,14 @@ class GlobeScreen : public GameFixture {
     ASSERT_TRUE(GetGameStateMgr().SetState(STATE_GLOBE, 0, 0, 0));
     ASSERT_EQ(Current(), int(STATE_GLOBE));
   }
+  // A profile that has passed levels 1 to nPassed, on the globe at nSelected.
+  void ToGlobeAfter(int nPassed, bool bSelectLevel, int nSelected) {
+    ASSERT_TRUE(Start());
+    for (int l = 1; l <= nPassed; ++l) User().RaiseLevelStatus(l, 2);
+    GetModeValues().bSelectLevel = bSelectLevel;
+    GetModeValues().nSelectedLevel = nSelected;
+    ASSERT_TRUE(GetGameStateMgr().SetState(STATE_GLOBE, 0, 0, 0));
+  }
   static CUser& User() { return GetUserList().GetCurrentUser(); }
   static bool HasButton(int nLevel) { return CGlobeState::GetControls().Find(kGlobeLevelCommandBase + nLevel) != nullptr; }
   static int PlayBlink() {
@@ -99,11 +107,7 @@ TEST_F(GlobeScreen, UnlockKeyOpensTheCareerAtItsCountInSelectLevelModeOnly) {
 }
 
 TEST_F(GlobeScreen, SelectedLevelThirtySixGivesTheFinishedTalkInSelectLevelMode) {
-  ASSERT_TRUE(Start());
-  for (int l = 1; l <= 35; ++l) User().RaiseLevelStatus(l, 2);
-  GetModeValues().bSelectLevel = false;
-  GetModeValues().nSelectedLevel = 36;
-  ASSERT_TRUE(GetGameStateMgr().SetState(STATE_GLOBE, 0, 0, 0));
+  ToGlobeAfter(35, false, 36);
   EXPECT_EQ(CGlobeState::GetGuide().m_nKind, GLOBE_TALK_FINISHED);
   EXPECT_TRUE(GetGlobeCities().m_bSelectLevel);
   EXPECT_TRUE(HasButton(35));
@@ -111,11 +115,7 @@ TEST_F(GlobeScreen, SelectedLevelThirtySixGivesTheFinishedTalkInSelectLevelMode)
 
 // Play starts a new game at the level chosen on the globe, not at level 1.
 TEST_F(GlobeScreen, PlayStartsANewGameAtTheSelectedLevel) {
-  ASSERT_TRUE(Start());
-  for (int l = 1; l <= 6; ++l) User().RaiseLevelStatus(l, 2);
-  GetModeValues().bSelectLevel = true;
-  GetModeValues().nSelectedLevel = 5;
-  ASSERT_TRUE(GetGameStateMgr().SetState(STATE_GLOBE, 0, 0, 0));
+  ToGlobeAfter(6, true, 5);
   GetGlobeCities().m_nSelectedLevel = 5;
   SendMessage(Wnd(), WM_COMMAND, kCmdGlobePlayButton, 0);
   for (int i = 0; i < 200 && Current() != int(STATE_PLAY); ++i) Run(16);
