@@ -35,9 +35,11 @@ test-build: deps
 	@cmake -S . -B build-test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESS_SANITIZE=ON >/dev/null
 	@cmake --build build-test -j $(JOBS)
 
-# Only platform/ includes SDL, curl or POSIX headers; no library reaches a layer above it.
+# Only platform/ includes SDL, curl or POSIX headers; no library reaches a layer above it;
+# every source file is in the .clang-format style.
 layers:
 	@./tools/check_layers.sh
+	@./tools/check_format.sh
 
 test: layers test-build fuzz-ci
 	@cd build-test && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

@@ -8,9 +8,9 @@
 #include "platform/core/script.h"
 #include "platform/core/winapi.h"
 #include "screens/Screens.h"
+#include "shell/entry/WinMain.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gamemgr/ScriptQueries.h"
-#include "shell/entry/WinMain.h"
 
 // Provided by the assets library when it is linked in.
 extern "C" __attribute__((weak)) void TessInstallEmbeddedResources();

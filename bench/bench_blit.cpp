@@ -6,7 +6,6 @@
 // that gives every implementation the same work. The outputs of every case are
 // compared first; every timing is the median of several runs, with the spread;
 // the ratio table comes last.
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -17,6 +16,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include <SDL.h>
 
 #include "platform/core/backend.h"
 #include "platform/ddraw/ddraw.h"
@@ -105,7 +106,8 @@ SDL_Surface* ToSdl(CDirSurf* s, bool withAlpha) {
   BYTE* b = Bits(s, &pitch);
   Uint32 fmt = s->GetBitsPerPixel() == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_XRGB8888;
   if (withAlpha) fmt = SDL_PIXELFORMAT_ARGB8888;
-  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, s->GetWidth(), s->GetHeight(), withAlpha ? 32 : s->GetBitsPerPixel(), fmt);
+  SDL_Surface* out =
+      SDL_CreateRGBSurfaceWithFormat(0, s->GetWidth(), s->GetHeight(), withAlpha ? 32 : s->GetBitsPerPixel(), fmt);
   for (int y = 0; y < s->GetHeight(); ++y) {
     BYTE* row = static_cast<BYTE*>(out->pixels) + y * out->pitch;
     if (!withAlpha) {
@@ -200,8 +202,8 @@ void SetUpSide(int depth) {
         if (v == key) s.keyMask[static_cast<size_t>(y) * kSprite + x] = 0;
       }
   }
-  s.pSpriteKeyMask = pixman_image_create_bits(PIXMAN_a8, kSprite, kSprite, reinterpret_cast<uint32_t*>(s.keyMask.data()),
-                                              kSprite);
+  s.pSpriteKeyMask =
+      pixman_image_create_bits(PIXMAN_a8, kSprite, kSprite, reinterpret_cast<uint32_t*>(s.keyMask.data()), kSprite);
 }
 
 enum Case { kCopy, kKey, kConst, kAlpha, kAdd, kFill, kCaseCount };
@@ -221,7 +223,8 @@ bool RunOnce(Side& s, Case c, Impl impl, bool sprites) {
         switch (c) {
           case kCopy: s.dst->BltFast(x, y, sprites ? s.sprite : s.frame, nullptr, DDBLTFAST_WAIT); break;
           case kKey:
-            s.dst->BltFast(x, y, sprites ? s.spriteKeyed : s.frameKeyed, nullptr, DDBLTFAST_WAIT | DDBLTFAST_SRCCOLORKEY);
+            s.dst->BltFast(x, y, sprites ? s.spriteKeyed : s.frameKeyed, nullptr,
+                           DDBLTFAST_WAIT | DDBLTFAST_SRCCOLORKEY);
             break;
           case kConst: s.dst->BltTranslucent(&dr, sprites ? s.sprite : s.frame, nullptr, 128, nullptr); break;
           case kAlpha: s.dst->BltAlphaMasked(&dr, sprites ? s.spriteMasked : s.frameMasked, nullptr, 0); break;
@@ -234,7 +237,10 @@ bool RunOnce(Side& s, Case c, Impl impl, bool sprites) {
       case kSdlRle: {
         SDL_Surface* src = nullptr;
         switch (c) {
-          case kCopy: src = sprites ? s.sSprite : s.sFrame; SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE); break;
+          case kCopy:
+            src = sprites ? s.sSprite : s.sFrame;
+            SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
+            break;
           case kKey:
             src = impl == kSdlRle ? (sprites ? s.sSpriteRle : s.sFrameRle) : (sprites ? s.sSpriteKeyed : s.sFrameKeyed);
             break;
@@ -243,7 +249,10 @@ bool RunOnce(Side& s, Case c, Impl impl, bool sprites) {
             SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_BLEND);
             SDL_SetSurfaceAlphaMod(src, 127);
             break;
-          case kAlpha: src = sprites ? s.sSpriteAlpha : s.sFrameAlpha; SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_BLEND); break;
+          case kAlpha:
+            src = sprites ? s.sSpriteAlpha : s.sFrameAlpha;
+            SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_BLEND);
+            break;
           case kAdd:
             src = sprites ? s.sSprite : s.sFrame;
             SDL_SetSurfaceAlphaMod(src, 255);
@@ -263,18 +272,20 @@ bool RunOnce(Side& s, Case c, Impl impl, bool sprites) {
       case kPixman:
         switch (c) {
           case kCopy:
-            pixman_image_composite32(PIXMAN_OP_SRC, sprites ? s.pSprite : s.pFrame, nullptr, s.pDst, 0, 0, 0, 0, x, y, w, h);
+            pixman_image_composite32(PIXMAN_OP_SRC, sprites ? s.pSprite : s.pFrame, nullptr, s.pDst, 0, 0, 0, 0, x, y,
+                                     w, h);
             break;
           case kConst:
-            pixman_image_composite32(PIXMAN_OP_OVER, sprites ? s.pSprite : s.pFrame, s.pSolid, s.pDst, 0, 0, 0, 0, x, y, w,
-                                     h);
+            pixman_image_composite32(PIXMAN_OP_OVER, sprites ? s.pSprite : s.pFrame, s.pSolid, s.pDst, 0, 0, 0, 0, x, y,
+                                     w, h);
             break;
           case kAlpha:
             pixman_image_composite32(PIXMAN_OP_OVER, sprites ? s.pSpriteMasked : s.pFrameMasked,
                                      sprites ? s.pSpriteMask : s.pFrameMask, s.pDst, 0, 0, 0, 0, x, y, w, h);
             break;
           case kAdd:
-            pixman_image_composite32(PIXMAN_OP_ADD, sprites ? s.pSprite : s.pFrame, nullptr, s.pDst, 0, 0, 0, 0, x, y, w, h);
+            pixman_image_composite32(PIXMAN_OP_ADD, sprites ? s.pSprite : s.pFrame, nullptr, s.pDst, 0, 0, 0, 0, x, y,
+                                     w, h);
             break;
           case kFill: {
             int pitch;
@@ -526,9 +537,10 @@ const char* Cell(const Timing& t) {
 }
 
 void PrintTable(const TableReporter& rep) {
-  std::printf("\nBlit ratio table: processor time, median of %d runs in microseconds, spread lowest/highest in "
-              "%% of it\n",
-              kRepetitions);
+  std::printf(
+      "\nBlit ratio table: processor time, median of %d runs in microseconds, spread lowest/highest in "
+      "%% of it\n",
+      kRepetitions);
   std::printf("%-6s %-16s %-7s %16s %16s %16s %16s %7s  %s\n", "depth", "case", "size", "ours", "SDL", "SDL RLE",
               "pixman", "ratio", "work of ours");
   for (int depth : {32, 16})
@@ -583,11 +595,12 @@ int main(int argc, char** argv) {
       for (int c = 0; c < kCaseCount; ++c)
         for (int i = 0; i < kImplCount; ++i) {
           if ((i == kSdlRle && c != kKey) || (i == kPixman && c == kKey)) continue;
-          benchmark::RegisterBenchmark("BM_Blit", [depth](benchmark::State& st) {
-            qwin::SetDesktopModeForTests({kW, kH, depth});
-            SideFor(depth).mgr.ReadDisplayFormat();
-            BM_Blit(st);
-          })
+          benchmark::RegisterBenchmark("BM_Blit",
+                                       [depth](benchmark::State& st) {
+                                         qwin::SetDesktopModeForTests({kW, kH, depth});
+                                         SideFor(depth).mgr.ReadDisplayFormat();
+                                         BM_Blit(st);
+                                       })
               ->Args({depth, c, i, sprites})
               ->Unit(benchmark::kMicrosecond)
               ->MinTime(0.05)
@@ -595,11 +608,12 @@ int main(int argc, char** argv) {
         }
   for (int depth : {32, 16})
     for (int impl = 0; impl < kPlayCount; ++impl)
-      benchmark::RegisterBenchmark("BM_PlayFrame", [depth](benchmark::State& st) {
-        qwin::SetDesktopModeForTests({kW, kH, depth});
-        SideFor(depth).mgr.ReadDisplayFormat();
-        BM_PlayFrame(st);
-      })
+      benchmark::RegisterBenchmark("BM_PlayFrame",
+                                   [depth](benchmark::State& st) {
+                                     qwin::SetDesktopModeForTests({kW, kH, depth});
+                                     SideFor(depth).mgr.ReadDisplayFormat();
+                                     BM_PlayFrame(st);
+                                   })
           ->Args({depth, impl})
           ->Unit(benchmark::kMicrosecond)
           ->MinTime(0.05)

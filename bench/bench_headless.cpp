@@ -49,9 +49,7 @@ Run RunGame(const fs::path& work, const std::string& script, int fromMs) {
   Run r;
   fs::remove_all(work);
   fs::create_directories(work / "data");
-  {
-    std::ofstream(work / "script.txt") << script;
-  }
+  { std::ofstream(work / "script.txt") << script; }
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
     if (std::strncmp(*e, "TESSARINE_", 10) != 0) env.emplace_back(*e);
@@ -89,8 +87,7 @@ Run RunGame(const fs::path& work, const std::string& script, int fromMs) {
         std::sscanf(line.c_str(), "timing: first frame %lf ms", &a) == 1) {
       r.firstFrame = a;
       ++seen;
-    } else if (std::sscanf(line.c_str(), "timing: first frame after start-up %lf ms after exec, %lf ms", &a, &b) ==
-               2) {
+    } else if (std::sscanf(line.c_str(), "timing: first frame after start-up %lf ms after exec, %lf ms", &a, &b) == 2) {
       r.firstPicture = a;
       r.startupCpu = b;
       ++seen;

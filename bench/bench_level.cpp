@@ -54,8 +54,8 @@ class Level {
     wc.lpfnWndProc = Proc;
     wc.lpszClassName = "BenchLevel";
     RegisterClass(&wc);
-    hwnd_ = CreateWindowEx(0, "BenchLevel", "Level", WS_OVERLAPPEDWINDOW, 0, 0, kW, kH, nullptr, nullptr, nullptr,
-                           nullptr);
+    hwnd_ =
+        CreateWindowEx(0, "BenchLevel", "Level", WS_OVERLAPPEDWINDOW, 0, 0, kW, kH, nullptr, nullptr, nullptr, nullptr);
     if (!hwnd_) return false;
     ShowWindow(hwnd_, SW_SHOW);
     InstallEngineParts(engine_);
@@ -163,9 +163,10 @@ int main() {
     std::printf("level bench: the engine did not start\n");
     return 1;
   }
-  std::printf("\nLevel-like frames (bench program: %d sprites and %d translucent panels over a tiled map, "
-              "%d frames a run, processor time)\n",
-              kSprites, kGhosts, kFrames);
+  std::printf(
+      "\nLevel-like frames (bench program: %d sprites and %d translucent panels over a tiled map, "
+      "%d frames a run, processor time)\n",
+      kSprites, kGhosts, kFrames);
   for (bool scrolling : {false, true})
     for (bool tracking : {true, false}) {
       qwin::SetRegionTracking(tracking);

@@ -61,7 +61,8 @@ std::string MakeFile(const char* sName, size_t nBytes) {
   StartAndExit(path);
   std::string text;
   qwin::ReadWholeFile(path, text);
-  for (int i = 0; text.size() < nBytes; ++i) text += "[Extra" + std::to_string(i % 997) + "]\r\nKey" + std::to_string(i) + "=some value\r\n";
+  for (int i = 0; text.size() < nBytes; ++i)
+    text += "[Extra" + std::to_string(i % 997) + "]\r\nKey" + std::to_string(i) + "=some value\r\n";
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
   return path;
 }

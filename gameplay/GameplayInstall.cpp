@@ -1,13 +1,13 @@
 #include "gameplay/GameplayInstall.h"
 
+#include "gameplay/bar/Bar.h"
+#include "gameplay/effects/ScreenEffects.h"
 #include "gameplay/goals/GoalMiniBar.h"
 #include "gameplay/houses/HouseLogics.h"
-#include "gameplay/effects/ScreenEffects.h"
-#include "gameplay/bar/Bar.h"
 #include "gameplay/mail/MailState.h"
+#include "gameplay/play/PlayState.h"
 #include "gameplay/signs/SignMgr.h"
 #include "gameplay/tutorial/Tutorial.h"
-#include "gameplay/play/PlayState.h"
 #include "shell/logics/Logics.h"
 
 void InstallGameplayHooks() {

@@ -8,19 +8,17 @@
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilImages.h"
-#include "zuv32/libs/ImageMgr/ImageMgr.h"
-#include "zuv32/libs/Sprites/Sprite.h"
-#include "zuv32/libs/Sprites/SpriteMgr.h"
 #include "zuv32/libs/DSndMgr/DSndMgr.h"
+#include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/Parts/EngineParts.h"
+#include "zuv32/libs/Sprites/Sprite.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
 #include "zuv32/libs/Util/QorUtil.h"
 #include "zuv32/libs/Zuv/Display.h"
 #include "zuv32/libs/Zuv/Engine.h"
 
 std::string ExternalPicturePath(const std::string& sFolder, const std::string& sName) {
-  if (sName.empty() || sName == "." || sName == ".." || sName.find_first_of("/\\:") != std::string::npos)
-    return "";
+  if (sName.empty() || sName == "." || sName == ".." || sName.find_first_of("/\\:") != std::string::npos) return "";
   std::string path = sFolder;
   if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
   path += sName;

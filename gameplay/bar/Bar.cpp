@@ -6,9 +6,10 @@
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/map/MapHost.h"
 #include "gameplay/map/MapMgr.h"
-#include "gameplay/play/PlayHooks.h"
 #include "gameplay/market/PlayerResources.h"
+#include "gameplay/play/PlayHooks.h"
 #include "gameplay/play/SaveBlock.h"
+#include "shell/cues/SoundCues.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilImages.h"
@@ -16,11 +17,10 @@
 #include "shell/gameutil/GameUtilText.h"
 #include "shell/logics/GenericLogics.h"
 #include "shell/text/LocalText.h"
-#include "shell/cues/SoundCues.h"
 #include "zuv32/libs/DSndMgr/DSndMgr.h"
+#include "zuv32/libs/EngineBase/EngineObject.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/SoundMgr/SoundMgr.h"
-#include "zuv32/libs/EngineBase/EngineObject.h"
 #include "zuv32/libs/Sprites/Logic.h"
 #include "zuv32/libs/Sprites/Sprite.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
@@ -251,18 +251,12 @@ bool CBar::RefreshCaption(int nTab) {
   char sKey[125], sValue[128];
   GetLocalString(kTabs[nTab].sCaptionKey, sKey, sizeof sKey, "");
   switch (nTab) {
-    case BARTAB_MONEY:
-      FormatMoney(sValue, r.GetMoney());
-      break;
+    case BARTAB_MONEY: FormatMoney(sValue, r.GetMoney()); break;
     case BARTAB_WORKERS:
       FormatLocalString(sValue, "QXS_BAR_RES_WORKERS_TEMPLATE", r.GetWorkers(), r.GetFreeWorkers());
       break;
-    case BARTAB_MATERIALS:
-      FormatThousands(sValue, r.GetMaterials());
-      break;
-    default:
-      FormatLocalString(sValue, "QXS_BAR_RES_BLUEPRINTS_TEMPLATE", CountOwnedBlueprintTypes());
-      break;
+    case BARTAB_MATERIALS: FormatThousands(sValue, r.GetMaterials()); break;
+    default: FormatLocalString(sValue, "QXS_BAR_RES_BLUEPRINTS_TEMPLATE", CountOwnedBlueprintTypes()); break;
   }
   bool bAny = false;
   for (int nFrame = 2; nFrame <= 4; ++nFrame) {
@@ -453,7 +447,8 @@ const BYTE* CBar::Load(const BYTE* p, const BYTE* pEnd) {
 
 bool CBar::ShowTabSplash(int x, int y, const char* sColourSuffix) {
   CSpriteMgr* pMgr = Sprites();
-  CSprite* p = pMgr ? pMgr->CreateSpriteByLogicName(kBarSplashId, x, y, 1890, "AniAlphaForwardCustomLogic", 0) : nullptr;
+  CSprite* p =
+      pMgr ? pMgr->CreateSpriteByLogicName(kBarSplashId, x, y, 1890, "AniAlphaForwardCustomLogic", 0) : nullptr;
   if (!p) return false;
   char sSet[64];
   std::snprintf(sSet, sizeof sSet, "GAME_BAR_SPLASH%s", sColourSuffix ? sColourSuffix : "");

@@ -30,7 +30,13 @@ struct CBarResourceWatcher {
 };
 
 // Tabs.
-enum EBarTab : int { BARTAB_MONEY = 1, BARTAB_WORKERS = 2, BARTAB_MATERIALS = 3, BARTAB_BLUEPRINTS = 4, BARTAB_PLOT = 5 };
+enum EBarTab : int {
+  BARTAB_MONEY = 1,
+  BARTAB_WORKERS = 2,
+  BARTAB_MATERIALS = 3,
+  BARTAB_BLUEPRINTS = 4,
+  BARTAB_PLOT = 5
+};
 
 // Sprite ids of the bar.
 constexpr int kBarTabHeaderId = 40012;

@@ -1,12 +1,12 @@
 #include <cstdio>
 #include <string>
 
-#include "gameplay/market/MarketEvents.h"
-#include "gameplay/map/MapMgr.h"
-#include "gameplay/play/PlayHooks.h"
-#include "gameplay/market/PlayerResources.h"
 #include "gameplay/bar/Bar.h"
 #include "gameplay/bar/BarPages.h"
+#include "gameplay/map/MapMgr.h"
+#include "gameplay/market/MarketEvents.h"
+#include "gameplay/market/PlayerResources.h"
+#include "gameplay/play/PlayHooks.h"
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/text/LocalText.h"
 #include "zuv32/libs/Sprites/Sprite.h"
@@ -191,16 +191,15 @@ bool CBarMenuHouse::DrawInfo() {
       if (bMine)
         DrawMeterTextKey("QXS_HOUSE_6");
       else if (bForSale)
-        DrawMeterText(p->CanBuy() ? Text(s, sizeof s, "QXS_HOUSE_7", sMoney) : Text(s, sizeof s, "QXS_HOUSE_8", sMoney));
+        DrawMeterText(p->CanBuy() ? Text(s, sizeof s, "QXS_HOUSE_7", sMoney)
+                                  : Text(s, sizeof s, "QXS_HOUSE_8", sMoney));
       else
         DrawMeterTextKey("QXS_HOUSE_9");
       break;
     case BARCMD_HOUSE_SELL:
       DrawMeterTextKey(bMine ? (bDamaged ? "QXS_HOUSE_10" : "QXS_HOUSE_11") : "QXS_HOUSE_12");
       break;
-    case BARCMD_HOUSE_UNLIST:
-      DrawMeterTextKey("QXS_HOUSE_13");
-      break;
+    case BARCMD_HOUSE_UNLIST: DrawMeterTextKey("QXS_HOUSE_13"); break;
     case BARCMD_HOUSE_DEMOLISH: {
       if (!bMine) {
         DrawMeterTextKey("QXS_HOUSE_33");
@@ -448,8 +447,7 @@ bool CBarMenuBuilding::OnCommand(int nId) {
       p->m_House.m_bDonated = false;
       GetPlayHooks().PlaySound("GAME_HOUSE_UNDONATE");
       break;
-    default:
-      return false;
+    default: return false;
   }
   GetMapMgr().OpenPlotMenu(p, true);
   return true;
@@ -557,8 +555,7 @@ bool CBarMenuJobInProgress::DrawInfo() {
       JobPicture();
       ValueRows();
       return true;
-    default:
-      return true;
+    default: return true;
   }
 }
 
@@ -608,8 +605,8 @@ bool CBarMenuOffer::OnCommand(int nId) {
   CMapPlot* p = Plot();
   if (nId != BARCMD_OFFER_ACCEPT && nId != BARCMD_OFFER_REJECT) return false;
   if (!p) return true;
-  const bool bOk =
-      nId == BARCMD_OFFER_ACCEPT ? p->AcceptOffer(p->m_House.m_nOfferPrice, p->m_House.m_nOfferBuyer) : p->ListForSale();
+  const bool bOk = nId == BARCMD_OFFER_ACCEPT ? p->AcceptOffer(p->m_House.m_nOfferPrice, p->m_House.m_nOfferBuyer)
+                                              : p->ListForSale();
   if (bOk) GetMapMgr().OpenPlotMenu(p, true);
   return true;
 }

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gameplay/goals/GoalMgr.h"
-#include "gameplay/map/MapMgr.h"
-#include "gameplay/play/PlayHooks.h"
-#include "gameplay/market/PlayerResources.h"
 #include "gameplay/bar/Bar.h"
 #include "gameplay/bar/BarPages.h"
+#include "gameplay/goals/GoalMgr.h"
+#include "gameplay/map/MapMgr.h"
+#include "gameplay/market/PlayerResources.h"
+#include "gameplay/play/PlayHooks.h"
 #include "gameplay/play/SaveBlock.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gameutil/GameUtil.h"
@@ -19,11 +19,11 @@
 #include "shell/gameutil/GameUtilText.h"
 #include "shell/logics/GenericLogics.h"
 #include "shell/text/LocalText.h"
+#include "zuv32/libs/EngineBase/EngineObject.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/QorGui/QorGuiImage.h"
 #include "zuv32/libs/QorText/QorText.h"
 #include "zuv32/libs/Sprites/DrawList.h"
-#include "zuv32/libs/EngineBase/EngineObject.h"
 #include "zuv32/libs/Sprites/Sprite.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
 
@@ -336,11 +336,11 @@ struct OwnedRow {
 };
 }  // namespace
 
-#define BAR_OWNED_ROW(Name, kMet, kUnmet, kIcon)            \
-  bool CBarMenuBase::Name(int n, int nCount, bool bMet) {  \
-    char s[160];                                           \
-    FormatLocalString(s, bMet ? kMet : kUnmet, nCount);    \
-    return IconRow(n, s, kIcon, bMet);                     \
+#define BAR_OWNED_ROW(Name, kMet, kUnmet, kIcon)          \
+  bool CBarMenuBase::Name(int n, int nCount, bool bMet) { \
+    char s[160];                                          \
+    FormatLocalString(s, bMet ? kMet : kUnmet, nCount);   \
+    return IconRow(n, s, kIcon, bMet);                    \
   }
 BAR_OWNED_ROW(BlueprintRow, "QXS_BASE_4", "QXS_BASE_5", "BLUEPRINTS")
 BAR_OWNED_ROW(WorkshopRow, "QXS_BASE_6", "QXS_BASE_7", "WORKSHOP")
@@ -542,8 +542,7 @@ bool CBarMenuHost::HandleCommand(int nId) {
       GetMapMgr().DeselectPlot();
       SwitchTo(res.GetDraftTimer().active ? BARPAGE_BLUEPRINT_DRAFT : BARPAGE_BLUEPRINTS);
       return true;
-    default:
-      break;
+    default: break;
   }
   if (nId < BARCMD_HIRE_FIRST || nId > BARCMD_LAST || !m_pPage) return false;
   // The page may switch pages from its own handler: the page closed then
@@ -559,7 +558,8 @@ void CBarMenuHost::Redraw() {
   const CBarTab* pTab = GetBar().GetCurrentTab();
   CImageFrame* pBack = pTab ? FindBarFrame(GetBarTabSetName(pTab->tab), 1) : nullptr;
   CEngineLinks* pEngine = GetGameEngine();
-  if (CDrawListMgr* pList = (pBack && pEngine) ? pEngine->GetDrawListMgr() : nullptr) pList->AddImage(512, 701, pBack, 0);
+  if (CDrawListMgr* pList = (pBack && pEngine) ? pEngine->GetDrawListMgr() : nullptr)
+    pList->AddImage(512, 701, pBack, 0);
   if (m_pPage) m_pPage->Draw();
 }
 

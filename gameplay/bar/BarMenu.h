@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/gamemgr/CommandIds.h"
 #include "platform/core/wintypes.h"
+#include "shell/gamemgr/CommandIds.h"
 
 class CImageFrame;
 class CMapPlot;
@@ -41,7 +41,7 @@ enum EBarCommand : int {
   BARCMD_TAB_WORKERS = 3001,
   BARCMD_TAB_MATERIALS = 3002,
   BARCMD_TAB_BLUEPRINTS = 3003,
-  BARCMD_HIRE_FIRST = 3004,  // 3004..3006
+  BARCMD_HIRE_FIRST = 3004,       // 3004..3006
   BARCMD_MATERIALS_FIRST = 3008,  // 3008..3013
   BARCMD_HOUSE_BUY = 3024,
   BARCMD_HOUSE_SELL = 3025,
@@ -56,8 +56,8 @@ enum EBarCommand : int {
   BARCMD_PLOT_UNLIST = 3043,
   BARCMD_PLOT_CONSTRUCT_HOUSE = 3045,
   BARCMD_PLOT_CONSTRUCT_BUILDING = 3046,
-  BARCMD_CONSTRUCT_HOUSE_FIRST = 3051,  // + house type - 1
-  BARCMD_BLUEPRINT_BASE = 3100,         // + house type
+  BARCMD_CONSTRUCT_HOUSE_FIRST = 3051,    // + house type - 1
+  BARCMD_BLUEPRINT_BASE = 3100,           // + house type
   BARCMD_CONSTRUCT_BUILDING_BASE = 3194,  // + building type
   BARCMD_OFFER_ACCEPT = 3351,
   BARCMD_OFFER_REJECT = 3352,

@@ -1,11 +1,11 @@
 #include <cstdio>
 #include <string>
 
-#include "gameplay/map/MapMgr.h"
-#include "gameplay/play/PlayHooks.h"
-#include "gameplay/market/PlayerResources.h"
 #include "gameplay/bar/Bar.h"
 #include "gameplay/bar/BarPages.h"
+#include "gameplay/map/MapMgr.h"
+#include "gameplay/market/PlayerResources.h"
+#include "gameplay/play/PlayHooks.h"
 #include "shell/text/LocalText.h"
 
 using namespace barpage;
@@ -91,8 +91,8 @@ bool CBarMenuPlot::CreateButtons() {
       AddButton(BARCMD_PLOT_UNLIST, 520, kBarButtonY, "GAME_BAR_BUTTONS_UNLIST", false, false, 0);
     else
       AddButton(BARCMD_PLOT_SELL, 520, kBarButtonY, "GAME_BAR_BUTTONS_SELL", p->m_nState != 0, false, 0);
-    AddButton(BARCMD_PLOT_CONSTRUCT_HOUSE, 619, kBarButtonY, "GAME_BAR_BUTTONS_CONSTRUCTHOUSE", p->m_nState != 0,
-              false, 0);
+    AddButton(BARCMD_PLOT_CONSTRUCT_HOUSE, 619, kBarButtonY, "GAME_BAR_BUTTONS_CONSTRUCTHOUSE", p->m_nState != 0, false,
+              0);
     AddButton(BARCMD_PLOT_CONSTRUCT_BUILDING, 733, kBarButtonY, "GAME_BAR_BUTTONS_CONSTRUCTBUILDING", p->m_nState != 0,
               false, 0);
   } else {
@@ -127,12 +127,8 @@ bool CBarMenuPlot::DrawInfo() {
         DrawMeterTextKey("QXS_PLOT_8");
       }
       break;
-    case BARCMD_PLOT_SELL:
-      DrawMeterTextKey(bMine ? "QXS_PLOT_9" : "QXS_PLOT_10");
-      break;
-    case BARCMD_PLOT_UNLIST:
-      DrawMeterTextKey("QXS_PLOT_11");
-      break;
+    case BARCMD_PLOT_SELL: DrawMeterTextKey(bMine ? "QXS_PLOT_9" : "QXS_PLOT_10"); break;
+    case BARCMD_PLOT_UNLIST: DrawMeterTextKey("QXS_PLOT_11"); break;
     case BARCMD_PLOT_CONSTRUCT_HOUSE:
       DrawMeterTextKey(bMine ? (bForSale ? "QXS_PLOT_12" : "QXS_PLOT_13") : "QXS_PLOT_14");
       break;
@@ -162,14 +158,9 @@ bool CBarMenuPlot::OnCommand(int nId) {
       if (bOk) GetMapMgr().OpenPlotMenu(p, true);
       return true;
     }
-    case BARCMD_PLOT_CONSTRUCT_HOUSE:
-      GetBar().OpenMenu(BARPAGE_CONSTRUCT_HOUSE, true);
-      return true;
-    case BARCMD_PLOT_CONSTRUCT_BUILDING:
-      GetBar().OpenMenu(BARPAGE_CONSTRUCT_BUILDING, true);
-      return true;
-    default:
-      return false;
+    case BARCMD_PLOT_CONSTRUCT_HOUSE: GetBar().OpenMenu(BARPAGE_CONSTRUCT_HOUSE, true); return true;
+    case BARCMD_PLOT_CONSTRUCT_BUILDING: GetBar().OpenMenu(BARPAGE_CONSTRUCT_BUILDING, true); return true;
+    default: return false;
   }
 }
 

@@ -2,16 +2,16 @@
 #include <cstring>
 #include <string>
 
+#include "gameplay/bar/Bar.h"
+#include "gameplay/bar/BarPages.h"
 #include "gameplay/goals/GoalMgr.h"
 #include "gameplay/goals/Goals.h"
 #include "gameplay/map/MapHost.h"
 #include "gameplay/map/MapMgr.h"
-#include "gameplay/play/PlayHooks.h"
 #include "gameplay/market/PlayerResources.h"
+#include "gameplay/play/PlayHooks.h"
 #include "shell/gameutil/GameUtilImages.h"
 #include "shell/gameutil/GameUtilSprites.h"
-#include "gameplay/bar/Bar.h"
-#include "gameplay/bar/BarPages.h"
 #include "shell/gameutil/GameUtilText.h"
 #include "shell/text/LocalText.h"
 #include "shell/users/UserList.h"
@@ -29,10 +29,9 @@ struct BuildingButton {
   const char* sName;
 };
 // The order the building pages show their buttons in.
-constexpr BuildingButton kBuildings[12] = {{18, "COSTMART"},    {10, "POSTOFFICE"}, {11, "LIBRARY"},
-                                           {12, "FIRESTATION"}, {13, "MUSEUM"},     {14, "ICERINK"},
-                                           {15, "SURFSHOP"},    {16, "MOVIETHEATER"}, {17, "MARINA"},
-                                           {8, "WORKSHOP"},     {7, "BANK"},        {9, "FACTORY"}};
+constexpr BuildingButton kBuildings[12] = {{18, "COSTMART"}, {10, "POSTOFFICE"}, {11, "LIBRARY"},  {12, "FIRESTATION"},
+                                           {13, "MUSEUM"},   {14, "ICERINK"},    {15, "SURFSHOP"}, {16, "MOVIETHEATER"},
+                                           {17, "MARINA"},   {8, "WORKSHOP"},    {7, "BANK"},      {9, "FACTORY"}};
 constexpr const char* kHouseNames[7] = {"", "RAMBLER", "COLONIAL", "TUDOR", "ESTATE", "MANSION", "PALACE"};
 
 const char* BuildingName(int nType) {
@@ -465,8 +464,8 @@ bool CBarMenuPurchase::DrawInfo() {
 }
 
 const CBarMenuPurchase::Layout& CBarMenuWorkersHire::GetLayout() const {
-  static const Layout s = {kHireMeterId, 635, 715, "GAME_BAR_METERS_WORKERS", "GAME_BAR_TRAININGWORKERS",
-                         BARPAGE_WORKERS, "WORKERS"};
+  static const Layout s = {kHireMeterId,    635,      715, "GAME_BAR_METERS_WORKERS", "GAME_BAR_TRAININGWORKERS",
+                           BARPAGE_WORKERS, "WORKERS"};
   return s;
 }
 const CResourceTimer& CBarMenuWorkersHire::GetTimer() const { return GetPlayerResources().GetHireTimer(); }
@@ -480,8 +479,9 @@ void CBarMenuWorkersHire::DrawStatus() {
 }
 
 const CBarMenuPurchase::Layout& CBarMenuMaterialsDeliver::GetLayout() const {
-  static const Layout s = {kDeliveryMeterId, 635, 715, "GAME_BAR_METERS_MATERIALS", "GAME_BAR_DELIVERINGMATERIALS",
-                         BARPAGE_MATERIALS, "MATERIALS"};
+  static const Layout s = {
+      kDeliveryMeterId,  635,        715, "GAME_BAR_METERS_MATERIALS", "GAME_BAR_DELIVERINGMATERIALS",
+      BARPAGE_MATERIALS, "MATERIALS"};
   return s;
 }
 const CResourceTimer& CBarMenuMaterialsDeliver::GetTimer() const { return GetPlayerResources().GetDeliveryTimer(); }
@@ -495,8 +495,9 @@ void CBarMenuMaterialsDeliver::DrawStatus() {
 }
 
 const CBarMenuPurchase::Layout& CBarMenuBlueprintDraft::GetLayout() const {
-  static const Layout s = {kDraftMeterId, 634, 715, "GAME_BAR_METERS_BLUEPRINTS", "GAME_BAR_DRAFTINGBLUEPRINT",
-                         BARPAGE_BLUEPRINTS, "BLUEPRINTS"};
+  static const Layout s = {
+      kDraftMeterId,      634,         715, "GAME_BAR_METERS_BLUEPRINTS", "GAME_BAR_DRAFTINGBLUEPRINT",
+      BARPAGE_BLUEPRINTS, "BLUEPRINTS"};
   return s;
 }
 const CResourceTimer& CBarMenuBlueprintDraft::GetTimer() const { return GetPlayerResources().GetDraftTimer(); }

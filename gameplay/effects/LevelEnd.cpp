@@ -1,13 +1,13 @@
-#include "shell/gamemgr/CommandIds.h"
 #include "gameplay/effects/LevelEnd.h"
 
 #include <algorithm>
 
 #include "gameplay/effects/ScreenEffects.h"
+#include "shell/cues/SoundCues.h"
+#include "shell/gamemgr/CommandIds.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/logics/GenericLogics.h"
-#include "shell/cues/SoundCues.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/Sprites/DrawObject.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
@@ -52,8 +52,10 @@ bool Fade(CSprite* p, int a, int b) {
 CSprite* SpawnShowing(int32_t nId, int x, int y, int z, const char* sLogic, const char* sSet, int nFrame) {
   CSprite* s = Spawn(nId, x, y, z, sLogic);
   if (s) {
-    if (nFrame < 0) s->SetImageSet(sSet);
-    else s->SetImage(sSet, nFrame);
+    if (nFrame < 0)
+      s->SetImageSet(sSet);
+    else
+      s->SetImage(sSet, nFrame);
   }
   return s;
 }
@@ -167,8 +169,7 @@ int LevelEndSignLogic(CSprite* p) {
     case kLevelEndWait:
       if (now >= V(p, kLevelEndWaitUntilVar) || !SpriteIdExists(909)) State(p) = ST_SIGN_BEGIN;
       break;
-    default:
-      break;
+    default: break;
   }
   return 1;
 }
@@ -225,8 +226,7 @@ int LevelEndBonusSignLogic(CSprite* p) {
       State(p) = ST_BONUS_DONE;
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return 1;
 }
@@ -248,10 +248,22 @@ int LevelStarLogic(CSprite* p) {
       p->SetPosition(RandomInt(500, 624), RandomInt(300, 468));
       int tx = 0, ty = 0;
       switch (RandomInt(0, 3)) {
-        case 0: tx = RandomInt(-64, 1088); ty = -64; break;
-        case 1: tx = 1088; ty = RandomInt(-64, 832); break;
-        case 2: tx = RandomInt(-64, 1088); ty = 832; break;
-        default: tx = -64; ty = RandomInt(-64, 832); break;
+        case 0:
+          tx = RandomInt(-64, 1088);
+          ty = -64;
+          break;
+        case 1:
+          tx = 1088;
+          ty = RandomInt(-64, 832);
+          break;
+        case 2:
+          tx = RandomInt(-64, 1088);
+          ty = 832;
+          break;
+        default:
+          tx = -64;
+          ty = RandomInt(-64, 832);
+          break;
       }
       V(p, V_STAR_X0) = p->m_nX;
       V(p, V_STAR_Y0) = p->m_nY;
@@ -285,8 +297,7 @@ int LevelStarLogic(CSprite* p) {
       State(p) = ST_STAR_RESTART;
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return 1;
 }
@@ -326,8 +337,7 @@ int LevelRequestServerDataSign(CSprite* p) {
     case ST_SERVER_FADING:
       if (Fade(p, 0, 255)) Delete(p);
       break;
-    default:
-      break;
+    default: break;
   }
   return 1;
 }

@@ -1,4 +1,3 @@
-#include "shell/gamemgr/CommandIds.h"
 #include "gameplay/effects/ScreenEffects.h"
 
 #include <algorithm>
@@ -8,12 +7,13 @@
 #include "gameplay/people/Person.h"
 #include "platform/core/timeapi.h"
 #include "platform/core/winapi.h"
+#include "shell/cues/SoundCues.h"
+#include "shell/gamemgr/CommandIds.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/logics/GenericLogics.h"
 #include "shell/logics/Logics.h"
-#include "shell/cues/SoundCues.h"
 #include "zuv32/libs/Ani/Ani.h"
 #include "zuv32/libs/DSndMgr/DSndMgr.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
@@ -27,7 +27,6 @@
 // ---- Helpers ----
 
 namespace fx {
-
 
 void ClearTranslucency(CSprite* p) {
   p->m_dwDrawFlags &= ~DRAW_FLAG_TRANSLUCENT;
@@ -71,7 +70,8 @@ void CopyToScreen(const RECT& rc) {
     return;
   }
   CDisplay* display = GetZuvEngine().GetDisplay();
-  if (display && display->GetFront() && display->GetBack()) display->GetFront()->ShowSurfaceRect(display->GetBack(), &rc);
+  if (display && display->GetFront() && display->GetBack())
+    display->GetFront()->ShowSurfaceRect(display->GetBack(), &rc);
 }
 
 void UpdateSounds() {
@@ -257,8 +257,7 @@ bool ExplodeImagePieces(const char* sSetName, const int* pXOffsets, const int* p
                         int z, int nWidth, int nHeight, int nPeakMin, int nPeakMax, int nFallMin, int nFallMax,
                         int nSideMin, int nSideMax, int nDuration, int nDelay, int nFadeStart, int32_t nSpriteId,
                         int nExtraX, int nExtraY) {
-  if (!sSetName || !*sSetName || !pXOffsets || !pYOffsets || nCount < 1 || nDuration <= 0 || !SpriteMgr())
-    return false;
+  if (!sSetName || !*sSetName || !pXOffsets || !pYOffsets || nCount < 1 || nDuration <= 0 || !SpriteMgr()) return false;
   const int left = x - nWidth / 2, top = y - nHeight / 2;
   const int start = Now() + std::max(0, nDelay);
   for (int i = 1; i <= nCount; ++i) {
@@ -369,8 +368,8 @@ int FireworksBallLogic(CSprite* p) {
   }
   if (p->m_pImageSet) {
     const std::string pieces = p->m_pImageSet->GetSetName() + "_BREAKUP01";
-    ExplodeImagePieces(pieces.c_str(), xo, yo, 16, p->m_nX, p->m_nY, p->m_nZ, w, h, 50, 100, 75, 150, 25, 100, 750,
-                       0, 600, 1202, 0, 0);
+    ExplodeImagePieces(pieces.c_str(), xo, yo, 16, p->m_nX, p->m_nY, p->m_nZ, w, h, 50, 100, 75, 150, 25, 100, 750, 0,
+                       600, 1202, 0, 0);
   }
   DeletePaths(p);
   Delete(p);
@@ -455,8 +454,7 @@ int GameOverSignLogic(CSprite* p) {
         Delete(p);
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return 1;
 }

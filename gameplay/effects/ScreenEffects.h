@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "platform/core/wintypes.h"
-#include "zuv32/libs/Sprites/MotionPath.h"
 #include "shell/logics/LogicKit.h"
+#include "zuv32/libs/Sprites/MotionPath.h"
 
 class CSprite;
 class CSpriteMgr;

@@ -7,10 +7,10 @@ int GoalKindFromName(const char* sName) {
     const char* name;
     int id;
   } kKinds[] = {
-      {"NONE", 0},       {"MONEY", 1},      {"HOUSE", 2},     {"COUNT", 3},     {"BLUEPRINT", 4},  {"TUTORIAL", 5},
-      {"BUY", 6},        {"SELL", 7},       {"CONSTRUCT", 8}, {"RENT", 9},      {"PRIME", 10},     {"INSPECT", 11},
-      {"PERMIT", 12},    {"PREMIER", 13},   {"DONATE", 14},   {"UPGRADE", 15},  {"FOURSTAR", 16},  {"FULL", 17},
-      {"EMPTY", 18},     {"WORKERS", 19},   {"DEMOLISH", 20}, {"REPAIR", 21},   {"UPGRADE1", 101}, {"UPGRADE2", 102},
+      {"NONE", 0},       {"MONEY", 1},      {"HOUSE", 2},     {"COUNT", 3},    {"BLUEPRINT", 4},  {"TUTORIAL", 5},
+      {"BUY", 6},        {"SELL", 7},       {"CONSTRUCT", 8}, {"RENT", 9},     {"PRIME", 10},     {"INSPECT", 11},
+      {"PERMIT", 12},    {"PREMIER", 13},   {"DONATE", 14},   {"UPGRADE", 15}, {"FOURSTAR", 16},  {"FULL", 17},
+      {"EMPTY", 18},     {"WORKERS", 19},   {"DEMOLISH", 20}, {"REPAIR", 21},  {"UPGRADE1", 101}, {"UPGRADE2", 102},
       {"UPGRADE3", 103}, {"UPGRADE4", 104},
   };
   if (!sName) return -1;

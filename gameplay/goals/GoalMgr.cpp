@@ -63,9 +63,20 @@ bool CGoalMgr::SetGoalData(CGoalBase* pGoal, int nKind, int nData1, int nData2) 
   const int nClassKind = (nKind >= 101 && nKind <= 104) ? GOAL_UPGRADE : nKind;
   if (pGoal->GetType() != nClassKind) return false;
   switch (nKind) {
-    case GOAL_MONEY: case GOAL_COUNT: case GOAL_BUY: case GOAL_SELL: case GOAL_CONSTRUCT: case GOAL_RENT:
-    case GOAL_PRIME: case GOAL_INSPECT: case GOAL_PERMIT: case GOAL_DONATE: case GOAL_FOURSTAR:
-    case GOAL_WORKERS: case GOAL_DEMOLISH: case GOAL_REPAIR:
+    case GOAL_MONEY:
+    case GOAL_COUNT:
+    case GOAL_BUY:
+    case GOAL_SELL:
+    case GOAL_CONSTRUCT:
+    case GOAL_RENT:
+    case GOAL_PRIME:
+    case GOAL_INSPECT:
+    case GOAL_PERMIT:
+    case GOAL_DONATE:
+    case GOAL_FOURSTAR:
+    case GOAL_WORKERS:
+    case GOAL_DEMOLISH:
+    case GOAL_REPAIR:
       if (nData1 < 0) return false;
       pGoal->Reset();
       pGoal->data1 = nData1;
@@ -91,17 +102,17 @@ bool CGoalMgr::SetGoalData(CGoalBase* pGoal, int nKind, int nData1, int nData2) 
       pGoal->Reset();
       pGoal->data1 = nData1;
       return true;
-    case GOAL_FULL:
-      pGoal->Reset();
-      return true;
-    case GOAL_UPGRADE1: case GOAL_UPGRADE1 + 1: case GOAL_UPGRADE1 + 2: case GOAL_UPGRADE4:
+    case GOAL_FULL: pGoal->Reset(); return true;
+    case GOAL_UPGRADE1:
+    case GOAL_UPGRADE1 + 1:
+    case GOAL_UPGRADE1 + 2:
+    case GOAL_UPGRADE4:
       pGoal->Reset();
       pGoal->data1 = nData1;
       pGoal->data2 = nData2;
       pGoal->data3 = nKind - 100;
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

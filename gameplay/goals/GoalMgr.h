@@ -63,4 +63,3 @@ class CGoalMgr {
 };
 
 CGoalMgr& GetGoalMgr();
-

@@ -6,11 +6,11 @@
 #include "gameplay/play/PlayHooks.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/logics/GenericLogics.h"
+#include "shell/logics/LogicKit.h"
 #include "zuv32/libs/EngineBase/EngineObject.h"
 #include "zuv32/libs/Sprites/Logic.h"
 #include "zuv32/libs/Sprites/Sprite.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
-#include "shell/logics/LogicKit.h"
 
 namespace {
 
@@ -65,8 +65,9 @@ int GoalMiniLogic(CSprite* p) {
       p->SetPosition(x, 8);
       p->SetImage(kSetName, 1);
       CSpriteMgr* pMgr = SpriteMgrOf(p);
-      CSprite* pChild = pMgr ? pMgr->CreateSpriteByLogicName(CGoalMgr::kMiniLabelSpriteId, 664, 8, 1945, "GoalMiniBarLogic", 0)
-                             : nullptr;
+      CSprite* pChild =
+          pMgr ? pMgr->CreateSpriteByLogicName(CGoalMgr::kMiniLabelSpriteId, 664, 8, 1945, "GoalMiniBarLogic", 0)
+               : nullptr;
       if (pChild) {
         pChild->SetImage(kSetName, GetLevelMgr().GetMode() == 0 ? 2 : 3);
         l.m_anVars[kVarChild] = pChild->m_nSerial;
@@ -95,9 +96,7 @@ int GoalMiniLogic(CSprite* p) {
     case kStateShown:
       if (nSub != 2 || host.IsMayorOnScreen()) l.m_nState = LOGIC_FADE_OUT_BEGIN;
       break;
-    case LOGIC_FADE_OUT_BEGIN:
-      StartFade(p, LOGIC_FADE_OUT);
-      break;
+    case LOGIC_FADE_OUT_BEGIN: StartFade(p, LOGIC_FADE_OUT); break;
     case LOGIC_FADE_OUT:
       if (Fade(p, 0, 255)) {
         p->SetHidden(true);
@@ -105,14 +104,14 @@ int GoalMiniLogic(CSprite* p) {
         l.m_nState = kStateHidden;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   p->m_nX = x;
   CSpriteMgr* pMgr = SpriteMgrOf(p);
   if (CSprite* pChild = pMgr ? pMgr->FindSpriteBySerial(l.m_anVars[kVarChild]) : nullptr) {
     pChild->SetHidden(p->IsHidden());
-    pChild->m_dwDrawFlags = (pChild->m_dwDrawFlags & ~DRAW_FLAG_TRANSLUCENT) | (p->m_dwDrawFlags & DRAW_FLAG_TRANSLUCENT);
+    pChild->m_dwDrawFlags =
+        (pChild->m_dwDrawFlags & ~DRAW_FLAG_TRANSLUCENT) | (p->m_dwDrawFlags & DRAW_FLAG_TRANSLUCENT);
     pChild->m_nTranslucency = p->m_nTranslucency;
   }
   return 1;

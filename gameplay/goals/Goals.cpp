@@ -6,14 +6,23 @@
 #include "gameplay/houses/HouseTypes.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/map/MapMgr.h"
+#include "gameplay/market/PlayerResources.h"
 #include "gameplay/play/PlayHooks.h"
 #include "gameplay/play/PlayStats.h"
-#include "gameplay/market/PlayerResources.h"
 #include "gameplay/play/SaveBlock.h"
 #include "shell/text/LocalText.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
 
-enum EGoalText { TEXT_NONE, TEXT_COUNT, TEXT_MONEY, TEXT_TYPE_COUNT, TEXT_TYPE, TEXT_UPGRADE, TEXT_FULL, TEXT_TUTORIAL };
+enum EGoalText {
+  TEXT_NONE,
+  TEXT_COUNT,
+  TEXT_MONEY,
+  TEXT_TYPE_COUNT,
+  TEXT_TYPE,
+  TEXT_UPGRADE,
+  TEXT_FULL,
+  TEXT_TUTORIAL
+};
 
 struct GoalKindInfo {
   int id;
@@ -34,7 +43,7 @@ const CMapMgr& Map() { return GetMapMgr(); }
 int LevelStat(EPlayStat e) { return GetLevelStats().Get(e); }
 
 int TutorialCount(int nAction) {
-  static const EPlayStat kStats[] = {PLAYSTAT_CONSTRUCTIONS, PLAYSTAT_REPAIRS, PLAYSTAT_HOUSES_BOUGHT,
+  static const EPlayStat kStats[] = {PLAYSTAT_CONSTRUCTIONS, PLAYSTAT_REPAIRS,  PLAYSTAT_HOUSES_BOUGHT,
                                      PLAYSTAT_HOUSES_SOLD,   PLAYSTAT_UPGRADES, PLAYSTAT_DEMOLITIONS};
   return (nAction >= 1 && nAction <= 6) ? LevelStat(kStats[nAction - 1]) : 0;
 }
@@ -58,7 +67,9 @@ int CurDemolish(const CGoalBase&) { return LevelStat(PLAYSTAT_DEMOLITIONS); }
 int CurRepair(const CGoalBase&) { return LevelStat(PLAYSTAT_REPAIRS); }
 
 // Target of the counting kinds: the count word.
-int Target(const CGoalBase& g) { return (g.GetType() == GOAL_HOUSE || g.GetType() == GOAL_PREMIER) ? g.data2 : g.data1; }
+int Target(const CGoalBase& g) {
+  return (g.GetType() == GOAL_HOUSE || g.GetType() == GOAL_PREMIER) ? g.data2 : g.data1;
+}
 
 bool AtTarget(const CGoalBase& g) {
   int nTarget, nCurrent;
@@ -74,31 +85,43 @@ bool EvalEmpty(const CGoalBase& g) { return Map().CountEmptyLots() - Map().Count
 
 #define COUNT_KEYS(K) "QXS_GOAL_" K "_1", "QXS_GOAL_" K "_2", "QXS_GOAL_" K "_3", "QXS_GOAL_" K "_4"
 const GoalKindInfo kNone = {GOAL_NONE, 0, TEXT_NONE, nullptr, nullptr, nullptr, nullptr, EvalNever, nullptr};
-const GoalKindInfo kMoney = {GOAL_MONEY, 1, TEXT_MONEY, "QXS_GOAL_MONEY_1", "QXS_GOAL_MONEY_1",
-                             "QXS_GOAL_MONEY_2", "QXS_GOAL_MONEY_2", EvalMoney, nullptr};
+const GoalKindInfo kMoney = {
+    GOAL_MONEY,         1,         TEXT_MONEY, "QXS_GOAL_MONEY_1", "QXS_GOAL_MONEY_1", "QXS_GOAL_MONEY_2",
+    "QXS_GOAL_MONEY_2", EvalMoney, nullptr};
 const GoalKindInfo kHouse = {GOAL_HOUSE, 2, TEXT_TYPE_COUNT, COUNT_KEYS("HOUSE"), AtTarget, CurHouse};
 const GoalKindInfo kCount = {GOAL_COUNT, 1, TEXT_COUNT, COUNT_KEYS("COUNT"), AtTarget, CurCount};
-const GoalKindInfo kBlueprint = {GOAL_BLUEPRINT, 1, TEXT_TYPE, "QXS_GOAL_BLUEPRINT_1", "QXS_GOAL_BLUEPRINT_1",
-                                 "QXS_GOAL_BLUEPRINT_2", "QXS_GOAL_BLUEPRINT_2", EvalBlueprint, nullptr};
-const GoalKindInfo kTutorial = {GOAL_TUTORIAL, 2, TEXT_TUTORIAL, nullptr, nullptr, nullptr, nullptr, EvalTutorial,
-                                nullptr};
+const GoalKindInfo kBlueprint = {GOAL_BLUEPRINT,
+                                 1,
+                                 TEXT_TYPE,
+                                 "QXS_GOAL_BLUEPRINT_1",
+                                 "QXS_GOAL_BLUEPRINT_1",
+                                 "QXS_GOAL_BLUEPRINT_2",
+                                 "QXS_GOAL_BLUEPRINT_2",
+                                 EvalBlueprint,
+                                 nullptr};
+const GoalKindInfo kTutorial = {GOAL_TUTORIAL, 2,       TEXT_TUTORIAL, nullptr, nullptr,
+                                nullptr,       nullptr, EvalTutorial,  nullptr};
 const GoalKindInfo kBuy = {GOAL_BUY, 1, TEXT_COUNT, COUNT_KEYS("BUY"), AtTarget, CurBuy};
 const GoalKindInfo kSell = {GOAL_SELL, 1, TEXT_COUNT, COUNT_KEYS("SELL"), AtTarget, CurSell};
 const GoalKindInfo kConstruct = {GOAL_CONSTRUCT, 1, TEXT_COUNT, COUNT_KEYS("CONSTRUCT"), AtTarget, CurConstruct};
-const GoalKindInfo kRent = {GOAL_RENT, 1, TEXT_MONEY, "QXS_GOAL_RENT_1", "QXS_GOAL_RENT_1",
-                            "QXS_GOAL_RENT_2", "QXS_GOAL_RENT_2", EvalRent, nullptr};
+const GoalKindInfo kRent = {
+    GOAL_RENT,         1,        TEXT_MONEY, "QXS_GOAL_RENT_1", "QXS_GOAL_RENT_1", "QXS_GOAL_RENT_2",
+    "QXS_GOAL_RENT_2", EvalRent, nullptr};
 const GoalKindInfo kPrime = {GOAL_PRIME, 1, TEXT_COUNT, COUNT_KEYS("PRIME"), AtTarget, CurPrime};
 const GoalKindInfo kInspect = {GOAL_INSPECT, 1, TEXT_COUNT, COUNT_KEYS("INSPECT"), AtTarget, CurInspect};
 const GoalKindInfo kPermit = {GOAL_PERMIT, 1, TEXT_COUNT, COUNT_KEYS("PERMIT"), AtTarget, CurPermit};
 const GoalKindInfo kPremier = {GOAL_PREMIER, 2, TEXT_TYPE_COUNT, COUNT_KEYS("PREMIER"), AtTarget, CurPremier};
 const GoalKindInfo kDonate = {GOAL_DONATE, 1, TEXT_COUNT, COUNT_KEYS("DONATE"), AtTarget, CurDonate};
-const GoalKindInfo kUpgrade = {GOAL_UPGRADE, 3, TEXT_UPGRADE, "QXS_GOAL_UPGRADE_1", "QXS_GOAL_UPGRADE_1",
-                               "%i %s %s", "%i %s %s", AtTarget, CurUpgrade};
+const GoalKindInfo kUpgrade = {
+    GOAL_UPGRADE, 3,        TEXT_UPGRADE, "QXS_GOAL_UPGRADE_1", "QXS_GOAL_UPGRADE_1", "%i %s %s",
+    "%i %s %s",   AtTarget, CurUpgrade};
 const GoalKindInfo kFourStar = {GOAL_FOURSTAR, 1, TEXT_COUNT, COUNT_KEYS("FOURSTAR"), AtTarget, CurFourStar};
-const GoalKindInfo kFull = {GOAL_FULL, 0, TEXT_FULL, "QXS_GOAL_FULL_1", "QXS_GOAL_FULL_1",
-                            "QXS_GOAL_FULL_2", "QXS_GOAL_FULL_2", EvalFull, nullptr};
-const GoalKindInfo kEmpty = {GOAL_EMPTY, 1, TEXT_COUNT, "QXS_GOAL_EMPTY_1", "QXS_GOAL_EMPTY_1",
-                             "QXS_GOAL_EMPTY_2", "QXS_GOAL_EMPTY_2", EvalEmpty, CurEmpty};
+const GoalKindInfo kFull = {
+    GOAL_FULL,         0,        TEXT_FULL, "QXS_GOAL_FULL_1", "QXS_GOAL_FULL_1", "QXS_GOAL_FULL_2",
+    "QXS_GOAL_FULL_2", EvalFull, nullptr};
+const GoalKindInfo kEmpty = {
+    GOAL_EMPTY,         1,         TEXT_COUNT, "QXS_GOAL_EMPTY_1", "QXS_GOAL_EMPTY_1", "QXS_GOAL_EMPTY_2",
+    "QXS_GOAL_EMPTY_2", EvalEmpty, CurEmpty};
 const GoalKindInfo kWorkers = {GOAL_WORKERS, 1, TEXT_COUNT, COUNT_KEYS("WORKERS"), AtTarget, CurWorkers};
 const GoalKindInfo kDemolish = {GOAL_DEMOLISH, 1, TEXT_COUNT, COUNT_KEYS("DEMOLISH"), AtTarget, CurDemolish};
 const GoalKindInfo kRepair = {GOAL_REPAIR, 1, TEXT_COUNT, COUNT_KEYS("REPAIR"), AtTarget, CurRepair};
@@ -213,9 +236,7 @@ bool CGoalBase::GetShortText(std::string& sOut) const { return MakeText(sOut, tr
 
 bool CGoalBase::MakeText(std::string& sOut, bool bShort) const {
   switch (m_Info.text) {
-    case TEXT_NONE:
-      sOut = "None";
-      return true;
+    case TEXT_NONE: sOut = "None"; return true;
     case TEXT_TUTORIAL:
       switch (data1) {
         case 1:
@@ -233,12 +254,11 @@ bool CGoalBase::MakeText(std::string& sOut, bool bShort) const {
         case 6: sOut = "Demolish a house"; return true;
         default: return false;
       }
-    default:
-      break;
+    default: break;
   }
   const int nTextType = (m_Info.text == TEXT_TYPE_COUNT || m_Info.text == TEXT_TYPE) ? data1
-                        : m_Info.text == TEXT_UPGRADE                               ? data2
-                                                                                    : 0;
+                        : m_Info.text == TEXT_UPGRADE                                ? data2
+                                                                                     : 0;
   if ((m_Info.text == TEXT_TYPE_COUNT || m_Info.text == TEXT_TYPE || m_Info.text == TEXT_UPGRADE) &&
       !GetHouseTypeInfo(nTextType))
     return false;
@@ -250,7 +270,8 @@ bool CGoalBase::MakeText(std::string& sOut, bool bShort) const {
   if (m_Info.text == TEXT_UPGRADE && bShort) {
     sFormat = m_Info.short1;
   } else if (bShort || !GetLevelText(sFormat)) {
-    const char* sKey = bShort ? (nCount == 1 ? m_Info.short1 : m_Info.shortN) : (nCount == 1 ? m_Info.long1 : m_Info.longN);
+    const char* sKey =
+        bShort ? (nCount == 1 ? m_Info.short1 : m_Info.shortN) : (nCount == 1 ? m_Info.long1 : m_Info.longN);
     sFormat = LocalText(sKey, 124);
   }
   if (!bShort) {
@@ -273,12 +294,8 @@ bool CGoalBase::MakeText(std::string& sOut, bool bShort) const {
       FormatChecked(sOut, sFormat, static_cast<const char*>(sMoney));
       break;
     }
-    case TEXT_TYPE_COUNT:
-      FormatChecked(sOut, sFormat, data2, TypeName(data1, data2));
-      break;
-    case TEXT_TYPE:
-      FormatChecked(sOut, sFormat, GetHouseTypeName(data1));
-      break;
+    case TEXT_TYPE_COUNT: FormatChecked(sOut, sFormat, data2, TypeName(data1, data2)); break;
+    case TEXT_TYPE: FormatChecked(sOut, sFormat, GetHouseTypeName(data1)); break;
     case TEXT_UPGRADE: {
       if (data3 < 1 || data3 > 4) return false;
       char sKey[32];
@@ -290,12 +307,8 @@ bool CGoalBase::MakeText(std::string& sOut, bool bShort) const {
         FormatChecked(sOut, sFormat, data1, TypeName(data2, data1), sStars.c_str());
       break;
     }
-    case TEXT_FULL:
-      sOut = sFormat;
-      break;
-    default:
-      FormatChecked(sOut, sFormat, nCount);
-      break;
+    case TEXT_FULL: sOut = sFormat; break;
+    default: FormatChecked(sOut, sFormat, nCount); break;
   }
   return true;
 }

@@ -79,10 +79,10 @@ class CGoalBase {
   const GoalKindInfo& m_Info;
 };
 
-#define TESS_GOAL_CLASS(Name) \
+#define TESS_GOAL_CLASS(Name)     \
   class Name : public CGoalBase { \
-   public: \
-    Name(); \
+   public:                        \
+    Name();                       \
   };
 TESS_GOAL_CLASS(CGoalNone)
 TESS_GOAL_CLASS(CGoalMoney)

@@ -161,9 +161,9 @@ BYTE* CHouse::Save(BYTE* p, BYTE* pEnd) const {
 const BYTE* CHouse::Load(const BYTE* p, const BYTE* pEnd) {
   CSaveIn in(p, pEnd);
   CHouse h;
-  for (int32_t* pn : {&h.m_nPlot, &h.m_nType, &h.m_nOwner, &h.m_nDamageCategory, &h.m_nDamageSeverity,
-                      &h.m_nLastDamageCategory, &h.m_nOfferPrice, &h.m_nOfferBuyer, &h.m_nHouseTimer,
-                      &h.m_nDamageCompound, &h.m_nTaxCompound})
+  for (int32_t* pn :
+       {&h.m_nPlot, &h.m_nType, &h.m_nOwner, &h.m_nDamageCategory, &h.m_nDamageSeverity, &h.m_nLastDamageCategory,
+        &h.m_nOfferPrice, &h.m_nOfferBuyer, &h.m_nHouseTimer, &h.m_nDamageCompound, &h.m_nTaxCompound})
     *pn = in.GetInt();
   for (bool* pb : {&h.m_bTaxed, &h.m_bInspected, &h.m_bPermitBought, &h.m_bDonated}) *pb = in.GetFlag();
   for (HouseUpgradeSlot& s : h.m_aSlots) {

@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "gameplay/effects/ScreenEffects.h"
 #include "gameplay/houses/HouseTypes.h"
+#include "gameplay/houses/PlotEffects.h"
+#include "gameplay/levels/LevelMgr.h"
 #include "gameplay/map/MapHost.h"
 #include "gameplay/map/MapMgr.h"
-#include "gameplay/levels/LevelMgr.h"
 #include "gameplay/map/MapPlot.h"
 #include "gameplay/play/PlayHooks.h"
-#include "gameplay/houses/PlotEffects.h"
-#include "gameplay/effects/ScreenEffects.h"
+#include "shell/cues/SoundCues.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/logics/GenericLogics.h"
 #include "shell/logics/Logics.h"
-#include "shell/cues/SoundCues.h"
 #include "zuv32/libs/Ani/Ani.h"
 #include "zuv32/libs/Sprites/DrawObject.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
@@ -76,7 +76,7 @@ constexpr int kMeterVarBaseY = 0;  // the plot point's y
 constexpr int kMeterVarBar = 1;    // the meter's: its bar's serial
 constexpr int kMeterVarMeter = 2;  // the bar's: its meter's serial
 // The state icon.
-constexpr int kIconVarState = 0;      // the plot state it shows
+constexpr int kIconVarState = 0;  // the plot state it shows
 constexpr int kIconVarPopStart = 1;
 // The demolition and its explosion.
 constexpr int kDemolishVarExplo = 1;    // the explosion's serial
@@ -330,7 +330,8 @@ int HouseConstructLogic(CSprite* p) {
   }
   p->SetHidden(false);
   if (CSpriteFrameSet* set = p->m_pImageSet)
-    p->SetImageFromSet(set, LerpClamped(0, 95, set->GetFirstIndex(), set->GetLastIndex(), plot->m_Job.GetPercentDone()));
+    p->SetImageFromSet(set,
+                       LerpClamped(0, 95, set->GetFirstIndex(), set->GetLastIndex(), plot->m_Job.GetPercentDone()));
   return 0;
 }
 
@@ -462,8 +463,8 @@ int HousePriceLogic(CSprite* p) {
   switch (State(p)) {
     case kWaiting:
       if (!listed) break;
-      num = CSpriteNum::Create(5510, 0, GetHousePriceDigits(*plot, plot->m_nState), plot->m_nX, plot->m_nY + 40, 112,
-                               8, 0, 0x128);
+      num = CSpriteNum::Create(5510, 0, GetHousePriceDigits(*plot, plot->m_nState), plot->m_nX, plot->m_nY + 40, 112, 8,
+                               0, 0x128);
       if (!num) break;
       V(p, kPriceVarNumber) = num->m_nSerial;
       num->SetTranslucency(true, 255);
@@ -564,7 +565,9 @@ int HouseAddValueToEarningsLogic(CSprite* p) {
       }
       break;
     case kEarnFadeIn:
-      if (num) num->SetTranslucency(now - V(p, kEarnVarPhaseStart) < 250, static_cast<uint8_t>(LerpClamped(0, 250, 255, 0, now - V(p, kEarnVarPhaseStart))));
+      if (num)
+        num->SetTranslucency(now - V(p, kEarnVarPhaseStart) < 250,
+                             static_cast<uint8_t>(LerpClamped(0, 250, 255, 0, now - V(p, kEarnVarPhaseStart))));
       if (now >= V(p, kEarnVarFlyAt)) {
         PlaySoundHouseAddEarningsFly();
         if (num) num->SetTranslucency(false, 0);
@@ -577,7 +580,8 @@ int HouseAddValueToEarningsLogic(CSprite* p) {
     case kEarnFly: {
       const int t = now - V(p, kEarnVarPhaseStart), len = std::max(1, static_cast<int>(plot->m_nY) + 200);
       if (num) {
-        num->SetPosition(LerpClamped(0, len, V(p, kEarnVarFromX), kEarnX, t), LerpClamped(0, len, V(p, kEarnVarFromY), kEarnY, t));
+        num->SetPosition(LerpClamped(0, len, V(p, kEarnVarFromX), kEarnX, t),
+                         LerpClamped(0, len, V(p, kEarnVarFromY), kEarnY, t));
         num->UpdateDigits();
       }
       if (t >= len) {
@@ -590,7 +594,8 @@ int HouseAddValueToEarningsLogic(CSprite* p) {
       break;
     }
     case kEarnFadeOut:
-      if (num) num->SetTranslucency(true, static_cast<uint8_t>(LerpClamped(0, 250, 0, 255, now - V(p, kEarnVarPhaseStart))));
+      if (num)
+        num->SetTranslucency(true, static_cast<uint8_t>(LerpClamped(0, 250, 0, 255, now - V(p, kEarnVarPhaseStart))));
       if (now - V(p, kEarnVarPhaseStart) >= 250) Delete(p);
       break;
     default: Delete(p); break;
@@ -642,7 +647,8 @@ int RunFlagIcon(CSprite* p, const char* sSet, bool (*cond)(const CMapPlot&), int
 }  // namespace
 
 int HouseInspectedLogic(CSprite* p) {
-  return RunFlagIcon(p, "GAME_HOUSES_ICONS_INSPECTED", [](const CMapPlot& q) { return q.m_House.m_bInspected; }, 0);
+  return RunFlagIcon(
+      p, "GAME_HOUSES_ICONS_INSPECTED", [](const CMapPlot& q) { return q.m_House.m_bInspected; }, 0);
 }
 
 int HousePermitLogic(CSprite* p) {
@@ -654,7 +660,8 @@ int HousePermitLogic(CSprite* p) {
 }
 
 int HouseDonateLogic(CSprite* p) {
-  return RunFlagIcon(p, "GAME_HOUSES_ICONS_DONATE", [](const CMapPlot& q) { return q.m_House.m_bDonated; }, 0);
+  return RunFlagIcon(
+      p, "GAME_HOUSES_ICONS_DONATE", [](const CMapPlot& q) { return q.m_House.m_bDonated; }, 0);
 }
 
 bool AddHouseLogics(CLogicMgr* pLogics) {

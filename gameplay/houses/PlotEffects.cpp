@@ -4,17 +4,17 @@
 #include <cstdio>
 #include <string>
 
+#include "gameplay/effects/ScreenEffects.h"
 #include "gameplay/houses/HouseLogics.h"
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/map/MapPlot.h"
-#include "gameplay/effects/ScreenEffects.h"
+#include "shell/cues/SoundCues.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/logics/GenericLogics.h"
 #include "shell/logics/Logics.h"
-#include "shell/cues/SoundCues.h"
-#include "zuv32/libs/Sprites/MotionPath.h"
 #include "zuv32/libs/Ani/Ani.h"
 #include "zuv32/libs/Sprites/DrawObject.h"
+#include "zuv32/libs/Sprites/MotionPath.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
 #include "zuv32/libs/Util/QorRand.h"
 

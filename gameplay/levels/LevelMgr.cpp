@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "gameplay/market/Amounts.h"
 #include "gameplay/goals/GoalKindNames.h"
+#include "gameplay/market/Amounts.h"
 #include "gameplay/play/PlayHooks.h"
 #include "gameplay/play/SaveBlock.h"
 #include "shell/gamemgr/GameMgr.h"
@@ -78,12 +78,9 @@ struct TimingDefault {
 };
 
 const TimingDefault kTimingDefaults[] = {
-    {&LevelInfo::SellFirstTimeSecs, 45, 30, 30, 30},
-    {&LevelInfo::DamageFirstTimeSecs, 90, 30, 90, 30},
-    {&LevelInfo::DamageGameIntervalSecs, 45, 30, 45, 20},
-    {&LevelInfo::DamageHouseIntervalSecs, 60, 45, 90, 45},
-    {&LevelInfo::TaxesFirstTimeSecs, 120, 60, 120, 60},
-    {&LevelInfo::TaxesCompoundIntervalSecs, 45, 15, 45, 15},
+    {&LevelInfo::SellFirstTimeSecs, 45, 30, 30, 30},        {&LevelInfo::DamageFirstTimeSecs, 90, 30, 90, 30},
+    {&LevelInfo::DamageGameIntervalSecs, 45, 30, 45, 20},   {&LevelInfo::DamageHouseIntervalSecs, 60, 45, 90, 45},
+    {&LevelInfo::TaxesFirstTimeSecs, 120, 60, 120, 60},     {&LevelInfo::TaxesCompoundIntervalSecs, 45, 15, 45, 15},
     {&LevelInfo::TaxesHouseIntervalSecs, 180, 90, 180, 90},
 };
 
@@ -111,7 +108,6 @@ const FileKey kFileKeys[] = {
     {"PlayerStartWorkers", &LevelInfo::PlayerStartWorkers, kWorkersCap},
     {"PlayerStartMaterials", &LevelInfo::PlayerStartMaterials, kMaterialsCap},
 };
-
 
 void SetMapNames(LevelInfo& info, int nMapLevel, const char* sLayout) {
   char s[32];
@@ -291,8 +287,12 @@ int32_t LevelInfo::*const kHeadFields[] = {
     &LevelInfo::TaxesCompoundIntervalSecs,
 };
 int32_t LevelInfo::*const kTailFields[] = {
-    &LevelInfo::PlayerStartMoney, &LevelInfo::PlayerStartWorkers, &LevelInfo::PlayerStartMaterials,
-    &LevelInfo::startBlueprints,  &LevelInfo::mayor,              &LevelInfo::city,
+    &LevelInfo::PlayerStartMoney,
+    &LevelInfo::PlayerStartWorkers,
+    &LevelInfo::PlayerStartMaterials,
+    &LevelInfo::startBlueprints,
+    &LevelInfo::mayor,
+    &LevelInfo::city,
     &LevelInfo::hood,
 };
 }  // namespace

@@ -4,20 +4,20 @@
 #include <cstdio>
 #include <memory>
 
+#include "gameplay/bar/Bar.h"
+#include "gameplay/effects/ScreenEffects.h"
 #include "gameplay/houses/HouseLogics.h"
 #include "gameplay/levels/LevelMgr.h"
-#include "gameplay/effects/ScreenEffects.h"
-#include "gameplay/bar/Bar.h"
 #include "gameplay/mail/MailMgr.h"
 #include "platform/core/winapi.h"
+#include "shell/cues/SoundCues.h"
 #include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/StateFactory.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilImages.h"
 #include "shell/gameutil/GameUtilText.h"
 #include "shell/logics/GenericLogics.h"
 #include "shell/logics/Logics.h"
-#include "shell/cues/SoundCues.h"
-#include "shell/gamemgr/StateFactory.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/Parts/EngineParts.h"
 #include "zuv32/libs/QorGui/QorGuiImage.h"
@@ -190,21 +190,18 @@ bool CMailState::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
       DrawMailLetter();
       return true;
     }
-    default:
-      return CGameState::OnCommand(nNotifyCode, nId, lParam);
+    default: return CGameState::OnCommand(nNotifyCode, nId, lParam);
   }
 }
 
 bool CMailState::OnKeyDown(WPARAM nVirtualKey, LPARAM lParam) {
   switch (nVirtualKey) {
     case VK_ESCAPE:
-    case VK_RETURN:
-      return OnCommand(0, kCmdOk, 0);
+    case VK_RETURN: return OnCommand(0, kCmdOk, 0);
     case VK_SPACE:
       if (GetDebugSwitch()) GetLogicHost().PostCommand(kCmdMailBrowse, 0);
       return true;
-    default:
-      return CGameState::OnKeyDown(nVirtualKey, lParam);
+    default: return CGameState::OnKeyDown(nVirtualKey, lParam);
   }
 }
 
@@ -251,8 +248,8 @@ void EnterStage(CSprite* p, int nStage) {
       break;
     case MAILSTAGE_COVER: {
       CSpriteMgr* sprites = ChildSprites();
-      CSprite* cover = sprites ? sprites->CreateSpriteByLogicName(kMailCoverId, p->m_nX, p->m_nY, kCoverZ, "DoNothing", 0)
-                               : nullptr;
+      CSprite* cover =
+          sprites ? sprites->CreateSpriteByLogicName(kMailCoverId, p->m_nX, p->m_nY, kCoverZ, "DoNothing", 0) : nullptr;
       if (!cover) {
         RequestStage(MAILSTAGE_BUTTON);
         State(p) = ST_COVER;
@@ -284,8 +281,7 @@ void EnterStage(CSprite* p, int nStage) {
       V(p, V_T1) = now + 500;
       State(p) = ST_CLOSE;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -338,8 +334,7 @@ int MailDialogLogic(CSprite* p) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return 1;
 }
@@ -349,6 +344,4 @@ bool AddMailLogics(CLogicMgr* pLogics) {
   return pLogics->RegisterLogic(MailDialogLogic, "MailDialogLogic", 0) != nullptr;
 }
 
-void InstallMailScreen() {
-  RegisterState<CMailState>(STATE_MAIL);
-}
+void InstallMailScreen() { RegisterState<CMailState>(STATE_MAIL); }

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "shell/gamemgr/CommandIds.h"
 #include "gameplay/mail/Mail.h"
+#include "shell/gamemgr/CommandIds.h"
 #include "shell/gamemgr/GameState.h"
 #include "zuv32/libs/QorGui/QorGui.h"
 
@@ -17,7 +17,13 @@ constexpr int32_t kMailCoverId = 5602;
 constexpr int kMailOkButtonId = 5603;
 
 // Dialog stages the envelope's logic goes through.
-enum EMailStage { MAILSTAGE_NONE = 0, MAILSTAGE_ZOOM = 1, MAILSTAGE_COVER = 2, MAILSTAGE_BUTTON = 3, MAILSTAGE_CLOSE = 4 };
+enum EMailStage {
+  MAILSTAGE_NONE = 0,
+  MAILSTAGE_ZOOM = 1,
+  MAILSTAGE_COVER = 2,
+  MAILSTAGE_BUTTON = 3,
+  MAILSTAGE_CLOSE = 4
+};
 
 class CMailState : public CGameState {
  public:

@@ -2,22 +2,22 @@
 
 #include <cstdio>
 
+#include "gameplay/houses/HouseLogics.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/map/MapPicture.h"
 #include "gameplay/people/Person.h"
+#include "shell/cues/SoundCues.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gameutil/GameUtilImages.h"
 #include "shell/gameutil/GameUtilScreen.h"
-#include "shell/gameutil/GameUtilText.h"
 #include "shell/gameutil/GameUtilSprites.h"
+#include "shell/gameutil/GameUtilText.h"
 #include "shell/logics/GenericLogics.h"
-#include "shell/cues/SoundCues.h"
-#include "gameplay/houses/HouseLogics.h"
 #include "zuv32/libs/DSndMgr/DSndMgr.h"
+#include "zuv32/libs/EngineBase/EngineObject.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/SoundMgr/SoundMgr.h"
-#include "zuv32/libs/EngineBase/EngineObject.h"
 #include "zuv32/libs/Sprites/Sprite.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
 

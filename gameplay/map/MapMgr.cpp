@@ -1,4 +1,3 @@
-#include "shell/gamemgr/CommandIds.h"
 #include "gameplay/map/MapMgr.h"
 
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include "gameplay/market/MarketEvents.h"
 #include "gameplay/market/PlayerResources.h"
 #include "gameplay/play/SaveBlock.h"
+#include "shell/gamemgr/CommandIds.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gameutil/GameUtil.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
@@ -19,7 +19,6 @@
 #include "zuv32/libs/Util/QorStrings.h"
 
 namespace {
-
 
 constexpr int kNoCategory = -1;
 
@@ -315,9 +314,7 @@ void CMapMgr::OpenPlotMenu(CMapPlot* pPlot, bool bPosted) {
   int nPage;
   const int nKind = pPlot->m_Job.m_nKind;
   switch (pPlot->GetCategory()) {
-    case HOUSECAT_LOT:
-      nPage = nKind != JOB_NONE ? 16 : (pPlot->m_nState == PLOT_OFFER ? 18 : 9);
-      break;
+    case HOUSECAT_LOT: nPage = nKind != JOB_NONE ? 16 : (pPlot->m_nState == PLOT_OFFER ? 18 : 9); break;
     case HOUSECAT_HOUSE:
       if (nKind != JOB_NONE)
         nPage = 16;
@@ -326,9 +323,7 @@ void CMapMgr::OpenPlotMenu(CMapPlot* pPlot, bool bPosted) {
       else
         nPage = pPlot->m_nState == PLOT_TAXES ? 19 : 13;
       break;
-    default:
-      nPage = (nKind != JOB_NONE && nKind != JOB_INTEREST) ? 16 : 15;
-      break;
+    default: nPage = (nKind != JOB_NONE && nKind != JOB_INTEREST) ? 16 : 15; break;
   }
   GetMapHost().OpenBarMenu(nPage, bPosted);
 }
@@ -390,9 +385,8 @@ int CMapMgr::CountEmptyLots() const {
   return CountIf([](const CMapPlot& p) { return p.GetCategory() == HOUSECAT_LOT; });
 }
 int CMapMgr::CountPlots(int nState, int nOwner, int nCategory) const {
-  return CountIf([=](const CMapPlot& p) {
-    return Matches(p, nState, nOwner) && (nCategory < 0 || p.GetCategory() == nCategory);
-  });
+  return CountIf(
+      [=](const CMapPlot& p) { return Matches(p, nState, nOwner) && (nCategory < 0 || p.GetCategory() == nCategory); });
 }
 int CMapMgr::CountPlotsOfType(int nState, int nOwner, int nType) const {
   return CountIf([=](const CMapPlot& p) { return Matches(p, nState, nOwner) && p.m_House.m_nType == nType; });
@@ -588,9 +582,7 @@ bool CMapPlayHooks::IsPlotPrime(int nPlot) const {
   const CMapPlot* p = GetMapMgr().GetPlot(nPlot);
   return p && p->IsPrime();
 }
-bool CMapPlayHooks::IsPlotSelected(int nPlot) const {
-  return nPlot >= 0 && GetMapMgr().GetSelectedIndex() == nPlot;
-}
+bool CMapPlayHooks::IsPlotSelected(int nPlot) const { return nPlot >= 0 && GetMapMgr().GetSelectedIndex() == nPlot; }
 int CMapPlayHooks::GetBusyWorkers(int nOwner) const { return GetMapMgr().GetBusyWorkers(nOwner); }
 bool CMapPlayHooks::PlayerHasWorkingType(int nType) const { return GetMapMgr().PlayerHasWorkingType(nType); }
 int CMapPlayHooks::GetTotalRent() const { return GetMapMgr().GetTotalRent(); }

@@ -82,7 +82,8 @@ bool ComposeMapPicture(CImageMgr* pImages, CRezMgr* pRez, CMapMgr& map, const ch
   const RECT rc = Whole(p0);
   if (!BlitFrameRect(p1, rc, p0, rc)) return false;
   CImageFrame *pPlate0, *pPlate1;
-  if (GetFrames(pImages, kTitleSet, pPlate0, pPlate1) && BlitFrameRect(pPlate1, Whole(pPlate0), pPlate0, Whole(pPlate0))) {
+  if (GetFrames(pImages, kTitleSet, pPlate0, pPlate1) &&
+      BlitFrameRect(pPlate1, Whole(pPlate0), pPlate0, Whole(pPlate0))) {
     const TextStyle style = MakeCutTextStyle(700, 0x808);
     SetFrameAlphaFromText(sTitle ? sTitle : "", pPlate1, &style);
     BlitFrame(p1, pPlate1, 890, 631);

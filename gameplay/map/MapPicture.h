@@ -4,7 +4,6 @@
 #pragma once
 
 #include "platform/core/wintypes.h"
-
 #include "shell/gameutil/GameUtilText.h"
 
 class CImageMgr;

@@ -3,15 +3,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gameplay/market/Amounts.h"
 #include "gameplay/goals/GoalMgr.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/map/MapHost.h"
 #include "gameplay/map/MapMgr.h"
+#include "gameplay/market/Amounts.h"
 #include "gameplay/market/MarketEvents.h"
+#include "gameplay/market/PlayerResources.h"
 #include "gameplay/play/PlayHooks.h"
 #include "gameplay/play/PlayStats.h"
-#include "gameplay/market/PlayerResources.h"
 #include "gameplay/play/SaveBlock.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/text/LocalText.h"
@@ -54,10 +54,14 @@ bool IsSelected(const CMapPlot& p) { return p.m_nIndex >= 0 && GetMapMgr().GetSe
 
 const char* GetPlotStateName(int nState) {
   static const char* const kKeys[8][2] = {
-      {"QXS_STATENAME_NORMAL", "Normal"},         {"QXS_STATENAME_DAMAGED", "Damaged"},
-      {"QXS_STATENAME_REPAIRING", "Repairing"},   {"QXS_STATENAME_FORSALE", "For sale"},
-      {"QXS_STATENAME_UPGRADING", "Upgrading"},   {"QXS_STATENAME_DEMOLISHING", "Demolishing"},
-      {"QXS_STATENAME_CONSTRUCTING", "Constructing"}, {"QXS_STATENAME_OFFERTOBUY", "Offer to buy"},
+      {"QXS_STATENAME_NORMAL", "Normal"},
+      {"QXS_STATENAME_DAMAGED", "Damaged"},
+      {"QXS_STATENAME_REPAIRING", "Repairing"},
+      {"QXS_STATENAME_FORSALE", "For sale"},
+      {"QXS_STATENAME_UPGRADING", "Upgrading"},
+      {"QXS_STATENAME_DEMOLISHING", "Demolishing"},
+      {"QXS_STATENAME_CONSTRUCTING", "Constructing"},
+      {"QXS_STATENAME_OFFERTOBUY", "Offer to buy"},
   };
   static char s_asNames[8][64];
   if (nState < 0 || nState >= 8) return "";
@@ -73,10 +77,10 @@ const char* GetJobLoopSound(int nKind) {
 
 const HouseSpriteKind* GetHouseSpriteKind(int nSlot) {
   static const HouseSpriteKind kKinds[HSPR_COUNT] = {
-      {"HouseJobLogic", 5502, 100},       {"HouseStateLogic", 5503, 110},     {"HouseUpgradeLogic", 5501, 100},
-      {"HouseWorkersLogic", 5504, 105},   {"HouseConstructLogic", 5507, 40},  {"HouseDemolishLogic", 5508, 35},
-      {"HousePriceLogic", 5510, 112},     {"HousePrimeLogic", 5511, 105},     {"HouseInspectedLogic", 5512, 105},
-      {"HousePermitLogic", 5513, 105},    {"HouseDonateLogic", 5514, 105},
+      {"HouseJobLogic", 5502, 100},     {"HouseStateLogic", 5503, 110},    {"HouseUpgradeLogic", 5501, 100},
+      {"HouseWorkersLogic", 5504, 105}, {"HouseConstructLogic", 5507, 40}, {"HouseDemolishLogic", 5508, 35},
+      {"HousePriceLogic", 5510, 112},   {"HousePrimeLogic", 5511, 105},    {"HouseInspectedLogic", 5512, 105},
+      {"HousePermitLogic", 5513, 105},  {"HouseDonateLogic", 5514, 105},
   };
   return (nSlot >= 0 && nSlot < HSPR_COUNT) ? &kKinds[nSlot] : nullptr;
 }
@@ -140,9 +144,7 @@ void CMapPlot::Clear() {
   m_nPrime = 0;
 }
 
-int CMapPlot::GetShownType() const {
-  return m_Job.m_nKind == JOB_CONSTRUCT ? m_Job.m_nParameter : m_House.m_nType;
-}
+int CMapPlot::GetShownType() const { return m_Job.m_nKind == JOB_CONSTRUCT ? m_Job.m_nParameter : m_House.m_nType; }
 
 static int32_t AddMs(int32_t n, int32_t d) { return n > 0x7FFFFFFF - d ? 0x7FFFFFFF : n + d; }
 
@@ -264,8 +266,8 @@ bool CMapPlot::CanConstruct(int nType) const {
 }
 
 bool CMapPlot::StartConstruct(int nType) {
-  if (!IsValid() || HasJob() || !IsPlayers() || GetCategory() != HOUSECAT_LOT || nType < 0 ||
-      nType > kMaxHouseType || !GetPlayerResources().HasBlueprint(nType))
+  if (!IsValid() || HasJob() || !IsPlayers() || GetCategory() != HOUSECAT_LOT || nType < 0 || nType > kMaxHouseType ||
+      !GetPlayerResources().HasBlueprint(nType))
     return false;
   JobCosts c = GetConstructCosts(nType);
   if (!HaveFor(c)) return false;
@@ -432,8 +434,7 @@ void CMapPlot::FinishJob() {
       m_House.m_bInspected = true;
       AddPlayStat(PLAYSTAT_INSPECTIONS);
       break;
-    default:
-      break;
+    default: break;
   }
 
   m_Job.Clear();
@@ -529,14 +530,10 @@ bool CMapPlot::BuyPermit() {
 
 int CMapPlot::GetRentIncome() const {
   switch (m_Job.m_nKind) {
-    case JOB_UPGRADE:
-      return m_House.GetNextRent();
-    case JOB_CONSTRUCT:
-      return GetHouseTypeRent(m_nIndex, m_Job.m_nParameter);
-    case JOB_DEMOLISH:
-      return 0;
-    default:
-      return m_House.GetRent();
+    case JOB_UPGRADE: return m_House.GetNextRent();
+    case JOB_CONSTRUCT: return GetHouseTypeRent(m_nIndex, m_Job.m_nParameter);
+    case JOB_DEMOLISH: return 0;
+    default: return m_House.GetRent();
   }
 }
 

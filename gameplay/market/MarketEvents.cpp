@@ -6,8 +6,8 @@
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/map/MapHost.h"
 #include "gameplay/map/MapMgr.h"
-#include "gameplay/play/PlayHooks.h"
 #include "gameplay/market/PlayerResources.h"
+#include "gameplay/play/PlayHooks.h"
 #include "gameplay/play/SaveBlock.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gameutil/GameUtil.h"
@@ -134,8 +134,8 @@ CMapPlot* CMarketEvents::FindDamagePlot(int nFallbackMinMs) {
     CMapPlot* p = map.GetOrderedPlot(k);
     if (!p || !IsPlainPlayerHouse(*p) || p->m_House.m_bInspected) continue;
     long long nExcess = static_cast<long long>(p->m_nDamageAge) - p->m_nDamageInterval;
-    if (nExcess > 0 && (!pBest || nExcess < nBestExcess ||
-                        (nExcess == nBestExcess && p->m_House.m_nType > pBest->m_House.m_nType))) {
+    if (nExcess > 0 &&
+        (!pBest || nExcess < nBestExcess || (nExcess == nBestExcess && p->m_House.m_nType > pBest->m_House.m_nType))) {
       pBest = p;
       nBestExcess = nExcess;
     }
@@ -302,7 +302,8 @@ bool CMarketEvents::TickMail() {
   CMapPlot* p = nullptr;
   if (host.HasMailForLevel() && GetPlayerResources().GetRentTimer().elapsed <= 3500) {
     const int nMin = bTriggered ? 6000 : 10000;
-    p = PickRandom([nMin](const CMapPlot& q) { return IsPlainPlayerHouse(q) && !IsSelected(&q) && q.m_nMsInState >= nMin; });
+    p = PickRandom(
+        [nMin](const CMapPlot& q) { return IsPlainPlayerHouse(q) && !IsSelected(&q) && q.m_nMsInState >= nMin; });
   }
   if (p) p->SetState(PLOT_MAIL);
   return Settle(m_Mail, p != nullptr, 150000, 203);

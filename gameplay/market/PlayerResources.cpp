@@ -2,8 +2,8 @@
 
 #include <climits>
 
-#include "gameplay/market/Amounts.h"
 #include "gameplay/levels/LevelMgr.h"
+#include "gameplay/market/Amounts.h"
 #include "gameplay/play/PlayHooks.h"
 #include "gameplay/play/PlayStats.h"
 #include "gameplay/play/SaveBlock.h"
@@ -16,10 +16,9 @@ const ResourcePrice kMaterials[kMaterialsPackages] = {{10000, 100, 4},  {22500, 
                                                       {75000, 1000, 7}, {150000, 2500, 8}, {250000, 5000, 9}};
 // Index = house type; type 0 has none.
 const ResourcePrice kBlueprints[kHouseTypeCount] = {
-    {0, 0, 0},       {15000, 1, 2},   {30000, 1, 3},   {60000, 1, 4},   {120000, 1, 5},
-    {240000, 1, 6},  {500000, 1, 7},  {75000, 1, 8},   {75000, 1, 8},   {75000, 1, 8},
-    {25000, 1, 9},   {50000, 1, 9},   {75000, 1, 9},   {100000, 1, 9},  {125000, 1, 10},
-    {125000, 1, 10}, {150000, 1, 10}, {200000, 1, 10}, {200000, 1, 12},
+    {0, 0, 0},       {15000, 1, 2},   {30000, 1, 3},   {60000, 1, 4},   {120000, 1, 5},  {240000, 1, 6}, {500000, 1, 7},
+    {75000, 1, 8},   {75000, 1, 8},   {75000, 1, 8},   {25000, 1, 9},   {50000, 1, 9},   {75000, 1, 9},  {100000, 1, 9},
+    {125000, 1, 10}, {125000, 1, 10}, {150000, 1, 10}, {200000, 1, 10}, {200000, 1, 12},
 };
 
 constexpr int kRentMs = 15000;

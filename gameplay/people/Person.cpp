@@ -6,26 +6,26 @@
 
 #include "gameplay/effects/ScreenEffects.h"
 #include "gameplay/people/Talks.h"
+#include "shell/cues/SoundCues.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilImages.h"
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/gameutil/GameUtilText.h"
 #include "shell/logics/GenericLogics.h"
-#include "shell/cues/SoundCues.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/Sprites/DrawObject.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
-#include "zuv32/libs/Util/QorUtil.h"
 #include "zuv32/libs/Util/QorStrings.h"
+#include "zuv32/libs/Util/QorUtil.h"
 
 using namespace fx;
 
 namespace {
 
 // One fixed name per mayor.
-constexpr const char* kMayorNames[8] = {"HARLOW", "BRISBY", "OKAFOR", "MENDEZ",
-                                        "LINDQVIST", "TANAKA", "DUPRE", "KOWALSKI"};
+constexpr const char* kMayorNames[8] = {"HARLOW",    "BRISBY", "OKAFOR", "MENDEZ",
+                                        "LINDQVIST", "TANAKA", "DUPRE",  "KOWALSKI"};
 
 constexpr PersonBubbleKind kBubbleKinds[4] = {
     {"GAME_BAR_OPP_BUBBLES_SMALL", {772, 42}, {12, 7, 230, 72}, 700},
@@ -44,12 +44,10 @@ CPerson g_Worker;
 
 bool IsMayor(int nKind) { return nKind >= PERSON_MAYOR_FIRST && nKind <= PERSON_MAYOR_LAST; }
 
-
 // Logic states.
 constexpr int32_t ST_FIG_WAIT = 100, ST_FIG_SHOW = 101, ST_FIG_FADE = 102;
 constexpr int32_t ST_BLINK_CLOSED = 200, ST_BLINK_OPEN = 201;
-constexpr int32_t ST_BUB_WAIT = 300, ST_BUB_FADE_IN = 301, ST_BUB_SHOW = 302, ST_BUB_FADE_OUT = 303,
-                  ST_BUB_DONE = 304;
+constexpr int32_t ST_BUB_WAIT = 300, ST_BUB_FADE_IN = 301, ST_BUB_SHOW = 302, ST_BUB_FADE_OUT = 303, ST_BUB_DONE = 304;
 constexpr int V_T0 = 66, V_T1 = 67, V_LINE = 68, V_SOUND = 69;
 
 CPerson* PersonOf(CSprite* p) { return reinterpret_cast<CPerson*>(p->m_Logic.m_aUser[0]); }
@@ -155,9 +153,7 @@ PersonSpriteIds CPerson::GetSpriteIds() const {
   return {5701, 5702, 5703};
 }
 
-const PersonBubbleKind& CPerson::GetBubbleKind() const {
-  return kBubbleKinds[std::clamp(m_nBubbleKind, 0, 3)];
-}
+const PersonBubbleKind& CPerson::GetBubbleKind() const { return kBubbleKinds[std::clamp(m_nBubbleKind, 0, 3)]; }
 
 void CPerson::RemoveSprites() {
   if (m_nKind == PERSON_NONE) return;
@@ -225,8 +221,10 @@ void CPerson::Tick(int32_t now, int32_t d) {
   if (m_nKind == PERSON_NONE) return;
   const bool lineStarted = m_bShowing && now >= m_nLineStart;
   m_nMoodTime += d;
-  if (lineStarted) m_nIdleTime = 0;
-  else m_nIdleTime += d;
+  if (lineStarted)
+    m_nIdleTime = 0;
+  else
+    m_nIdleTime += d;
 
   if (!m_bVisible && (lineStarted || (m_nAppearTime != 0 && now >= m_nAppearTime))) {
     m_bVisible = true;
@@ -409,8 +407,7 @@ int PersonLogic(CSprite* p) {
         State(p) = ST_FIG_WAIT;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return 1;
 }
@@ -448,8 +445,7 @@ int PersonBlinkLogic(CSprite* p) {
       p->m_Logic.m_nTimer = static_cast<uint32_t>(RandomInt(1500, 3500));
       State(p) = ST_BLINK_CLOSED;
       break;
-    default:
-      break;
+    default: break;
   }
   return 1;
 }
@@ -460,8 +456,10 @@ void BeginBubbleFadeOut(CSprite* p, const CPerson& person) {
   const bool stillShowing = person.m_bShowing;
   V(p, V_T0) = Now();
   V(p, V_T1) = Now() + (stillShowing ? 400 : 200);
-  if (stillShowing) PlaySoundBubbleLeave();
-  else PlaySoundBubbleDismiss();
+  if (stillShowing)
+    PlaySoundBubbleLeave();
+  else
+    PlaySoundBubbleDismiss();
   State(p) = ST_BUB_FADE_OUT;
 }
 
@@ -483,9 +481,7 @@ int PersonBubbleLogic(CSprite* p) {
   }
   const int32_t now = Now();
   switch (State(p)) {
-    case 0:
-      State(p) = ST_BUB_WAIT;
-      [[fallthrough]];
+    case 0: State(p) = ST_BUB_WAIT; [[fallthrough]];
     case ST_BUB_WAIT:
       p->SetHidden(true);
       if (!person->m_bShowing) break;
@@ -534,8 +530,7 @@ int PersonBubbleLogic(CSprite* p) {
       p->SetHidden(true);
       if (!person->m_bShowing || person->m_nLineStart != V(p, V_LINE)) State(p) = ST_BUB_WAIT;
       break;
-    default:
-      break;
+    default: break;
   }
   return 1;
 }

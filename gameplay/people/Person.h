@@ -10,7 +10,13 @@
 class CSprite;
 class CTalk;
 
-enum EPersonKind { PERSON_NONE = 0, PERSON_MAYOR_FIRST = 1, PERSON_MAYOR_LAST = 8, PERSON_AGENT = 9, PERSON_WORKER = 10 };
+enum EPersonKind {
+  PERSON_NONE = 0,
+  PERSON_MAYOR_FIRST = 1,
+  PERSON_MAYOR_LAST = 8,
+  PERSON_AGENT = 9,
+  PERSON_WORKER = 10
+};
 
 // Figure, blink and bubble depths.
 constexpr int kPersonFigureZ = 2500;

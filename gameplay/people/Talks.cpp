@@ -146,8 +146,12 @@ bool CTalkLibrary::Load(int nLevel, int nHood, int nPerson) {
   const struct {
     const char* name;
     const char* path;
-  } kBooks[] = {{"General", "Talks\\General.qxf"}, {"Worker", "Talks\\Worker.qxf"}, {"Glober", "Talks\\Glober.qxf"},
-                {"Level", sLevel},                  {"Hood", sHood},                  {"Person", sPerson}};
+  } kBooks[] = {{"General", "Talks\\General.qxf"},
+                {"Worker", "Talks\\Worker.qxf"},
+                {"Glober", "Talks\\Glober.qxf"},
+                {"Level", sLevel},
+                {"Hood", sHood},
+                {"Person", sPerson}};
   for (const auto& b : kBooks) {
     CTalkBook book;
     if (!book.Load(b.name, b.path)) return false;

@@ -1,14 +1,15 @@
 #include "gameplay/play/PlayHooks.h"
 
-#include "gameplay/market/Amounts.h"
-#include "gameplay/levels/LevelMgr.h"
-#include "gameplay/people/Person.h"
 #include <algorithm>
+
+#include "gameplay/levels/LevelMgr.h"
 #include "gameplay/map/MapHost.h"
+#include "gameplay/market/Amounts.h"
+#include "gameplay/people/Person.h"
 #include "platform/core/winapi.h"
+#include "shell/cues/SoundCues.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/logics/GenericLogics.h"
-#include "shell/cues/SoundCues.h"
 #include "shell/users/UserList.h"
 
 int CPlayHooks::GetPlaySubState() const { return GetLogicValues().nPlaySubState; }

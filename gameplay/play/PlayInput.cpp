@@ -2,31 +2,31 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "gameplay/levels/LevelMgr.h"
-#include "gameplay/map/MapMgr.h"
-#include "gameplay/market/MarketEvents.h"
-#include "gameplay/people/Person.h"
-#include "gameplay/play/PlayStats.h"
-#include "gameplay/market/PlayerResources.h"
-#include "gameplay/signs/PopupTipSign.h"
 #include "gameplay/bar/Bar.h"
+#include "gameplay/levels/LevelMgr.h"
 #include "gameplay/mail/MailMgr.h"
 #include "gameplay/mail/MailState.h"
+#include "gameplay/map/MapMgr.h"
+#include "gameplay/market/MarketEvents.h"
+#include "gameplay/market/PlayerResources.h"
+#include "gameplay/people/Person.h"
 #include "gameplay/play/PlaySave.h"
 #include "gameplay/play/PlayState.h"
+#include "gameplay/play/PlayStats.h"
+#include "gameplay/signs/PopupTipSign.h"
 #include "gameplay/signs/SignMgr.h"
 #include "gameplay/tutorial/Tutorial.h"
 #include "platform/core/winapi.h"
+#include "shell/cues/SoundCues.h"
+#include "shell/dialogs/MessageBoxState.h"
+#include "shell/dialogs/MessageBoxes.h"
 #include "shell/gamemgr/CheatCodes.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gamemgr/GameParts.h"
+#include "shell/gamemgr/StateFactory.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilSprites.h"
-#include "shell/dialogs/MessageBoxState.h"
-#include "shell/dialogs/MessageBoxes.h"
 #include "shell/saves/SaveGame.h"
-#include "shell/cues/SoundCues.h"
-#include "shell/gamemgr/StateFactory.h"
 #include "shell/users/UserList.h"
 #include "zuv32/libs/DDrawMgr/Blitter.h"
 #include "zuv32/libs/QorGui/QorGui.h"
@@ -76,9 +76,7 @@ bool CPlayState::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
   const int32_t nArg = static_cast<int32_t>(lParam);
   CLevelMgr& lm = GetLevelMgr();
   switch (nId) {
-    case kCmdAdjustAdd:
-      g.nAdjust += nArg;
-      return true;
+    case kCmdAdjustAdd: g.nAdjust += nArg; return true;
     case kCmdQuitLevel:
       if (GetPlayDialogs().showQuitDialog) GetPlayDialogs().showQuitDialog(true);
       return true;
@@ -88,20 +86,15 @@ bool CPlayState::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
       return true;
     case kCmdCtrlE:
     case kCmdNop:
-    case kCmdHowToPlayClosed:
-      return true;
+    case kCmdHowToPlayClosed: return true;
     case kCmdSetPlaySub:
-    case kCmdStartLevel:
-      SetSub(nArg);
-      return true;
+    case kCmdStartLevel: SetSub(nArg); return true;
     case kCmdDebugSwitch:
       SetDebugSwitch(!GetDebugSwitch());
       PlaySoundCheat();
       return true;
-    case kCmdMessageBoxClosed:
-      return OnMessageBoxAnswer(nArg);
-    case kCmdMenuAnswer:
-      return OnMenuAnswer(nArg);
+    case kCmdMessageBoxClosed: return OnMessageBoxAnswer(nArg);
+    case kCmdMenuAnswer: return OnMenuAnswer(nArg);
     case kCmdHelp:
       if (!IsRunning()) return true;
       FrameOnce();
@@ -125,16 +118,13 @@ bool CPlayState::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
     case kCmdMinimise:
       if (HWND w = GetGameMainWindow()) PostMessage(w, WM_SYSCOMMAND, SC_MINIMIZE, 0);
       return true;
-    case kCmdClose:
-      return OnMenuAnswer(kCmdMenuQuit);
+    case kCmdClose: return OnMenuAnswer(kCmdMenuQuit);
     case kCmdLevelPassedNext:
       g.nLevel += 1;
       User().RaiseLevelStatus(g.nLevel, 1);
       SetSub(PLAYSUB_LEVELDONE);
       return true;
-    case kCmdCasualPassed:
-      SetSub(PLAYSUB_LEVELDONE);
-      return true;
+    case kCmdCasualPassed: SetSub(PLAYSUB_LEVELDONE); return true;
     case kCmdDebugToggleC:
       g.bDebugToggleC = !g.bDebugToggleC;
       PlaySoundCheat();
@@ -153,34 +143,22 @@ bool CPlayState::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
       PlaySoundCheat();
       SetSub(PLAYSUB_LEVELFAILED);
       return true;
-    case kCmdAdjustSub:
-      g.nAdjust = std::max(0, g.nAdjust - nArg);
-      return true;
-    case kCmdAmbientPause:
-      GetAmbientPlayer().TogglePause(250);
-      return true;
+    case kCmdAdjustSub: g.nAdjust = std::max(0, g.nAdjust - nArg); return true;
+    case kCmdAmbientPause: GetAmbientPlayer().TogglePause(250); return true;
     case kCmdLevelEndSignDone:
       g.nLevel += 1;
       User().RaiseLevelStatus(g.nLevel, 1);
       Post(kCmdSetPlaySub, PLAYSUB_LEVELDONE);
       return true;
-    case kCmdPopupTipSignOk:
-      RemoveSpritesById(kPopupTipSignId, false);
-      return true;
+    case kCmdPopupTipSignOk: RemoveSpritesById(kPopupTipSignId, false); return true;
     case kCmdPopupTipSignDisable:
       RemoveSpritesById(kPopupTipSignId, false);
       User().m_bDisableTips = true;
       return true;
     case kCmdMusicMuteOn:
-    case kCmdMusicMuteOff:
-      User().m_bMusicMute = nId == kCmdMusicMuteOn;
-      return true;
-    case kCmdBarOpenPage:
-      GetBar().OpenMenu(nArg, false);
-      return true;
-    case kCmdBarCycleMode:
-      GetBar().CycleMode();
-      return true;
+    case kCmdMusicMuteOff: User().m_bMusicMute = nId == kCmdMusicMuteOn; return true;
+    case kCmdBarOpenPage: GetBar().OpenMenu(nArg, false); return true;
+    case kCmdBarCycleMode: GetBar().CycleMode(); return true;
     case kCmdSkipTutorialNow:
       FrameOnce();
       GetTutorial().Skip();
@@ -188,7 +166,8 @@ bool CPlayState::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
     case kCmdDemolishCheat:
       if (GetSub() == PLAYSUB_RUN)
         if (CEngineLinks* e = GetGameEngine())
-          if (CSpriteMgr* m = e->GetSpriteMgr()) m->CreateSpriteByLogicName(playid::kDemolishCheat, 0, 0, 0, "DemolishCheatLogic", 0);
+          if (CSpriteMgr* m = e->GetSpriteMgr())
+            m->CreateSpriteByLogicName(playid::kDemolishCheat, 0, 0, 0, "DemolishCheatLogic", 0);
       return true;
     case kCmdShowCityGift: {
       const int city = lm.GetInfo().city;
@@ -252,11 +231,9 @@ bool CPlayState::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
       return true;
     case kCmdSkipTutorial:
       FrameOnce();
-      ShowYesNoMessage("QXS_SKIP_ENTIRE_TUTORIAL_TITLE", "QXS_SKIP_ENTIRE_TUTORIAL_BODY", true,
-                       kCmdReplySkipTutorial);
+      ShowYesNoMessage("QXS_SKIP_ENTIRE_TUTORIAL_TITLE", "QXS_SKIP_ENTIRE_TUTORIAL_BODY", true, kCmdReplySkipTutorial);
       return true;
-    case kCmdDevPlotAction:
-      return OnDevPlotAction(nArg);
+    case kCmdDevPlotAction: return OnDevPlotAction(nArg);
     default:
       if (nId >= kCmdBlitLevel0 && nId <= kCmdBlitLevel4) {
         static const int kModes[] = {-1, 0, 1, 3, 4};
@@ -286,9 +263,7 @@ bool CPlayState::OnMessageBoxAnswer(int32_t nReply) {
     case kCmdReplySaveQuitToo:
       if (HWND w = GetGameMainWindow()) SendMessage(w, WM_COMMAND, MAKEWPARAM(kCmdSaveAndQuit, 0), 0);
       return true;
-    case kCmdReplyToMenuScreen:
-      PostCommandDelayed(kCmdToTitle, 200);
-      return true;
+    case kCmdReplyToMenuScreen: PostCommandDelayed(kCmdToTitle, 200); return true;
     case kCmdReplySkipTutorial:
       if (bYes) {
         User().SkipTutorialLevels();
@@ -297,8 +272,7 @@ bool CPlayState::OnMessageBoxAnswer(int32_t nReply) {
         Post(kCmdSetPlaySub, PLAYSUB_RESET);
       }
       return false;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -315,9 +289,7 @@ bool CPlayState::OnMenuAnswer(int32_t nButton) {
     case kCmdMenuHelp:
       if (HWND w = GetGameMainWindow()) SendMessage(w, WM_COMMAND, MAKEWPARAM(kCmdHelp, 0), 0);
       return true;
-    case kCmdMenuOptions:
-      GetGameParts().ShowOptionsDialog(true);
-      return true;
+    case kCmdMenuOptions: GetGameParts().ShowOptionsDialog(true); return true;
     case kCmdMenuQuitSave:
       if (GetPlayDialogs().showQuitDialog) GetPlayDialogs().showQuitDialog(true);
       return true;
@@ -330,8 +302,7 @@ bool CPlayState::OnMenuAnswer(int32_t nButton) {
       GetLevelStats().Add(PLAYSTAT_RESTARTS);
       Post(kCmdStartLevel, PLAYSUB_RESET);
       return true;
-    default:
-      return true;
+    default: return true;
   }
 }
 
@@ -367,9 +338,9 @@ bool CPlayState::OnDevPlotAction(int32_t nArg) {
         break;
     }
   }
-  PlayTrace("developer action %i %s at %u ms (money %i, workers %i free, materials %i)",
-               static_cast<int>(nArg), bDone ? "done" : "refused", static_cast<unsigned>(GetGameTime()),
-               static_cast<int>(r.GetMoney()), static_cast<int>(r.GetFreeWorkers()), static_cast<int>(r.GetMaterials()));
+  PlayTrace("developer action %i %s at %u ms (money %i, workers %i free, materials %i)", static_cast<int>(nArg),
+            bDone ? "done" : "refused", static_cast<unsigned>(GetGameTime()), static_cast<int>(r.GetMoney()),
+            static_cast<int>(r.GetFreeWorkers()), static_cast<int>(r.GetMaterials()));
   return true;
 }
 
@@ -408,8 +379,12 @@ bool CPlayState::OnDeveloperKey(WPARAM nKey) {
     switch (nKey) {
       case VK_PRIOR: Post(kCmdNextCityLevel, 0); return true;
       case VK_NEXT: Post(kCmdPrevCityLevel, 0); return true;
-      case VK_LEFT: if (bRun) SetSub(PLAYSUB_LEVELFAILED); return true;
-      case VK_UP: if (bRun) SetSub(PLAYSUB_LEVELPASSED); return true;
+      case VK_LEFT:
+        if (bRun) SetSub(PLAYSUB_LEVELFAILED);
+        return true;
+      case VK_UP:
+        if (bRun) SetSub(PLAYSUB_LEVELPASSED);
+        return true;
       case VK_RIGHT:
         if (bRun) {
           g.nLevel = std::min(9999, g.nLevel + 1);
@@ -430,7 +405,10 @@ bool CPlayState::OnDeveloperKey(WPARAM nKey) {
         r.GiveBlueprint(18);
         GetBar().Redraw();
         return true;
-      case VK_F3: AddMoney(500000); GetBar().Redraw(); return true;
+      case VK_F3:
+        AddMoney(500000);
+        GetBar().Redraw();
+        return true;
       case VK_F4:
         AddMaterials(250);
         if (r.GetWorkers() < 50) AddWorkers(99 - r.GetWorkers());
@@ -457,7 +435,10 @@ bool CPlayState::OnDeveloperKey(WPARAM nKey) {
         g.nLevelTime += 60000;
       }
       return true;
-    case 'D': PlaySoundLevelPass(); SetDebugSwitch(false); return true;
+    case 'D':
+      PlaySoundLevelPass();
+      SetDebugSwitch(false);
+      return true;
     case 'E': SetSubDelayed(PLAYSUB_GOALSMET, 250); return true;
     case 'M': GetMarketEvents().ForceMail(); return true;
     case 'P': GetMarketEvents().ForceTaxes(); return true;
@@ -491,7 +472,8 @@ bool CPlayState::TryPersonClick(int x, int y) {
     CSprite* fig = FindSpriteByIdAndState(h.nFigure, 15);
     CSprite* bubble = FindSprite(h.nBubble);
     const int nMarginY = (bFull && h.nFigure == playid::kMayorFigure) ? -14 : 0;
-    if ((fig && SpriteHitTest(fig, x, y, 0, nMarginY)) || (bubble && !bubble->IsHidden() && SpriteHitTest(bubble, x, y, 0, 0))) {
+    if ((fig && SpriteHitTest(fig, x, y, 0, nMarginY)) ||
+        (bubble && !bubble->IsHidden() && SpriteHitTest(bubble, x, y, 0, 0))) {
       h.person->SkipLine();
       return true;
     }

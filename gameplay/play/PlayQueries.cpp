@@ -22,9 +22,9 @@
 #include "shell/gamemgr/StateFactory.h"
 #include "shell/gameutil/GameUtilSprites.h"
 #include "zuv32/libs/EngineBase/EngineObject.h"
-#include "zuv32/libs/Sprites/SpriteMgr.h"
 #include "zuv32/libs/QorGui/QorGui.h"
 #include "zuv32/libs/Sprites/Sprite.h"
+#include "zuv32/libs/Sprites/SpriteMgr.h"
 
 namespace {
 
@@ -34,8 +34,8 @@ using Lines = std::vector<std::string>;
 // The play screen is the current screen or the one a dialog covers.
 bool PlayShown() {
   CGameStateMgr& m = GetGameStateMgr();
-  return GetGamePlayState() && (m.GetCurrentType() == STATE_PLAY ||
-                                (m.GetCoveredState() && m.GetCoveredState()->GetType() == STATE_PLAY));
+  return GetGamePlayState() &&
+         (m.GetCurrentType() == STATE_PLAY || (m.GetCoveredState() && m.GetCoveredState()->GetType() == STATE_PLAY));
 }
 
 std::string F(const char* k, long long v) { return QueryField(k, v); }
@@ -85,8 +85,7 @@ void PlotLines(const Args&, Lines& lines) {
                        F("value", h.GetValue()) + " " + F("rent", h.GetRent()) + " " +
                        F("upgrades", h.GetUpgradesDone()) + " " + F("offer", h.m_nOfferPrice) + " " +
                        F("severity", h.m_nDamageSeverity) + " " + F("taxed", h.m_bTaxed ? 1 : 0) + " " +
-                       F("selected", map.GetSelectedIndex() == i ? 1 : 0) + " " +
-                       F("locked", p->m_bClickLock ? 1 : 0);
+                       F("selected", map.GetSelectedIndex() == i ? 1 : 0) + " " + F("locked", p->m_bClickLock ? 1 : 0);
     lines.push_back(line);
   }
 }
@@ -123,7 +122,8 @@ void GoalLines(const Args&, Lines& lines) {
 }
 
 void ArrowLines(const Args&, Lines& lines) {
-  static const int kMove[10][2] = {{0, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {0, 0}, {-1, 0}, {1, 1}, {0, 1}, {-1, 1}};
+  static const int kMove[10][2] = {{0, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0},
+                                   {0, 0}, {-1, 0}, {1, 1},  {0, 1},   {-1, 1}};
   for (const CSprite* p : ListSpritesById(kTutArrowId)) {
     const int dir = p->m_Logic.m_anVars[kArrowVarDir];
     int tx = p->m_nX, ty = p->m_nY;
@@ -132,9 +132,8 @@ void ArrowLines(const Args&, Lines& lines) {
       tx -= kMove[dir][0] * (p->m_pFrame->GetWidth() - 4);
       ty -= kMove[dir][1] * (p->m_pFrame->GetHeight() - 4);
     }
-    lines.push_back("arrow " + F("x", p->m_nX) + " " + F("y", p->m_nY) + " " + F("dir", dir) + " " + F("tx", tx) +
-                    " " + F("ty", ty) + " " + F("hidden", p->IsHidden() ? 1 : 0) + " " +
-                    F("state", p->m_Logic.m_nState));
+    lines.push_back("arrow " + F("x", p->m_nX) + " " + F("y", p->m_nY) + " " + F("dir", dir) + " " + F("tx", tx) + " " +
+                    F("ty", ty) + " " + F("hidden", p->IsHidden() ? 1 : 0) + " " + F("state", p->m_Logic.m_nState));
   }
 }
 

@@ -1,29 +1,30 @@
 // The saved game body: the model's blocks in a fixed order and the play
 // state's trailer. Loading reads the whole body into spare records first and
 // touches the live game only once every block has read.
+#include "gameplay/play/PlaySave.h"
+
 #include <cstring>
 #include <memory>
 
+#include "gameplay/bar/Bar.h"
 #include "gameplay/goals/GoalMgr.h"
 #include "gameplay/levels/LevelMgr.h"
+#include "gameplay/mail/MailMgr.h"
 #include "gameplay/map/MapHost.h"
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/market/MarketEvents.h"
-#include "gameplay/people/Person.h"
-#include "gameplay/play/PlayStats.h"
 #include "gameplay/market/PlayerResources.h"
-#include "gameplay/play/SaveBlock.h"
+#include "gameplay/people/Person.h"
 #include "gameplay/people/Talks.h"
-#include "gameplay/bar/Bar.h"
-#include "gameplay/mail/MailMgr.h"
-#include "gameplay/play/PlaySave.h"
 #include "gameplay/play/PlayState.h"
+#include "gameplay/play/PlayStats.h"
+#include "gameplay/play/SaveBlock.h"
 #include "gameplay/tutorial/Tutorial.h"
+#include "shell/cues/SoundCues.h"
 #include "shell/gamemgr/CheatCodes.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/log/LogSystem.h"
-#include "shell/cues/SoundCues.h"
 
 namespace {
 
@@ -302,8 +303,7 @@ const BYTE* CPlayState::LoadGameData(const BYTE* p, const BYTE* pEnd) {
   if (p) p = ReadTrailer(p, pEnd, tail);
   if (!p) {
     // Only when a block reads differently the second time.
-    LogPrintf("CPlayState::LoadGameData() - The saved game changed while loading (%i)\n",
-              static_cast<int>(p - pStart));
+    LogPrintf("CPlayState::LoadGameData() - The saved game changed while loading (%i)\n", static_cast<int>(p - pStart));
     return nullptr;
   }
   const int32_t* v = tail.t;
@@ -326,8 +326,8 @@ const BYTE* CPlayState::LoadGameData(const BYTE* p, const BYTE* pEnd) {
   g.bDebugToggleB = v[TR_DEBUG_B] != 0;
   g.bReturnToGlobe = v[TR_TO_GLOBE] != 0;
   g.bKeepGame = v[TR_KEEP_GAME] != 0;
-  g.nGameStartTime = (static_cast<uint64_t>(static_cast<uint32_t>(v[TR_START_HIGH])) << 32) |
-                     static_cast<uint32_t>(v[TR_START_LOW]);
+  g.nGameStartTime =
+      (static_cast<uint64_t>(static_cast<uint32_t>(v[TR_START_HIGH])) << 32) | static_cast<uint32_t>(v[TR_START_LOW]);
   std::memcpy(g.sGameId, tail.sGameId, sizeof(g.sGameId));
   g.sGameId[sizeof(g.sGameId) - 1] = 0;
   g.nTimeRemaining = v[TR_TIME_REMAINING];

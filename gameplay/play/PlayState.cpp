@@ -7,45 +7,45 @@
 #include <cstring>
 #include <vector>
 
+#include "gameplay/bar/Bar.h"
+#include "gameplay/effects/ScreenEffects.h"
 #include "gameplay/goals/GoalMgr.h"
 #include "gameplay/levels/LevelMgr.h"
+#include "gameplay/mail/MailMgr.h"
 #include "gameplay/map/MapHost.h"
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/market/MarketEvents.h"
-#include "gameplay/people/Person.h"
-#include "gameplay/play/PlayStats.h"
 #include "gameplay/market/PlayerResources.h"
-#include "gameplay/signs/PopupTipSign.h"
-#include "gameplay/effects/ScreenEffects.h"
+#include "gameplay/people/Person.h"
 #include "gameplay/people/Talks.h"
-#include "gameplay/bar/Bar.h"
-#include "gameplay/mail/MailMgr.h"
 #include "gameplay/play/PlayMapHost.h"
 #include "gameplay/play/PlaySave.h"
+#include "gameplay/play/PlayStats.h"
+#include "gameplay/signs/PopupTipSign.h"
 #include "gameplay/signs/SignMgr.h"
 #include "gameplay/tutorial/Tutorial.h"
 #include "platform/core/timeapi.h"
 #include "platform/core/winapi.h"
+#include "shell/cues/SoundCues.h"
 #include "shell/gamemgr/CheatCodes.h"
 #include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/StateFactory.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilImages.h"
+#include "shell/gameutil/GameUtilScreen.h"
 #include "shell/gameutil/GameUtilSprites.h"
-#include "shell/logics/GenericLogics.h"
 #include "shell/log/LogSystem.h"
+#include "shell/logics/GenericLogics.h"
 #include "shell/saves/SaveGame.h"
-#include "shell/cues/SoundCues.h"
-#include "shell/gamemgr/StateFactory.h"
 #include "shell/users/UserList.h"
+#include "zuv32/libs/DSndMgr/DSndMgr.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
+#include "zuv32/libs/Parts/EngineParts.h"
 #include "zuv32/libs/QorGui/QorGui.h"
 #include "zuv32/libs/QorGui/QorGuiImage.h"
-#include "zuv32/libs/Parts/EngineParts.h"
+#include "zuv32/libs/SoundMgr/SoundMgr.h"
 #include "zuv32/libs/Sprites/DrawList.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
-#include "zuv32/libs/DSndMgr/DSndMgr.h"
-#include "zuv32/libs/SoundMgr/SoundMgr.h"
-#include "shell/gameutil/GameUtilScreen.h"
 #include "zuv32/libs/Sprites/SpriteNum.h"
 #include "zuv32/libs/Util/QorRand.h"
 #include "zuv32/libs/Zuv/Display.h"
@@ -320,15 +320,15 @@ void CPlayState::MakeNumberSprites() {
   g.pEarnings = nullptr;
   if (EngineValid() && IsCareer() && lm.GetLevel() >= 4) {
     const int64_t e = User().m_nCareerEarnings;
-    g.pEarnings = CSpriteNum64::Create(playid::kEarningsNumber, static_cast<uint32_t>(e & 0xFFFFFFFF),
-                                       static_cast<int32_t>(e >> 32), "GAME_EARNINGS_NUMBERS", 264, 23, 1950, 10, -2,
-                                       296);
+    g.pEarnings =
+        CSpriteNum64::Create(playid::kEarningsNumber, static_cast<uint32_t>(e & 0xFFFFFFFF),
+                             static_cast<int32_t>(e >> 32), "GAME_EARNINGS_NUMBERS", 264, 23, 1950, 10, -2, 296);
   }
   RemoveSpritesById(playid::kTimerNumber, true);
   g.pTimer = nullptr;
   if (EngineValid() && !IsCareer()) {
-    g.pTimer = CSpriteTimeNum::Create(playid::kTimerNumber, g.nLevelTime, "GAME_BAR_NUMBERS_TIMER", 584, 742, 1950,
-                                      10, 0, 16);
+    g.pTimer =
+        CSpriteTimeNum::Create(playid::kTimerNumber, g.nLevelTime, "GAME_BAR_NUMBERS_TIMER", 584, 742, 1950, 10, 0, 16);
     if (g.pTimer) g.pTimer->UpdateDigits();
   }
 }
@@ -467,11 +467,9 @@ bool CPlayState::RunStep(int32_t nSub) {
   PlayGame& g = g_Game;
   const CLevelMgr& lm = GetLevelMgr();
   switch (nSub) {
-    case PLAYSUB_RESET:
-      return SetSub_Reset();
+    case PLAYSUB_RESET: return SetSub_Reset();
     case PLAYSUB_RUN:
-    case PLAYSUB_FROZEN:
-      return true;
+    case PLAYSUB_FROZEN: return true;
     case PLAYSUB_GOALSMET:
       GetBar().OpenMenu(1, false);
       PlaySoundGoalsCompleted(IsCareer() && lm.GetLevel() >= 4);
@@ -521,8 +519,7 @@ bool CPlayState::RunStep(int32_t nSub) {
       }
       SetSubDelayed(PLAYSUB_STARTRUN, 500);
       return true;
-    case PLAYSUB_STARTRUN:
-      return SetSub(PLAYSUB_RUN);
+    case PLAYSUB_STARTRUN: return SetSub(PLAYSUB_RUN);
     case PLAYSUB_LEVELDONE:
       GetSignMgr().StopConfetti(false);
       FadeMusicToVolume(100, 3000);
@@ -541,8 +538,7 @@ bool CPlayState::RunStep(int32_t nSub) {
       GetSaveFile().ClearCheckpoint();
       Post(kCmdShowScoreName, 0);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -770,11 +766,8 @@ bool CPlayState::OnResume(int nType) {
         Redraw(true);
       }
       break;
-    case STATE_MAIL:
-      break;
-    default:
-      Redraw(true);
-      break;
+    case STATE_MAIL: break;
+    default: Redraw(true); break;
   }
   return true;
 }

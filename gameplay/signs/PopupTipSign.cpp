@@ -3,16 +3,16 @@
 #include <algorithm>
 
 #include "platform/core/winapi.h"
+#include "shell/cues/SoundCues.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/logics/GenericLogics.h"
-#include "shell/cues/SoundCues.h"
+#include "shell/logics/LogicKit.h"
 #include "zuv32/libs/Ani/Ani.h"
 #include "zuv32/libs/QorGui/QorGui.h"
 #include "zuv32/libs/QorGui/QorGuiImage.h"
 #include "zuv32/libs/Sprites/Sprite.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
-#include "shell/logics/LogicKit.h"
 
 namespace {
 
@@ -76,8 +76,8 @@ void MakeButtons(bool bInvisible) {
               {kPopupTipSignDisableId, 270, kCmdPopupTipSignDisable, "GAME_POPUPS_BUTTONS_DISABLE"}};
   for (const auto& r : rows) {
     auto* b = new CQorGuiSpriteButton();
-    if (!b->InitSpriteWithLogic(r.nId, r.x, 335, kSignButtonZ, r.nCommand, engine, r.sSet,
-                                QORGUI_SPRITE_BUTTON_LOGIC, kSignButtonFlags) ||
+    if (!b->InitSpriteWithLogic(r.nId, r.x, 335, kSignButtonZ, r.nCommand, engine, r.sSet, QORGUI_SPRITE_BUTTON_LOGIC,
+                                kSignButtonFlags) ||
         !g_pSignGui->Add(b, true)) {
       delete b;
       continue;
@@ -163,9 +163,7 @@ int PopupTipSignLogic(CSprite* p) {
       if (WantsToClose(p)) StartClosing(p);
       break;
     case POPUPSIGN_FADE_OUT_ARROW:
-    case POPUPSIGN_CLOSE:
-      StartClosing(p);
-      break;
+    case POPUPSIGN_CLOSE: StartClosing(p); break;
     case POPUPSIGN_FADE_OUT: {
       const int t = LerpClamped(V(p, V_T0), V(p, V_T1), 0, 255, now);
       SetTranslucency(p, t);
@@ -187,11 +185,8 @@ int PopupTipSignLogic(CSprite* p) {
         State(p) = POPUPSIGN_WAIT;
       }
       break;
-    case POPUPSIGN_END_NOW:
-      EndSign(p);
-      break;
-    default:
-      break;
+    case POPUPSIGN_END_NOW: EndSign(p); break;
+    default: break;
   }
   return 1;
 }
@@ -243,8 +238,7 @@ int PopupTipArrowLogic(CSprite* p) {
       SetTranslucency(p, LerpClamped(V(p, A_T0), V(p, A_T1), 0, 255, now));
       if (now >= V(p, A_T1)) p->AddObjectFlags(OBJ_FLAG_DELETE);
       break;
-    default:
-      break;
+    default: break;
   }
   return 1;
 }

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "shell/gamemgr/CommandIds.h"
 #include "platform/core/wintypes.h"
+#include "shell/gamemgr/CommandIds.h"
 
 class CQorGuiMgr;
 class CSprite;

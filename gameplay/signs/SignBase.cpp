@@ -7,14 +7,14 @@
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/map/MapHost.h"
 #include "gameplay/people/Person.h"
-#include "gameplay/play/PlayHooks.h"
 #include "gameplay/people/Talks.h"
+#include "gameplay/play/PlayHooks.h"
+#include "shell/cues/SoundCues.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilImages.h"
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/text/LocalText.h"
-#include "shell/cues/SoundCues.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/QorGui/QorGui.h"
 #include "zuv32/libs/QorGui/QorGuiImage.h"
@@ -230,16 +230,11 @@ bool CSignGift::Compose() {
 
 std::unique_ptr<CSignBase> MakeSign(int nKind) {
   switch (nKind) {
-    case 1:
-      return std::make_unique<CSignIntro>();
-    case 2:
-      return std::make_unique<CSignFail>();
-    case 3:
-      return std::make_unique<CSignPass>();
-    case 4:
-      return std::make_unique<CSignGift>();
-    default:
-      return nullptr;
+    case 1: return std::make_unique<CSignIntro>();
+    case 2: return std::make_unique<CSignFail>();
+    case 3: return std::make_unique<CSignPass>();
+    case 4: return std::make_unique<CSignGift>();
+    default: return nullptr;
   }
 }
 

@@ -2,17 +2,17 @@
 
 #include <algorithm>
 
+#include "gameplay/bar/Bar.h"
+#include "gameplay/effects/ScreenEffects.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/people/Person.h"
 #include "gameplay/play/PlayHooks.h"
-#include "gameplay/effects/ScreenEffects.h"
-#include "gameplay/bar/Bar.h"
 #include "gameplay/signs/SignBase.h"
+#include "shell/cues/SoundCues.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/logics/GenericLogics.h"
 #include "shell/logics/Logics.h"
-#include "shell/cues/SoundCues.h"
 #include "shell/users/UserList.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/QorGui/QorGui.h"
@@ -57,8 +57,7 @@ bool CSignMgr::OnButton(int nId) {
     return true;
   };
   switch (nId) {
-    case kCmdSignIntroContinue:
-      return pend(kCmdStartLevel, 10);
+    case kCmdSignIntroContinue: return pend(kCmdStartLevel, 10);
     case kCmdSignPassContinue: {
       if (GetLevelMgr().GetMode() == 1) return pend(kCmdCasualPassed, 0);
       if (!GetLevelMgr().IsLastLevelOfCity()) return pend(kCmdLevelPassedNext, 0);
@@ -67,19 +66,12 @@ bool CSignMgr::OnButton(int nId) {
       const bool bTaken = nCity >= 0 && nCity < CUser::kNumCityGifts && user.m_bCityGift[nCity];
       return pend(bTaken ? kCmdGiftTaken : kCmdShowCityGift, 0);
     }
-    case kCmdSignGiftContinue:
-      return pend(kCmdGiftTaken, 0);
-    case kCmdSignFailRetry:
-      return pend(kCmdStartLevel, 1);
+    case kCmdSignGiftContinue: return pend(kCmdGiftTaken, 0);
+    case kCmdSignFailRetry: return pend(kCmdStartLevel, 1);
     case kCmdSignPassGlobe:
-    case kCmdSignGlobe:
-      GetLogicHost().PostCommand(kCmdBackToGlobe, 0);
-      return true;
-    case kCmdSignFailQuit:
-      GetLogicHost().PostCommand(kCmdQuitLevel, 0);
-      return true;
-    default:
-      return false;
+    case kCmdSignGlobe: GetLogicHost().PostCommand(kCmdBackToGlobe, 0); return true;
+    case kCmdSignFailQuit: GetLogicHost().PostCommand(kCmdQuitLevel, 0); return true;
+    default: return false;
   }
 }
 
@@ -266,8 +258,7 @@ int SignLogic(CSprite* p) {
         Delete(p);
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return 1;
 }
@@ -417,8 +408,7 @@ int SignConfettiLogic(CSprite* p) {
       SetTranslucency(p, LerpClamped(V(p, V_SOUND), V(p, V_SEGMENT), 0, 255, now));
       if (now >= V(p, V_SEGMENT)) Delete(p);
       break;
-    default:
-      break;
+    default: break;
   }
   return 1;
 }

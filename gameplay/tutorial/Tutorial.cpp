@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "gameplay/bar/Bar.h"
+#include "gameplay/effects/ScreenEffects.h"
 #include "gameplay/goals/Goals.h"
 #include "gameplay/houses/HouseJob.h"
 #include "gameplay/levels/LevelMgr.h"
@@ -12,8 +14,6 @@
 #include "gameplay/play/PlayHooks.h"
 #include "gameplay/play/PlayStats.h"
 #include "gameplay/play/SaveBlock.h"
-#include "gameplay/effects/ScreenEffects.h"
-#include "gameplay/bar/Bar.h"
 #include "gameplay/tutorial/TutorialScripts.h"
 #include "gameplay/tutorial/TutorialWorld.h"
 #include "shell/gamemgr/GameMgr.h"
@@ -165,7 +165,8 @@ bool CTutorial::ShowArrow(int x, int y, int nDir, bool bSticky, int nDelayMs) {
   CImageFrame* frame = set ? set->GetFrame(1) : nullptr;
   if (!frame) return false;
   const int w = frame->GetWidth() - 4, h = frame->GetHeight() - 4;
-  static const int kMove[10][2] = {{0, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {0, 0}, {-1, 0}, {1, 1}, {0, 1}, {-1, 1}};
+  static const int kMove[10][2] = {{0, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0},
+                                   {0, 0}, {-1, 0}, {1, 1},  {0, 1},   {-1, 1}};
   if (nDir >= 1 && nDir <= 9) {
     x += kMove[nDir][0] * w;
     y += kMove[nDir][1] * h;
@@ -302,7 +303,9 @@ void CTutorial::TickAfterScript() {
 
 namespace {
 
-bool PlayerDamaged(const CTutorial& t) { return t.CountPlots(PLOT_DAMAGED, 1, -1) + t.CountPlots(PLOT_REPAIRING, 1, -1) > 0; }
+bool PlayerDamaged(const CTutorial& t) {
+  return t.CountPlots(PLOT_DAMAGED, 1, -1) + t.CountPlots(PLOT_REPAIRING, 1, -1) > 0;
+}
 bool PlayerTaxes(const CTutorial& t) { return t.CountPlots(PLOT_TAXES, 1, -1) > 0; }
 bool WorkerPage(int n) { return n == 2 || n == 3 || n == 4 || n == 5 || n == 10 || n == 12 || n == 13; }
 
@@ -399,8 +402,8 @@ bool CTutorial::TickEveryLevelHints() {
 }
 
 // Career earnings at which the mayor congratulates, "Earnings_0" and up.
-constexpr long long kEarningsMilestones[11] = {500000LL,     1000000LL,     2000000LL,      5000000LL,
-                                               10000000LL,   25000000LL,    50000000LL,     100000000LL,
+constexpr long long kEarningsMilestones[11] = {500000LL,     1000000LL,     2000000LL,     5000000LL,
+                                               10000000LL,   25000000LL,    50000000LL,    100000000LL,
                                                1000000000LL, 10000000000LL, 900000000000LL};
 
 bool CTutorial::TickCareerHints() {
@@ -566,15 +569,16 @@ int TipArrowLogic(CSprite* p) {
       break;
     }
     case LOGIC_FADE_OUT_BEGIN:
-      if (p->IsHidden()) Delete(p);
-      else BeginArrowFadeOut(p);
+      if (p->IsHidden())
+        Delete(p);
+      else
+        BeginArrowFadeOut(p);
       break;
     case LOGIC_FADE_OUT:
       SetTranslucency(p, std::max<int>(p->m_nTranslucency, LerpClamped(V(p, V_T0), V(p, V_T1), 0, 255, now)));
       if (now >= V(p, V_T1)) Delete(p);
       break;
-    default:
-      break;
+    default: break;
   }
   return 1;
 }

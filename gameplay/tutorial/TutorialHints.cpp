@@ -46,11 +46,11 @@ void Level2Reminders(CTutorial& t) {
   }
   const bool bThree = t.CountPlots(-1, 1, 1) == 3 && t.CountJobs(JOB_UPGRADE) == 0;
   const int nUpgrades = w.GetStat(PLAYSTAT_UPGRADES, true);
-  if (t.Counter(TUTC_L2_UPGRADE_REMINDER) == 0 &&
-      t.Timed(TUTC_T_UPGRADE_REMINDER, bThree && nUpgrades == 0) > 15000 && t.Say("TutUpgradeReminder"))
+  if (t.Counter(TUTC_L2_UPGRADE_REMINDER) == 0 && t.Timed(TUTC_T_UPGRADE_REMINDER, bThree && nUpgrades == 0) > 15000 &&
+      t.Say("TutUpgradeReminder"))
     t.Counter(TUTC_L2_UPGRADE_REMINDER) = 1;
-  if (t.Counter(TUTC_L2_UPGRADE_ONE_MORE) == 0 &&
-      t.Timed(TUTC_T_UPGRADE_ONE_MORE, bThree && nUpgrades == 1) > 7000 && t.Say("TutUpgradeOneMore"))
+  if (t.Counter(TUTC_L2_UPGRADE_ONE_MORE) == 0 && t.Timed(TUTC_T_UPGRADE_ONE_MORE, bThree && nUpgrades == 1) > 7000 &&
+      t.Say("TutUpgradeOneMore"))
     t.Counter(TUTC_L2_UPGRADE_ONE_MORE) = 1;
 }
 
@@ -59,8 +59,7 @@ void Level3Reminders(CTutorial& t) {
   if (t.Counter(TUTC_L3_MATERIALS) == 0) {
     if (t.Counter(TUTC_T_MATERIALS_FREE) <= 3500) {
       t.Timed(TUTC_T_MATERIALS_FREE, t.Free());
-    } else if (t.Timed(TUTC_T_MATERIALS_PAGE, w.GetBarPage() == PAGE_CONSTRUCT_HOUSE && w.GetMaterials() < 75) >
-                   1000 &&
+    } else if (t.Timed(TUTC_T_MATERIALS_PAGE, w.GetBarPage() == PAGE_CONSTRUCT_HOUSE && w.GetMaterials() < 75) > 1000 &&
                t.Say("TutMaterialsReminder")) {
       w.ArrowAtTab(TAB_MATERIALS, 2, true, 0);
       t.Counter(TUTC_L3_MATERIALS) = 1;
@@ -261,14 +260,20 @@ bool RunTutorialLevelHints(CTutorial& t, int nLevel) {
 }
 
 std::vector<std::string> GetTutorialHintTalks(int nLevel, int nMode) {
-  std::vector<std::string> v = {"TrySelling",           "GoalMetWithDamage",      "GoalMetWithTaxes",
-                                "GoalMetWithDamageAndTaxes", "CellPhoneClickReminder", "FirstTaxes",
-                                "FirstInspection",      "FirstPermit",            "HowToMultiTask",
+  std::vector<std::string> v = {"TrySelling",
+                                "GoalMetWithDamage",
+                                "GoalMetWithTaxes",
+                                "GoalMetWithDamageAndTaxes",
+                                "CellPhoneClickReminder",
+                                "FirstTaxes",
+                                "FirstInspection",
+                                "FirstPermit",
+                                "HowToMultiTask",
                                 nMode == 1 ? "FirstMailEndless" : "FirstMail"};
   if (nMode == 1) {
-    for (const char* s : {"EndlessIntro_FirstDamage", "EndlessIntro_PremierLots", "EndlessIntro_Inspections",
-                          "EndlessIntro_Donations", "EndlessIntro_Permits", "EndlessIntro_CompoundDamage",
-                          "EndlessIntro_CompoundTaxes"})
+    for (const char* s :
+         {"EndlessIntro_FirstDamage", "EndlessIntro_PremierLots", "EndlessIntro_Inspections", "EndlessIntro_Donations",
+          "EndlessIntro_Permits", "EndlessIntro_CompoundDamage", "EndlessIntro_CompoundTaxes"})
       v.push_back(s);
     return v;
   }
@@ -287,7 +292,14 @@ std::vector<std::string> GetTutorialHintTalks(int nLevel, int nMode) {
       {"ClickBlueprintTab", "NewBlueprint", "BuyWorker", "ClickBuyWorkerButton", "NeedMaterialsForPostOffice",
        "ReadyForPostOffice"},
       {"DemolishColonial"},
-      {}, {}, {}, {}, {}, {}, {}, {},
+      {},
+      {},
+      {},
+      {},
+      {},
+      {},
+      {},
+      {},
       {"FirstPrimeLots"},
   };
   if (nLevel >= 1 && nLevel <= 16) v.insert(v.end(), kByLevel[nLevel].begin(), kByLevel[nLevel].end());

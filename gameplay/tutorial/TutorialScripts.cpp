@@ -158,12 +158,13 @@ std::vector<TutStep> Level1() {
              Bar(t, TUTBAR_UNLOCK_TABS);
              W(t).LockTabsExcept(TAB_MONEY);
            }),
-      Step(TUTC_L1_RENT, 1, MoneyPageOpen, 0, nullptr, 0, false,
-           [](CTutorial& t) {
-             W(t).StartRentTimer();
-             DoneThenLockTabs(t);
-           },
-           "TutClickMoney", MoneyArrow),
+      Step(
+          TUTC_L1_RENT, 1, MoneyPageOpen, 0, nullptr, 0, false,
+          [](CTutorial& t) {
+            W(t).StartRentTimer();
+            DoneThenLockTabs(t);
+          },
+          "TutClickMoney", MoneyArrow),
       Step(TUTC_L1_MONEY, 0, nullptr, F, "TutMoneyMenu", 0, false,
            [](CTutorial& t) { W(t).ArrowAt(471, 665, 1, false, 0); }),
       Step(TUTC_L1_MONEY, 1, nullptr, F, "TutMoneyMenuGoals", 0, false,
@@ -176,8 +177,9 @@ std::vector<TutStep> Level1() {
       Step(TUTC_CONSTRUCT, 1, SelectedPlayerEmpty, 0, nullptr, 0, false, SkipLockMap, "TutConstructHouseClickLot",
            ArrowsAtPlayerEmptyPlain),
       Step(TUTC_CONSTRUCT, 2, nullptr, F, "TutConstructHouse2", 0, true, AllowConstruct),
-      Step(TUTC_CONSTRUCT, 8, nullptr, F, "TutConstructHouse8", 0, false,
-           [](CTutorial& t) { W(t).ArrowAt(332, 677, 4, false, 0); }, nullptr, nullptr, nullptr, DisableHouseActions),
+      Step(
+          TUTC_CONSTRUCT, 8, nullptr, F, "TutConstructHouse8", 0, false,
+          [](CTutorial& t) { W(t).ArrowAt(332, 677, 4, false, 0); }, nullptr, nullptr, nullptr, DisableHouseActions),
       Step(TUTC_GOALS_REVIEW, 3, nullptr, F, "TutUpdatedGoals3", 0, true,
            [](CTutorial& t) {
              Bar(t, TUTBAR_UNLOCK_BAR);
@@ -219,79 +221,88 @@ std::vector<TutStep> Level2() {
   std::vector<TutStep> v = GoalsIntro();
   const std::vector<TutStep> rest = {
       Step(TUTC_BUY, 0, nullptr, F, "TutBuyHouse0", 0, true, nullptr),
-      Step(TUTC_BUY, 1, [](CTutorial& t) { return t.Free() || W(t).GetMayorLineMs() > 5000; }, 0, nullptr, 0, false,
-           [](CTutorial& t) {
-             W(t).PutCityHouseForSale();
-             W(t).ShortenLine(1100);
-           }),
+      Step(
+          TUTC_BUY, 1, [](CTutorial& t) { return t.Free() || W(t).GetMayorLineMs() > 5000; }, 0, nullptr, 0, false,
+          [](CTutorial& t) {
+            W(t).PutCityHouseForSale();
+            W(t).ShortenLine(1100);
+          }),
       Step(TUTC_BUY, 2, CityHouseOnMarket, F, "TutBuyHouse2", 500, true,
            [](CTutorial& t) {
              W(t).ArrowAtPlot(t.m_nPicked, false, 1000);
              W(t).SetMapLock(false);
              W(t).UnlockPlot(t.m_nPicked);
            }),
-      Step(TUTC_BUY, 3, SelectedHouseOnMarket, 0, nullptr, 0, false,
-           [](CTutorial& t) {
-             t.DoneTalking();
-             W(t).SetMapLock(true);
-             Bar(t, TUTBAR_LOCK_BUY_HOUSE);
-           },
-           "TutBuyHouseClickHouse", ArrowAtRandomCityHouseOnMarket),
+      Step(
+          TUTC_BUY, 3, SelectedHouseOnMarket, 0, nullptr, 0, false,
+          [](CTutorial& t) {
+            t.DoneTalking();
+            W(t).SetMapLock(true);
+            Bar(t, TUTBAR_LOCK_BUY_HOUSE);
+          },
+          "TutBuyHouseClickHouse", ArrowAtRandomCityHouseOnMarket),
       Step(TUTC_BUY, 4, nullptr, F, "TutBuyHouse4", 0, true,
            [](CTutorial& t) {
              Arrow3024(t);
              Bar(t, TUTBAR_ALLOW_BUY_HOUSE);
            }),
-      Step(TUTC_BUY, 5, [](CTutorial& t) { return t.CountPlots(PLOT_FORSALE, -1, -1) == 0; }, 0, nullptr, 0, false,
-           [](CTutorial& t) {
-             t.DoneTalking();
-             DisableHouseActions(t);
-           },
-           "TutBuyHouseClickBuyButton", Arrow3024),
-      Step(TUTC_BUY, 6, nullptr, F, "TutBuyHouse6", 1000, false,
-           [](CTutorial& t) { W(t).ArrowAt(332, 677, 4, false, 0); }, nullptr, nullptr, nullptr, DisableHouseActions),
+      Step(
+          TUTC_BUY, 5, [](CTutorial& t) { return t.CountPlots(PLOT_FORSALE, -1, -1) == 0; }, 0, nullptr, 0, false,
+          [](CTutorial& t) {
+            t.DoneTalking();
+            DisableHouseActions(t);
+          },
+          "TutBuyHouseClickBuyButton", Arrow3024),
+      Step(
+          TUTC_BUY, 6, nullptr, F, "TutBuyHouse6", 1000, false,
+          [](CTutorial& t) { W(t).ArrowAt(332, 677, 4, false, 0); }, nullptr, nullptr, nullptr, DisableHouseActions),
       Step(TUTC_UPGRADE, 0, nullptr, F, "TutUpgradeHouse0", 0, false, nullptr),
       Step(TUTC_UPGRADE, 1, nullptr, F, "TutUpgradeHouse1", 0, true,
            [](CTutorial& t) {
              Bar(t, TUTBAR_LIMIT_TO_UPGRADE);
              Arrow3027(t);
            }),
-      Step(TUTC_UPGRADE, 2, [](CTutorial& t) { return HoverPassed(t, 3027, 2999, -1); }, 0, nullptr, 0, false,
-           [](CTutorial& t) {
-             t.DoneTalking();
-             Bar(t, TUTBAR_ALLOW_UPGRADE);
-           },
-           nullptr, nullptr,
-           [](CTutorial& t) { HoverMeanwhile(t, 3027, "TutUpgradeHouse_HoverOverUpgrade", false); }),
+      Step(
+          TUTC_UPGRADE, 2, [](CTutorial& t) { return HoverPassed(t, 3027, 2999, -1); }, 0, nullptr, 0, false,
+          [](CTutorial& t) {
+            t.DoneTalking();
+            Bar(t, TUTBAR_ALLOW_UPGRADE);
+          },
+          nullptr, nullptr, [](CTutorial& t) { HoverMeanwhile(t, 3027, "TutUpgradeHouse_HoverOverUpgrade", false); }),
       Step(TUTC_UPGRADE, 3, nullptr, F, "TutUpgradeHouse3", 0, true, Arrow3027),
-      Step(TUTC_UPGRADE, 4, [](CTutorial& t) { return t.CountJobs(JOB_UPGRADE) > 0; }, 0, nullptr, 0, false,
-           [](CTutorial& t) {
-             t.DoneTalking();
-             Bar(t, TUTBAR_LOCK_UPGRADE);
-           },
-           "TutUpgradeHouseClickUpgrade", Arrow3027),
+      Step(
+          TUTC_UPGRADE, 4, [](CTutorial& t) { return t.CountJobs(JOB_UPGRADE) > 0; }, 0, nullptr, 0, false,
+          [](CTutorial& t) {
+            t.DoneTalking();
+            Bar(t, TUTBAR_LOCK_UPGRADE);
+          },
+          "TutUpgradeHouseClickUpgrade", Arrow3027),
       Step(TUTC_UPGRADE, 5, SelectedJobTenPercent, F, "TutUpgradeHouse5", 0, true, nullptr),
-      Step(TUTC_UPGRADE, 6, [](CTutorial& t) { return t.CountJobs(JOB_UPGRADE) == 0; }, 0, nullptr, 0, false,
-           [](CTutorial& t) { W(t).SkipLine(); }),
-      Step(TUTC_UPGRADE, 7, nullptr, F, "TutUpgradeHouse7", 0, false,
-           [](CTutorial& t) { W(t).ArrowAt(342, 677, 4, false, 0); }, nullptr, nullptr, nullptr, DisableHouseActions),
-      Step(TUTC_GOALS_REVIEW, 3,
-           [](CTutorial& t) {
-             // The city house goes on the market just before the talk.
-             if (t.Free()) W(t).PutCityHouseForSale();
-             return true;
-           },
-           F, "TutUpdatedGoals3", 1500, true,
-           [](CTutorial& t) {
-             Bar(t, TUTBAR_UNLOCK_BAR);
-             t.ArrowsAtPlotsByState(PLOT_FORSALE, 0, false, false, 1000);
-           }),
-      Step(TUTC_GOALS_REVIEW, 4, [](CTutorial& t) { return SelectedHouseOnMarket(t) && t.SelectedIs(-1, 0, 1); }, 0,
-           nullptr, 0, false,
-           [](CTutorial& t) {
-             t.DoneTalking();
-             W(t).ArrowAtControl(3024, kDirControl, true, 0);
-           }),
+      Step(
+          TUTC_UPGRADE, 6, [](CTutorial& t) { return t.CountJobs(JOB_UPGRADE) == 0; }, 0, nullptr, 0, false,
+          [](CTutorial& t) { W(t).SkipLine(); }),
+      Step(
+          TUTC_UPGRADE, 7, nullptr, F, "TutUpgradeHouse7", 0, false,
+          [](CTutorial& t) { W(t).ArrowAt(342, 677, 4, false, 0); }, nullptr, nullptr, nullptr, DisableHouseActions),
+      Step(
+          TUTC_GOALS_REVIEW, 3,
+          [](CTutorial& t) {
+            // The city house goes on the market just before the talk.
+            if (t.Free()) W(t).PutCityHouseForSale();
+            return true;
+          },
+          F, "TutUpdatedGoals3", 1500, true,
+          [](CTutorial& t) {
+            Bar(t, TUTBAR_UNLOCK_BAR);
+            t.ArrowsAtPlotsByState(PLOT_FORSALE, 0, false, false, 1000);
+          }),
+      Step(
+          TUTC_GOALS_REVIEW, 4, [](CTutorial& t) { return SelectedHouseOnMarket(t) && t.SelectedIs(-1, 0, 1); }, 0,
+          nullptr, 0, false,
+          [](CTutorial& t) {
+            t.DoneTalking();
+            W(t).ArrowAtControl(3024, kDirControl, true, 0);
+          }),
       End(TUTC_GOALS_REVIEW, 5),
   };
   v.insert(v.end(), rest.begin(), rest.end());
@@ -324,56 +335,61 @@ std::vector<TutStep> Level3() {
              Arrow3051(t);
              t.Counter(TUTC_T_STEP) = 0;
            }),
-      Step(TUTC_CONSTRUCT, 5, [](CTutorial& t) { return HoverPassed(t, 3051, 1999, 6000); }, 0, nullptr, 0, false,
-           [](CTutorial& t) { t.DoneTalking(); }, nullptr, nullptr,
-           [](CTutorial& t) { HoverMeanwhile(t, 3051, "TutConstructHouse_HoverOverRambler", true); }),
+      Step(
+          TUTC_CONSTRUCT, 5, [](CTutorial& t) { return HoverPassed(t, 3051, 1999, 6000); }, 0, nullptr, 0, false,
+          [](CTutorial& t) { t.DoneTalking(); }, nullptr, nullptr,
+          [](CTutorial& t) { HoverMeanwhile(t, 3051, "TutConstructHouse_HoverOverRambler", true); }),
       Step(TUTC_CONSTRUCT, 6, nullptr, F, "TutConstructHouse6", 0, true,
            [](CTutorial& t) {
              W(t).ClearTabLocks();
              W(t).LockTabsExcept(TAB_MATERIALS);
              W(t).ArrowAtTab(TAB_MATERIALS, 2, false, 0);
            }),
-      Step(TUTC_CONSTRUCT, 7, [](CTutorial& t) { return W(t).GetCurrentTab() == TAB_MATERIALS; }, 0, nullptr, 0, false,
-           [](CTutorial& t) {
-             W(t).SkipLine();
-             W(t).ClearForceUpgradeInfo();
-             W(t).HideArrows();
-             Bar(t, TUTBAR_LOCK_FIRST_MATERIALS);
-           },
-           "TutClickMaterialsTab", [](CTutorial& t) { W(t).ArrowAtTab(TAB_MATERIALS, 2, false, 0); }),
+      Step(
+          TUTC_CONSTRUCT, 7, [](CTutorial& t) { return W(t).GetCurrentTab() == TAB_MATERIALS; }, 0, nullptr, 0, false,
+          [](CTutorial& t) {
+            W(t).SkipLine();
+            W(t).ClearForceUpgradeInfo();
+            W(t).HideArrows();
+            Bar(t, TUTBAR_LOCK_FIRST_MATERIALS);
+          },
+          "TutClickMaterialsTab", [](CTutorial& t) { W(t).ArrowAtTab(TAB_MATERIALS, 2, false, 0); }),
       Step(TUTC_CONSTRUCT, 8, nullptr, F, "TutConstructHouse8", 0, true, Arrow3008, nullptr, nullptr, nullptr,
            [](CTutorial& t) { Bar(t, TUTBAR_ALLOW_FIRST_MATERIALS); }),
-      Step(TUTC_CONSTRUCT, 9, [](CTutorial& t) { return W(t).IsDeliveryRunning(); }, 0, nullptr, 0, false,
-           [](CTutorial& t) {
-             W(t).SkipLine();
-             W(t).LockTabsExcept(0);
-             W(t).HideArrows();
-           },
-           "TutClickMaterialsButton", Arrow3008),
+      Step(
+          TUTC_CONSTRUCT, 9, [](CTutorial& t) { return W(t).IsDeliveryRunning(); }, 0, nullptr, 0, false,
+          [](CTutorial& t) {
+            W(t).SkipLine();
+            W(t).LockTabsExcept(0);
+            W(t).HideArrows();
+          },
+          "TutClickMaterialsButton", Arrow3008),
       Step(TUTC_CONSTRUCT, 10, nullptr, F, "TutConstructHouse10", 0, true, nullptr),
-      Step(TUTC_CONSTRUCT, 11, [](CTutorial& t) { return !W(t).IsDeliveryRunning(); }, 0, nullptr, 0, false,
-           [](CTutorial& t) { W(t).SkipLine(); }),
+      Step(
+          TUTC_CONSTRUCT, 11, [](CTutorial& t) { return !W(t).IsDeliveryRunning(); }, 0, nullptr, 0, false,
+          [](CTutorial& t) { W(t).SkipLine(); }),
       Step(TUTC_CONSTRUCT, 12, nullptr, F, "TutConstructHouse12", 0, true, LockMapArrowsAtEmpty, nullptr, nullptr,
            nullptr, [](CTutorial& t) { Bar(t, TUTBAR_LOCK_FIRST_MATERIALS); }),
-      Step(TUTC_CONSTRUCT, 13, [](CTutorial& t) { return W(t).GetSelectedPlot() >= 0; }, 0, nullptr, 0, false,
-           [](CTutorial& t) {
-             t.DoneTalking();
-             W(t).SetMapLock(true);
-             W(t).LockAllPlots();
-             Bar(t, TUTBAR_LIMIT_TO_CONSTRUCT_HOUSE);
-           },
-           "TutConstructHouseClickLot", ArrowsAtPlayerEmpty),
-      Step(TUTC_CONSTRUCT, 14, nullptr, F, "TutConstructHouse14", 0, true,
-           [](CTutorial& t) {
-             Bar(t, TUTBAR_ALLOW_CONSTRUCT_HOUSE_ONLY);
-             UnlockTabsLockAll(t);
-             Arrow3045(t);
-           },
-           nullptr, nullptr, nullptr, [](CTutorial& t) { Bar(t, TUTBAR_LIMIT_TO_CONSTRUCT_HOUSE); }),
+      Step(
+          TUTC_CONSTRUCT, 13, [](CTutorial& t) { return W(t).GetSelectedPlot() >= 0; }, 0, nullptr, 0, false,
+          [](CTutorial& t) {
+            t.DoneTalking();
+            W(t).SetMapLock(true);
+            W(t).LockAllPlots();
+            Bar(t, TUTBAR_LIMIT_TO_CONSTRUCT_HOUSE);
+          },
+          "TutConstructHouseClickLot", ArrowsAtPlayerEmpty),
+      Step(
+          TUTC_CONSTRUCT, 14, nullptr, F, "TutConstructHouse14", 0, true,
+          [](CTutorial& t) {
+            Bar(t, TUTBAR_ALLOW_CONSTRUCT_HOUSE_ONLY);
+            UnlockTabsLockAll(t);
+            Arrow3045(t);
+          },
+          nullptr, nullptr, nullptr, [](CTutorial& t) { Bar(t, TUTBAR_LIMIT_TO_CONSTRUCT_HOUSE); }),
       Step(TUTC_CONSTRUCT, 20, nullptr, 0, nullptr, 0, false, DisableHouseActions),
       Step(TUTC_GOALS_REVIEW, 0, nullptr, F, "TutUpdatedGoals0", 0, false, UnlockMoneyTabArrow),
-      Step(TUTC_GOALS_REVIEW, 1, MoneyPageOpen, 0, nullptr, 0, false, DoneLockAllThenTabs, "TutClickMoney",
-           MoneyArrow),
+      Step(TUTC_GOALS_REVIEW, 1, MoneyPageOpen, 0, nullptr, 0, false, DoneLockAllThenTabs, "TutClickMoney", MoneyArrow),
       Step(TUTC_GOALS_REVIEW, 2, nullptr, F, "TutUpdatedGoals2", 0, false,
            [](CTutorial& t) { W(t).ArrowAt(910, 691, 4, false, 0); }),
       Step(TUTC_SELL, 0, nullptr, F, "TutSellHouse0", 0, true,
@@ -385,41 +401,44 @@ std::vector<TutStep> Level3() {
                W(t).UnlockPlot(i);
              }
            }),
-      Step(TUTC_SELL, 1, SelectedPlayerType1, 0, nullptr, 0, false,
-           [](CTutorial& t) {
-             t.DoneTalking();
-             W(t).SetMapLock(true);
-             Bar(t, TUTBAR_LIMIT_TO_SELL);
-           },
-           "TutSellHouseClickHouse", ArrowAtRandomPlayerRambler),
+      Step(
+          TUTC_SELL, 1, SelectedPlayerType1, 0, nullptr, 0, false,
+          [](CTutorial& t) {
+            t.DoneTalking();
+            W(t).SetMapLock(true);
+            Bar(t, TUTBAR_LIMIT_TO_SELL);
+          },
+          "TutSellHouseClickHouse", ArrowAtRandomPlayerRambler),
       Step(TUTC_SELL, 2, nullptr, F, "TutSellHouse2", 0, true,
            [](CTutorial& t) {
              Bar(t, TUTBAR_ALLOW_SELL);
              Arrow3025(t);
            }),
-      Step(TUTC_SELL, 3, [](CTutorial& t) { return t.CountPlots(PLOT_FORSALE, -1, -1) == 1; }, 0, nullptr, 0, false,
-           [](CTutorial& t) {
-             t.DoneTalking();
-             Bar(t, TUTBAR_LIMIT_UNLIST);
-           },
-           "TutSellHouseClickSellButton", Arrow3025),
+      Step(
+          TUTC_SELL, 3, [](CTutorial& t) { return t.CountPlots(PLOT_FORSALE, -1, -1) == 1; }, 0, nullptr, 0, false,
+          [](CTutorial& t) {
+            t.DoneTalking();
+            Bar(t, TUTBAR_LIMIT_UNLIST);
+          },
+          "TutSellHouseClickSellButton", Arrow3025),
       Step(TUTC_SELL, 4, nullptr, F, "TutSellHouse4", 0, true, nullptr),
-      Step(TUTC_SELL, 5, [](CTutorial& t) { return t.CountPlots(PLOT_OFFER, -1, -1) > 0; }, 0, nullptr, 0, false,
-           [](CTutorial& t) {
-             W(t).SkipLine();
-             Bar(t, TUTBAR_DISABLE_REJECT);
-           }),
+      Step(
+          TUTC_SELL, 5, [](CTutorial& t) { return t.CountPlots(PLOT_OFFER, -1, -1) > 0; }, 0, nullptr, 0, false,
+          [](CTutorial& t) {
+            W(t).SkipLine();
+            Bar(t, TUTBAR_DISABLE_REJECT);
+          }),
       Step(TUTC_SELL, 6, nullptr, F, "TutSellHouse6", 1000, true, Arrow3351, nullptr, nullptr, nullptr,
            [](CTutorial& t) { Bar(t, TUTBAR_DISABLE_REJECT); }),
-      Step(TUTC_SELL, 7, [](CTutorial& t) { return t.CountPlots(PLOT_OFFER, -1, -1) == 0; }, 0, nullptr, 0, false,
-           [](CTutorial& t) {
-             t.DoneTalking();
-             DisableHouseActions(t);
-           },
-           "TutSellHouseClickAcceptlButton", Arrow3351),
+      Step(
+          TUTC_SELL, 7, [](CTutorial& t) { return t.CountPlots(PLOT_OFFER, -1, -1) == 0; }, 0, nullptr, 0, false,
+          [](CTutorial& t) {
+            t.DoneTalking();
+            DisableHouseActions(t);
+          },
+          "TutSellHouseClickAcceptlButton", Arrow3351),
       Step(TUTC_FINAL_GOALS, 0, nullptr, F, "TutFinalGoals0", 0, false, UnlockMoneyTabArrow),
-      Step(TUTC_FINAL_GOALS, 1, MoneyPageOpen, 0, nullptr, 0, false, DoneLockAllThenTabs, "TutClickMoney",
-           MoneyArrow),
+      Step(TUTC_FINAL_GOALS, 1, MoneyPageOpen, 0, nullptr, 0, false, DoneLockAllThenTabs, "TutClickMoney", MoneyArrow),
       Step(TUTC_FINAL_GOALS, 2, nullptr, F, "TutFinalGoals2", 0, false,
            [](CTutorial& t) { W(t).UnlockTab(TAB_MONEY); }),
       Step(TUTC_FINAL_GOALS, 3, nullptr, F, "TutFinalGoals3", 0, true,

@@ -2,17 +2,17 @@
 
 #include <algorithm>
 
+#include "gameplay/bar/Bar.h"
+#include "gameplay/bar/BarTutorialLocks.h"
 #include "gameplay/goals/GoalMgr.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/map/MapHost.h"
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/market/MarketEvents.h"
+#include "gameplay/market/PlayerResources.h"
 #include "gameplay/people/Person.h"
 #include "gameplay/play/PlayHooks.h"
 #include "gameplay/play/PlayStats.h"
-#include "gameplay/market/PlayerResources.h"
-#include "gameplay/bar/Bar.h"
-#include "gameplay/bar/BarTutorialLocks.h"
 #include "gameplay/tutorial/Tutorial.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gameutil/GameUtil.h"
@@ -22,15 +22,28 @@ namespace {
 CTutorialWorld g_defaultWorld;
 CTutorialWorld* g_pWorld = &g_defaultWorld;
 
-constexpr const char* kBarOpNames[TUTBAR_OP_COUNT] = {
-    "LockTabs",          "UnlockTabs",        "LockBar",
-    "UnlockBar",         "BarLimitLotActions(on)", "BarLimitLotActions(off)",
-    "BarAllowConstructHouse", "BarLimitToUpgrade", "BarAllowUpgrade",
-    "BarLockUpgrade",    "BarLimitToSell",    "BarAllowSell",
-    "BarLimitUnlist",    "BarDisableReject",  "BarDisableHouseActions",
-    "BarLockBuyHouse",   "BarAllowBuyHouse",  "BarAllowFirstMaterials",
-    "BarLockFirstMaterials", "BarLockRambler", "BarLimitToConstructHouse",
-    "BarAllowConstructHouseOnly"};
+constexpr const char* kBarOpNames[TUTBAR_OP_COUNT] = {"LockTabs",
+                                                      "UnlockTabs",
+                                                      "LockBar",
+                                                      "UnlockBar",
+                                                      "BarLimitLotActions(on)",
+                                                      "BarLimitLotActions(off)",
+                                                      "BarAllowConstructHouse",
+                                                      "BarLimitToUpgrade",
+                                                      "BarAllowUpgrade",
+                                                      "BarLockUpgrade",
+                                                      "BarLimitToSell",
+                                                      "BarAllowSell",
+                                                      "BarLimitUnlist",
+                                                      "BarDisableReject",
+                                                      "BarDisableHouseActions",
+                                                      "BarLockBuyHouse",
+                                                      "BarAllowBuyHouse",
+                                                      "BarAllowFirstMaterials",
+                                                      "BarLockFirstMaterials",
+                                                      "BarLockRambler",
+                                                      "BarLimitToConstructHouse",
+                                                      "BarAllowConstructHouseOnly"};
 }  // namespace
 
 const char* GetTutBarOpName(int nOp) { return nOp >= 0 && nOp < TUTBAR_OP_COUNT ? kBarOpNames[nOp] : "?"; }
@@ -45,7 +58,9 @@ int CTutorialWorld::GetMayorLineMs() const {
   return m.m_bShowing ? std::max(0, static_cast<int>(GetGameTime()) - m.m_nLineStart) : 0;
 }
 int CTutorialWorld::GetWorkerLinesSaid() const { return GetWorker().m_nLinesSaid; }
-bool CTutorialWorld::Say(const char* sTalk, int nDelayMs, bool bSticky) { return GetMayor().Say(sTalk, nDelayMs, bSticky); }
+bool CTutorialWorld::Say(const char* sTalk, int nDelayMs, bool bSticky) {
+  return GetMayor().Say(sTalk, nDelayMs, bSticky);
+}
 bool CTutorialWorld::WorkerSay(const char* sTalk, int nDelayMs, bool bSticky) {
   return GetWorker().Say(sTalk, nDelayMs, bSticky);
 }

@@ -1,19 +1,19 @@
-#include "shell/gamemgr/CommandIds.h"
 #include "screens/casual/CasualMap.h"
 
 #include <cstdio>
 
-#include "screens/scores/ScoreName.h"
 #include "gameplay/play/PlayState.h"
-#include "shell/gamemgr/GameMgr.h"
-#include "shell/gameutil/GameUtil.h"
-#include "shell/gameutil/GameUtilImages.h"
+#include "screens/ScreenUtil.h"
+#include "screens/scores/ScoreName.h"
+#include "shell/cues/SoundCues.h"
 #include "shell/dialogs/MessageBoxState.h"
 #include "shell/dialogs/MessageBoxes.h"
-#include "shell/cues/SoundCues.h"
+#include "shell/gamemgr/CommandIds.h"
+#include "shell/gamemgr/GameMgr.h"
 #include "shell/gamemgr/StateFactory.h"
+#include "shell/gameutil/GameUtil.h"
+#include "shell/gameutil/GameUtilImages.h"
 #include "shell/users/UserList.h"
-#include "screens/ScreenUtil.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/QorGui/QorGuiImage.h"
@@ -105,9 +105,7 @@ bool CEndlessState::Init(int nType, int a, int b, int c) {
   MakeButtons();
   PlayMusic(kMusicTrackGlobe, 3000);
   MakeScreenSprite(kDecorationId, 169, 66, 1890, "DoNothing", "ENDLESS_TITLE", 1);
-  const struct {
-    int frame, x, z;
-  } clouds[] = {{1, 512, 3}, {1, -475, 3}, {2, 812, 2}, {3, 75, 1}};
+  const struct { int frame, x, z; } clouds[] = {{1, 512, 3}, {1, -475, 3}, {2, 812, 2}, {3, 75, 1}};
   for (const auto& cl : clouds)
     MakeScreenSprite(kDecorationId, cl.x, 63, cl.z, "GlobeCloudLogic", "ENDLESS_CLOUDS", cl.frame);
   m_bDrawing = true;
@@ -150,8 +148,7 @@ bool CEndlessState::OnCommand(int, int nId, LPARAM) {
       CSoundUnloadList::UnloadIfStopped("MUSIC_GLOBE");
       PostGameCommand(kCmdChangeState, STATE_ENDLESS);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -201,6 +198,4 @@ void CEndlessState::Term() {
   Reset();
 }
 
-void InstallCasualMap() {
-  RegisterState<CEndlessState>(STATE_ENDLESS);
-}
+void InstallCasualMap() { RegisterState<CEndlessState>(STATE_ENDLESS); }

@@ -3,10 +3,10 @@
 // is always open; a locked town explains itself with a message.
 #pragma once
 
-#include "shell/gamemgr/CommandIds.h"
 #include "platform/core/wintypes.h"
-#include "shell/gamemgr/GameState.h"
 #include "screens/globe/GlobeCities.h"
+#include "shell/gamemgr/CommandIds.h"
+#include "shell/gamemgr/GameState.h"
 
 class CQorGuiMgr;
 class CUser;

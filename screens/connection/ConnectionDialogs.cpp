@@ -4,15 +4,15 @@
 
 #include "online/QorCheckINetConn.h"
 #include "platform/core/timeapi.h"
+#include "shell/cues/SoundCues.h"
 #include "shell/dialogs/DialogControls.h"
+#include "shell/dialogs/TextDrawer.h"
+#include "shell/dialogs/WebLinks.h"
 #include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/StateFactory.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilText.h"
 #include "shell/text/LocalText.h"
-#include "shell/cues/SoundCues.h"
-#include "shell/gamemgr/StateFactory.h"
-#include "shell/dialogs/TextDrawer.h"
-#include "shell/dialogs/WebLinks.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/QorText/QorText.h"
 #include "zuv32/libs/Zuv/Display.h"
@@ -182,15 +182,10 @@ bool CNoNetState::CreateButtons() {
 bool CNoNetState::OnCommand(int, int nId, LPARAM) {
   switch (nId) {
     case kCmdBoxOff:
-    case kCmdBoxOn:
-      GetGameMgr().GetOptions().bAlwaysConnected = nId == kCmdBoxOn;
-      return true;
+    case kCmdBoxOn: GetGameMgr().GetOptions().bAlwaysConnected = nId == kCmdBoxOn; return true;
     case kCmdNoNetYes:
-    case kCmdNoNetNo:
-      Finish(kCmdNoNetDone, nId, nId, true);
-      return true;
-    default:
-      return false;
+    case kCmdNoNetNo: Finish(kCmdNoNetDone, nId, nId, true); return true;
+    default: return false;
   }
 }
 
@@ -228,11 +223,8 @@ bool CNoCommState::OnCommand(int, int nId, LPARAM) {
       if (!GetGameMgr().GetBuildParams().bForceDisableInternetHighScores)
         GetGameMgr().GetOptions().bDisableWorldRecords = nId == kCmdBoxOn;
       return true;
-    case kCmdConnected:
-      Finish(kCmdNoCommDone, kCmdConnected, kCmdConnected, true);
-      return true;
-    default:
-      return false;
+    case kCmdConnected: Finish(kCmdNoCommDone, kCmdConnected, kCmdConnected, true); return true;
+    default: return false;
   }
 }
 
@@ -378,7 +370,8 @@ bool CQuitState::CreateButtons() {
     int nCommand;
     const char* sSet;
     int y;
-  } buttons[] = {{kCmdQuitToTitle, "QUIT_BUTTONS_QUITTOTITLE", y}, {kCmdQuitToDesktop, "QUIT_BUTTONS_QUITTODESKTOP", y + 47}};
+  } buttons[] = {{kCmdQuitToTitle, "QUIT_BUTTONS_QUITTOTITLE", y},
+                 {kCmdQuitToDesktop, "QUIT_BUTTONS_QUITTODESKTOP", y + 47}};
   for (const auto& b : buttons) {
     auto* button = new CDialogButton();
     if (!button->InitImageByName(b.nCommand, x, b.y, b.nCommand, &GetZuvEngine(), b.sSet, -1, kButtonFlags) ||

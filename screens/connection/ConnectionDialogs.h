@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "shell/gamemgr/CommandIds.h"
 #include "screens/dialogs/ScreenDialog.h"
+#include "shell/gamemgr/CommandIds.h"
 
 class CDialogCheckBox;
 

@@ -1,12 +1,12 @@
 #include "screens/dialogs/GameMenu.h"
 
 #include "screens/casual/CasualMap.h"
+#include "shell/cues/SoundCues.h"
 #include "shell/dialogs/DialogControls.h"
 #include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/StateFactory.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/saves/SaveGame.h"
-#include "shell/cues/SoundCues.h"
-#include "shell/gamemgr/StateFactory.h"
 #include "shell/users/UserList.h"
 #include "zuv32/libs/QorGui/QorGui.h"
 #include "zuv32/libs/Zuv/Engine.h"
@@ -23,8 +23,7 @@ void AddButtons(CQorGuiMgr& gui, const DialogButtonPlace* pPlaces, int nCount) {
   for (int i = 0; i < nCount; ++i) {
     const DialogButtonPlace& b = pPlaces[i];
     auto* button = new CDialogButton();
-    if (!button->InitImageByName(b.nControlId, b.x, b.y, b.nCommand, &GetZuvEngine(), b.sImageSet, -1,
-                                 kButtonFlags) ||
+    if (!button->InitImageByName(b.nControlId, b.x, b.y, b.nCommand, &GetZuvEngine(), b.sImageSet, -1, kButtonFlags) ||
         !gui.Add(button, true))
       delete button;
   }
@@ -47,8 +46,7 @@ void PlanMenuButtons(int nCenterX, int nTop, DialogButtonPlace* pOut) {
   }
 }
 
-int PlanModeButtons(int nMode, bool bSaveExists, int nHighestOpenLevel, int nCenterX, int nY,
-                    DialogButtonPlace* pOut) {
+int PlanModeButtons(int nMode, bool bSaveExists, int nHighestOpenLevel, int nCenterX, int nY, DialogButtonPlace* pOut) {
   int n = 0;
   auto add = [&](int nCommand, const char* sSet) { pOut[n++] = {nCommand, nCommand, 0, nY, sSet}; };
   int x = 0, step = 150;
@@ -69,18 +67,15 @@ int PlanModeButtons(int nMode, bool bSaveExists, int nHighestOpenLevel, int nCen
 
 ModeFollowUp DecideModeFollowUp(int nChoice, bool bSaveExists, bool bWarned) {
   switch (nChoice) {
-    case kCmdModeContinue:
-      return {kCmdModeContinueSaved, 0};
+    case kCmdModeContinue: return {kCmdModeContinueSaved, 0};
     case kCmdModeSelectLevel:
       if (bSaveExists && !bWarned) return {kCmdModeSaveWarning, 0};
       return {kCmdChangeState, STATE_GLOBE};
     case kCmdModeNewEndless:
       if (bSaveExists && !bWarned) return {kCmdModeSaveWarning, 0};
       return {kCmdChangeState, STATE_ENDLESS};
-    case kCmdModeHighScores:
-      return {kCmdModeScores, 0};
-    default:
-      return {};
+    case kCmdModeHighScores: return {kCmdModeScores, 0};
+    default: return {};
   }
 }
 
@@ -124,10 +119,8 @@ bool CMenuState::OnCommand(int, int nId, LPARAM) {
     case kCmdMenuQuitSave:
     case kCmdMenuRestart:
     case kCmdMenuOptions:
-    case kCmdMenuHelp:
-      break;
-    default:
-      return false;
+    case kCmdMenuHelp: break;
+    default: return false;
   }
   MessageBoxParams.nClickedCommand = nId;
   // Popping deletes this dialog: nothing of it is touched afterwards.
@@ -160,9 +153,9 @@ bool CModeState::Init(int nType, int a, int b, int c) {
 bool CModeState::CreateButtons() {
   const int mode = GetGameMode() == 1 ? 1 : 0;
   DialogButtonPlace places[kModeMaxButtons];
-  const int n = PlanModeButtons(mode, CurrentSaveExists(mode), GetUserList().GetCurrentUser().GetHighestOpenLevel(),
-                                GetDialogLeft() + GetDialogWidth() / 2,
-                                GetDialogTop() + GetDialogHeight() / 2 + 30, places);
+  const int n =
+      PlanModeButtons(mode, CurrentSaveExists(mode), GetUserList().GetCurrentUser().GetHighestOpenLevel(),
+                      GetDialogLeft() + GetDialogWidth() / 2, GetDialogTop() + GetDialogHeight() / 2 + 30, places);
   AddButtons(m_Gui, places, n);
   m_bButtonsCreated = true;
   return true;
@@ -175,13 +168,11 @@ void CModeState::Close() {
 }
 
 bool CModeState::OnCommand(int, int nId, LPARAM) {
-  if (nId != kCmdModeContinue && nId != kCmdModeSelectLevel && nId != kCmdModeNewEndless &&
-      nId != kCmdModeHighScores)
+  if (nId != kCmdModeContinue && nId != kCmdModeSelectLevel && nId != kCmdModeNewEndless && nId != kCmdModeHighScores)
     return false;
   const int mode = nId == kCmdModeSelectLevel ? 0 : nId == kCmdModeNewEndless ? 1 : GetGameMode();
   CUser& user = GetUserList().GetCurrentUser();
-  const bool saveExists =
-      (nId == kCmdModeSelectLevel || nId == kCmdModeNewEndless) && CurrentSaveExists(mode);
+  const bool saveExists = (nId == kCmdModeSelectLevel || nId == kCmdModeNewEndless) && CurrentSaveExists(mode);
   const ModeFollowUp next = DecideModeFollowUp(nId, saveExists, user.m_bDidSaveGameWarning);
   if (nId == kCmdModeSelectLevel) {
     GetModeValues().bSelectLevel = true;

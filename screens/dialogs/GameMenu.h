@@ -3,8 +3,8 @@
 // (continue, select level or new casual game, high scores).
 #pragma once
 
-#include "shell/gamemgr/CommandIds.h"
 #include "screens/dialogs/ScreenDialog.h"
+#include "shell/gamemgr/CommandIds.h"
 
 constexpr int kMenuButtonCount = 5;
 constexpr int kModeMaxButtons = 3;
@@ -19,8 +19,7 @@ struct DialogButtonPlace {
 // The five menu buttons of a dialog whose top is nTop and centre x nCenterX.
 void PlanMenuButtons(int nCenterX, int nTop, DialogButtonPlace* pOut);
 // The mode buttons on the line nY; returns how many (0..3).
-int PlanModeButtons(int nMode, bool bSaveExists, int nHighestOpenLevel, int nCenterX, int nY,
-                    DialogButtonPlace* pOut);
+int PlanModeButtons(int nMode, bool bSaveExists, int nHighestOpenLevel, int nCenterX, int nY, DialogButtonPlace* pOut);
 
 // What a mode choice posts: WM_COMMAND nCommand with lParam nArg; nCommand 0
 // for a command MODE does not handle.

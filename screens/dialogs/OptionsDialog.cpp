@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "shell/cues/SoundCues.h"
 #include "shell/dialogs/DialogControls.h"
 #include "shell/gamemgr/GameMgr.h"
-#include "shell/cues/SoundCues.h"
 #include "shell/gamemgr/StateFactory.h"
 #include "zuv32/libs/SoundMgr/SoundMgr.h"
 #include "zuv32/libs/Zuv/Engine.h"
@@ -133,30 +133,23 @@ bool COptionsState::OnCommand(int, int nId, LPARAM) {
   auto sliderValue = [](CDialogSlider* s, int nFallback) { return s ? Clamp100(s->GetValue()) : nFallback; };
   switch (nId) {
     case kCmdFullScreenOff:
-    case kCmdFullScreenOn:
-      m_bFullScreenWanted = nId == kCmdFullScreenOn;
-      return true;
+    case kCmdFullScreenOn: m_bFullScreenWanted = nId == kCmdFullScreenOn; return true;
     case kCmdWorldRecordsOff:
-    case kCmdWorldRecordsOn:
-      m_bWorldRecordsDisabled = nId == kCmdWorldRecordsOn;
-      return true;
+    case kCmdWorldRecordsOn: m_bWorldRecordsDisabled = nId == kCmdWorldRecordsOn; return true;
     case kCmdEffectsBegin:
     case kCmdEffectsChange:
       m_nEffects = sliderValue(m_pEffectsSlider, m_nEffects);
       g_nSoundVolume = m_nEffects;
       if (nId == kCmdEffectsChange) PlayTestSound("GAME_TICK", m_nEffects);
       return true;
-    case kCmdEffectsEnd:
-      PlayTestSound("GAME_CHEAT", m_nEffects);
-      return true;
+    case kCmdEffectsEnd: PlayTestSound("GAME_CHEAT", m_nEffects); return true;
     case kCmdMusicBegin:
     case kCmdMusicChange:
       m_nMusic = sliderValue(m_pMusicSlider, m_nMusic);
       SetMusicGroupVolume(m_nMusic);
       if (nId == kCmdMusicChange) PlayTestSound("GAME_TICK", m_nMusic);
       return true;
-    case kCmdMusicEnd:
-      return true;
+    case kCmdMusicEnd: return true;
     case kCmdOptionsOk:
       Apply();
       CloseWith(kCmdOptionsClosed, kCmdOptionsOk, false, kCmdOptionsOk);
@@ -166,10 +159,7 @@ bool COptionsState::OnCommand(int, int nId, LPARAM) {
       SetMusicGroupVolume(m_nSavedMusic);
       CloseWith(kCmdOptionsClosed, kCmdOptionsCancel, false, kCmdOptionsCancel);
       return true;
-    case kCmdClearRecords:
-      CloseWith(kCmdOptionsClosed, kCmdClearRecords, true, kCmdClearRecords);
-      return true;
-    default:
-      return false;
+    case kCmdClearRecords: CloseWith(kCmdOptionsClosed, kCmdClearRecords, true, kCmdClearRecords); return true;
+    default: return false;
   }
 }

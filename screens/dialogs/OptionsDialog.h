@@ -3,8 +3,8 @@
 // puts them back).
 #pragma once
 
-#include "shell/gamemgr/CommandIds.h"
 #include "screens/dialogs/ScreenDialog.h"
+#include "shell/gamemgr/CommandIds.h"
 
 class CDialogCheckBox;
 class CDialogSlider;
@@ -14,7 +14,7 @@ enum OptionsCommand : int {
   kCmdOptionsOk = kCmdOk,
   kCmdOptionsCancel = kCmdCancel,
   kCmdWorldRecordsOff = kCmdWorldRecordsDisabledOff,  // world records disabled: off
-  kCmdWorldRecordsOn = kCmdWorldRecordsDisabledOn,   // world records disabled: on
+  kCmdWorldRecordsOn = kCmdWorldRecordsDisabledOn,    // world records disabled: on
   kCmdToggleFullScreen = kCmdToggleScreen,
 };
 

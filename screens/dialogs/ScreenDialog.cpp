@@ -1,6 +1,6 @@
-#include "shell/gamemgr/CommandIds.h"
 #include "screens/dialogs/ScreenDialog.h"
 
+#include "shell/gamemgr/CommandIds.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gamemgr/StateFactory.h"
 

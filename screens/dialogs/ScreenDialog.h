@@ -2,8 +2,8 @@
 // only, and closing with an answer posted to the main window.
 #pragma once
 
-#include "shell/gamemgr/CommandIds.h"
 #include "shell/dialogs/MessageBoxState.h"
+#include "shell/gamemgr/CommandIds.h"
 
 class CScreenDialog : public CMessageBoxState {
  public:

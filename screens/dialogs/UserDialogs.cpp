@@ -3,12 +3,12 @@
 #include <cstdio>
 
 #include "platform/core/timeapi.h"
+#include "shell/cues/SoundCues.h"
 #include "shell/dialogs/DialogControls.h"
 #include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/StateFactory.h"
 #include "shell/gameutil/GameUtilImages.h"
 #include "shell/gameutil/GameUtilText.h"
-#include "shell/cues/SoundCues.h"
-#include "shell/gamemgr/StateFactory.h"
 #include "shell/users/UserList.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
@@ -164,9 +164,7 @@ bool CUserListState::OnCommand(int, int nId, LPARAM) {
   switch (nId) {
     case kCmdOk:
     case kCmdCancel:
-    case kCmdUserAccept:
-      CloseWith(kCmdUserListClosed, nId, false, nId);
-      return true;
+    case kCmdUserAccept: CloseWith(kCmdUserListClosed, nId, false, nId); return true;
     case kCmdUserDelete:
     case kCmdUserNew:
       // Another dialog follows: it fades in from this one's picture.

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "shell/gamemgr/CommandIds.h"
 #include "screens/dialogs/ScreenDialog.h"
 #include "shell/dialogs/TextField.h"
+#include "shell/gamemgr/CommandIds.h"
 
 class CUser;
 

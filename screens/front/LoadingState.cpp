@@ -6,8 +6,8 @@
 #include "screens/ScreenUtil.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gamemgr/StateFactory.h"
-#include "zuv32/libs/DDrawMgr/PixelLayout.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
+#include "zuv32/libs/DDrawMgr/PixelLayout.h"
 #include "zuv32/libs/Zuv/Display.h"
 #include "zuv32/libs/Zuv/Engine.h"
 
@@ -107,7 +107,8 @@ void CLoadingState::Term() {
   }
   CGameState::Term();
   CZuvEngine& engine = GetZuvEngine();
-  if (engine.IsValid() && engine.GetProgressCallback() == &CLoadingState::OnItemLoaded) engine.SetProgressCallback(nullptr);
+  if (engine.IsValid() && engine.GetProgressCallback() == &CLoadingState::OnItemLoaded)
+    engine.SetProgressCallback(nullptr);
   Reset();
 }
 

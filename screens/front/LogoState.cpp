@@ -1,20 +1,19 @@
-#include "shell/gamemgr/CommandIds.h"
 #include "screens/front/LogoState.h"
 
 #include "platform/core/timeapi.h"
 #include "platform/core/winapi.h"
 #include "screens/ScreenUtil.h"
+#include "shell/cues/SoundCues.h"
+#include "shell/gamemgr/CommandIds.h"
 #include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/StateFactory.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilSprites.h"
-#include "shell/cues/SoundCues.h"
-#include "shell/gamemgr/StateFactory.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
 #include "zuv32/libs/Zuv/Display.h"
 #include "zuv32/libs/Zuv/Engine.h"
 
 namespace {
-
 
 CDisplay* ValidDisplay() {
   CZuvEngine& engine = GetZuvEngine();
@@ -58,9 +57,7 @@ void CLogoState::Advance(int nElapsedMs) {
 
 void CLogoState::RunStep() {
   switch (m_nStep) {
-    case 1:
-      m_nStep = 2, m_nStepTime = 1500;
-      break;
+    case 1: m_nStep = 2, m_nStepTime = 1500; break;
     case 2:
       PlayNamedSound("LOGO_DRUMS");
       CreateLogoSprite(kBallSprite, "LogoBallLogic");

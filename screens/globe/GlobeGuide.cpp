@@ -100,14 +100,9 @@ void CGlobeGuide::Step(IGlobeGuideHost& host) {
         Advance();
       }
       break;
-    case GLOBE_TALK_FINISHED:
-      StepFinished(host, false);
-      break;
-    case GLOBE_TALK_PERFECT:
-      StepFinished(host, true);
-      break;
-    default:
-      break;
+    case GLOBE_TALK_FINISHED: StepFinished(host, false); break;
+    case GLOBE_TALK_PERFECT: StepFinished(host, true); break;
+    default: break;
   }
 }
 
@@ -120,8 +115,8 @@ void CGlobeGuide::StepFinished(IGlobeGuideHost& host, bool bPerfect) {
   const char* s3 = bPerfect ? "Glober_FinishedGamePerfect_3" : "Glober_FinishedGame_3";
   switch (m_nStep) {
     case 0: {
-      const bool bDone = bPerfect ? user.m_bDidFinishedGamePerfect
-                                  : (user.m_bDidFinishedGame || user.m_bDidFinishedGamePerfect);
+      const bool bDone =
+          bPerfect ? user.m_bDidFinishedGamePerfect : (user.m_bDidFinishedGame || user.m_bDidFinishedGamePerfect);
       if (bDone) {
         m_nStep = 3;
         m_nStepTime = 0;
@@ -151,7 +146,6 @@ void CGlobeGuide::StepFinished(IGlobeGuideHost& host, bool bPerfect) {
         user.m_bDidFinishedGame = true;
       Advance();
       break;
-    default:
-      break;
+    default: break;
   }
 }

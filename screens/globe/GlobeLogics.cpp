@@ -3,18 +3,18 @@
 #include <algorithm>
 
 #include "screens/globe/GlobeCities.h"
+#include "shell/cues/SoundCues.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/logics/GenericLogics.h"
+#include "shell/logics/LogicKit.h"
 #include "shell/logics/Logics.h"
-#include "shell/cues/SoundCues.h"
 #include "shell/users/UserList.h"
 #include "zuv32/libs/Ani/Ani.h"
 #include "zuv32/libs/Sprites/Sprite.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
 #include "zuv32/libs/Zuv/Engine.h"
-#include "shell/logics/LogicKit.h"
 
 namespace {
 
@@ -126,9 +126,7 @@ int GlobeCityNameIntroLogic(CSprite* p) {
 int GlobeGiftLogic(CSprite* p) {
   if (!p) return 1;
   switch (State(p)) {
-    case LOGIC_STATE_NEW:
-      BeginDelayed(p);
-      break;
+    case LOGIC_STATE_NEW: BeginDelayed(p); break;
     case ST_WAIT:
       if (DelayPassed(p)) {
         StartFade(p, ST_FADE_IN);
@@ -138,8 +136,7 @@ int GlobeGiftLogic(CSprite* p) {
     case ST_FADE_IN:
       if (Fade(p, kFadeInMs, 255, 0)) State(p) = ST_SHOWN;
       break;
-    default:
-      break;
+    default: break;
   }
   return 1;
 }
@@ -174,8 +171,7 @@ int GlobeAwardLogic(CSprite* p) {
         p->AddObjectFlags(OBJ_FLAG_DELETE);
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return 1;
 }
@@ -194,15 +190,16 @@ bool AddGlobeLogics(CLogicMgr& logics) {
     const char* sName;
     SpriteLogicFn pfn;
   } kNames[] = {
-      {"GlobeButtonGlowLogic", GlobeButtonGlowLogic}, {"GlobeCityNameIntroLogic", GlobeCityNameIntroLogic},
-      {"GlobeGiftLogic", GlobeGiftLogic},             {"GlobeAwardLogic", GlobeAwardLogic},
-      {"GlobeCloudLogic", GlobeCloudLogic},           {"TitleCloudLogic", GlobeCloudLogic},
+      {"GlobeButtonGlowLogic", GlobeButtonGlowLogic},
+      {"GlobeCityNameIntroLogic", GlobeCityNameIntroLogic},
+      {"GlobeGiftLogic", GlobeGiftLogic},
+      {"GlobeAwardLogic", GlobeAwardLogic},
+      {"GlobeCloudLogic", GlobeCloudLogic},
+      {"TitleCloudLogic", GlobeCloudLogic},
   };
   bool ok = true;
   for (const auto& n : kNames) ok = logics.RegisterLogic(n.pfn, n.sName, 0) != nullptr && ok;
   return ok;
 }
 
-void InstallGlobe() {
-  AddLogicSet(AddGlobeLogics);
-}
+void InstallGlobe() { AddLogicSet(AddGlobeLogics); }

@@ -5,8 +5,8 @@ class CLogicMgr;
 class CSprite;
 
 // Logic variables the globe sets when it makes a sprite.
-constexpr int kGlobeVarCity = 0;      // the city a name or gift belongs to
-constexpr int kGlobeVarDelayMs = 1;   // start delay of a name or gift
+constexpr int kGlobeVarCity = 0;     // the city a name or gift belongs to
+constexpr int kGlobeVarDelayMs = 1;  // start delay of a name or gift
 
 int GlobeButtonGlowLogic(CSprite* pSprite);
 int GlobeCityNameIntroLogic(CSprite* pSprite);

@@ -3,22 +3,22 @@
 #include <cstdio>
 #include <tuple>
 
-#include "gameplay/people/Person.h"
 #include "gameplay/effects/ScreenEffects.h"
+#include "gameplay/people/Person.h"
 #include "gameplay/people/Talks.h"
+#include "gameplay/play/PlayState.h"
+#include "screens/ScreenUtil.h"
 #include "screens/dialogs/GameMenu.h"
 #include "screens/globe/GlobeCities.h"
 #include "screens/globe/GlobeSprites.h"
-#include "screens/ScreenUtil.h"
-#include "gameplay/play/PlayState.h"
+#include "shell/cues/SoundCues.h"
+#include "shell/dialogs/MessageBoxState.h"
 #include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/StateFactory.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilImages.h"
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/logics/GenericLogics.h"
-#include "shell/dialogs/MessageBoxState.h"
-#include "shell/cues/SoundCues.h"
-#include "shell/gamemgr/StateFactory.h"
 #include "shell/users/UserList.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/QorGui/QorGuiImage.h"
@@ -77,7 +77,8 @@ void CGlobeState::RevealCity(int nCity) {
   if (!city || !city->StartReveal()) return;
   if (CSpriteMgr* sprites = Sprites()) {
     ShowGlobeCityName(*sprites, nCity);
-    if (nCity >= 1 && nCity < CUser::kNumCityGifts && GetUser().m_bCityGift[nCity]) ShowGlobeGiftPicture(*sprites, nCity);
+    if (nCity >= 1 && nCity < CUser::kNumCityGifts && GetUser().m_bCityGift[nCity])
+      ShowGlobeGiftPicture(*sprites, nCity);
   }
 }
 
@@ -170,8 +171,7 @@ void CGlobeState::StepReveals(int nDeltaMs) {
         Redraw(false);
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
 }
@@ -188,7 +188,8 @@ void CGlobeState::DrawGlobe() {
   for (int i = 1; i <= kGlobeCityCount; ++i) {
     const CGlobeCity* city = cities.GetCity(i);
     if (!city) continue;
-    if (city->IsOpen(user) && !city->m_bRevealing) DrawPictureCentred("GLOBE_CITIES_NAMES", i, city->m_ptName.x, city->m_ptName.y);
+    if (city->IsOpen(user) && !city->m_bRevealing)
+      DrawPictureCentred("GLOBE_CITIES_NAMES", i, city->m_ptName.x, city->m_ptName.y);
     POINT gift;
     if (i < CUser::kNumCityGifts && user.m_bCityGift[i] && !city->m_bRevealing && GetGlobeGiftPoint(i, &gift))
       DrawPictureCentred("GLOBE_GIFTS", i, gift.x, gift.y);
@@ -243,10 +244,9 @@ bool CGlobeState::Init(int nType, int a, int b, int c) {
   }
   PlayMusic(kMusicTrackGlobe, 3000);
   MakeScreenSprite(kDecorationId, 169, 66, 1890, "DoNothing", "GLOBE_TITLE", 1);
-  const struct {
-    int frame, x, z;
-  } clouds[] = {{1, 512, 3}, {1, -475, 3}, {2, 812, 2}, {3, 75, 1}};
-  for (const auto& cl : clouds) MakeScreenSprite(kDecorationId, cl.x, 63, cl.z, "GlobeCloudLogic", "GLOBE_CLOUDS", cl.frame);
+  const struct { int frame, x, z; } clouds[] = {{1, 512, 3}, {1, -475, 3}, {2, 812, 2}, {3, 75, 1}};
+  for (const auto& cl : clouds)
+    MakeScreenSprite(kDecorationId, cl.x, 63, cl.z, "GlobeCloudLogic", "GLOBE_CLOUDS", cl.frame);
   m_bDrawing = true;
   DrawGlobe();
   RunRandomScreenWipe(750);
@@ -301,8 +301,7 @@ bool CGlobeState::OnCommand(int, int nId, LPARAM) {
         PostGameCommand(kCmdChangeState, STATE_GLOBE);
       }
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -314,9 +313,7 @@ bool CGlobeState::OnKeyDown(WPARAM nKey, LPARAM) {
   if (!GetDebugSwitch()) return false;
   CUser& user = GetUser();
   switch (nKey) {
-    case 'G':
-      RevealCity(++m_nDebugCity);
-      return true;
+    case 'G': RevealCity(++m_nDebugCity); return true;
     case 'P':
       for (int l = 1; l <= 37; ++l) user.RaiseLevelStatus(l, 3);
       for (int c = 1; c <= 9; ++c) user.m_bCityGift[c] = true;
@@ -331,8 +328,7 @@ bool CGlobeState::OnKeyDown(WPARAM nKey, LPARAM) {
       for (int c = 1; c <= 7; ++c) user.m_bCityGift[c] = true;
       PostGameCommand(kCmdChangeState, STATE_GLOBE);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -397,6 +393,4 @@ void CGlobeState::Term() {
   Reset();
 }
 
-void InstallGlobeState() {
-  RegisterState<CGlobeState>(STATE_GLOBE);
-}
+void InstallGlobeState() { RegisterState<CGlobeState>(STATE_GLOBE); }

@@ -3,9 +3,9 @@
 // the Play and Menu buttons.
 #pragma once
 
-#include "shell/gamemgr/CommandIds.h"
 #include "platform/core/wintypes.h"
 #include "screens/globe/GlobeGuide.h"
+#include "shell/gamemgr/CommandIds.h"
 #include "shell/gamemgr/GameState.h"
 
 class CQorGuiMgr;

@@ -1,4 +1,3 @@
-#include "shell/gamemgr/CommandIds.h"
 #include "screens/scores/ScoreName.h"
 
 #include <cctype>
@@ -8,22 +7,23 @@
 
 #include "online/HighScoreMgr.h"
 #include "platform/core/timeapi.h"
-#include "shell/dialogs/DialogControls.h"
-#include "shell/gamemgr/GameMgr.h"
-#include "shell/gameutil/GameUtil.h"
-#include "shell/text/LocalText.h"
 #include "shell/cues/SoundCues.h"
-#include "shell/gamemgr/StateFactory.h"
+#include "shell/dialogs/DialogControls.h"
 #include "shell/dialogs/TextDrawer.h"
+#include "shell/gamemgr/CommandIds.h"
+#include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/StateFactory.h"
+#include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilText.h"
-#include "zuv32/libs/ImageMgr/ImageMgr.h"
+#include "shell/text/LocalText.h"
 #include "shell/users/UserList.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
+#include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
+#include "zuv32/libs/Util/QorStrings.h"
 #include "zuv32/libs/Util/QorTranslationTable.h"
 #include "zuv32/libs/Zuv/Display.h"
 #include "zuv32/libs/Zuv/Engine.h"
-#include "zuv32/libs/Util/QorStrings.h"
 
 namespace {
 
@@ -41,7 +41,6 @@ CDirSurf* WorkPage() {
   CDisplay* display = engine.IsValid() ? engine.GetDisplay() : nullptr;
   return display && display->GetWork() ? display->GetWork()->GetSurface() : nullptr;
 }
-
 
 size_t Units16(const UTF16* p) {
   size_t n = 0;
@@ -376,9 +375,7 @@ void CScoreNameState::EndSubmit() {
   SwitchView("GAME_MESSAGEBOXES", 12);
 }
 
-void CScoreNameState::Close(int nCommand) {
-  CloseWith(kCmdScoreNameClosed, nCommand, false, nCommand);
-}
+void CScoreNameState::Close(int nCommand) { CloseWith(kCmdScoreNameClosed, nCommand, false, nCommand); }
 
 bool CScoreNameState::OnCommand(int, int nId, LPARAM) {
   if (m_bCloseAtOnce) return false;
@@ -417,8 +414,7 @@ bool CScoreNameState::OnCommand(int, int nId, LPARAM) {
     case kCmdScoreNameRecordsOn:
       if (!m_bForceNoWorldRecords) GetGameMgr().GetOptions().bDisableWorldRecords = nId == kCmdScoreNameRecordsOn;
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -494,8 +490,8 @@ bool CScoreNameState::AddChar(int ch) {
   UTF16 rebuilt[kNameUnits + 2] = {};
   if (!Utf32ToUtf16(code, rebuilt, kNameUnits + 2, QOR_UTF_LENIENT)) return false;
   std::memset(m_wName, 0, sizeof m_wName);
-  std::memcpy(m_wName, rebuilt, Units16(rebuilt) < kNameUnits ? Units16(rebuilt) * sizeof(UTF16)
-                                                                : kNameUnits * sizeof(UTF16));
+  std::memcpy(m_wName, rebuilt,
+              Units16(rebuilt) < kNameUnits ? Units16(rebuilt) * sizeof(UTF16) : kNameUnits * sizeof(UTF16));
   std::snprintf(m_sName, sizeof m_sName, "%s", utf8);
   UpdateShownName();
   DrawNameEdit(false);

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "shell/gamemgr/CommandIds.h"
 #include "screens/dialogs/ScreenDialog.h"
+#include "shell/gamemgr/CommandIds.h"
 #include "zuv32/libs/Util/QorUtf.h"
 
 class CHighScoreMgrBase;

@@ -4,15 +4,15 @@
 #include <cstring>
 
 #include "online/HighScoreMgr.h"
+#include "screens/ScreenUtil.h"
 #include "screens/scores/ScoreName.h"
+#include "shell/cues/SoundCues.h"
 #include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/StateFactory.h"
 #include "shell/gameutil/GameUtilImages.h"
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/gameutil/GameUtilText.h"
 #include "shell/text/LocalText.h"
-#include "shell/cues/SoundCues.h"
-#include "shell/gamemgr/StateFactory.h"
-#include "screens/ScreenUtil.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/QorGui/QorGuiImage.h"
@@ -133,8 +133,7 @@ bool CScoresState::Init(int nType, int a, int b, int c) {
   MakeMenuButton();
   const HighScoreRanks& ranks = GetHighScoreRanks();
   CHighScoreMgr* town1 = GetLocalScoreTable(1, 1);
-  m_nSmallTab =
-      ChooseSmallTab(m_bTabsRemoved, ranks.nDailyRank, ranks.nAlltimeRank, !town1 || town1->GetCount() == 0);
+  m_nSmallTab = ChooseSmallTab(m_bTabsRemoved, ranks.nDailyRank, ranks.nAlltimeRank, !town1 || town1->GetCount() == 0);
   m_nPlayedLevel = GetScoreGameValues().nCasualLevel;
   m_nLargeTab = m_nPlayedLevel >= 1 && m_nPlayedLevel <= 6 ? m_nPlayedLevel : 1;
   m_nDecorations = 0;
@@ -142,9 +141,7 @@ bool CScoresState::Init(int nType, int a, int b, int c) {
     if (pSprite && m_nDecorations < kDecorations) m_anDecorationSerials[m_nDecorations++] = pSprite->m_nSerial;
   };
   keep(MakeSprite(1701, 169, 66, 1890, "DoNothing", "SCORES_LOGO", 1));
-  const struct {
-    int frame, x, z;
-  } clouds[] = {{1, 512, 3}, {1, -475, 3}, {2, 812, 2}, {3, 75, 1}};
+  const struct { int frame, x, z; } clouds[] = {{1, 512, 3}, {1, -475, 3}, {2, 812, 2}, {3, 75, 1}};
   for (const auto& cl : clouds) keep(MakeSprite(1701, cl.x, 63, cl.z, "GlobeCloudLogic", "SCORES_CLOUDS", cl.frame));
   if (GetPlayingMusicTrack() != kMusicTrackTitle) PlayMusic(kMusicTrackTitle, 0);
   m_bDrawing = true;
@@ -268,10 +265,8 @@ bool CScoresState::OnCommand(int, int nId, LPARAM) {
       Frame();
       GetGameStateMgr().SetState(nId == kCmdScoresMenu ? STATE_TITLE : STATE_ENDLESS, 0, 0, 0);
       return true;
-    case kCmdScoresIgnored:
-      return true;
-    default:
-      return false;
+    case kCmdScoresIgnored: return true;
+    default: return false;
   }
 }
 

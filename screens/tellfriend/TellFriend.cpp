@@ -1,4 +1,3 @@
-#include "shell/gamemgr/CommandIds.h"
 #include "screens/tellfriend/TellFriend.h"
 
 #include <cctype>
@@ -7,14 +6,15 @@
 #include <cstring>
 
 #include "online/FormValues.h"
+#include "shell/cues/SoundCues.h"
 #include "shell/dialogs/DialogControls.h"
+#include "shell/gamemgr/CommandIds.h"
 #include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/StateFactory.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilImages.h"
 #include "shell/gameutil/GameUtilText.h"
 #include "shell/text/LocalText.h"
-#include "shell/cues/SoundCues.h"
-#include "shell/gamemgr/StateFactory.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
@@ -30,7 +30,7 @@ std::string g_TellFriendHost = "tellfriend.tessarine.invalid";
 constexpr struct {
   int mode, x, y;
 } kFieldLayout[CTellFriendState::kFields] = {{0, 194, 197}, {0, 556, 197}, {2, 194, 288},
-                                              {3, 556, 288}, {4, 194, 358}, {5, 556, 358}};
+                                             {3, 556, 288}, {4, 194, 358}, {5, 556, 358}};
 
 CImageSet* FindSet(const char* sName) {
   CImageMgr* images = GetGameImageMgr();
@@ -91,8 +91,8 @@ bool ShowTellFriendDialog(bool bDim) {
 bool CTellFriendState::Init(int nType, int a, int b, int c) {
   TellFriendValues& v = GetTellFriendValues();
   SetDialogImage("GAME_MESSAGEBOXES", 29);
-  for (int n = 0; n < kFields; ++n) m_Fields[n].Init(kFieldLayout[n].mode, kFieldLayout[n].x, kFieldLayout[n].y,
-                                                     kMaxChars, 250);
+  for (int n = 0; n < kFields; ++n)
+    m_Fields[n].Init(kFieldLayout[n].mode, kFieldLayout[n].x, kFieldLayout[n].y, kMaxChars, 250);
   for (auto& f : v.sFriends) f[0] = 0;
   SetText(m_Fields[0], v.sName);
   SetText(m_Fields[1], v.sAddress);
@@ -170,12 +170,8 @@ bool CTellFriendState::Frame() {
 
 bool CTellFriendState::OnKeyDown(WPARAM nKey, LPARAM) {
   switch (nKey) {
-    case VK_RETURN:
-      PostToMain(kCmdTellFriendSend, 0);
-      return true;
-    case VK_ESCAPE:
-      PostToMain(kCmdCancel, 0);
-      return true;
+    case VK_RETURN: PostToMain(kCmdTellFriendSend, 0); return true;
+    case VK_ESCAPE: PostToMain(kCmdCancel, 0); return true;
     case VK_TAB: {
       const int focus = GetFocus();
       const bool back = GetKeyState(VK_SHIFT) < 0;
@@ -185,8 +181,7 @@ bool CTellFriendState::OnKeyDown(WPARAM nKey, LPARAM) {
         SetFocus(back ? (focus + kFields - 1) % kFields : (focus + 1) % kFields);
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -230,7 +225,8 @@ void CTellFriendState::Send() {
   if (!v.bBad) {
     bool fits = EscapeFormValue(v.sAddress, v.sEscAddress, sizeof v.sEscAddress) &&
                 EscapeFormValue(v.sName, v.sEscName, sizeof v.sEscName);
-    for (int i = 0; i < 4; ++i) fits = EscapeFormValue(v.sFriends[i], v.sEscFriends[i], sizeof v.sEscFriends[i]) && fits;
+    for (int i = 0; i < 4; ++i)
+      fits = EscapeFormValue(v.sFriends[i], v.sEscFriends[i], sizeof v.sEscFriends[i]) && fits;
     v.bBad = !fits;
     if (fits) {
       v.bSend = true;
@@ -263,11 +259,8 @@ bool CTellFriendState::OnCommand(int, int nId, LPARAM) {
       Close(nId);
       PostToMain(kCmdTellFriendClosed, 0);
       return true;
-    case kCmdCancel:
-      Close(nId);
-      return true;
-    default:
-      return false;
+    case kCmdCancel: Close(nId); return true;
+    default: return false;
   }
 }
 
@@ -307,8 +300,8 @@ bool CWorkingState::DrawContents(bool bRedraw) {
   if (!DrawBackground(bRedraw)) return false;
   if (m_sError[0]) {
     m_Draw.DrawTextShadow(nullptr, m_sError, m_rcDialog.left + 24, m_rcDialog.top + 60, m_rcDialog.right - 24,
-                          m_rcDialog.bottom - 40, MessageBoxParams.nBodyFontSize, 1, 1, "Primary", GetGameText(),
-                          255, 200, RGB(255, 255, 255), RGB(0, 0, 0));
+                          m_rcDialog.bottom - 40, MessageBoxParams.nBodyFontSize, 1, 1, "Primary", GetGameText(), 255,
+                          200, RGB(255, 255, 255), RGB(0, 0, 0));
   }
   return FinishDraw(bRedraw);
 }
@@ -451,9 +444,8 @@ void CWorkingTellAFriendState::StartRequest() {
   m_pServerPost = std::make_unique<CQorServerPost>();
   std::memset(m_sReply, 0, sizeof m_sReply);
   const std::string request = "action=check" + ProgramFields();
-  if (m_pServerPost->Init() &&
-      m_pServerPost->PostString(GetTellFriendHost().c_str(), kTellFriendPath, request.c_str(), 0, m_sReply,
-                                kReplySize, &m_hPost, 60, 3, 5)) {
+  if (m_pServerPost->Init() && m_pServerPost->PostString(GetTellFriendHost().c_str(), kTellFriendPath, request.c_str(),
+                                                         0, m_sReply, kReplySize, &m_hPost, 60, 3, 5)) {
     SetStatus(kWorking);
     return;
   }

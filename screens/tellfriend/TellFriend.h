@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "shell/gamemgr/CommandIds.h"
 #include "online/QorHTTPPost.h"
 #include "online/QorServerPost.h"
 #include "screens/dialogs/ScreenDialog.h"
 #include "shell/dialogs/TextField.h"
+#include "shell/gamemgr/CommandIds.h"
 
 enum TellFriendCommand : int {
   kCmdTellFriendSend = kCmdSend,

@@ -4,12 +4,12 @@
 
 #include "platform/core/timeapi.h"
 #include "platform/core/winapi.h"
+#include "shell/cues/SoundCues.h"
 #include "shell/dialogs/DialogControls.h"
 #include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/StateFactory.h"
 #include "shell/gameutil/GameUtilText.h"
 #include "shell/text/LocalText.h"
-#include "shell/cues/SoundCues.h"
-#include "shell/gamemgr/StateFactory.h"
 #include "shell/users/UserList.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
@@ -96,8 +96,8 @@ void MovePopupTipAnchor(int nDirection, int dx, int dy, int& x, int& y) {
 }
 
 void PopupTipFrameOffset(int nDirection, int hw, int hh, int& ox, int& oy) {
-  static const int kSigns[10][2] = {{0, 0}, {1, -1}, {0, -1}, {-1, -1}, {1, 0}, {0, 0},
-                                    {-1, 0}, {1, 1}, {0, 1}, {-1, 1}};
+  static const int kSigns[10][2] = {{0, 0}, {1, -1}, {0, -1}, {-1, -1}, {1, 0},
+                                    {0, 0}, {-1, 0}, {1, 1},  {0, 1},   {-1, 1}};
   const int d = nDirection >= 1 && nDirection <= 9 ? nDirection : 0;
   ox = kSigns[d][0] * hw;
   oy = kSigns[d][1] * hh;
@@ -193,11 +193,8 @@ bool CGameplayState::OnCommand(int, int nId, LPARAM) {
       return true;
     }
     case kCmdGameplayResume:
-    case kCmdGameplayCancel:
-      CloseWith(kCmdGameplayClosed, nId, false, nId);
-      return true;
-    default:
-      return false;
+    case kCmdGameplayCancel: CloseWith(kCmdGameplayClosed, nId, false, nId); return true;
+    default: return false;
   }
 }
 
@@ -235,10 +232,10 @@ bool CPopupTipState::DrawContents(bool bRedraw) {
   const CMessageBoxParams& p = MessageBoxParams;
   CQorText* text = GetGameText() ? GetGameText() : &QorGetText();
   const RECT& rc = GetDialogRect();
-  m_Draw.DrawTextShadow(nullptr, p.sHeader, rc.left + 50, rc.top + 35, rc.right - 50, rc.top + 70, p.nTitleFontSize,
-                        2, 2, "Cartoon", text, 255, 128, RGB(255, 255, 255), RGB(0, 0, 0));
-  m_Draw.DrawTextShadow(nullptr, p.sBody, rc.left + 44, rc.top + 24, rc.right - 44, rc.bottom - 24, p.nBodyFontSize,
-                        1, 1, "Comic", text, 255, 100, RGB(255, 255, 255), RGB(0, 0, 0));
+  m_Draw.DrawTextShadow(nullptr, p.sHeader, rc.left + 50, rc.top + 35, rc.right - 50, rc.top + 70, p.nTitleFontSize, 2,
+                        2, "Cartoon", text, 255, 128, RGB(255, 255, 255), RGB(0, 0, 0));
+  m_Draw.DrawTextShadow(nullptr, p.sBody, rc.left + 44, rc.top + 24, rc.right - 44, rc.bottom - 24, p.nBodyFontSize, 1,
+                        1, "Comic", text, 255, 100, RGB(255, 255, 255), RGB(0, 0, 0));
   const bool ok = FinishDraw(bRedraw);
   MessageBoxParams.nFadeDimLevel = 128;
   return ok;
@@ -249,8 +246,8 @@ bool CPopupTipState::CreateButtons() {
   m_Gui.Init(GetGameMainWindow(), nullptr);
   const int w = GetDialogWidth(), half = w / 2, left = GetDialogLeft();
   const int y = GetDialogRect().bottom - 54;
-  AddButton(m_Gui, kCmdPopupTipResume, left + half / 2 + 20, y, kCmdPopupTipResume,
-            "GAME_POPUPTIPS_BUTTONS_RESUMEGAME", QORGUI_HOVERABLE);
+  AddButton(m_Gui, kCmdPopupTipResume, left + half / 2 + 20, y, kCmdPopupTipResume, "GAME_POPUPTIPS_BUTTONS_RESUMEGAME",
+            QORGUI_HOVERABLE);
   AddButton(m_Gui, kCmdPopupTipDisableTips, left + half + half / 2 - 20, y, kCmdPopupTipDisableTips,
             "GAME_POPUPTIPS_BUTTONS_DISABLETIPS", QORGUI_HOVERABLE);
   m_bButtonsCreated = true;

@@ -3,8 +3,8 @@
 // pointing at a place on the screen.
 #pragma once
 
-#include "shell/gamemgr/CommandIds.h"
 #include "screens/dialogs/ScreenDialog.h"
+#include "shell/gamemgr/CommandIds.h"
 
 enum HowToPlayCommand : int {
   kCmdGameplayClosed = kCmdHowToPlayClosed,

@@ -6,15 +6,15 @@
 #include "platform/core/winapi.h"
 #include "screens/connection/ConnectionDialogs.h"
 #include "screens/tips/HowToPlay.h"
+#include "shell/cues/SoundCues.h"
 #include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/StateFactory.h"
 #include "shell/gameutil/GameUtilImages.h"
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/gameutil/GameUtilText.h"
 #include "shell/logics/GenericLogics.h"
 #include "shell/logics/Logics.h"
 #include "shell/text/LocalText.h"
-#include "shell/cues/SoundCues.h"
-#include "shell/gamemgr/StateFactory.h"
 #include "shell/users/UserList.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/Rez/RezMgr.h"
@@ -105,8 +105,7 @@ bool DrawPopupTipSignPicture(int nTip) {
   CImageSet* set = FindSet("GAME_POPUPS_SIGN");
   CImageFrame* clean = set ? set->GetFrame(0) : nullptr;
   CImageFrame* work = set ? set->GetFrame(1) : nullptr;
-  if (!clean || !work || clean->GetWidth() != work->GetWidth() || clean->GetHeight() != work->GetHeight())
-    return false;
+  if (!clean || !work || clean->GetWidth() != work->GetWidth() || clean->GetHeight() != work->GetHeight()) return false;
   char key[64], text[1024] = {};
   std::snprintf(key, sizeof key, "QXS_POPUP_TIP_%i", nTip);
   if (GetLocalString(key, text, sizeof text) <= 0 || !text[0]) return false;

@@ -69,8 +69,7 @@ bool CTitleDemo::Run(CTitleTown& town, int nRule, int* pnNext) {
       *pnNext = 7500;
       return p->Sparkle();
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

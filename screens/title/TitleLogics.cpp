@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <string>
 
+#include "gameplay/effects/ScreenEffects.h"
 #include "gameplay/houses/HouseLogics.h"
 #include "gameplay/houses/PlotEffects.h"
-#include "gameplay/effects/ScreenEffects.h"
 #include "screens/title/TitleTown.h"
+#include "shell/cues/SoundCues.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gameutil/GameUtil.h"
-#include "shell/cues/SoundCues.h"
 #include "zuv32/libs/Sprites/MotionPath.h"
 #include "zuv32/libs/Sprites/Sprite.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
@@ -91,9 +91,7 @@ int RunPop(CSprite* p, const char* sSet, bool bRent) {
       p->SetPosition(p->m_nX, LerpClamped(0, 450, V(p, V_Y0), V(p, V_Y0) - 30, Now() - V(p, V_T0)));
       if (hl::StepFade(p, false, 450)) Delete(p);
       break;
-    default:
-      Delete(p);
-      break;
+    default: Delete(p); break;
   }
   return 0;
 }
@@ -195,8 +193,7 @@ int TitleHouseLogic(CSprite* p) {
         State(p) = kDone;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return 0;
 }
@@ -268,9 +265,7 @@ int TitleHouseStateLogic(CSprite* p) {
     case kFadingOut:
       if (hl::StepFade(p, false, 250)) State(p) = kWaiting;
       break;
-    default:
-      State(p) = kWaiting;
-      break;
+    default: State(p) = kWaiting; break;
   }
   return 0;
 }
@@ -303,9 +298,8 @@ int TitleHouseDemolishLogic(CSprite* p) {
   }
   if (State(p) != kShowing) {
     p->SetImageSet(ModelSet(plot->m_House.m_nType, "_DEMOLISH"));
-    const int32_t s =
-        GetTitleTownHost().MakeSprite(kTitleExploSpriteId, plot->m_nX, plot->m_nY, 38, "TitleHouseDemolishExploLogic",
-                                      plot->m_nIndex, 0);
+    const int32_t s = GetTitleTownHost().MakeSprite(kTitleExploSpriteId, plot->m_nX, plot->m_nY, 38,
+                                                    "TitleHouseDemolishExploLogic", plot->m_nIndex, 0);
     V(p, V_END) = s;
     State(p) = kShowing;
   }
@@ -416,9 +410,7 @@ int TitlePlotGlowLogic(CSprite* p) {
     case kFadingOut:
       if (hl::StepFade(p, false, 500)) Delete(p);
       break;
-    default:
-      Delete(p);
-      break;
+    default: Delete(p); break;
   }
   return 0;
 }

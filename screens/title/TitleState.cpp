@@ -1,4 +1,3 @@
-#include "shell/gamemgr/CommandIds.h"
 #include "screens/title/TitleState.h"
 
 #include <algorithm>
@@ -7,28 +6,29 @@
 
 #include "gameplay/effects/ScreenEffects.h"
 #include "gameplay/tutorial/Tutorial.h"
+#include "platform/core/timeapi.h"
+#include "platform/core/winapi.h"
+#include "screens/ScreenUtil.h"
 #include "screens/dialogs/GameMenu.h"
 #include "screens/dialogs/OptionsDialog.h"
-#include "screens/ScreenUtil.h"
-#include "screens/tellfriend/TellFriend.h"
 #include "screens/dialogs/UserDialogs.h"
+#include "screens/tellfriend/TellFriend.h"
 #include "screens/title/TitleDemo.h"
 #include "screens/title/TitleLogics.h"
 #include "screens/title/TitleTown.h"
-#include "platform/core/timeapi.h"
-#include "platform/core/winapi.h"
+#include "shell/cues/SoundCues.h"
+#include "shell/dialogs/MessageBoxState.h"
+#include "shell/dialogs/MessageBoxes.h"
+#include "shell/gamemgr/CommandIds.h"
 #include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/StateFactory.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilImages.h"
 #include "shell/gameutil/GameUtilScreen.h"
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/logics/Logics.h"
-#include "shell/text/LocalText.h"
-#include "shell/dialogs/MessageBoxState.h"
-#include "shell/dialogs/MessageBoxes.h"
 #include "shell/saves/SaveGame.h"
-#include "shell/cues/SoundCues.h"
-#include "shell/gamemgr/StateFactory.h"
+#include "shell/text/LocalText.h"
 #include "shell/users/UserList.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/QorGui/QorGuiImage.h"
@@ -95,7 +95,8 @@ void LoadExternalTitlePictures() {
   CImageFrame* frame = set ? set->GetFrame(1) : nullptr;
   CImageFrame picture;
   if (!frame || !picture.LoadFromFile(path.c_str(), false)) return;
-  const RECT rc = {0, 0, std::min(frame->GetWidth(), picture.GetWidth()), std::min(frame->GetHeight(), picture.GetHeight())};
+  const RECT rc = {0, 0, std::min(frame->GetWidth(), picture.GetWidth()),
+                   std::min(frame->GetHeight(), picture.GetHeight())};
   if (BlitFrameRect(frame, rc, &picture, rc)) GetTitleTown().Recreate();
   picture.Term();
 }
@@ -194,7 +195,8 @@ void CTitleState::UpdateCasualButton() {
 
 void CTitleState::ShowHintArrow() {
   if (SpriteIdExists(kTitleArrowSpriteId)) return;
-  if (CSprite* s = MakeScreenSprite(kTitleArrowSpriteId, 197, 662, 2210, "TipArrowLogic", "GAME_POPUPS_ARROWS_DIR3", 1)) {
+  if (CSprite* s =
+          MakeScreenSprite(kTitleArrowSpriteId, 197, 662, 2210, "TipArrowLogic", "GAME_POPUPS_ARROWS_DIR3", 1)) {
     s->SetHidden(true);
     s->m_Logic.m_anVars[kArrowVarDir] = 3;
     // Sticky: the title has no mayor whose line would keep a plain arrow up,
@@ -246,7 +248,8 @@ bool CTitleState::Init(int nType, int a, int b, int c) {
     logo->m_Logic.m_nTimer = kTitleLogoDelayMs;
   static constexpr POINT kTrees[9] = {{440, 530}, {55, 382},  {104, 572}, {927, 421}, {916, 644},
                                       {677, 441}, {667, 629}, {271, 407}, {313, 600}};
-  for (int i = 0; i < 9; ++i) MakeScreenSprite(kDecorationId, kTrees[i].x, kTrees[i].y, 2, "DoNothing", "TITLE_TREES", i + 1);
+  for (int i = 0; i < 9; ++i)
+    MakeScreenSprite(kDecorationId, kTrees[i].x, kTrees[i].y, 2, "DoNothing", "TITLE_TREES", i + 1);
   static const char* const kAmbients[3] = {"BIRDSINPARK", "BURBBIRDS", "COUNTRYBIRDS"};
   const int ambient = GetTitleDemo().NextAmbient();
   const char* sAmbient = kAmbients[(ambient >= 1 && ambient <= 3 ? ambient : 1) - 1];
@@ -334,9 +337,7 @@ bool CTitleState::OnCommand(int, int nId, LPARAM lParam) {
     case kCmdMessageBoxClosed: {
       const int answer = MessageBoxParams.nClickedCommand;
       switch (lParam) {
-        case kCmdReplyNewGame:
-          SendMessage(GetGameMainWindow(), WM_COMMAND, kCmdStartGame, 0);
-          return true;
+        case kCmdReplyNewGame: SendMessage(GetGameMainWindow(), WM_COMMAND, kCmdStartGame, 0); return true;
         case kCmdReplyDeleteUser: {
           if (answer == kTitleAnswerYes) {
             CUserList& users = GetUserList();
@@ -348,9 +349,7 @@ bool CTitleState::OnCommand(int, int nId, LPARAM lParam) {
           PostGameCommand(kCmdChangeProfile);
           return true;
         }
-        case kCmdReplyUserMessage:
-          PostGameCommand(kCmdChangeProfile);
-          return true;
+        case kCmdReplyUserMessage: PostGameCommand(kCmdChangeProfile); return true;
         case kCmdReplyContinueOrNew:
           if (answer == kAnswerContinue) PostGameCommand(kCmdModeContinueSaved);
           if (answer == kAnswerNew) PostGameCommand(kCmdNewGameAfterAnswer);
@@ -361,8 +360,7 @@ bool CTitleState::OnCommand(int, int nId, LPARAM lParam) {
           else
             PostGameCommand(kCmdChangeState, GetGameMode() == 1 ? STATE_ENDLESS : STATE_GLOBE);
           return true;
-        default:
-          return false;
+        default: return false;
       }
     }
     case kCmdModeContinueSaved:
@@ -406,9 +404,7 @@ bool CTitleState::OnCommand(int, int nId, LPARAM lParam) {
       User().m_bDidSaveGameWarning = true;
       ShowYesNoMessage("QXS_SAVE_GAME_WARNING_TITLE", "QXS_SAVE_GAME_WARNING_BODY", true, kCmdReplySaveWarning);
       return true;
-    case kCmdTellFriend:
-      ShowTellFriendDialog(true);
-      return true;
+    case kCmdTellFriend: ShowTellFriendDialog(true); return true;
     case kCmdTellFriendClosed: {
       const TellFriendValues& v = GetTellFriendValues();
       if (v.bBad)
@@ -417,8 +413,7 @@ bool CTitleState::OnCommand(int, int nId, LPARAM lParam) {
         PostGameCommand(kCmdTellFriendWorking);
       return true;
     }
-    case kCmdTellFriendSent:
-      return true;
+    case kCmdTellFriendSent: return true;
     case kCmdTellFriendBad:
       ShowOkMessageTitled("QXS_TELL_FRIEND_TITLE_ERROR", "QXS_TELL_FRIEND_BAD_VALS", true, kReplyNone);
       return true;
@@ -429,11 +424,8 @@ bool CTitleState::OnCommand(int, int nId, LPARAM lParam) {
       PlayTitleMusic();
       MakeSideButtons();
       return true;
-    case kCmdPrevCityLevel:
-      PostGameCommand(kCmdShowScoreName);
-      return true;
-    default:
-      return false;
+    case kCmdPrevCityLevel: PostGameCommand(kCmdShowScoreName); return true;
+    default: return false;
   }
 }
 

@@ -6,8 +6,8 @@
 
 #include <cstddef>
 
-#include "shell/gamemgr/CommandIds.h"
 #include "platform/core/wintypes.h"
+#include "shell/gamemgr/CommandIds.h"
 #include "shell/gamemgr/GameState.h"
 
 class CQorGuiMgr;

@@ -1,13 +1,15 @@
 // The missing-item audit over the global content: the archive folders the
 // game manager loads at start-up, looked up the way the shell's dialogs,
 // cues, music and logics look them up; and the headless game itself.
+#include "zuv32/libs/Util/Audit.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -33,7 +35,6 @@
 #include "zuv32/libs/Rez/RezFileSource.h"
 #include "zuv32/libs/Rez/RezMgr.h"
 #include "zuv32/libs/SoundMgr/SoundMgr.h"
-#include "zuv32/libs/Util/Audit.h"
 #include "zuv32/libs/Util/QorLog.h"
 
 namespace fs = std::filesystem;
@@ -50,28 +51,49 @@ struct AuditSink : CQorLogSink {
   }
 };
 
-
 // Image sets the dialogs, controls and number sprites use, with their frames.
 struct SetFrames {
   const char* sName;
   int nFirst, nLast;
 };
-const SetFrames kGlobalSets[] = {
-    {"GAME_BUTTONS_OK", 1, 4},          {"GAME_BUTTONS_CANCEL", 1, 4},       {"GAME_BUTTONS_YES", 1, 4},
-    {"GAME_BUTTONS_NO", 1, 4},          {"GAME_BUTTONS_NEXT", 1, 4},         {"GAME_BUTTONS_BACK", 1, 4},
-    {"GAME_BUTTONS_DLGNOTHANKS", 1, 4}, {"GAME_BUTTONS_DLGSUBMIT", 1, 4},    {"GAME_BUTTONS_SEND", 1, 4},
-    {"GAME_BUTTONS_CONTINUEGAME", 1, 4}, {"GAME_BUTTONS_NEWGAME", 1, 4},     {"GAME_CHECKBOXES", 1, 4},
-    {"GAME_SLIDERKNOB", 1, 2},          {"GAME_MESSAGEBOXHEADERS_DEFAULT", 1, 1},
-    {"GAME_MESSAGEBOXHEADERS_QUITCONFIRMATION", 1, 1}, {"GAME_MESSAGEBOXHEADERS_QUITCONFIRMATION", 16, 16},
-    {"GAME_MESSAGEBOXHEADERS_BRELLINGHAUS", 1, 1}, {"GAME_MESSAGEBOXHEADERS_ENDCONFIRMATION", 16, 16},
-    {"GAME_MESSAGEBOXHEADERS_ENDCONFIRMATION", 1, 1},  {"GAME_NUMBERS_GOLD", 0, 12},
-    {"GAME_NUMBERS_RED", 0, 12},        {"GAME_NUMBERS_WHITE", 0, 12},       {"GAME_NUMBERS_GREEN", 0, 12},
-    {"GAME_NUMBERS_CLOCK", 0, 12},      {"GAME_CURSORS", 1, 2},              {"GAME_POPUPS_SIGN", 0, 1},
-    {"GAME_POPUPS_BUTTONS_OK", 1, 4},   {"GAME_POPUPS_BUTTONS_DISABLE", 1, 4},
-    {"GAME_POPUPTIPS_BUTTONS_RESUMEGAME", 1, 4}, {"GAME_POPUPTIPS_BUTTONS_DISABLETIPS", 1, 4},
-    {"GAME_POPUPS_ARROWS_DIR1", 1, 1},  {"GAME_POPUPS_ARROWS_DIR2", 1, 1},   {"GAME_POPUPS_ARROWS_DIR3", 1, 1},
-    {"GAME_POPUPS_ARROWS_DIR4", 1, 1},  {"GAME_POPUPS_ARROWS_DIR6", 1, 1},   {"GAME_POPUPS_ARROWS_DIR7", 1, 1},
-    {"GAME_POPUPS_ARROWS_DIR8", 1, 1},  {"GAME_POPUPS_ARROWS_DIR9", 1, 1}};
+const SetFrames kGlobalSets[] = {{"GAME_BUTTONS_OK", 1, 4},
+                                 {"GAME_BUTTONS_CANCEL", 1, 4},
+                                 {"GAME_BUTTONS_YES", 1, 4},
+                                 {"GAME_BUTTONS_NO", 1, 4},
+                                 {"GAME_BUTTONS_NEXT", 1, 4},
+                                 {"GAME_BUTTONS_BACK", 1, 4},
+                                 {"GAME_BUTTONS_DLGNOTHANKS", 1, 4},
+                                 {"GAME_BUTTONS_DLGSUBMIT", 1, 4},
+                                 {"GAME_BUTTONS_SEND", 1, 4},
+                                 {"GAME_BUTTONS_CONTINUEGAME", 1, 4},
+                                 {"GAME_BUTTONS_NEWGAME", 1, 4},
+                                 {"GAME_CHECKBOXES", 1, 4},
+                                 {"GAME_SLIDERKNOB", 1, 2},
+                                 {"GAME_MESSAGEBOXHEADERS_DEFAULT", 1, 1},
+                                 {"GAME_MESSAGEBOXHEADERS_QUITCONFIRMATION", 1, 1},
+                                 {"GAME_MESSAGEBOXHEADERS_QUITCONFIRMATION", 16, 16},
+                                 {"GAME_MESSAGEBOXHEADERS_BRELLINGHAUS", 1, 1},
+                                 {"GAME_MESSAGEBOXHEADERS_ENDCONFIRMATION", 16, 16},
+                                 {"GAME_MESSAGEBOXHEADERS_ENDCONFIRMATION", 1, 1},
+                                 {"GAME_NUMBERS_GOLD", 0, 12},
+                                 {"GAME_NUMBERS_RED", 0, 12},
+                                 {"GAME_NUMBERS_WHITE", 0, 12},
+                                 {"GAME_NUMBERS_GREEN", 0, 12},
+                                 {"GAME_NUMBERS_CLOCK", 0, 12},
+                                 {"GAME_CURSORS", 1, 2},
+                                 {"GAME_POPUPS_SIGN", 0, 1},
+                                 {"GAME_POPUPS_BUTTONS_OK", 1, 4},
+                                 {"GAME_POPUPS_BUTTONS_DISABLE", 1, 4},
+                                 {"GAME_POPUPTIPS_BUTTONS_RESUMEGAME", 1, 4},
+                                 {"GAME_POPUPTIPS_BUTTONS_DISABLETIPS", 1, 4},
+                                 {"GAME_POPUPS_ARROWS_DIR1", 1, 1},
+                                 {"GAME_POPUPS_ARROWS_DIR2", 1, 1},
+                                 {"GAME_POPUPS_ARROWS_DIR3", 1, 1},
+                                 {"GAME_POPUPS_ARROWS_DIR4", 1, 1},
+                                 {"GAME_POPUPS_ARROWS_DIR6", 1, 1},
+                                 {"GAME_POPUPS_ARROWS_DIR7", 1, 1},
+                                 {"GAME_POPUPS_ARROWS_DIR8", 1, 1},
+                                 {"GAME_POPUPS_ARROWS_DIR9", 1, 1}};
 
 // Frames loaded on first use, from their own archive folders.
 struct OnDemand {
@@ -83,19 +105,57 @@ const OnDemand kOnDemand[] = {{"GAME_MESSAGEBOXES", 1, "GAME_IMAGES_MESSAGEBOXES
                               {"GAME_MESSAGEBOXHEADERS_HIGHSCORES", 1, "GAME_IMAGES_MESSAGEBOXHEADERS_HIGHSCORES"}};
 
 // The global sounds: the cues, the button sounds and those with replay limits.
-const char* const kSounds[] = {
-    "GAME_BUTTONCLICK", "GAME_BUTTONGROW", "GAME_DIALOGPOPUP", "GAME_A_SHORT_SOUND", "GAME_TICK",
-    "GAME_HOUSE_COLLECTRENT1", "GAME_HOUSE_COLLECTRENT2", "GAME_BAR_GOALCHECK", "GAME_BAR_GOALUNCHECK",
-    "GAME_HOUSE_DAMAGEAPPEAR", "GAME_BADCLICK", "GAME_GAMEPLAYTIP", "GAME_GAMEPLAYTIPNEXT", "GAME_POPUPTIP",
-    "GAME_CHEAT", "GAME_BONUSSIGNUP", "GAME_BONUSSIGNDOWN", "GAME_LEVELENDSLIDEINSTOP", "GAME_LEVELENDSIGNFADEOUT",
-    "GAME_LEVELENDSIGNDISMISSWITHSTARS", "GAME_LEVELENDSIGNDISMISS", "GAME_LEVELENDBONUSSIGNZOOMIN",
-    "GAME_LEVELENDBONUSSIGNAWARD", "GAME_GAMEOVERSLIDEIN", "GAME_GAMEOVERSLIDEINSTOP", "GAME_GAMEOVERSLIDEOUT",
-    "GAME_GAMEOVERFADEEOUT", "GAME_POPUPTIPSIGNSLIDEIN", "GAME_POPUPTIPSIGNSLIDESTOP", "GAME_POPUPTIPSIGNFADEOUT",
-    "GAME_WORKINGDIALOG", "GAME_LEVELPASS", "GAME_LEVELFAIL", "GAME_BUBBLEAPPEAR", "GAME_BUBBLELEAVE",
-    "GAME_BUBBLEDISMISS", "GAME_PERSONAPPEAR", "GAME_PERSONLEAVE", "GAME_BADBARBUTTONCLICK", "GAME_SIGNFALLSTART",
-    "GAME_SIGNFALL", "GAME_SIGNDOCK", "GAME_SIGNCONFETTIAPPEAR", "GAME_GLOBEBUTTONAPPEAR",
-    "GAME_GLOBECITYNAMEAPPEAR", "GAME_GLOBEGIFTAPPEAR", "GAME_GLOBEAWARDAPPEAR", "GAME_JOBDRIVESTART",
-    "GAME_JOBWORKERARRIVE", "GAME_MONEYADD", "GAME_GOALSCOMPLETED"};
+const char* const kSounds[] = {"GAME_BUTTONCLICK",
+                               "GAME_BUTTONGROW",
+                               "GAME_DIALOGPOPUP",
+                               "GAME_A_SHORT_SOUND",
+                               "GAME_TICK",
+                               "GAME_HOUSE_COLLECTRENT1",
+                               "GAME_HOUSE_COLLECTRENT2",
+                               "GAME_BAR_GOALCHECK",
+                               "GAME_BAR_GOALUNCHECK",
+                               "GAME_HOUSE_DAMAGEAPPEAR",
+                               "GAME_BADCLICK",
+                               "GAME_GAMEPLAYTIP",
+                               "GAME_GAMEPLAYTIPNEXT",
+                               "GAME_POPUPTIP",
+                               "GAME_CHEAT",
+                               "GAME_BONUSSIGNUP",
+                               "GAME_BONUSSIGNDOWN",
+                               "GAME_LEVELENDSLIDEINSTOP",
+                               "GAME_LEVELENDSIGNFADEOUT",
+                               "GAME_LEVELENDSIGNDISMISSWITHSTARS",
+                               "GAME_LEVELENDSIGNDISMISS",
+                               "GAME_LEVELENDBONUSSIGNZOOMIN",
+                               "GAME_LEVELENDBONUSSIGNAWARD",
+                               "GAME_GAMEOVERSLIDEIN",
+                               "GAME_GAMEOVERSLIDEINSTOP",
+                               "GAME_GAMEOVERSLIDEOUT",
+                               "GAME_GAMEOVERFADEEOUT",
+                               "GAME_POPUPTIPSIGNSLIDEIN",
+                               "GAME_POPUPTIPSIGNSLIDESTOP",
+                               "GAME_POPUPTIPSIGNFADEOUT",
+                               "GAME_WORKINGDIALOG",
+                               "GAME_LEVELPASS",
+                               "GAME_LEVELFAIL",
+                               "GAME_BUBBLEAPPEAR",
+                               "GAME_BUBBLELEAVE",
+                               "GAME_BUBBLEDISMISS",
+                               "GAME_PERSONAPPEAR",
+                               "GAME_PERSONLEAVE",
+                               "GAME_BADBARBUTTONCLICK",
+                               "GAME_SIGNFALLSTART",
+                               "GAME_SIGNFALL",
+                               "GAME_SIGNDOCK",
+                               "GAME_SIGNCONFETTIAPPEAR",
+                               "GAME_GLOBEBUTTONAPPEAR",
+                               "GAME_GLOBECITYNAMEAPPEAR",
+                               "GAME_GLOBEGIFTAPPEAR",
+                               "GAME_GLOBEAWARDAPPEAR",
+                               "GAME_JOBDRIVESTART",
+                               "GAME_JOBWORKERARRIVE",
+                               "GAME_MONEYADD",
+                               "GAME_GOALSCOMPLETED"};
 const char* const kMusic[] = {"MUSIC_TITLE", "MUSIC_GLOBE", "MUSIC_PLAY1", "MUSIC_PLAY2"};
 const char* const kAnimations[] = {"GAME_CYCLE100", "GAME_CYCLE50", "GAME_FORWARD100", "GAME_NULL"};
 const char* const kFonts[] = {"Arial", "Primary", "Title", "Comic Sans MS"};
@@ -240,9 +300,9 @@ TEST_F(GlobalContent, NothingIsMissing) {
 
 // The same content taken from the staging folder, less what the test removes.
 TEST_F(GlobalContent, RemovedItemsAreReported) {
-  ASSERT_TRUE(OpenStagedWithout({"GAME/IMAGES/BUTTONS/OK", "GAME/IMAGES/CHECKBOXES/4.PNG",
-                                 "GAME/SOUNDS/BUTTONCLICK.OGG", "MUSIC/GLOBE.OGG", "GAME/ANIS/NULL.ANI",
-                                 "GAME/IMAGES/MESSAGEBOXES"}));
+  ASSERT_TRUE(
+      OpenStagedWithout({"GAME/IMAGES/BUTTONS/OK", "GAME/IMAGES/CHECKBOXES/4.PNG", "GAME/SOUNDS/BUTTONCLICK.OGG",
+                         "MUSIC/GLOBE.OGG", "GAME/ANIS/NULL.ANI", "GAME/IMAGES/MESSAGEBOXES"}));
   LoadAndLookUp();
   EXPECT_EQ(Missing(),
             "MISSING image GAME_BUTTONS_OK\n"
@@ -313,13 +373,14 @@ TEST(Audit, OneLinePerMissingItem) {
 TEST(GameRun, HeadlessRunReportsNothingMissing) {
   const fs::path exe = fs::path(TESS_BINARY_DIR) / "tessarine";
   if (!fs::exists(exe)) GTEST_SKIP() << "the game is not built";
-  const fs::path dir = fs::temp_directory_path() /
-                       ("tessarine-audit-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  const fs::path dir =
+      fs::temp_directory_path() /
+      ("tessarine-audit-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
   fs::create_directories(dir / "data");
   const fs::path script = fs::path(TESS_SOURCE_DIR) / "tests/assets/audit_run.txt";
-  const std::string cmd = "cd '" + dir.string() + "' && TESSARINE_AUDIT=1 TESSARINE_BACKEND=headless TESSARINE_SCRIPT='" +
-                          script.string() + "' TESSARINE_DATA_HOME='" + (dir / "data").string() + "' '" +
-                          exe.string() + "' 2> err.txt > out.txt";
+  const std::string cmd =
+      "cd '" + dir.string() + "' && TESSARINE_AUDIT=1 TESSARINE_BACKEND=headless TESSARINE_SCRIPT='" + script.string() +
+      "' TESSARINE_DATA_HOME='" + (dir / "data").string() + "' '" + exe.string() + "' 2> err.txt > out.txt";
   const int status = std::system(cmd.c_str());
   std::ifstream in(dir / "err.txt");
   std::string line, missing;

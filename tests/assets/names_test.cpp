@@ -18,7 +18,8 @@ long FrameNumber(const std::string& s) {
   size_t i = 0;
   while (i < s.size() && !std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
   long n = 0;
-  for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])) && n < 100000000; ++i) n = n * 10 + (s[i] - '0');
+  for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])) && n < 100000000; ++i)
+    n = n * 10 + (s[i] - '0');
   return n;
 }
 

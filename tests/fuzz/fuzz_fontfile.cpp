@@ -10,8 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
   if (nSize > 256 * 1024) return 0;
   CQorText text;
   text.Init(nullptr, nullptr, nullptr, false);
-  CQorTextFont* pFont =
-      text.LoadFontFromMemory(std::vector<BYTE>(pData, pData + nSize), "Fuzz", 0, 0, 1700);
+  CQorTextFont* pFont = text.LoadFontFromMemory(std::vector<BYTE>(pData, pData + nSize), "Fuzz", 0, 0, 1700);
   if (pFont) {
     text.SetDefaultFont(pFont);
     std::vector<BYTE> bits(48 * 24 * 4, 0);

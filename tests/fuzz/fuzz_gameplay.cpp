@@ -7,9 +7,9 @@
 #include "gameplay/houses/House.h"
 #include "gameplay/houses/HouseJob.h"
 #include "gameplay/levels/LevelMgr.h"
-#include "gameplay/play/PlayStats.h"
 #include "gameplay/market/PlayerResources.h"
 #include "gameplay/people/Talks.h"
+#include "gameplay/play/PlayStats.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
 #include "zuv32/libs/Rez/RezFileSource.h"
 

@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> enc(plain.size() + 1);
   std::vector<char> dec(plain.size() + 1);
   if (!SimpbinEncryptBuffer(plain.c_str(), enc.data(), int(plain.size()), 0) ||
-      !SimpbinDecryptBuffer(enc.data(), dec.data(), int(enc.size()), 0) || std::memcmp(dec.data(), plain.c_str(), plain.size() + 1) != 0)
+      !SimpbinDecryptBuffer(enc.data(), dec.data(), int(enc.size()), 0) ||
+      std::memcmp(dec.data(), plain.c_str(), plain.size() + 1) != 0)
     __builtin_trap();
   return 0;
 }

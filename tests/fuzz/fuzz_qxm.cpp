@@ -63,8 +63,8 @@ struct Fixture {
         "[text]\nid=T3\nval=Fit me\nscale_font_to_fit_rect_increment=0\nscale_font_to_fit_rect_left_border=-9999\n";
     info.LoadFromBuffer(infoText.data(), (int)infoText.size());
     text.Init(&info, &files, nullptr, false);
-    text.SetDefaultFont(text.LoadFont("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", "Sans",
-                                      false, 0, true, 0, 1700));
+    text.SetDefaultFont(text.LoadFont("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", "Sans", false,
+                                      0, true, 0, 1700));
   }
 };
 

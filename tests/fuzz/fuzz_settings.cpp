@@ -1,16 +1,17 @@
 // The settings file, parsed in memory: any bytes must give defaults or values
 // in range, profiles must never name a save file outside the data folder, and
 // what the exit writes must read back with the same profiles. Links shell.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
-#include <unistd.h>
+#include "platform/core/profile.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/settings/Options.h"
 #include "shell/users/UserList.h"
-#include "platform/core/profile.h"
 
 namespace {
 const std::string kFolder = "/nonexistent/tess_fuzz_settings/";

@@ -13,8 +13,8 @@ CQorText* Text() {
   static CQorText* s_text = [] {
     auto* p = new CQorText;
     p->Init(nullptr, nullptr, nullptr, false);
-    p->SetDefaultFont(p->LoadFont("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", "Sans", false,
-                                  0, true, 0, 1700));
+    p->SetDefaultFont(p->LoadFont("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", "Sans", false, 0,
+                                  true, 0, 1700));
     return p;
   }();
   return s_text;

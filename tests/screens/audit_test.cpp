@@ -1,6 +1,8 @@
 // Every screen and dialog of this folder gone through with the missing-item
 // audit on: any picture, frame, sound, font or text they look up and do
 // not find fails the test.
+#include "zuv32/libs/Util/Audit.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,7 +12,6 @@
 #include "screens/dialogs/UserDialogs.h"
 #include "shell/users/UserList.h"
 #include "tests/screens/game_fixture.h"
-#include "zuv32/libs/Util/Audit.h"
 #include "zuv32/libs/Util/QorLog.h"
 
 namespace {

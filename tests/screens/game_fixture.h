@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "assets/EmbeddedResources.h"
+#include "gameplay/houses/HouseTypes.h"
 #include "platform/core/backend.h"
 #include "platform/core/resources.h"
 #include "platform/core/timeapi.h"
 #include "platform/core/winapi.h"
-#include "gameplay/houses/HouseTypes.h"
 #include "screens/Screens.h"
 #include "screens/dialogs/OptionsDialog.h"
 #include "shell/entry/WinMain.h"

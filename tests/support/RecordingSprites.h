@@ -55,7 +55,8 @@ class CRecordingFrame : public CSpriteFrame {
     p->m_DrawState.width = m_nW;
     p->m_DrawState.height = m_nH;
     p->m_DrawState.drawn = 0;
-    if (auto* r = dynamic_cast<CRecordingPage*>(pPage)) r->Draws.push_back({m_nTag, p->m_nX, p->m_nY, p, p->m_dwDrawFlags});
+    if (auto* r = dynamic_cast<CRecordingPage*>(pPage))
+      r->Draws.push_back({m_nTag, p->m_nX, p->m_nY, p, p->m_dwDrawFlags});
     return true;
   }
   int m_nTag, m_nW, m_nH;

@@ -82,8 +82,8 @@ struct RezBuilder {
     for (const Dir& sub : d.dirs) WriteData(sub, path + sub.name + "/", out, pos);
   }
 
-  uint32_t WriteBlock(const Dir& d, const std::string& path, std::string& out,
-                      std::map<std::string, uint32_t>& dataPos, uint32_t* pSize) {
+  uint32_t WriteBlock(const Dir& d, const std::string& path, std::string& out, std::map<std::string, uint32_t>& dataPos,
+                      uint32_t* pSize) {
     std::vector<std::pair<uint32_t, uint32_t>> subs;
     for (const Dir& sub : d.dirs) {
       uint32_t size = 0;

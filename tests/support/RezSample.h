@@ -17,7 +17,9 @@ inline RezBuilder::Dir SampleTree() {
   root.items = {{"README", 0, "read me\n"}};
   RezBuilder::Dir game{"GAME", {}, {}};
   RezBuilder::Dir images{"IMAGES", {}, {}};
-  images.items = {{"A", kTypePNG, "a-png"}, {"B", kTypePNG, "bb-png"}, {"LOGO", kTypeJPG, "logo-jpg"},
+  images.items = {{"A", kTypePNG, "a-png"},
+                  {"B", kTypePNG, "bb-png"},
+                  {"LOGO", kTypeJPG, "logo-jpg"},
                   {"LOGO", kTypePNG, "logo-png-0123456789"}};
   game.dirs.push_back(images);
   RezBuilder::Dir info{"INFO", {{"GAME", kTypeQXF, "[game]\nname=x\n"}}, {}};

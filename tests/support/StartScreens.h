@@ -62,8 +62,7 @@ class CStartScreenStandIn : public CGameState {
 };
 
 inline void RegisterStartScreens() {
-  for (int nType : {int(STATE_LOGO), int(STATE_TITLE), int(STATE_LOADING)})
-    RegisterState<CStartScreenStandIn>(nType);
+  for (int nType : {int(STATE_LOGO), int(STATE_TITLE), int(STATE_LOADING)}) RegisterState<CStartScreenStandIn>(nType);
 }
 
 // Every maker removed, then the stand-ins registered again.

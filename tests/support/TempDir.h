@@ -2,13 +2,13 @@
 // TESSARINE_DATA_HOME points at it.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-
-#include <unistd.h>
 
 class TempDir {
  public:

@@ -54,10 +54,14 @@ bool CompileAni(const std::string& sText, std::vector<uint8_t>* pOut, std::strin
       while (in >> word) {
         const size_t eq = word.find('=');
         if (eq == std::string::npos) {
-          if (word == "updates") f.flags |= 0x01;
-          else if (word == "panned") f.flags |= 0x04;
-          else if (word == "drawn") f.flags |= 0x08;
-          else return fail("unknown word " + word);
+          if (word == "updates")
+            f.flags |= 0x01;
+          else if (word == "panned")
+            f.flags |= 0x04;
+          else if (word == "drawn")
+            f.flags |= 0x08;
+          else
+            return fail("unknown word " + word);
           continue;
         }
         const std::string key = word.substr(0, eq), val = word.substr(eq + 1);
@@ -65,15 +69,23 @@ bool CompileAni(const std::string& sText, std::vector<uint8_t>* pOut, std::strin
           if (val.empty()) return fail("empty sound list");
           f.sounds = val;
           for (char& c : f.sounds) {
-            if (c == ',') c = ' ';
-            else if (static_cast<unsigned char>(c) < 34) return fail("bad sound name");
+            if (c == ',')
+              c = ' ';
+            else if (static_cast<unsigned char>(c) < 34)
+              return fail("bad sound name");
           }
           f.flags |= 0x02;
           continue;
         }
-        long* slot = key == "image" ? &f.image : key == "loop" ? &f.loop : key == "move" ? &f.move
-                   : key == "value" ? &f.value : key == "dur" ? &f.dur : key == "event" ? &f.event
-                   : key == "dx" ? &f.dx : key == "dy" ? &f.dy : nullptr;
+        long* slot = key == "image"   ? &f.image
+                     : key == "loop"  ? &f.loop
+                     : key == "move"  ? &f.move
+                     : key == "value" ? &f.value
+                     : key == "dur"   ? &f.dur
+                     : key == "event" ? &f.event
+                     : key == "dx"    ? &f.dx
+                     : key == "dy"    ? &f.dy
+                                      : nullptr;
         if (!slot) return fail("unknown key " + key);
         if (!ParseInt(val, -32768, 32767, slot)) return fail("bad value for " + key);
       }

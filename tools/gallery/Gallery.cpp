@@ -28,10 +28,14 @@ bool IsPictureType(const std::string& t) { return t == "PNG" || t == "JPG" || t 
 std::string Esc(const std::string& s) {
   std::string o;
   for (char c : s) {
-    if (c == '&') o += "&amp;";
-    else if (c == '<') o += "&lt;";
-    else if (c == '>') o += "&gt;";
-    else o += c;
+    if (c == '&')
+      o += "&amp;";
+    else if (c == '<')
+      o += "&lt;";
+    else if (c == '>')
+      o += "&gt;";
+    else
+      o += c;
   }
   return o;
 }
@@ -180,13 +184,15 @@ std::vector<std::string> MakeSheets(const std::vector<ImageSet>& sets, int nPage
                     top, c.w, c.h);
       body += buf;
       if (c.f->sType == "PNG" || c.f->sType == "JPG" || c.f->bRendered) {
-        std::snprintf(buf, sizeof buf, "<image x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" xlink:href=\"data:image/%s;base64,",
-                      c.x, top, c.w, c.h, c.f->sType == "JPG" ? "jpeg" : "png");
+        std::snprintf(buf, sizeof buf,
+                      "<image x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" xlink:href=\"data:image/%s;base64,", c.x,
+                      top, c.w, c.h, c.f->sType == "JPG" ? "jpeg" : "png");
         body += buf + Base64(ReadAll(c.f->sPath)) + "\"/>\n";
       } else {
-        std::snprintf(buf, sizeof buf,
-                      "<text x=\"%d\" y=\"%d\" font-family=\"DejaVu Sans\" font-size=\"14\" fill=\"#A63229\">%s</text>\n",
-                      c.x + 6, top + 28, c.f->sType.c_str());
+        std::snprintf(
+            buf, sizeof buf,
+            "<text x=\"%d\" y=\"%d\" font-family=\"DejaVu Sans\" font-size=\"14\" fill=\"#A63229\">%s</text>\n",
+            c.x + 6, top + 28, c.f->sType.c_str());
         body += buf;
       }
       std::snprintf(buf, sizeof buf,

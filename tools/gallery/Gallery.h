@@ -9,10 +9,10 @@
 namespace gallery {
 
 struct Frame {
-  long nNumber = 0;       // as the image manager numbers it
-  std::string sItem;      // file name in the archive
-  std::string sPath;      // file on disk
-  std::string sType;      // "PNG", "JPG", ...
+  long nNumber = 0;        // as the image manager numbers it
+  std::string sItem;       // file name in the archive
+  std::string sPath;       // file on disk
+  std::string sType;       // "PNG", "JPG", ...
   bool bRendered = false;  // a QXM frame with its built picture at sPath
   int nWidth = 0, nHeight = 0;
 };

@@ -10,10 +10,10 @@
 namespace gallery {
 
 struct RenderedPicture {
-  std::string sPath;           // in the archive, e.g. "GAME/IMAGES/BUTTONS/OK/1.QXM"
-  int nResult = 0;             // the script's answer (commands run, or an error below 0)
+  std::string sPath;  // in the archive, e.g. "GAME/IMAGES/BUTTONS/OK/1.QXM"
+  int nResult = 0;    // the script's answer (commands run, or an error below 0)
   int nWidth = 0, nHeight = 0;
-  std::vector<uint8_t> rgba;   // rows top to bottom
+  std::vector<uint8_t> rgba;  // rows top to bottom
 };
 
 // Calls fn for every QXM item of the archive file, in archive order. False

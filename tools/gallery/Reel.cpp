@@ -1,7 +1,5 @@
 #include "tools/gallery/Reel.h"
 
-#include <vorbis/vorbisfile.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -9,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+
+#include <vorbis/vorbisfile.h>
 
 namespace gallery {
 namespace fs = std::filesystem;

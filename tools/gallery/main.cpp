@@ -38,18 +38,21 @@ int main(int argc, char** argv) {
   if (cmd == "qxm") {
     int count = 0, failed = 0;
     std::string error;
-    const bool ok = gallery::RenderQxmItems(stage, [&](const gallery::RenderedPicture& pic) {
-      const std::filesystem::path file = std::filesystem::path(out) / (pic.sPath + ".png");
-      imagegen::Image img{pic.nWidth, pic.nHeight, pic.rgba};
-      std::error_code ec;
-      std::filesystem::create_directories(file.parent_path(), ec);
-      std::string why;
-      if (pic.nResult < 0 || pic.rgba.empty() || !imagegen::WritePng(file.string(), img, &why)) {
-        std::fprintf(stderr, "gallery: %s: script answer %d %s\n", pic.sPath.c_str(), pic.nResult, why.c_str());
-        ++failed;
-      }
-      ++count;
-    }, &error);
+    const bool ok = gallery::RenderQxmItems(
+        stage,
+        [&](const gallery::RenderedPicture& pic) {
+          const std::filesystem::path file = std::filesystem::path(out) / (pic.sPath + ".png");
+          imagegen::Image img{pic.nWidth, pic.nHeight, pic.rgba};
+          std::error_code ec;
+          std::filesystem::create_directories(file.parent_path(), ec);
+          std::string why;
+          if (pic.nResult < 0 || pic.rgba.empty() || !imagegen::WritePng(file.string(), img, &why)) {
+            std::fprintf(stderr, "gallery: %s: script answer %d %s\n", pic.sPath.c_str(), pic.nResult, why.c_str());
+            ++failed;
+          }
+          ++count;
+        },
+        &error);
     if (!ok) std::fprintf(stderr, "gallery: %s\n", error.c_str());
     std::printf("%d QXM pictures\n", count - failed);
     return ok ? 0 : 1;

@@ -1,11 +1,11 @@
 #include "tools/imagegen/PngIo.h"
 
-#include <jpeglib.h>
-#include <png.h>
-
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+
+#include <jpeglib.h>
+#include <png.h>
 
 namespace imagegen {
 namespace {
@@ -102,8 +102,7 @@ struct JpegError {
 void JpegFail(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
 }  // namespace
 
-bool WriteJpeg(const std::string& sPath, const Image& img, int nQuality, uint32_t nBackgroundRgb,
-               std::string* pError) {
+bool WriteJpeg(const std::string& sPath, const Image& img, int nQuality, uint32_t nBackgroundRgb, std::string* pError) {
   if (img.nWidth <= 0 || img.nHeight <= 0) {
     *pError = "empty picture for " + sPath;
     return false;

@@ -23,8 +23,7 @@ bool ReadPng(const std::string& sPath, Image* pOut, std::string* pError);
 // Writes through a temporary file that is renamed over the target.
 bool WritePng(const std::string& sPath, const Image& img, std::string* pError);
 // The picture over an opaque background colour, as JPEG of the given quality.
-bool WriteJpeg(const std::string& sPath, const Image& img, int nQuality, uint32_t nBackgroundRgb,
-               std::string* pError);
+bool WriteJpeg(const std::string& sPath, const Image& img, int nQuality, uint32_t nBackgroundRgb, std::string* pError);
 
 // Colour-key form: pixels with alpha below nThreshold become transparent
 // magenta (255, 0, 255, 0); with bHard every other pixel becomes opaque, so

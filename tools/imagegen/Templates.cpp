@@ -67,27 +67,28 @@ std::string F(const char* fmt, ...) {
 }
 
 std::string Open(int w, int h) {
-  return F("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\">\n", w, h, w,
-           h);
+  return F("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\">\n", w, h, w, h);
 }
 
 std::string Gradient(const std::string& id, const Rgb& top, const Rgb& bottom) {
-  return F("<defs><linearGradient id=\"%s\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">"
-           "<stop offset=\"0\" stop-color=\"%s\"/><stop offset=\"1\" stop-color=\"%s\"/></linearGradient></defs>\n",
-           id.c_str(), top.Hex().c_str(), bottom.Hex().c_str());
+  return F(
+      "<defs><linearGradient id=\"%s\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">"
+      "<stop offset=\"0\" stop-color=\"%s\"/><stop offset=\"1\" stop-color=\"%s\"/></linearGradient></defs>\n",
+      id.c_str(), top.Hex().c_str(), bottom.Hex().c_str());
 }
 
 // Text with an outline: the outline copy first, the fill on top.
 std::string OutlinedText(double x, double y, const std::string& text, const std::string& family, int size,
                          const Rgb& fill, const Rgb& outline, double outlineWidth, const char* anchor = "middle") {
   const std::string t = XmlEscape(text);
-  const std::string font = F("font-family=\"%s\" font-weight=\"bold\" font-size=\"%d\" text-anchor=\"%s\"",
-                             family.c_str(), size, anchor);
+  const std::string font =
+      F("font-family=\"%s\" font-weight=\"bold\" font-size=\"%d\" text-anchor=\"%s\"", family.c_str(), size, anchor);
   std::string s;
   if (outlineWidth > 0)
-    s += F("<text x=\"%.1f\" y=\"%.1f\" %s fill=\"%s\" stroke=\"%s\" stroke-width=\"%.1f\" "
-           "stroke-linejoin=\"round\">%s</text>\n",
-           x, y, font.c_str(), outline.Hex().c_str(), outline.Hex().c_str(), outlineWidth, t.c_str());
+    s +=
+        F("<text x=\"%.1f\" y=\"%.1f\" %s fill=\"%s\" stroke=\"%s\" stroke-width=\"%.1f\" "
+          "stroke-linejoin=\"round\">%s</text>\n",
+          x, y, font.c_str(), outline.Hex().c_str(), outline.Hex().c_str(), outlineWidth, t.c_str());
   s += F("<text x=\"%.1f\" y=\"%.1f\" %s fill=\"%s\">%s</text>\n", x, y, font.c_str(), fill.Hex().c_str(), t.c_str());
   return s;
 }
@@ -160,11 +161,13 @@ std::string Button(const Ctx& c) {
   if (b.glow)
     s += F("<rect x=\"0.5\" y=\"0.5\" width=\"%d\" height=\"%d\" rx=\"%d\" fill=\"%s\"/>\n", w - 1, h - 1, r + 3,
            c.Named("gold").Hex().c_str());
-  s += F("<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" rx=\"%d\" fill=\"%s\" stroke=\"%s\" stroke-width=\"3\"/>\n",
-         m, m + lip, fw, fh, r, b.base.Darker(0.35).Hex().c_str(), b.ink.Hex().c_str());
-  s += F("<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" rx=\"%d\" fill=\"url(#face)\" stroke=\"%s\" "
-         "stroke-width=\"3\"/>\n",
-         m, m + dy, fw, fh, r, b.ink.Hex().c_str());
+  s +=
+      F("<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" rx=\"%d\" fill=\"%s\" stroke=\"%s\" stroke-width=\"3\"/>\n",
+        m, m + lip, fw, fh, r, b.base.Darker(0.35).Hex().c_str(), b.ink.Hex().c_str());
+  s +=
+      F("<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" rx=\"%d\" fill=\"url(#face)\" stroke=\"%s\" "
+        "stroke-width=\"3\"/>\n",
+        m, m + dy, fw, fh, r, b.ink.Hex().c_str());
   if (b.gloss)
     s += F("<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" rx=\"%d\" fill=\"#FFFFFF\" opacity=\"0.3\"/>\n", m + 8,
            m + dy + 4, fw - 16, fh / 3, r / 2);
@@ -190,9 +193,10 @@ std::string IconButton(const Ctx& c) {
   }
   const double k = n / 16.0;
   std::string s = Open(n, n);
-  s += F("<rect x=\"1\" y=\"%.1f\" width=\"%d\" height=\"%d\" rx=\"%.1f\" fill=\"%s\" stroke=\"%s\" "
-         "stroke-width=\"1.5\"/>\n",
-         1 + dy, n - 2, n - 2, 3 * k, face.Hex().c_str(), ink.Hex().c_str());
+  s +=
+      F("<rect x=\"1\" y=\"%.1f\" width=\"%d\" height=\"%d\" rx=\"%.1f\" fill=\"%s\" stroke=\"%s\" "
+        "stroke-width=\"1.5\"/>\n",
+        1 + dy, n - 2, n - 2, 3 * k, face.Hex().c_str(), ink.Hex().c_str());
   const std::string glyph = c.Str("glyph", "close");
   std::string d;
   if (glyph == "close")
@@ -227,17 +231,20 @@ std::string CheckBox(const Ctx& c) {
   if (glow)
     s += F("<rect x=\"0.5\" y=\"0.5\" width=\"%d\" height=\"%d\" rx=\"8\" fill=\"%s\"/>\n", n - 1, n - 1,
            c.Named("gold").Hex().c_str());
-  s += F("<rect x=\"3.5\" y=\"3.5\" width=\"%d\" height=\"%d\" rx=\"6\" fill=\"%s\" stroke=\"%s\" stroke-width=\"3\"/>\n",
-         n - 7, n - 7, face.Hex().c_str(), ink.Hex().c_str());
+  s += F(
+      "<rect x=\"3.5\" y=\"3.5\" width=\"%d\" height=\"%d\" rx=\"6\" fill=\"%s\" stroke=\"%s\" stroke-width=\"3\"/>\n",
+      n - 7, n - 7, face.Hex().c_str(), ink.Hex().c_str());
   if (tick) {
     const double k = n / 30.0;
     const std::string path = F("M %.1f %.1f L %.1f %.1f L %.1f %.1f", 8 * k, 15 * k, 13 * k, 21 * k, 23 * k, 8 * k);
-    s += F("<path d=\"%s\" fill=\"none\" stroke=\"%s\" stroke-width=\"%.1f\" stroke-linecap=\"round\" "
-           "stroke-linejoin=\"round\"/>\n",
-           path.c_str(), ink.Hex().c_str(), 7 * k);
-    s += F("<path d=\"%s\" fill=\"none\" stroke=\"%s\" stroke-width=\"%.1f\" stroke-linecap=\"round\" "
-           "stroke-linejoin=\"round\"/>\n",
-           path.c_str(), c.Named("green").Hex().c_str(), 4 * k);
+    s +=
+        F("<path d=\"%s\" fill=\"none\" stroke=\"%s\" stroke-width=\"%.1f\" stroke-linecap=\"round\" "
+          "stroke-linejoin=\"round\"/>\n",
+          path.c_str(), ink.Hex().c_str(), 7 * k);
+    s +=
+        F("<path d=\"%s\" fill=\"none\" stroke=\"%s\" stroke-width=\"%.1f\" stroke-linecap=\"round\" "
+          "stroke-linejoin=\"round\"/>\n",
+          path.c_str(), c.Named("green").Hex().c_str(), 4 * k);
   }
   return s + "</svg>\n";
 }
@@ -260,9 +267,10 @@ std::string Slider(const Ctx& c) {
   if (v == "track") {
     const int w = c.Int("width", 272), h = c.Int("track", 14);
     std::string s = Open(w, h) + Gradient("t", c.Named("navy"), c.Named("blue"));
-    s += F("<rect x=\"1.5\" y=\"1.5\" width=\"%d\" height=\"%d\" rx=\"%.1f\" fill=\"url(#t)\" stroke=\"%s\" "
-           "stroke-width=\"3\"/>\n",
-           w - 3, h - 3, (h - 3) / 2.0, ink.Hex().c_str());
+    s +=
+        F("<rect x=\"1.5\" y=\"1.5\" width=\"%d\" height=\"%d\" rx=\"%.1f\" fill=\"url(#t)\" stroke=\"%s\" "
+          "stroke-width=\"3\"/>\n",
+          w - 3, h - 3, (h - 3) / 2.0, ink.Hex().c_str());
     return s + "</svg>\n";
   }
   c.BadVariant();
@@ -272,7 +280,7 @@ std::string Slider(const Ctx& c) {
 // 11 the separator, 12 the currency sign before a number.
 std::string Digit(const Ctx& c) {
   static const std::map<std::string, std::string> glyphs = {
-      {"0", "0"}, {"1", "1"}, {"2", "2"}, {"3", "3"},      {"4", "4"},    {"5", "5"},     {"6", "6"},
+      {"0", "0"}, {"1", "1"}, {"2", "2"}, {"3", "3"},      {"4", "4"},     {"5", "5"},     {"6", "6"},
       {"7", "7"}, {"8", "8"}, {"9", "9"}, {"dollar", "$"}, {"comma", ","}, {"colon", ":"}, {"dot", "."}};
   const auto it = glyphs.find(c.Variant());
   if (it == glyphs.end()) c.BadVariant();
@@ -292,15 +300,18 @@ std::string Panel(const Ctx& c) {
   const Rgb ink = c.Named("ink"), wood = c.Named("wood"), gold = c.Named("gold");
   std::string s = Open(w, h) + Gradient("wood", wood.Lighter(0.2), wood.Darker(0.1)) +
                   Gradient("panel", c.Colour("colour", "blue"), c.Named("navy"));
-  s += F("<rect x=\"2\" y=\"2\" width=\"%d\" height=\"%d\" rx=\"20\" fill=\"url(#wood)\" stroke=\"%s\" "
-         "stroke-width=\"4\"/>\n",
-         w - 4, h - 4, ink.Hex().c_str());
-  s += F("<rect x=\"13\" y=\"13\" width=\"%d\" height=\"%d\" rx=\"12\" fill=\"url(#panel)\" stroke=\"%s\" "
-         "stroke-width=\"3\"/>\n",
-         w - 26, h - 26, ink.Hex().c_str());
-  s += F("<rect x=\"18\" y=\"18\" width=\"%d\" height=\"%d\" rx=\"9\" fill=\"none\" stroke=\"%s\" "
-         "stroke-width=\"1.5\" opacity=\"0.6\"/>\n",
-         w - 36, h - 36, gold.Hex().c_str());
+  s +=
+      F("<rect x=\"2\" y=\"2\" width=\"%d\" height=\"%d\" rx=\"20\" fill=\"url(#wood)\" stroke=\"%s\" "
+        "stroke-width=\"4\"/>\n",
+        w - 4, h - 4, ink.Hex().c_str());
+  s +=
+      F("<rect x=\"13\" y=\"13\" width=\"%d\" height=\"%d\" rx=\"12\" fill=\"url(#panel)\" stroke=\"%s\" "
+        "stroke-width=\"3\"/>\n",
+        w - 26, h - 26, ink.Hex().c_str());
+  s +=
+      F("<rect x=\"18\" y=\"18\" width=\"%d\" height=\"%d\" rx=\"9\" fill=\"none\" stroke=\"%s\" "
+        "stroke-width=\"1.5\" opacity=\"0.6\"/>\n",
+        w - 36, h - 36, gold.Hex().c_str());
   for (const auto& [x, y] : {std::pair{8, 8}, {w - 8, 8}, {8, h - 8}, {w - 8, h - 8}})
     s += F("<circle cx=\"%d\" cy=\"%d\" r=\"3.5\" fill=\"%s\" stroke=\"%s\" stroke-width=\"1.5\"/>\n", x, y,
            gold.Hex().c_str(), ink.Hex().c_str());
@@ -326,16 +337,19 @@ std::string Banner(const Ctx& c) {
   const int tail = 22, band = h - 12;
   std::string s = Open(w, h) + Gradient("rib", base.Lighter(0.2), base.Darker(0.1));
   // The two tails behind the band, with a notch.
-  s += F("<path d=\"M 2 12 L %d 12 L %d %d L 2 %d L 14 %d Z\" fill=\"%s\" stroke=\"%s\" stroke-width=\"3\" "
-         "stroke-linejoin=\"round\"/>\n",
-         tail + 8, tail + 8, h - 2, h - 2, (h + 10) / 2, base.Darker(0.3).Hex().c_str(), ink.Hex().c_str());
-  s += F("<path d=\"M %d 12 L %d 12 L %d %d L %d %d L %d %d Z\" fill=\"%s\" stroke=\"%s\" stroke-width=\"3\" "
-         "stroke-linejoin=\"round\"/>\n",
-         w - 2, w - tail - 8, w - tail - 8, h - 2, w - 2, h - 2, w - 14, (h + 10) / 2, base.Darker(0.3).Hex().c_str(),
-         ink.Hex().c_str());
-  s += F("<rect x=\"%d\" y=\"2\" width=\"%d\" height=\"%d\" rx=\"6\" fill=\"url(#rib)\" stroke=\"%s\" "
-         "stroke-width=\"3\"/>\n",
-         tail, w - 2 * tail, band, ink.Hex().c_str());
+  s +=
+      F("<path d=\"M 2 12 L %d 12 L %d %d L 2 %d L 14 %d Z\" fill=\"%s\" stroke=\"%s\" stroke-width=\"3\" "
+        "stroke-linejoin=\"round\"/>\n",
+        tail + 8, tail + 8, h - 2, h - 2, (h + 10) / 2, base.Darker(0.3).Hex().c_str(), ink.Hex().c_str());
+  s +=
+      F("<path d=\"M %d 12 L %d 12 L %d %d L %d %d L %d %d Z\" fill=\"%s\" stroke=\"%s\" stroke-width=\"3\" "
+        "stroke-linejoin=\"round\"/>\n",
+        w - 2, w - tail - 8, w - tail - 8, h - 2, w - 2, h - 2, w - 14, (h + 10) / 2, base.Darker(0.3).Hex().c_str(),
+        ink.Hex().c_str());
+  s +=
+      F("<rect x=\"%d\" y=\"2\" width=\"%d\" height=\"%d\" rx=\"6\" fill=\"url(#rib)\" stroke=\"%s\" "
+        "stroke-width=\"3\"/>\n",
+        tail, w - 2 * tail, band, ink.Hex().c_str());
   s += CaptionSvg(c, CaptionOfBanner(c), "TESSARINE");
   return s + "</svg>\n";
 }
@@ -345,13 +359,15 @@ std::string Cursor(const Ctx& c) {
   const Rgb ink = c.Named("ink"), white = c.Named("white");
   std::string s = Open(32, 32);
   if (c.Variant() == "arrow") {
-    s += F("<path d=\"M 3 2 L 3 24 L 9 19 L 13 28 L 17 26 L 13 17 L 21 17 Z\" fill=\"%s\" stroke=\"%s\" "
-           "stroke-width=\"2\" stroke-linejoin=\"round\"/>\n",
-           white.Hex().c_str(), ink.Hex().c_str());
+    s +=
+        F("<path d=\"M 3 2 L 3 24 L 9 19 L 13 28 L 17 26 L 13 17 L 21 17 Z\" fill=\"%s\" stroke=\"%s\" "
+          "stroke-width=\"2\" stroke-linejoin=\"round\"/>\n",
+          white.Hex().c_str(), ink.Hex().c_str());
   } else if (c.Variant() == "wait") {
-    s += F("<path d=\"M 8 3 L 24 3 L 24 7 L 18 16 L 24 25 L 24 29 L 8 29 L 8 25 L 14 16 L 8 7 Z\" fill=\"%s\" "
-           "stroke=\"%s\" stroke-width=\"2\" stroke-linejoin=\"round\"/>\n",
-           white.Hex().c_str(), ink.Hex().c_str());
+    s +=
+        F("<path d=\"M 8 3 L 24 3 L 24 7 L 18 16 L 24 25 L 24 29 L 8 29 L 8 25 L 14 16 L 8 7 Z\" fill=\"%s\" "
+          "stroke=\"%s\" stroke-width=\"2\" stroke-linejoin=\"round\"/>\n",
+          white.Hex().c_str(), ink.Hex().c_str());
     s += F("<path d=\"M 11 26 L 21 26 L 16 20 Z M 12 8 L 20 8 L 16 13 Z\" fill=\"%s\"/>\n",
            c.Named("gold").Hex().c_str());
   } else {
@@ -367,16 +383,18 @@ std::string Icon(const Ctx& c) {
   const Rgb ink = c.Named("ink");
   std::string s = Open(n, n) + Gradient("sky", c.Named("skylight"), c.Named("sky"));
   s += F("<g transform=\"scale(%.4f)\">\n", k);
-  s += F("<rect x=\"2\" y=\"2\" width=\"60\" height=\"60\" rx=\"12\" fill=\"url(#sky)\" stroke=\"%s\" "
-         "stroke-width=\"3\"/>\n",
-         ink.Hex().c_str());
+  s +=
+      F("<rect x=\"2\" y=\"2\" width=\"60\" height=\"60\" rx=\"12\" fill=\"url(#sky)\" stroke=\"%s\" "
+        "stroke-width=\"3\"/>\n",
+        ink.Hex().c_str());
   s += F("<path d=\"M 3.5 46 L 60.5 46 L 60.5 50 Q 60.5 60.5 50 60.5 L 14 60.5 Q 3.5 60.5 3.5 50 Z\" fill=\"%s\"/>\n",
          c.Named("grass").Hex().c_str());
   s += F("<rect x=\"17\" y=\"29\" width=\"30\" height=\"21\" fill=\"%s\" stroke=\"%s\" stroke-width=\"2.5\"/>\n",
          c.Named("cream").Hex().c_str(), ink.Hex().c_str());
-  s += F("<path d=\"M 12 31 L 32 13 L 52 31 Z\" fill=\"%s\" stroke=\"%s\" stroke-width=\"2.5\" "
-         "stroke-linejoin=\"round\"/>\n",
-         c.Named("roof").Hex().c_str(), ink.Hex().c_str());
+  s +=
+      F("<path d=\"M 12 31 L 32 13 L 52 31 Z\" fill=\"%s\" stroke=\"%s\" stroke-width=\"2.5\" "
+        "stroke-linejoin=\"round\"/>\n",
+        c.Named("roof").Hex().c_str(), ink.Hex().c_str());
   s += F("<rect x=\"28\" y=\"37\" width=\"9\" height=\"13\" fill=\"%s\" stroke=\"%s\" stroke-width=\"2\"/>\n",
          c.Named("wood").Hex().c_str(), ink.Hex().c_str());
   s += F("<rect x=\"20\" y=\"35\" width=\"6\" height=\"6\" fill=\"%s\" stroke=\"%s\" stroke-width=\"1.5\"/>\n",
@@ -434,8 +452,9 @@ std::string Mark(const Ctx& c) {
     if (n <= 0) return s + "</svg>\n";
     s += F("<path d=\"M 4 22 Q 4 6 20 6 Q 36 6 36 22 Z\" fill=\"%s\" stroke=\"%s\" stroke-width=\"2.5\"/>\n",
            c.Named("gold").Hex().c_str(), ink.Hex().c_str());
-    s += F("<rect x=\"1.5\" y=\"20\" width=\"37\" height=\"6\" rx=\"3\" fill=\"%s\" stroke=\"%s\" stroke-width=\"2\"/>\n",
-           c.Named("gold").Hex().c_str(), ink.Hex().c_str());
+    s += F(
+        "<rect x=\"1.5\" y=\"20\" width=\"37\" height=\"6\" rx=\"3\" fill=\"%s\" stroke=\"%s\" stroke-width=\"2\"/>\n",
+        c.Named("gold").Hex().c_str(), ink.Hex().c_str());
     s += OutlinedText(20, 21, std::to_string(n), "Liberation Sans", 15, c.Named("white"), ink, 3);
     return s + "</svg>\n";
   }
@@ -443,8 +462,10 @@ std::string Mark(const Ctx& c) {
     const int w = c.Int("width", 104), h = c.Int("height", 16);
     std::string s = Open(w, h);
     if (c.Str("part", "frame") == "frame")
-      s += F("<rect x=\"1.5\" y=\"1.5\" width=\"%d\" height=\"%d\" rx=\"6\" fill=\"%s\" stroke=\"%s\" stroke-width=\"3\"/>\n",
-             w - 3, h - 3, c.Named("navy").Hex().c_str(), ink.Hex().c_str());
+      s +=
+          F("<rect x=\"1.5\" y=\"1.5\" width=\"%d\" height=\"%d\" rx=\"6\" fill=\"%s\" stroke=\"%s\" "
+            "stroke-width=\"3\"/>\n",
+            w - 3, h - 3, c.Named("navy").Hex().c_str(), ink.Hex().c_str());
     else
       s += F("<rect x=\"0\" y=\"0\" width=\"%d\" height=\"%d\" rx=\"3\" fill=\"%s\"/>\n", w, h, fill.Hex().c_str());
     return s + "</svg>\n";
@@ -453,9 +474,10 @@ std::string Mark(const Ctx& c) {
     std::string s = Open(34, 24);
     s += F("<rect x=\"2\" y=\"5\" width=\"19\" height=\"12\" rx=\"2\" fill=\"%s\" stroke=\"%s\" stroke-width=\"2\"/>\n",
            fill.Hex().c_str(), ink.Hex().c_str());
-    s += F("<path d=\"M 21 8 L 28 8 L 32 13 L 32 17 L 21 17 Z\" fill=\"%s\" stroke=\"%s\" stroke-width=\"2\" "
-           "stroke-linejoin=\"round\"/>\n",
-           c.Named("gold").Hex().c_str(), ink.Hex().c_str());
+    s +=
+        F("<path d=\"M 21 8 L 28 8 L 32 13 L 32 17 L 21 17 Z\" fill=\"%s\" stroke=\"%s\" stroke-width=\"2\" "
+          "stroke-linejoin=\"round\"/>\n",
+          c.Named("gold").Hex().c_str(), ink.Hex().c_str());
     for (double x : {8.0, 26.0})
       s += F("<circle cx=\"%.1f\" cy=\"19\" r=\"3.5\" fill=\"%s\" stroke=\"%s\" stroke-width=\"1.5\"/>\n", x,
              c.Named("grey").Hex().c_str(), ink.Hex().c_str());
@@ -484,19 +506,21 @@ std::string Mark(const Ctx& c) {
     const Rgb wood = c.Named("wood"), grey = c.Named("grey");
     std::string s = Open(w, h);
     const double base = h - 14, top = 24, wallTop = base - (base - top) * p / 100.0;
-    s += F("<rect x=\"8\" y=\"%.1f\" width=\"%d\" height=\"10\" rx=\"3\" fill=\"%s\" stroke=\"%s\" stroke-width=\"2\"/>\n",
-           base, w - 16, grey.Hex().c_str(), ink.Hex().c_str());
+    s += F(
+        "<rect x=\"8\" y=\"%.1f\" width=\"%d\" height=\"10\" rx=\"3\" fill=\"%s\" stroke=\"%s\" stroke-width=\"2\"/>\n",
+        base, w - 16, grey.Hex().c_str(), ink.Hex().c_str());
     if (p > 0)
-      s += F("<rect x=\"22\" y=\"%.1f\" width=\"%d\" height=\"%.1f\" fill=\"%s\" stroke=\"%s\" stroke-width=\"2.5\"/>\n",
-             wallTop, w - 44, base - wallTop, fill.Hex().c_str(), ink.Hex().c_str());
+      s +=
+          F("<rect x=\"22\" y=\"%.1f\" width=\"%d\" height=\"%.1f\" fill=\"%s\" stroke=\"%s\" stroke-width=\"2.5\"/>\n",
+            wallTop, w - 44, base - wallTop, fill.Hex().c_str(), ink.Hex().c_str());
     for (double x : {16.0, w - 16.0})
       s += F("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"4\"/>\n", x, base, x,
              top - 6, wood.Hex().c_str());
     for (double y = base - 18; y > top; y -= 22)
       s += F("<line x1=\"14\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"3\"/>\n", y, w - 14.0, y,
              wood.Hex().c_str());
-    s += F("<path d=\"M %.1f %.1f L %.1f 8 L 20 8\" fill=\"none\" stroke=\"%s\" stroke-width=\"3\"/>\n", w - 16.0, top - 6,
-           w - 16.0, c.Named("gold").Hex().c_str());
+    s += F("<path d=\"M %.1f %.1f L %.1f 8 L 20 8\" fill=\"none\" stroke=\"%s\" stroke-width=\"3\"/>\n", w - 16.0,
+           top - 6, w - 16.0, c.Named("gold").Hex().c_str());
     if (c.Str("dust", "no") == "yes")
       for (int i = 0; i < 5; ++i)
         s += F("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\" fill=\"%s\" opacity=\"0.55\"/>\n", 20.0 + i * (w - 40) / 4.0,
@@ -506,9 +530,10 @@ std::string Mark(const Ctx& c) {
   if (v == "glow") {
     const int w = c.Int("width", 150), h = c.Int("height", 130);
     std::string s = Open(w, h);
-    s += F("<defs><radialGradient id=\"g\"><stop offset=\"0\" stop-color=\"%s\" stop-opacity=\"0.8\"/>"
-           "<stop offset=\"1\" stop-color=\"%s\" stop-opacity=\"0\"/></radialGradient></defs>\n",
-           fill.Hex().c_str(), fill.Hex().c_str());
+    s +=
+        F("<defs><radialGradient id=\"g\"><stop offset=\"0\" stop-color=\"%s\" stop-opacity=\"0.8\"/>"
+          "<stop offset=\"1\" stop-color=\"%s\" stop-opacity=\"0\"/></radialGradient></defs>\n",
+          fill.Hex().c_str(), fill.Hex().c_str());
     s += F("<ellipse cx=\"%.1f\" cy=\"%.1f\" rx=\"%.1f\" ry=\"%.1f\" fill=\"url(#g)\"/>\n", w / 2.0, h / 2.0, w / 2.0,
            h / 2.0);
     return s + "</svg>\n";
@@ -516,9 +541,10 @@ std::string Mark(const Ctx& c) {
   if (v == "ring") {
     const int w = c.Int("width", 150), h = c.Int("height", 60);
     std::string s = Open(w, h);
-    s += F("<ellipse cx=\"%.1f\" cy=\"%.1f\" rx=\"%.1f\" ry=\"%.1f\" fill=\"none\" stroke=\"%s\" stroke-width=\"5\" "
-           "opacity=\"0.85\"/>\n",
-           w / 2.0, h / 2.0, w / 2.0 - 4, h / 2.0 - 4, fill.Hex().c_str());
+    s +=
+        F("<ellipse cx=\"%.1f\" cy=\"%.1f\" rx=\"%.1f\" ry=\"%.1f\" fill=\"none\" stroke=\"%s\" stroke-width=\"5\" "
+          "opacity=\"0.85\"/>\n",
+          w / 2.0, h / 2.0, w / 2.0 - 4, h / 2.0 - 4, fill.Hex().c_str());
     return s + "</svg>\n";
   }
   c.BadVariant();
@@ -534,9 +560,10 @@ std::string Arrow(const Ctx& c) {
   const int n = c.Int("size", 56);
   std::string s = Open(n, n);
   s += F("<g transform=\"translate(%.1f %.1f) rotate(%d) scale(%.4f)\">\n", n / 2.0, n / 2.0, it->second, n / 56.0);
-  s += F("<path d=\"M -22 -8 L 4 -8 L 4 -18 L 24 0 L 4 18 L 4 8 L -22 8 Z\" fill=\"%s\" stroke=\"%s\" "
-         "stroke-width=\"3\" stroke-linejoin=\"round\"/>\n",
-         c.Colour("colour", "orange").Hex().c_str(), c.Named("ink").Hex().c_str());
+  s +=
+      F("<path d=\"M -22 -8 L 4 -8 L 4 -18 L 24 0 L 4 18 L 4 8 L -22 8 Z\" fill=\"%s\" stroke=\"%s\" "
+        "stroke-width=\"3\" stroke-linejoin=\"round\"/>\n",
+        c.Colour("colour", "orange").Hex().c_str(), c.Named("ink").Hex().c_str());
   return s + "</g>\n</svg>\n";
 }
 
@@ -545,12 +572,12 @@ std::string Card(const Ctx& c) {
   const int w = c.Int("width", 300), h = c.Int("height", 160), fs = c.Int("fontsize", 24);
   const Rgb ink = c.Named("ink");
   std::string s = Open(w, h) + Gradient("card", c.Named("cream"), c.Named("sand"));
-  s += F("<rect x=\"2\" y=\"2\" width=\"%d\" height=\"%d\" rx=\"14\" fill=\"url(#card)\" stroke=\"%s\" "
-         "stroke-width=\"3\"/>\n",
-         w - 4, h - 4, ink.Hex().c_str());
+  s +=
+      F("<rect x=\"2\" y=\"2\" width=\"%d\" height=\"%d\" rx=\"14\" fill=\"url(#card)\" stroke=\"%s\" "
+        "stroke-width=\"3\"/>\n",
+        w - 4, h - 4, ink.Hex().c_str());
   const std::string label = c.Str("label"), line2 = c.Str("line2");
-  if (!label.empty())
-    s += OutlinedText(w / 2.0, 14 + fs, label, "Comic Neue", fs, c.Colour("colour", "roof"), ink, 0);
+  if (!label.empty()) s += OutlinedText(w / 2.0, 14 + fs, label, "Comic Neue", fs, c.Colour("colour", "roof"), ink, 0);
   if (!line2.empty())
     s += OutlinedText(w / 2.0, h / 2.0 + 14, line2, "Liberation Sans", c.Int("fontsize2", 16), ink, ink, 0);
   return s + "</svg>\n";
@@ -559,16 +586,17 @@ std::string Card(const Ctx& c) {
 using Maker = std::function<std::string(const Ctx&)>;
 const std::map<std::string, Maker>& Makers() {
   static const std::map<std::string, Maker> m = {
-      {"button", Button}, {"iconbutton", IconButton}, {"checkbox", CheckBox}, {"slider", Slider}, {"digit", Digit}, {"panel", Panel},
-      {"banner", Banner}, {"cursor", Cursor},     {"icon", Icon},     {"arrow", Arrow}, {"card", Card}, {"mark", Mark}};
+      {"button", Button}, {"iconbutton", IconButton}, {"checkbox", CheckBox}, {"slider", Slider},
+      {"digit", Digit},   {"panel", Panel},           {"banner", Banner},     {"cursor", Cursor},
+      {"icon", Icon},     {"arrow", Arrow},           {"card", Card},         {"mark", Mark}};
   return m;
 }
 
 // The caption of a frame of a template that has one.
 using CaptionOf = std::function<Caption(const Ctx&)>;
 const std::map<std::string, CaptionOf>& CaptionMakers() {
-  static const std::map<std::string, CaptionOf> m = {
-      {"button", [](const Ctx& c) { return LookOfButton(c).caption; }}, {"banner", CaptionOfBanner}};
+  static const std::map<std::string, CaptionOf> m = {{"button", [](const Ctx& c) { return LookOfButton(c).caption; }},
+                                                     {"banner", CaptionOfBanner}};
   return m;
 }
 
@@ -636,13 +664,14 @@ bool MakeCaptionQxm(const std::string& sTemplate, const Params& params, const Pa
   }
   // The outline of the drawn form becomes a solid shadow to the lower right.
   const int shadow = cap.outlineWidth >= 5 ? 3 : 2;
-  *pScript = F("QXM 1.0\n"
-               "# The caption %s from the language file over the picture drawn without it.\n"
-               "startimage %s\n"
-               "text %s %d %d %d %d %s %d %d %d %d %d 255 %d %d %d %d %d 255 0 CENTER CENTER FALSE\n",
-               QxmToken(id->second).c_str(), QxmToken(sBasePath).c_str(), QxmToken(id->second).c_str(), cap.left,
-               cap.top, cap.right, cap.bottom, QxmToken(cap.qxmFace).c_str(), cap.size * 64, cap.size * 64,
-               cap.fill.r, cap.fill.g, cap.fill.b, shadow, shadow, cap.outline.r, cap.outline.g, cap.outline.b);
+  *pScript =
+      F("QXM 1.0\n"
+        "# The caption %s from the language file over the picture drawn without it.\n"
+        "startimage %s\n"
+        "text %s %d %d %d %d %s %d %d %d %d %d 255 %d %d %d %d %d 255 0 CENTER CENTER FALSE\n",
+        QxmToken(id->second).c_str(), QxmToken(sBasePath).c_str(), QxmToken(id->second).c_str(), cap.left, cap.top,
+        cap.right, cap.bottom, QxmToken(cap.qxmFace).c_str(), cap.size * 64, cap.size * 64, cap.fill.r, cap.fill.g,
+        cap.fill.b, shadow, shadow, cap.outline.r, cap.outline.g, cap.outline.b);
   return true;
 }
 

@@ -49,14 +49,33 @@ constexpr int kBlueprintBuildings = 3355;
 constexpr int kBuildingDonate = 3362;
 constexpr int kPayTaxes = 3395;
 // Goal kinds.
-enum { G_MONEY = 1, G_HOUSE = 2, G_COUNT = 3, G_BLUEPRINT = 4, G_TUTORIAL = 5, G_BUY = 6, G_SELL = 7,
-       G_CONSTRUCT = 8, G_RENT = 9, G_PRIME = 10, G_INSPECT = 11, G_PERMIT = 12, G_PREMIER = 13, G_DONATE = 14,
-       G_UPGRADE = 15, G_FOURSTAR = 16, G_FULL = 17, G_EMPTY = 18, G_WORKERS = 19, G_DEMOLISH = 20, G_REPAIR = 21 };
+enum {
+  G_MONEY = 1,
+  G_HOUSE = 2,
+  G_COUNT = 3,
+  G_BLUEPRINT = 4,
+  G_TUTORIAL = 5,
+  G_BUY = 6,
+  G_SELL = 7,
+  G_CONSTRUCT = 8,
+  G_RENT = 9,
+  G_PRIME = 10,
+  G_INSPECT = 11,
+  G_PERMIT = 12,
+  G_PREMIER = 13,
+  G_DONATE = 14,
+  G_UPGRADE = 15,
+  G_FOURSTAR = 16,
+  G_FULL = 17,
+  G_EMPTY = 18,
+  G_WORKERS = 19,
+  G_DEMOLISH = 20,
+  G_REPAIR = 21
+};
 // Plot states.
 enum { P_NORMAL = 0, P_DAMAGED = 1, P_FORSALE = 3, P_DEMOLISHING = 5, P_OFFER = 7, P_TAXES = 8, P_MAIL = 9 };
 constexpr int kStep = 250;
 // Level time an upgrade takes to earn its materials back in rent.
 constexpr long long kUpgradePaybackMs = 200000;
-
 
 }  // namespace lp

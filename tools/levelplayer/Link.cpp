@@ -27,8 +27,10 @@ Row ParseRow(const std::string& line) {
   while (in >> w) {
     size_t eq = w.find('=');
     if (eq == std::string::npos) {
-      if (first) r.word = w;
-      else r.fields[w] = "";
+      if (first)
+        r.word = w;
+      else
+        r.fields[w] = "";
     } else {
       if (first) r.word = w.substr(0, eq);
       r.fields[w.substr(0, eq)] = w.substr(eq + 1);

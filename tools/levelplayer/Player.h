@@ -12,7 +12,7 @@
 namespace lp {
 
 struct LevelResult {
-  std::string level;  // "career 4", "casual 1"
+  std::string level;   // "career 4", "casual 1"
   std::string result;  // "passed", "failed", "stuck"
   long long levelMs = 0;
   long long expertS = 0;
@@ -94,11 +94,11 @@ class Player {
 
   // Play helpers.
   struct Plan {
-    long long cost = 0;  // money the open goals still take
-    long long keep = 0;  // money a money goal wants in hand
-    int lots = 0;        // lots the goals build on
-    int workers = 0;     // workers the goals' biggest job takes
-    bool others = false; // goals other than money
+    long long cost = 0;   // money the open goals still take
+    long long keep = 0;   // money a money goal wants in hand
+    int lots = 0;         // lots the goals build on
+    int workers = 0;      // workers the goals' biggest job takes
+    bool others = false;  // goals other than money
     bool open = false;
   };
   bool HandleEvents();
@@ -181,13 +181,13 @@ class Player {
   std::set<int> forSale_;  // houses built to be sold
   std::set<int> razing_;   // houses bought to be pulled down for their lots
   mutable int lotsForGoals_ = 0;
-  int lastPlot_ = -1;      // the lot the last construction went on
-  bool earnBusy_ = false;  // houses for sale are under way or can be
+  int lastPlot_ = -1;            // the lot the last construction went on
+  bool earnBusy_ = false;        // houses for sale are under way or can be
   bool moneyFirstDone_ = false;  // the cash to start the other goals is in hand
   bool bulk_ = false;            // materials come in the biggest packages
   int drafting_ = 0;             // the blueprint drawn last
   bool moneyOnly_ = false;       // money is the only open goal
-  bool upgradable_ = false;  // a house of the player's own can still be upgraded
+  bool upgradable_ = false;      // a house of the player's own can still be upgraded
   int lastArrowX_ = -1000, lastArrowY_ = -1000;
 };
 

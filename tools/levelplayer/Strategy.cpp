@@ -27,9 +27,10 @@ Need ConstructNeed(int type) {
 
 // The next upgrade of a house (type 1..6, upgrades done 0..3).
 Need UpgradeNeed(int type, int done) {
-  static const Need kNeeds[6][4] = {{{1, 15}, {1, 30}, {1, 45}, {2, 60}},     {{1, 30}, {1, 60}, {2, 90}, {3, 120}},
-                                    {{2, 60}, {2, 120}, {2, 180}, {3, 240}},  {{2, 120}, {2, 240}, {3, 360}, {4, 480}},
-                                    {{2, 240}, {3, 480}, {3, 720}, {4, 960}}, {{3, 500}, {3, 1000}, {4, 1500}, {5, 2000}}};
+  static const Need kNeeds[6][4] = {
+      {{1, 15}, {1, 30}, {1, 45}, {2, 60}},     {{1, 30}, {1, 60}, {2, 90}, {3, 120}},
+      {{2, 60}, {2, 120}, {2, 180}, {3, 240}},  {{2, 120}, {2, 240}, {3, 360}, {4, 480}},
+      {{2, 240}, {3, 480}, {3, 720}, {4, 960}}, {{3, 500}, {3, 1000}, {4, 1500}, {5, 2000}}};
   if (type < 1 || type > 6 || done < 0 || done > 3) return Need{9, 99999};
   return kNeeds[type - 1][done];
 }
@@ -61,7 +62,7 @@ const long long kRent[7][5] = {{0, 0, 0, 0, 0},
                                {25000, 30000, 40000, 50000, 60000}};
 
 long long BlueprintCost(int type) {
-  static const long long kCost[19] = {0,     15000, 30000,  60000,  120000, 240000, 500000, 75000,  75000, 75000,
+  static const long long kCost[19] = {0,     15000, 30000, 60000,  120000, 240000, 500000, 75000,  75000, 75000,
                                       25000, 50000, 75000, 100000, 125000, 125000, 150000, 200000, 200000};
   return type >= 1 && type <= 18 ? kCost[type] : 0;
 }
@@ -531,8 +532,8 @@ bool Player::PremierOpen() const {
   // A premier goal, or a building goal whose building stands only on a
   // premier plot.
   for (const auto& g : goals_)
-    if (!g.Int("met") && (g.Int("kind") == G_PREMIER ||
-                          (g.Int("kind") == G_HOUSE && NeedsPrime(static_cast<int>(g.Int("data1"))))))
+    if (!g.Int("met") &&
+        (g.Int("kind") == G_PREMIER || (g.Int("kind") == G_HOUSE && NeedsPrime(static_cast<int>(g.Int("data1"))))))
       return true;
   return false;
 }
@@ -664,8 +665,7 @@ bool Player::WorkGoal(const Row& g) {
     case G_DONATE:
       if (!Owns(kBank)) return BuildFor(kBank, 1, false);
       for (const auto& p : plots_)
-        if (p.Int("owner") == 1 && p.Int("type") == kBank &&
-            OnPlotPage(static_cast<int>(p.Int("id")), kBuildingDonate))
+        if (p.Int("owner") == 1 && p.Int("type") == kBank && OnPlotPage(static_cast<int>(p.Int("id")), kBuildingDonate))
           return true;
       return false;
     case G_WORKERS: return EnsureResources();
@@ -703,9 +703,12 @@ Player::Plan Player::MakePlan() const {
         blueprint(d1);
         materials += missing * ConstructNeed(d1).materials;
         plan.workers = std::max(plan.workers, ConstructNeed(d1).workers);
-        if (kind == G_HOUSE && !NeedsPrime(d1)) plan.lots += missing;
-        else if (kind == G_PREMIER) plan.cost += PrimeLotsCost(d1, missing);
-        else plan.cost += missing * Prime(d1 <= 6 ? kValue[d1] : kValue[4], true);
+        if (kind == G_HOUSE && !NeedsPrime(d1))
+          plan.lots += missing;
+        else if (kind == G_PREMIER)
+          plan.cost += PrimeLotsCost(d1, missing);
+        else
+          plan.cost += missing * Prime(d1 <= 6 ? kValue[d1] : kValue[4], true);
         if (d1 <= 6) plannedRent += missing * kRent[d1][0];
         break;
       }
@@ -814,8 +817,7 @@ bool Player::SellBuilt() {
       const Row* r = Find(resources_, "resources");
       const int t = static_cast<int>(p->Int("type")), u = static_cast<int>(p->Int("upgrades"));
       if (moneyOnly_ && t == 6 && u < kSaleUpgrades && r && r->Int("free") >= UpgradeNeed(t, u).workers &&
-          Materials() >= UpgradeNeed(t, u).materials &&
-          FreeLots() == 0 && OnPlotPage(id, kHouseUpgrade))
+          Materials() >= UpgradeNeed(t, u).materials && FreeLots() == 0 && OnPlotPage(id, kHouseUpgrade))
         return true;
       if (OnPlotPage(id, kHouseSell)) {
         listed_.insert(id);
@@ -839,8 +841,7 @@ bool Player::Earn(const Plan& plan) {
   // cash is big and the money goal far. With money the only goal it waits
   // for the palace blueprint, and its lot may be one razed for it.
   const int bankLots = plan.others ? 2 : 1;
-  if (plan.keep >= 1000000 && !Owns(kBank) && money >= 300000 && left > 120000 &&
-      (plan.others || HasBlueprint(6)) &&
+  if (plan.keep >= 1000000 && !Owns(kBank) && money >= 300000 && left > 120000 && (plan.others || HasBlueprint(6)) &&
       (HasBlueprint(kBank) || money >= 500000)) {
     if (!HasBlueprint(kBank)) return GetBlueprint(kBank);
     if (FreeLots() >= bankLots && Construct(kBank, false)) return true;
@@ -1010,9 +1011,8 @@ bool Player::Act() {
   // the money goal for the rest of the level.
   if (plan.others && plan.keep >= kMoneyFirstGoal) return MoneyFirst(plan);
   if (opt_.verbose && looks_ % 40 == 0)
-    Log("plan cost=" + std::to_string(plan.cost) + " keep=" + std::to_string(plan.keep) +
-        " lots=" + std::to_string(plan.lots) + " workers=" + std::to_string(plan.workers) +
-        (earning ? " earning" : " finishing"));
+    Log("plan cost=" + std::to_string(plan.cost) + " keep=" + std::to_string(plan.keep) + " lots=" +
+        std::to_string(plan.lots) + " workers=" + std::to_string(plan.workers) + (earning ? " earning" : " finishing"));
   if (earning) {
     if (Earn(plan)) return true;
     // Houses for sale under way: their money comes first. With nothing to

@@ -1,12 +1,12 @@
 #include "tools/oggtone/OggTone.h"
 
-#include <vorbis/vorbisenc.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+
+#include <vorbis/vorbisenc.h>
 
 namespace oggtone {
 namespace {
@@ -52,8 +52,10 @@ bool ParseNote(const std::string& s, double* pHz) {
   if (c < 'A' || c > 'G') return false;
   int semi = kSemis[c - 'A'];
   size_t i = 1;
-  if (i < s.size() && s[i] == '#') semi++, i++;
-  else if (i < s.size() && s[i] == 'b') semi--, i++;
+  if (i < s.size() && s[i] == '#')
+    semi++, i++;
+  else if (i < s.size() && s[i] == 'b')
+    semi--, i++;
   if (i >= s.size()) return false;
   char* end = nullptr;
   const long octave = std::strtol(s.c_str() + i, &end, 10);
@@ -148,11 +150,16 @@ bool RenderRecipe(const std::string& sText, Rendered* pOut, std::string* pError)
     } else if (cmd == "wave") {
       std::string w;
       in >> w;
-      if (w == "sine") st.wave = Wave::Sine;
-      else if (w == "square") st.wave = Wave::Square;
-      else if (w == "saw") st.wave = Wave::Saw;
-      else if (w == "triangle") st.wave = Wave::Triangle;
-      else return fail("unknown wave " + w);
+      if (w == "sine")
+        st.wave = Wave::Sine;
+      else if (w == "square")
+        st.wave = Wave::Square;
+      else if (w == "saw")
+        st.wave = Wave::Saw;
+      else if (w == "triangle")
+        st.wave = Wave::Triangle;
+      else
+        return fail("unknown wave " + w);
     } else if (cmd == "env") {
       if (!Num(in, &a) || !Num(in, &b) || !Num(in, &c) || !Num(in, &d) || a < 0 || b < 0 || c < 0 || d < 0)
         return fail("env needs attack decay sustain release");
@@ -280,8 +287,7 @@ bool EncodeOggVorbis(const float* pSamples, size_t nFrames, int nChannels, int n
 
 bool EncodeRendered(const Rendered& r, std::vector<uint8_t>* pOut) {
   const std::string origSize = std::to_string(r.samples.size() * 2);
-  return EncodeOggVorbis(r.samples.data(), r.samples.size(), 1, r.nRate, r.fQuality, {{"ORIGSIZE", origSize}},
-                         pOut);
+  return EncodeOggVorbis(r.samples.data(), r.samples.size(), 1, r.nRate, r.fQuality, {{"ORIGSIZE", origSize}}, pOut);
 }
 
 }  // namespace oggtone

@@ -9,19 +9,19 @@
 #include <vector>
 
 #include "gameplay/GameplayInstall.h"
+#include "gameplay/bar/Bar.h"
+#include "gameplay/bar/BarPages.h"
+#include "gameplay/effects/ScreenEffects.h"
 #include "gameplay/goals/GoalMgr.h"
 #include "gameplay/goals/GoalMiniBar.h"
 #include "gameplay/houses/HouseLogics.h"
-#include "gameplay/effects/ScreenEffects.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/map/MapHost.h"
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/market/PlayerResources.h"
-#include "gameplay/bar/Bar.h"
-#include "gameplay/bar/BarPages.h"
 #include "shell/logics/GenericLogics.h"
-#include "tests/screens/game_fixture.h"
 #include "shell/text/LocalText.h"
+#include "tests/screens/game_fixture.h"
 #include "zuv32/libs/QorGui/QorGuiImage.h"
 #include "zuv32/libs/Sprites/Sprite.h"
 

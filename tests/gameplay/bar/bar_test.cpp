@@ -22,10 +22,15 @@ TEST(BarDeadline, ScalePercentFrameAndStar) {
   EXPECT_EQ(GetDeadlineScaleMs(900), 900000);
   const struct {
     int remaining, scale, percent, frame;
-  } cases[] = {{250000, 1000000, 25, 2},   {240000, 1000000, 24, 4},   {100000, 1000000, 10, 4},
-               {90000, 1000000, 9, 5},     {0, 600000, 0, 5},          {600000, 600000, 100, 2},
+  } cases[] = {{250000, 1000000, 25, 2},
+               {240000, 1000000, 24, 4},
+               {100000, 1000000, 10, 4},
+               {90000, 1000000, 9, 5},
+               {0, 600000, 0, 5},
+               {600000, 600000, 100, 2},
                // Long levels: R x 100 does not fit 32 bits.
-               {2000000000, 2100000000, 95, 2}, {30000000, 2100000000, 1, 5}};
+               {2000000000, 2100000000, 95, 2},
+               {30000000, 2100000000, 1, 5}};
   for (const auto& c : cases) {
     EXPECT_EQ(GetDeadlinePercent(c.remaining, c.scale), c.percent) << c.remaining;
     EXPECT_EQ(GetDeadlineBarFrame(c.percent), c.frame) << c.percent;
@@ -220,9 +225,7 @@ TEST_F(BarTest, DeadlineMeterSprites) {
   hooks.nRemaining = 0;
   Run(50);
   EXPECT_TRUE(Sprite(kDeadlineBarId)->IsHidden());
-  const struct {
-    int percent, frame;
-  } cases[] = {{25, 2}, {24, 4}, {9, 5}, {100, 2}};
+  const struct { int percent, frame; } cases[] = {{25, 2}, {24, 4}, {9, 5}, {100, 2}};
   for (const auto& c : cases) {
     hooks.nRemaining = static_cast<int>(static_cast<long long>(nScale) * c.percent / 100);
     Run(50);
@@ -362,8 +365,8 @@ TEST_F(BarTest, PurchaseRoadQueuesItsCommandsAndFadesTheLoop) {
   sounds.log.clear();
   GetBar().CloseMenu();
   EXPECT_EQ(sounds.log, (std::vector<std::string>{"stop GAME_BAR_TRAININGWORKERS >0 350",
-                                                   "stop GAME_BAR_DELIVERINGMATERIALS >0 350",
-                                                   "stop GAME_BAR_DRAFTINGBLUEPRINT >0 350"}));
+                                                  "stop GAME_BAR_DELIVERINGMATERIALS >0 350",
+                                                  "stop GAME_BAR_DRAFTINGBLUEPRINT >0 350"}));
   // Bar commands while the level doesn't run are not the host's.
   hooks.nSubState = 5;
   EXPECT_FALSE(GetBar().HandleCommand(BARCMD_TAB_MONEY));

@@ -60,13 +60,20 @@ TEST_F(EffectsContent, EverySignStarAndFireworksFrameIsBuilt) {
     int nFirst, nLast;
   };
   const Set sets[] = {
-      {"GAME_ENDLEVEL", 1, 2},          {"GAME_GAMEOVER", 1, 2},
-      {"GAME_RATINGS", 0, 5},           {"GAME_ENDLEVEL_STARS_GOLD", 1, 20},
-      {"GAME_LAYOUTS_PARTY_SIGNS", 1, 1}, {"GAME_LAYOUTS_PARTY_SIGNS_LIGHTS", 1, 4},
-      {"GAME_FIREWORKS_F", 1, 4},       {"GAME_FIREWORKS_L", 1, 4},
-      {"GAME_FIREWORKS_I", 1, 4},       {"GAME_FIREWORKS_P", 1, 4},
-      {"GAME_FIREWORKS_F_BREAKUP01", 1, 16}, {"GAME_FIREWORKS_L_BREAKUP01", 1, 16},
-      {"GAME_FIREWORKS_I_BREAKUP01", 1, 16}, {"GAME_FIREWORKS_P_BREAKUP01", 1, 16},
+      {"GAME_ENDLEVEL", 1, 2},
+      {"GAME_GAMEOVER", 1, 2},
+      {"GAME_RATINGS", 0, 5},
+      {"GAME_ENDLEVEL_STARS_GOLD", 1, 20},
+      {"GAME_LAYOUTS_PARTY_SIGNS", 1, 1},
+      {"GAME_LAYOUTS_PARTY_SIGNS_LIGHTS", 1, 4},
+      {"GAME_FIREWORKS_F", 1, 4},
+      {"GAME_FIREWORKS_L", 1, 4},
+      {"GAME_FIREWORKS_I", 1, 4},
+      {"GAME_FIREWORKS_P", 1, 4},
+      {"GAME_FIREWORKS_F_BREAKUP01", 1, 16},
+      {"GAME_FIREWORKS_L_BREAKUP01", 1, 16},
+      {"GAME_FIREWORKS_I_BREAKUP01", 1, 16},
+      {"GAME_FIREWORKS_P_BREAKUP01", 1, 16},
   };
   for (const Set& s : sets)
     for (int f = s.nFirst; f <= s.nLast; ++f) EXPECT_TRUE(has(s.sName, f)) << s.sName << " " << f;

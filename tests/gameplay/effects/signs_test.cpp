@@ -35,11 +35,16 @@ struct SignTest : FxFixture {
 
 TEST_F(SignTest, TheEffectLogicsAreRegisteredUnderTheirNames) {
   const LogicName real[] = {
-      {"ExplodeImagePiecesLogic", ExplodeImagePiecesLogic}, {"FireworksBallLogic", FireworksBallLogic},
-      {"GameOverSignLogic", GameOverSignLogic},             {"LevelEndSignLogic", LevelEndSignLogic},
-      {"LevelEndBonusSignLogic", LevelEndBonusSignLogic},   {"LevelEndRatingLogic", LevelEndRatingLogic},
-      {"LevelRequestServerDataSign", LevelRequestServerDataSign}, {"LevelStarLogic", LevelStarLogic},
-      {"PersonLogic", PersonLogic},                         {"PersonBlinkLogic", PersonBlinkLogic},
+      {"ExplodeImagePiecesLogic", ExplodeImagePiecesLogic},
+      {"FireworksBallLogic", FireworksBallLogic},
+      {"GameOverSignLogic", GameOverSignLogic},
+      {"LevelEndSignLogic", LevelEndSignLogic},
+      {"LevelEndBonusSignLogic", LevelEndBonusSignLogic},
+      {"LevelEndRatingLogic", LevelEndRatingLogic},
+      {"LevelRequestServerDataSign", LevelRequestServerDataSign},
+      {"LevelStarLogic", LevelStarLogic},
+      {"PersonLogic", PersonLogic},
+      {"PersonBlinkLogic", PersonBlinkLogic},
       {"PersonBubbleLogic", PersonBubbleLogic},
   };
   for (const LogicName& n : real) {
@@ -155,8 +160,8 @@ TEST_F(SignTest, RatingFollowsTheCursorWithABiasToTheRight) {
     int cx, stars;
   };
   // A row from 100 to 300.
-  for (const Case c : {Case{100, 1}, Case{150, 2}, Case{200, 3}, Case{240, 4}, Case{260, 5}, Case{300, 5},
-                       Case{50, 1}}) {
+  for (const Case c :
+       {Case{100, 1}, Case{150, 2}, Case{200, 3}, Case{240, 4}, Case{260, 5}, Case{300, 5}, Case{50, 1}}) {
     SCOPED_TRACE(c.cx);
     EXPECT_EQ(LevelEndRatingAt(100, 300, c.cx), c.stars);
   }
@@ -229,11 +234,11 @@ TEST_F(SignTest, ServerDataSignFadesInWithLightsAndClosesAfterItsMinimumTime) {
 
 TEST_F(SignTest, PiecesFlyTheirArcFadeAndFreeTheirPaths) {
   const int xo[2] = {0, 10}, yo[2] = {0, 10};
-  EXPECT_FALSE(ExplodeImagePieces(nullptr, xo, yo, 2, 0, 0, 0, 20, 20, 50, 100, 75, 150, 25, 100, 750, 0, 600, 1202,
-                                  0, 0));
+  EXPECT_FALSE(
+      ExplodeImagePieces(nullptr, xo, yo, 2, 0, 0, 0, 20, 20, 50, 100, 75, 150, 25, 100, 750, 0, 600, 1202, 0, 0));
   EXPECT_FALSE(ExplodeImagePieces("X", xo, yo, 0, 0, 0, 0, 20, 20, 50, 100, 75, 150, 25, 100, 750, 0, 600, 1202, 0, 0));
-  EXPECT_FALSE(ExplodeImagePieces("X", nullptr, yo, 2, 0, 0, 0, 20, 20, 50, 100, 75, 150, 25, 100, 750, 0, 600, 1202,
-                                  0, 0));
+  EXPECT_FALSE(
+      ExplodeImagePieces("X", nullptr, yo, 2, 0, 0, 0, 20, 20, 50, 100, 75, 150, 25, 100, 750, 0, 600, 1202, 0, 0));
 
   auto* arc = new CExplodePiecePath;
   arc->m_nFloor = 768;

@@ -65,7 +65,7 @@ TEST_F(GoalsTest, FactoryAndDataChecks) {
     int kind, d1, d2;
     bool ok;
   } cases[] = {
-      {1, -1, 0, false}, {1, 0, 0, true},   {2, 19, 1, false}, {2, 3, 0, false}, {13, 18, 1, true},
+      {1, -1, 0, false}, {1, 0, 0, true},   {2, 19, 1, false}, {2, 3, 0, false},  {13, 18, 1, true},
       {4, -1, 0, false}, {5, -7, 99, true}, {18, -2, 0, true}, {15, 1, 1, false}, {17, 5, 5, true},
   };
   for (const Case& c : cases) {
@@ -227,7 +227,8 @@ TEST_F(GoalsTest, TriggersHideGoalsUntilTheMayorSpeaks) {
 }
 
 TEST_F(GoalsTest, SaveAndLoadWithTriggers) {
-  rez.Add("MAPS_LEVELS_CAREER12.QXF", "[Triggers]\nTriggerGoal1_Type=upgrade2\nTriggerGoal1_Data1=2\nTriggerGoal1_Data2=3\n");
+  rez.Add("MAPS_LEVELS_CAREER12.QXF",
+          "[Triggers]\nTriggerGoal1_Type=upgrade2\nTriggerGoal1_Data1=2\nTriggerGoal1_Data2=3\n");
   ASSERT_TRUE(goals.Add(GOAL_HOUSE, 4, 2));
   ASSERT_TRUE(goals.Add(GOAL_FULL, 0, 0));
   ASSERT_TRUE(goals.SetupTriggers());
@@ -237,7 +238,8 @@ TEST_F(GoalsTest, SaveAndLoadWithTriggers) {
   BYTE* pEnd = goals.Save(buf.data(), buf.data() + buf.size());
   ASSERT_NE(pEnd, nullptr);
   const size_t n = pEnd - buf.data();
-  // count, cursor, 2 flags; HOUSE: kind, 3 flags, trigger kind, trigger (3 flags + 3 data), 2 data; FULL: kind, 3 flags.
+  // count, cursor, 2 flags; HOUSE: kind, 3 flags, trigger kind, trigger (3 flags + 3 data), 2 data; FULL: kind, 3
+  // flags.
   EXPECT_EQ(n, 4u * (4 + 1 + 3 + 1 + 6 + 2 + 1 + 3));
   EXPECT_EQ(goals.Save(buf.data(), buf.data() + n - 1), nullptr);
 

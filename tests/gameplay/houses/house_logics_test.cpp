@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "gameplay/houses/HouseLogics.h"
+#include "gameplay/houses/PlotEffects.h"
 #include "gameplay/map/MapHost.h"
 #include "gameplay/map/MapPlot.h"
 #include "gameplay/play/PlayHooks.h"
-#include "gameplay/houses/PlotEffects.h"
 #include "tests/gameplay/EffectsTestKit.h"
 #include "tests/support/RecordingSprites.h"
 #include "zuv32/libs/Sprites/DrawObject.h"
@@ -71,8 +71,10 @@ TEST(HouseLogicsPure, StateIconSetsFollowOwnerAndPrime) {
   };
   for (const auto& c : cases) {
     EXPECT_STREQ(GetHouseStateIconSet(plot, c.state), c.set) << c.state;
-    if (c.reminder) EXPECT_STREQ(GetHouseStateReminder(c.state), c.reminder);
-    else EXPECT_EQ(GetHouseStateReminder(c.state), nullptr);
+    if (c.reminder)
+      EXPECT_STREQ(GetHouseStateReminder(c.state), c.reminder);
+    else
+      EXPECT_EQ(GetHouseStateReminder(c.state), nullptr);
   }
   EXPECT_EQ(GetHouseStateReminder(PLOT_FORSALE), nullptr);
 }
@@ -317,7 +319,8 @@ struct PriceLabelTest : ::testing::Test, TestSpriteEngine<CTestLinks> {
   PriceLabelTest() : TestSpriteEngine(true) {
     EXPECT_TRUE(AddLogics(&links));
     EXPECT_TRUE(AddHouseLogics(&logics));
-    for (const char* set : {"GAME_NUMBERS_BLUE", "GAME_NUMBERS_RED", "GAME_NUMBERS_GOLD"}) links.AddSet(set, 0, 12, 10, 16);
+    for (const char* set : {"GAME_NUMBERS_BLUE", "GAME_NUMBERS_RED", "GAME_NUMBERS_GOLD"})
+      links.AddSet(set, 0, 12, 10, 16);
     SetGameEngine(&links);
     SetLogicHost(&host);
     SetMapHost(&mapHost);

@@ -1,12 +1,13 @@
+#include "gameplay/houses/House.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "tests/gameplay/GameplayTestSupport.h"
-#include "gameplay/houses/House.h"
 #include "gameplay/houses/HouseJob.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "shell/gameutil/GameUtil.h"
+#include "tests/gameplay/GameplayTestSupport.h"
 #include "zuv32/libs/Util/QorRand.h"
 
 namespace {
@@ -111,8 +112,8 @@ TEST_F(HouseTest, FourthUpgradeNeedsPermitAndLevel) {
     bool permit, canUpgrade, isMax;
     int nextValue, nextRent;
   } cases[] = {
-      {21, 0, true, false, true, 65000, 1650},   {22, 0, false, false, false, 70000, 2250},
-      {22, 0, true, true, false, 70000, 2250},   {4, 1, true, false, true, 65000, 1650},
+      {21, 0, true, false, true, 65000, 1650}, {22, 0, false, false, false, 70000, 2250},
+      {22, 0, true, true, false, 70000, 2250}, {4, 1, true, false, true, 65000, 1650},
       {5, 1, true, true, false, 70000, 2250},
   };
   for (const Case& c : cases) {

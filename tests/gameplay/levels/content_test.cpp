@@ -6,13 +6,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/gameplay/GameplayTestSupport.h"
 #include "gameplay/houses/HouseTypes.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/people/Talks.h"
+#include "gameplay/tutorial/Tutorial.h"
 #include "shell/text/LocalText.h"
 #include "tests/gameplay/GameplayTestSupport.h"
-#include "gameplay/tutorial/Tutorial.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/gameplay/GameplayTestSupport.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/text/LocalText.h"
+#include "tests/gameplay/GameplayTestSupport.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
 
 namespace {
@@ -127,7 +127,7 @@ TEST_F(LevelMgrTest, CityNeighbours) {
     int level;
     bool last;
     int next, prev;
-  } cases[] = {{1, false, 4, -1}, {3, true, 4, -1}, {4, false, 7, 3},  {6, true, 7, 3},
+  } cases[] = {{1, false, 4, -1},  {3, true, 4, -1},    {4, false, 7, 3},    {6, true, 7, 3},
                {25, true, 26, 20}, {31, false, -1, 30}, {34, false, -1, 30}, {35, true, -1, 30}};
   for (const Case& c : cases) {
     lm.Load(c.level, 0);
@@ -162,7 +162,7 @@ TEST_F(LevelMgrTest, SaveBlock) {
   std::vector<BYTE> buf(CLevelMgr::kSaveSize);
   ASSERT_EQ(lm.Save(buf.data(), buf.data() + buf.size()), buf.data() + 640);
   EXPECT_EQ(buf[0], 12);
-  EXPECT_EQ(buf[8], 12);                     // record's level number
+  EXPECT_EQ(buf[8], 12);                                                // record's level number
   EXPECT_EQ(std::string(reinterpret_cast<char*>(&buf[52])), "Normal");  // first name after 13 int32
   CLevelMgr t;
   ASSERT_EQ(t.Load(buf.data(), buf.data() + buf.size()), buf.data() + 640);

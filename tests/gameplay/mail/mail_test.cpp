@@ -8,18 +8,18 @@
 #include <sstream>
 
 #include "gameplay/goals/GoalMgr.h"
-#include "gameplay/map/MapMgr.h"
-#include "gameplay/market/MarketEvents.h"
-#include "gameplay/people/Person.h"
-#include "gameplay/play/PlayStats.h"
-#include "gameplay/market/PlayerResources.h"
-#include "gameplay/people/Talks.h"
-#include "gameplay/tutorial/Tutorial.h"
-#include "shell/cues/SoundCues.h"
 #include "gameplay/goals/Goals.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/mail/MailMgr.h"
 #include "gameplay/mail/MailState.h"
+#include "gameplay/map/MapMgr.h"
+#include "gameplay/market/MarketEvents.h"
+#include "gameplay/market/PlayerResources.h"
+#include "gameplay/people/Person.h"
+#include "gameplay/people/Talks.h"
+#include "gameplay/play/PlayStats.h"
+#include "gameplay/tutorial/Tutorial.h"
+#include "shell/cues/SoundCues.h"
 #include "shell/logics/GenericLogics.h"
 #include "shell/text/LocalText.h"
 #include "tests/gameplay/GameplayTestSupport.h"
@@ -112,15 +112,16 @@ TEST_F(MailPick, TriggeredLettersFirstAndEveryLetterOnce) {
 
 TEST(MailBlock, SavesAndLoadsEveryLetterWithItsTrigger) {
   CMailMgr a;
-  ASSERT_TRUE(Parse(a, "[A]\nText=Plain\nMoney=300\nMinLevel=2\nMaxLevel=7\nFontAdj=20\n"
-                       "[B]\nText=Sold\nTriggerGoal_Type=SELL\nTriggerGoal_Data1=3\n"));
+  ASSERT_TRUE(Parse(a,
+                    "[A]\nText=Plain\nMoney=300\nMinLevel=2\nMaxLevel=7\nFontAdj=20\n"
+                    "[B]\nText=Sold\nTriggerGoal_Type=SELL\nTriggerGoal_Data1=3\n"));
   a.Get(0)->m_nTimesShown = 1;
   a.Next();
   std::vector<BYTE> buf(4096);
   BYTE* end = a.Save(buf.data(), buf.data() + buf.size());
   ASSERT_NE(end, nullptr);
-  EXPECT_EQ(end - buf.data(), 8 + 2 * (514 + 24) + 4 + (a.Get(1)->GetTrigger()->Save(buf.data(), buf.data() + 512) -
-                                                       buf.data()));
+  EXPECT_EQ(end - buf.data(),
+            8 + 2 * (514 + 24) + 4 + (a.Get(1)->GetTrigger()->Save(buf.data(), buf.data() + 512) - buf.data()));
   a.Save(buf.data(), buf.data() + buf.size());
   CMailMgr b;
   ASSERT_EQ(b.Load(buf.data(), end), end);
@@ -220,11 +221,10 @@ TEST_F(AuthoredMail, TheLargerModesMailBlockLeavesRoomInTheCheckpoint) {
     goals.GetGoal(i)->SetTrigger(CGoalMgr::CreateGoal(GOAL_MONEY));
   }
   const long nOthers = 4 + 4 + CLevelMgr::kSaveSize + 4 + 2 * CPlayStats::kSaveSize +
-                       size([&](BYTE* p, BYTE* e) { return map.Save(p, e); }) +
-                       CPlayerResources::kSaveInts * 4 + 2 * static_cast<long>(CPerson::kSavedSize) +
-                       2048 +  // the bar
-                       CMarketEvents::kSaveInts * 4 + size([&](BYTE* p, BYTE* e) { return goals.Save(p, e); }) +
-                       4 + CTalkLibrary::kMaxBooks * (64 + 4 + CTalkBook::kMaxTalks * 24) + CTutorial::kSaveBytes +
+                       size([&](BYTE* p, BYTE* e) { return map.Save(p, e); }) + CPlayerResources::kSaveInts * 4 +
+                       2 * static_cast<long>(CPerson::kSavedSize) + 2048 +  // the bar
+                       CMarketEvents::kSaveInts * 4 + size([&](BYTE* p, BYTE* e) { return goals.Save(p, e); }) + 4 +
+                       CTalkLibrary::kMaxBooks * (64 + 4 + CTalkBook::kMaxTalks * 24) + CTutorial::kSaveBytes +
                        static_cast<long>(CAmbientPlayer::kSaveSize) + 212;
   long nLargest = 0;
   for (int nMode : {0, 1}) {

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-
 #include <string>
 #include <vector>
 
@@ -16,8 +15,8 @@
 #include "gameplay/map/MapHost.h"
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/market/MarketEvents.h"
-#include "gameplay/play/PlayStats.h"
 #include "gameplay/market/PlayerResources.h"
+#include "gameplay/play/PlayStats.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/users/UserList.h"
 #include "tests/gameplay/GameplayTestSupport.h"
@@ -141,8 +140,7 @@ class TownTest : public ::testing::Test {
   // The first plot of the type and owner.
   CMapPlot* Find(int nType, int nOwner) {
     for (int i = 0; i < map.GetPlotCount(); ++i)
-      if (map.GetPlot(i)->m_House.m_nType == nType && map.GetPlot(i)->m_House.m_nOwner == nOwner)
-        return map.GetPlot(i);
+      if (map.GetPlot(i)->m_House.m_nType == nType && map.GetPlot(i)->m_House.m_nOwner == nOwner) return map.GetPlot(i);
     return nullptr;
   }
   // Runs frames of nMs each.

@@ -25,8 +25,7 @@ TEST_F(MapContentTest, EveryLevelBuildsItsMap) {
     for (int n = 1; n <= (nMode ? kCasualTowns : kCareerLevels); ++n) {
       LoadLevel(n, nMode);
       const LevelInfo& info = GetLevelMgr().GetInfo();
-      ASSERT_TRUE(map.Build(info.houseModelSet, info.mapPicture, info.plotsFile, info.layoutFile))
-          << nMode << " " << n;
+      ASSERT_TRUE(map.Build(info.houseModelSet, info.mapPicture, info.plotsFile, info.layoutFile)) << nMode << " " << n;
       EXPECT_GE(map.GetPlotCount(), 6);
       std::string sPicture = info.mapPicture;
       for (char& c : sPicture) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -66,8 +65,8 @@ TEST_F(MapContentTest, EveryHouseTypeHasItsTwoModelPictures) {
       EXPECT_TRUE(fs::exists(root / ("HOUSE" + std::to_string(t)) / (std::to_string(nOwner) + ".svg"))) << t;
   // The map set, the title plate and the goals mini-bar.
   const fs::path images = fs::path(TESS_SOURCE_DIR) / "assets/src/MAIN/GAME/IMAGES";
-  for (const char* s : {"DUMMY/MAPS/0.svg", "DUMMY/MAPS/1.svg", "MAP/TITLE/0.svg", "MAP/TITLE/1.svg", "GOALS/MINI/0.svg",
-                        "GOALS/MINI/1.svg", "GOALS/MINI/2.svg", "GOALS/MINI/3.svg"})
+  for (const char* s : {"DUMMY/MAPS/0.svg", "DUMMY/MAPS/1.svg", "MAP/TITLE/0.svg", "MAP/TITLE/1.svg",
+                        "GOALS/MINI/0.svg", "GOALS/MINI/1.svg", "GOALS/MINI/2.svg", "GOALS/MINI/3.svg"})
     EXPECT_TRUE(fs::exists(images / s)) << s;
 }
 

@@ -1,6 +1,5 @@
-#include "tests/gameplay/map/TownTestSupport.h"
-
 #include "shell/gamemgr/GameMgr.h"
+#include "tests/gameplay/map/TownTestSupport.h"
 
 namespace {
 

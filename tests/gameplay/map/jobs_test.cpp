@@ -1,6 +1,5 @@
-#include "tests/gameplay/map/TownTestSupport.h"
-
 #include "gameplay/market/Amounts.h"
+#include "tests/gameplay/map/TownTestSupport.h"
 
 namespace {
 
@@ -60,7 +59,7 @@ TEST_F(JobsTest, ConstructRunsToAHouse) {
   EXPECT_EQ(Res().GetFreeWorkers(), 1);
   EXPECT_EQ(p->m_nState, PLOT_CONSTRUCTING);
   EXPECT_EQ(host.truckDelays, (std::vector<int>{250, 628}));  // 250 + 377.8 ms
-  EXPECT_FALSE(p->StartConstruct(2));  // a job runs
+  EXPECT_FALSE(p->StartConstruct(2));                         // a job runs
   Run(20, 1000);
   EXPECT_EQ(p->m_Job.m_nKind, JOB_CONSTRUCT);  // trucks not arrived yet
   RunJob(p, 15);

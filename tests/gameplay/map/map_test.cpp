@@ -25,8 +25,8 @@ TEST_F(MapTest, PlotsFileKeepsTwentyFourAndSkipsPlotsWithoutPosition) {
 
 TEST_F(MapTest, FullPathHasNoRoomForTheClosingPoint) {
   std::string s = "[Plots]\nNumPlots=1\n[Plot 1]\nxMap=100\nyMap=100\nxPath1=5\nyPath1=0\n";
-  for (int k = 2; k <= 32; ++k) s += "xPath" + std::to_string(k) + "=" + std::to_string(k) + "\nyPath" +
-                                     std::to_string(k) + "=7\n";
+  for (int k = 2; k <= 32; ++k)
+    s += "xPath" + std::to_string(k) + "=" + std::to_string(k) + "\nyPath" + std::to_string(k) + "=7\n";
   rez.Add("MAPS_PLOTS_T.QXF", s);
   rez.Add("MAPS_LAYOUTS_T.QXF", MakeLayoutFile({}, {}));
   ASSERT_TRUE(map.Build("Normal", "Level01", "T", "T"));
@@ -123,7 +123,7 @@ TEST_F(MapTest, PlotMenuPages) {
     int job;
     int page;
   } cases[] = {
-      {lot, 0, 0, 9},   {lot, 7, 0, 18},  {lot, 0, 3, 16},   {house, 0, 0, 13}, {house, 7, 0, 18},
+      {lot, 0, 0, 9},    {lot, 7, 0, 18},   {lot, 0, 3, 16},  {house, 0, 0, 13}, {house, 7, 0, 18},
       {house, 8, 0, 19}, {house, 8, 1, 16}, {bank, 0, 0, 15}, {bank, 0, 5, 15},  {bank, 0, 4, 16},
   };
   for (const Case& c : cases) {
@@ -282,10 +282,10 @@ TEST_F(MapTest, SaveAndLoad) {
 TEST_F(MapTest, EveryPlotGetsItsElevenSpritesAndLosesThemWhenCleared) {
   ASSERT_TRUE(Build(2, {{1, 1}}, {{1, 1}}));
   const char* const kExpected[HSPR_COUNT] = {
-      "1:5502:100:HouseJobLogic",       "1:5503:110:HouseStateLogic",     "1:5501:100:HouseUpgradeLogic",
-      "1:5504:105:HouseWorkersLogic",   "1:5507:40:HouseConstructLogic",  "1:5508:35:HouseDemolishLogic",
-      "1:5510:112:HousePriceLogic",     "1:5511:105:HousePrimeLogic",     "1:5512:105:HouseInspectedLogic",
-      "1:5513:105:HousePermitLogic",    "1:5514:105:HouseDonateLogic"};
+      "1:5502:100:HouseJobLogic",     "1:5503:110:HouseStateLogic",    "1:5501:100:HouseUpgradeLogic",
+      "1:5504:105:HouseWorkersLogic", "1:5507:40:HouseConstructLogic", "1:5508:35:HouseDemolishLogic",
+      "1:5510:112:HousePriceLogic",   "1:5511:105:HousePrimeLogic",    "1:5512:105:HouseInspectedLogic",
+      "1:5513:105:HousePermitLogic",  "1:5514:105:HouseDonateLogic"};
   ASSERT_EQ(host.plotSprites.size(), 2u * HSPR_COUNT);
   for (int i = 0; i < HSPR_COUNT; ++i) EXPECT_EQ(host.plotSprites[HSPR_COUNT + i], kExpected[i]);
   CHouseSprites& s = map.GetPlot(1)->m_Sprites;

@@ -47,18 +47,20 @@ class PictureTest : public TownTest {
     qwin::SetDesktopModeForTests(qwin::DesktopMode{1024, 768, 32});
     ASSERT_TRUE(ddm.Create(nullptr, nullptr, 0, 0, 0, DDSCL_NORMAL));
     RegisterImageLoaders();
-    RezBuilder::Dir maps{"MAPS", {}, {RezBuilder::Dir{"IMAGES", {{"LEVEL01", Type("PNG"), Png(1024, 768, {0, 200, 0, 255})}}, {}}}};
-    RezBuilder::Dir house{"HOUSE1",
-                          {{"0", Type("PNG"), Png(20, 20, {200, 0, 0, 255})},
-                           {"1", Type("PNG"), Png(20, 20, {0, 0, 200, 255})}},
-                          {}};
+    RezBuilder::Dir maps{
+        "MAPS", {}, {RezBuilder::Dir{"IMAGES", {{"LEVEL01", Type("PNG"), Png(1024, 768, {0, 200, 0, 255})}}, {}}}};
+    RezBuilder::Dir house{
+        "HOUSE1",
+        {{"0", Type("PNG"), Png(20, 20, {200, 0, 0, 255})}, {"1", Type("PNG"), Png(20, 20, {0, 0, 200, 255})}},
+        {}};
     RezBuilder::Dir game{
         "GAME",
         {},
         {RezBuilder::Dir{
             "IMAGES",
             {},
-            {RezBuilder::Dir{"HOUSES", {}, {RezBuilder::Dir{"MODELS", {}, {RezBuilder::Dir{"NORMAL", {}, {house}}}}}}}}}};
+            {RezBuilder::Dir{
+                "HOUSES", {}, {RezBuilder::Dir{"MODELS", {}, {RezBuilder::Dir{"NORMAL", {}, {house}}}}}}}}}};
     RezBuilder::Dir root{"", {}, {maps, game}};
     archive = RezBuilder().Build(root);
     ASSERT_TRUE(rezMgr.OpenMemory(archive.data(), archive.size()));
@@ -88,10 +90,10 @@ TEST_F(PictureTest, ComposesTheHousesOverTheCleanPicture) {
   CMapPlot* city = Find(1, 0);
   map.m_nCursor = -5;
   ASSERT_TRUE(ComposeMapPicture(&images, &rezMgr, map, "TITLE"));
-  EXPECT_EQ(map.m_nCursor, map.GetPlotCount());  // the compose loop ran on the map's cursor
-  EXPECT_EQ(Pixel(Frame(1), mine->m_nX, mine->m_nY) & 0xFF, 0xC8u);         // the player's frame: blue
-  EXPECT_EQ(Pixel(Frame(1), city->m_nX, city->m_nY) >> 16 & 0xFF, 0xC8u);   // the city's: red
-  EXPECT_EQ(Pixel(Frame(0), mine->m_nX, mine->m_nY), 0x00C800u);            // the clean picture stays
+  EXPECT_EQ(map.m_nCursor, map.GetPlotCount());                            // the compose loop ran on the map's cursor
+  EXPECT_EQ(Pixel(Frame(1), mine->m_nX, mine->m_nY) & 0xFF, 0xC8u);        // the player's frame: blue
+  EXPECT_EQ(Pixel(Frame(1), city->m_nX, city->m_nY) >> 16 & 0xFF, 0xC8u);  // the city's: red
+  EXPECT_EQ(Pixel(Frame(0), mine->m_nX, mine->m_nY), 0x00C800u);           // the clean picture stays
 
   ASSERT_TRUE(CleanAroundPlot(&images, *mine));
   EXPECT_EQ(Pixel(Frame(1), mine->m_nX, mine->m_nY), 0x00C800u);

@@ -2,13 +2,13 @@
 
 #include <vector>
 
-#include "tests/gameplay/GameplayTestSupport.h"
-#include "gameplay/market/Amounts.h"
 #include "gameplay/levels/LevelMgr.h"
-#include "gameplay/play/PlayStats.h"
+#include "gameplay/market/Amounts.h"
 #include "gameplay/market/PlayerResources.h"
+#include "gameplay/play/PlayStats.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/users/UserList.h"
+#include "tests/gameplay/GameplayTestSupport.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ TEST_F(ResourcesTest, WorkshopAndSawmillDiscounts) {
     bool discount;
     int cost, amount, seconds;
   } cases[] = {
-      {false, 2, false, 120000, 3, 10}, {false, 2, true, 60000, 3, 5}, {false, 1, true, 45000, 2, 3},
+      {false, 2, false, 120000, 3, 10},  {false, 2, true, 60000, 3, 5},   {false, 1, true, 45000, 2, 3},
       {true, 4, false, 150000, 2500, 8}, {true, 4, true, 75000, 2500, 4}, {true, 1, true, 11250, 250, 2},
   };
   for (const Case& c : cases) {

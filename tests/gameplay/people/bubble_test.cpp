@@ -21,8 +21,8 @@ class BubbleDrawing : public ::testing::Test {
     qwin::SetDesktopModeForTests(qwin::DesktopMode{1024, 768, 32});
     ASSERT_TRUE(ddm.Create(nullptr, nullptr, 0, 0, 0, DDSCL_NORMAL));
     ASSERT_TRUE(text.Init(nullptr, nullptr, nullptr, false));
-    ASSERT_NE(text.LoadFont("/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf", "Comic", false, 0, true,
-                            0, 1700),
+    ASSERT_NE(text.LoadFont("/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf", "Comic", false, 0, true, 0,
+                            1700),
               nullptr);
     SetGameText(&text);
     set.SetName("GAME_BAR_OPP_BUBBLES_WORKER");

@@ -1,6 +1,8 @@
 // Persons: lines from talks, timing of appearance and leaving, chained and
 // sticky lines, clicks on the mayor's bubble, the saved block and the three
 // sprites, on a bare engine with talks and bubble drawing of the test's own.
+#include "gameplay/people/Person.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "gameplay/people/Person.h"
 #include "gameplay/people/Talks.h"
 #include "tests/gameplay/EffectsTestKit.h"
 
@@ -261,7 +262,7 @@ TEST_F(PersonTest, SavedBlockRoundTripsAndRejectsWhatDoesNotFit) {
   ASSERT_EQ(end, buf.data() + CPerson::kSavedSize);
   EXPECT_EQ(buf[0], PERSON_WORKER);
   EXPECT_EQ(buf[36], 'H');  // the talk name follows nine numbers
-  EXPECT_EQ(buf[637], 0);  // two spare bytes after the text
+  EXPECT_EQ(buf[637], 0);   // two spare bytes after the text
   EXPECT_EQ(worker.Save(buf.data(), buf.data() + CPerson::kSavedSize - 1), nullptr);
 
   // The bubble kind is forced to the worker's on load.

@@ -1,11 +1,12 @@
+#include "gameplay/people/Talks.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/gameplay/GameplayTestSupport.h"
-#include "gameplay/people/Talks.h"
 #include "shell/text/LocalText.h"
+#include "tests/gameplay/GameplayTestSupport.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
 #include "zuv32/libs/Util/QorRand.h"
 
@@ -21,7 +22,8 @@ class TalksTest : public ::testing::Test {
             "[Moods]\ntext1=a\nMood=HAPPY\nBubbleSize=Glober\nFontColor=Red\nChain=true\n"
             "[NoText]\ntext2=skipped\n"
             "[Loops]\ntext1=one\nFontAdj1=-2\ntext2=two\ntext4=never\nLoop=TRUE\n"
-            "[Mixed]\ntext1=" + std::string(40, 'x') + "\ntext2=b\ntext3=c\ntext4=d\ntext5=e\ntext6=f\nRandomize=true\n");
+            "[Mixed]\ntext1=" +
+                std::string(40, 'x') + "\ntext2=b\ntext3=c\ntext4=d\ntext5=e\ntext6=f\nRandomize=true\n");
     rez.Add("Talks/Worker.qxf", "[Work]\ntext1=Hard hat\n");
     rez.Add("Talks/Glober.qxf", "[Globe]\ntext1=Globe line\n");
     rez.Add("Talks/Levels/Level4.qxf", "[Shared]\ntext1=From level\n[Once]\ntext1=only once\n");

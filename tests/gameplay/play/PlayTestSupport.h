@@ -4,17 +4,17 @@
 
 #include <vector>
 
-#include "gameplay/people/Person.h"
-#include "gameplay/people/Talks.h"
 #include "gameplay/bar/Bar.h"
 #include "gameplay/mail/MailMgr.h"
-#include "gameplay/tutorial/Tutorial.h"
+#include "gameplay/people/Person.h"
+#include "gameplay/people/Talks.h"
 #include "gameplay/play/PlaySave.h"
 #include "gameplay/play/PlayState.h"
+#include "gameplay/tutorial/Tutorial.h"
 #include "platform/core/timeapi.h"
+#include "shell/cues/SoundCues.h"
 #include "shell/gamemgr/CheatCodes.h"
 #include "shell/gamemgr/GameMgr.h"
-#include "shell/cues/SoundCues.h"
 #include "tests/gameplay/map/TownTestSupport.h"
 
 class PlayTest : public TownTest {

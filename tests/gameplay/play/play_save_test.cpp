@@ -1,5 +1,5 @@
-#include "shell/saves/SaveGame.h"
 #include "gameplay/play/PlaySave.h"
+#include "shell/saves/SaveGame.h"
 #include "tests/gameplay/play/PlayTestSupport.h"
 
 namespace {
@@ -114,11 +114,11 @@ TEST_F(PlayTest, RefusedBodiesLeaveTheLiveGameUntouched) {
     int32_t value;
   };
   const Poke kPokes[] = {
-      {8 + 640 + 4 + 188 + 188, 25},         // 25 plots
-      {nTrailer + 0 * 4, 0},                 // level 0
-      {nTrailer + 39 * 4, 3},                // sub-state 3
-      {nTrailer + 41 * 4, 4},                // delayed sub-state 4
-      {nTrailer + 36 * 4, -1},               // time remaining below 0
+      {8 + 640 + 4 + 188 + 188, 25},  // 25 plots
+      {nTrailer + 0 * 4, 0},          // level 0
+      {nTrailer + 39 * 4, 3},         // sub-state 3
+      {nTrailer + 41 * 4, 4},         // delayed sub-state 4
+      {nTrailer + 36 * 4, -1},        // time remaining below 0
   };
   std::vector<std::vector<BYTE>> bad;
   for (int i = 0; i < kPlayBodyBlocks; ++i) {

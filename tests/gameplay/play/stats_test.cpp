@@ -65,10 +65,10 @@ TEST_F(PlayStatsTest, SaveLayoutAndRoundTrip) {
   std::vector<BYTE> buf(CPlayStats::kSaveSize);
   BYTE* pEnd = s.Save(buf.data(), buf.data() + buf.size());
   ASSERT_EQ(pEnd, buf.data() + 188);
-  EXPECT_EQ(buf[0], 1);            // houses bought first
-  EXPECT_EQ(buf[14 * 4], 15);      // money spent
-  EXPECT_EQ(buf[15 * 4], 7);       // type 0 slot
-  EXPECT_EQ(buf[46 * 4], 9);       // type 31 slot
+  EXPECT_EQ(buf[0], 1);        // houses bought first
+  EXPECT_EQ(buf[14 * 4], 15);  // money spent
+  EXPECT_EQ(buf[15 * 4], 7);   // type 0 slot
+  EXPECT_EQ(buf[46 * 4], 9);   // type 31 slot
   CPlayStats t;
   ASSERT_EQ(t.Load(buf.data(), buf.data() + buf.size()), buf.data() + 188);
   for (int i = 0; i < CPlayStats::kCounters; ++i) EXPECT_EQ(t.GetCounter(i), s.GetCounter(i));

@@ -56,10 +56,10 @@ TEST_F(GameRunTest, CareerLevelFourByClicksGivesTheGoldenTraceAndContinues) {
   EXPECT_EQ(Run(src / "level4.txt", &status), ReadFile(src / "trace_golden.txt"));
   EXPECT_EQ(status, 0);
   // Every bar page on the way was shot.
-  for (const char* shot : {"bar_money", "bar_blueprints", "bar_blueprint_draft", "bar_materials",
-                           "bar_materials_deliver", "bar_plot", "bar_construct_house", "bar_job_in_progress",
-                           "bar_house", "bar_plot_for_sale", "bar_plot_bought", "bar_workers", "bar_workers_hire",
-                           "level_passed"}) {
+  for (const char* shot :
+       {"bar_money", "bar_blueprints", "bar_blueprint_draft", "bar_materials", "bar_materials_deliver", "bar_plot",
+        "bar_construct_house", "bar_job_in_progress", "bar_house", "bar_plot_for_sale", "bar_plot_bought",
+        "bar_workers", "bar_workers_hire", "level_passed"}) {
     const fs::path png = dir / (std::string(shot) + ".png");
     EXPECT_TRUE(fs::exists(png) && fs::file_size(png) > 0) << png;
   }

@@ -7,8 +7,8 @@
 
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/people/Person.h"
-#include "gameplay/play/PlayHooks.h"
 #include "gameplay/people/Talks.h"
+#include "gameplay/play/PlayHooks.h"
 #include "gameplay/signs/SignBase.h"
 #include "gameplay/signs/SignMgr.h"
 #include "platform/core/backend.h"

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gameplay/levels/LevelMgr.h"
 #include "gameplay/bar/Bar.h"
+#include "gameplay/levels/LevelMgr.h"
 #include "gameplay/signs/SignBase.h"
 #include "gameplay/signs/SignMgr.h"
 #include "shell/gamemgr/GameMgr.h"
@@ -46,18 +46,12 @@ TEST_F(SignMgrTest, ButtonsSetThePendingCommandOrPostAtOnce) {
     int nPending, nParam;
     Post posted;  // {0, 0}: nothing posted at once
   } rows[] = {
-      {19501, 0, 5, false, true, false, 43034, 10, {0, 0}},
-      {19502, 1, 2, false, true, false, 45249, 0, {0, 0}},
-      {19502, 0, 1, false, true, false, 43142, 0, {0, 0}},
-      {19502, 0, 3, false, true, false, 45235, 0, {0, 0}},
-      {19502, 0, 3, true, true, false, 45238, 0, {0, 0}},
-      {19504, 0, 3, false, true, false, 45238, 0, {0, 0}},
-      {19506, 0, 5, false, true, false, 43034, 1, {0, 0}},
-      {19503, 0, 5, false, true, true, 0, 0, {45244, 0}},
-      {19505, 0, 5, false, true, true, 0, 0, {45244, 0}},
-      {19507, 0, 5, false, true, true, 0, 0, {40013, 0}},
-      {19500, 0, 5, false, false, true, 0, 0, {0, 0}},
-      {19508, 0, 5, false, false, true, 0, 0, {0, 0}},
+      {19501, 0, 5, false, true, false, 43034, 10, {0, 0}}, {19502, 1, 2, false, true, false, 45249, 0, {0, 0}},
+      {19502, 0, 1, false, true, false, 43142, 0, {0, 0}},  {19502, 0, 3, false, true, false, 45235, 0, {0, 0}},
+      {19502, 0, 3, true, true, false, 45238, 0, {0, 0}},   {19504, 0, 3, false, true, false, 45238, 0, {0, 0}},
+      {19506, 0, 5, false, true, false, 43034, 1, {0, 0}},  {19503, 0, 5, false, true, true, 0, 0, {45244, 0}},
+      {19505, 0, 5, false, true, true, 0, 0, {45244, 0}},   {19507, 0, 5, false, true, true, 0, 0, {40013, 0}},
+      {19500, 0, 5, false, false, true, 0, 0, {0, 0}},      {19508, 0, 5, false, false, true, 0, 0, {0, 0}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.nId);

@@ -69,9 +69,7 @@ class CTutorialRecorder : public CTutorialWorld {
   bool ArrowAt(int x, int y, int d, bool s, int ms) override { return Log("ArrowAt %d %d %d %d %d", x, y, d, s, ms); }
   bool ArrowAtPlot(int i, bool s, int ms) override { return Log("ArrowAtPlot %d %d %d", i, s, ms); }
   bool ArrowAtTab(int n, int d, bool s, int ms) override { return Log("ArrowAtTab %d %d %d %d", n, d, s, ms); }
-  bool ArrowAtControl(int c, int d, bool s, int ms) override {
-    return Log("ArrowAtControl %d %d %d %d", c, d, s, ms);
-  }
+  bool ArrowAtControl(int c, int d, bool s, int ms) override { return Log("ArrowAtControl %d %d %d %d", c, d, s, ms); }
   void HideArrows() override { Log("HideArrows"); }
 
   int GetBarPage() const override { return page; }

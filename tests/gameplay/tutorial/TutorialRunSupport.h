@@ -34,7 +34,7 @@ struct TutorialRunLog {
 
 // Level 1's script, every step once and in its order (counter:step).
 inline const std::vector<std::string>& LevelOneSteps() {
-  static const std::vector<std::string> v = {"4:0", "5:0", "5:1", "6:0", "6:1", "8:0", "8:1", "8:2", "8:3",
+  static const std::vector<std::string> v = {"4:0", "5:0", "5:1", "6:0", "6:1", "8:0",  "8:1",  "8:2", "8:3",
                                              "8:4", "8:5", "8:6", "8:7", "8:8", "26:3", "26:4", "26:5"};
   return v;
 }

@@ -40,7 +40,8 @@ class Arrows : public DialogFixture {
 TEST_F(Arrows, EachDirectionMovesTheArrowOffItsPointAsWritten) {
   const struct {
     int dir, dx, dy;
-  } rows[] = {{1, 52, -52}, {2, 0, -52}, {3, -52, -52}, {4, -52, 0}, {6, -52, 0}, {7, 52, 52}, {8, 0, 52}, {9, -52, 52}};
+  } rows[] = {{1, 52, -52}, {2, 0, -52}, {3, -52, -52}, {4, -52, 0},
+              {6, -52, 0},  {7, 52, 52}, {8, 0, 52},    {9, -52, 52}};
   for (const auto& r : rows) {
     CTutorial::RemoveArrows();
     ASSERT_TRUE(GetTutorial().ShowArrow(500, 400, r.dir, true, 0)) << r.dir;

@@ -5,7 +5,6 @@
 // until the pass sign comes; its Continue leads on to level 2. The layout of
 // the town is drawn at random, so the clicks are found, not written down.
 #include <gtest/gtest.h>
-
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,9 +18,9 @@
 #include <vector>
 
 #include "gameplay/signs/SignMgr.h"
+#include "tests/gameplay/tutorial/TutorialRunSupport.h"
 #include "tests/support/Shot.h"
 #include "tests/support/TempDir.h"
-#include "tests/gameplay/tutorial/TutorialRunSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -144,8 +143,8 @@ class TutorialOneLive : public ::testing::Test {
     bool found = false;
     for (const std::string& l : game.Query("buttons")) {
       if (IntField(l, "enabled") != 1 || IntField(l, "hidden") != 0) continue;
-      const double d = nCmd ? (IntField(l, "cmd") == nCmd ? 0 : 1e9)
-                            : std::hypot(IntField(l, "x") - x, IntField(l, "y") - y);
+      const double d =
+          nCmd ? (IntField(l, "cmd") == nCmd ? 0 : 1e9) : std::hypot(IntField(l, "x") - x, IntField(l, "y") - y);
       if (d <= best) {
         best = d;
         cx = IntField(l, "cx");
@@ -225,9 +224,8 @@ TEST_F(TutorialOneLive, ANewPlayerFollowsTheArrowsFromTheTitleToThePassSign) {
       if (IntField(a, "hidden") == 0 && IntField(a, "state") == kArrowRunning && ClickPointOf(a, x, y)) break;
     if (x < 0) {
       // The script has ended on the CONSTRUCT HOUSE page: the Rambler, as before.
-      if (IntField(game.Line("state", "play"), "tutorial") == 0 &&
-          IntField(game.Line("state", "bar"), "page") == 10 && game.Query("arrow").empty() &&
-          FindButton(0, 0, 3051, 0, x, y)) {
+      if (IntField(game.Line("state", "play"), "tutorial") == 0 && IntField(game.Line("state", "bar"), "page") == 10 &&
+          game.Query("arrow").empty() && FindButton(0, 0, 3051, 0, x, y)) {
         game.Wait(1000);
         game.Click(x, y);
         ++clicks;

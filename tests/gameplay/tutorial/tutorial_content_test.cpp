@@ -21,9 +21,7 @@ int Houses(const CQorInfo& layout, const char* sSection, int nType) {
 TEST(TutorialContent, EachTownHoldsTheLotsItsScriptBuildsOn) {
   CMemoryRez rez;
   rez.AddTree(std::filesystem::path(TESS_SOURCE_DIR) / "assets" / "MAIN", "MAPS");
-  const struct {
-    int level, playerLots;
-  } cases[] = {{1, 2}, {2, 0}, {3, 2}};
+  const struct { int level, playerLots; } cases[] = {{1, 2}, {2, 0}, {3, 2}};
   for (const auto& c : cases) {
     CLevelMgr lm;
     lm.SetFileSource(&rez);

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/gameplay/tutorial/TutorialRunSupport.h"
 #include "tests/support/Shot.h"
 #include "tests/support/TempDir.h"
-#include "tests/gameplay/tutorial/TutorialRunSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -91,9 +91,10 @@ TEST_F(TutorialRun, AGameSavedInTheMiddleOfLevelTwoGoesOnAtTheNextStep) {
   // Level 2 up to its first buy step (the city puts a house up for sale),
   // then the window closes and the game is saved.
   int status = -1;
-  const TutorialRunLog first(RunScript("wait 3000\ncommand 49002 2\ncommand 40005\nwait 3500\nclick 512 542\n"
-                                       "wait 16000\nclick 84 620\nwait 14000\nquit\n",
-                                       &status));
+  const TutorialRunLog first(
+      RunScript("wait 3000\ncommand 49002 2\ncommand 40005\nwait 3500\nclick 512 542\n"
+                "wait 16000\nclick 84 620\nwait 14000\nquit\n",
+                &status));
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(first.missing.empty()) << first.missing.front();
   const std::vector<std::string> before = {"31:0", "31:1", "31:2", "22:0", "22:1"};

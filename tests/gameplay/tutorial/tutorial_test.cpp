@@ -1,5 +1,7 @@
 // The tutorial's scripts as recorded call sequences, its skip, hints,
 // earnings milestones, saved block and arrows.
+#include "gameplay/tutorial/Tutorial.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,7 +9,6 @@
 #include "gameplay/houses/HouseJob.h"
 #include "gameplay/map/MapPlot.h"
 #include "gameplay/play/PlayStats.h"
-#include "gameplay/tutorial/Tutorial.h"
 #include "gameplay/tutorial/TutorialScripts.h"
 #include "tests/gameplay/GameplayTestSupport.h"
 #include "tests/gameplay/tutorial/TutorialRecorder.h"
@@ -85,8 +86,7 @@ std::vector<Row> Level1Rows() {
       {Quiet, {}},
       {[](CTutorialRecorder& r) { r.plots[1].jobPercent = 10; }, {"Say TutConstructHouse6 0 0"}},
       {nullptr, {}},
-      {[](CTutorialRecorder& r) { r.plots[1] = Plot(PLOT_NORMAL, 1, 1); },
-       {"Bar BarDisableHouseActions", "SkipLine"}},
+      {[](CTutorialRecorder& r) { r.plots[1] = Plot(PLOT_NORMAL, 1, 1); }, {"Bar BarDisableHouseActions", "SkipLine"}},
       {[](CTutorialRecorder& r) { r.showing = true; }, {"Bar BarDisableHouseActions"}},
       {Quiet, {"Bar BarDisableHouseActions", "Say TutConstructHouse8 0 0", "ArrowAt 332 677 4 0 0"}},
       {Quiet, {"Say TutUpdatedGoals3 0 1", "Bar UnlockBar", "ArrowAtPlot 3 0 0"}},
@@ -135,8 +135,7 @@ std::vector<Row> Level2Rows() {
       {[](CTutorialRecorder& r) { r.plots[1].msInState = 600; },
        {"Say TutBuyHouse2 500 1", "ArrowAtPlot 1 0 1000", "MapLock 0", "UnlockPlot 1"}},
       {Quiet, {"Say TutBuyHouseClickHouse 0 1", "ArrowAtPlot 1 0 0"}},
-      {[](CTutorialRecorder& r) { r.selected = 1; },
-       {"SkipLine", "HideArrows", "MapLock 1", "Bar BarLockBuyHouse"}},
+      {[](CTutorialRecorder& r) { r.selected = 1; }, {"SkipLine", "HideArrows", "MapLock 1", "Bar BarLockBuyHouse"}},
       {Quiet, {"Say TutBuyHouse4 0 1", "ArrowAtControl 3024 3 0 0", "Bar BarAllowBuyHouse"}},
       {[](CTutorialRecorder& r) { r.plots[1] = Plot(PLOT_NORMAL, 1, 1); },
        {"SkipLine", "HideArrows", "Bar BarDisableHouseActions"}},
@@ -221,8 +220,8 @@ std::vector<Row> Level3Rows() {
       {[](CTutorialRecorder& r) { r.page = 1; }, {"LockTabsExcept 0", "StartRentTimer", "SkipLine", "HideArrows"}},
       {Quiet, {"Say TutReviewGoals2 0 0", "ArrowAt 855 700 4 0 0"}},
       {Quiet,
-       {"Say TutConstructHouse0 0 1", "MapLock 0", "LockAllPlots", "UnlockPlot 0", "ArrowAtPlot 0 0 0",
-        "UnlockPlot 1", "ArrowAtPlot 1 0 0"}},
+       {"Say TutConstructHouse0 0 1", "MapLock 0", "LockAllPlots", "UnlockPlot 0", "ArrowAtPlot 0 0 0", "UnlockPlot 1",
+        "ArrowAtPlot 1 0 0"}},
       {[](CTutorialRecorder& r) { r.selected = 0; },
        {"SkipLine", "MapLock 1", "LockAllPlots", "Bar BarLimitLotActions(on)"}},
       {Quiet,
@@ -342,12 +341,9 @@ TEST_F(TutorialTest, EarningsMilestonesOnePerTickSkippingPassedOnes) {
     Lines expect;
     int tip10;
   } rows[] = {
-      {400000, {}, 0},
-      {3000000, {"Tip10=1"}, 1},
-      {3000000, {"Tip10=2"}, 2},
-      {3000000, {"Say Earnings_2 0 0", "Tip10=3"}, 3},
-      {3000000, {}, 3},
-      {900000000001LL, {"Tip10=4"}, 4},
+      {400000, {}, 0},           {3000000, {"Tip10=1"}, 1},
+      {3000000, {"Tip10=2"}, 2}, {3000000, {"Say Earnings_2 0 0", "Tip10=3"}, 3},
+      {3000000, {}, 3},          {900000000001LL, {"Tip10=4"}, 4},
   };
   for (const auto& r : rows) {
     w.Quiet();

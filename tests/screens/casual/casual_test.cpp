@@ -3,11 +3,11 @@
 #include <cstring>
 #include <string>
 
-#include "screens/casual/CasualMap.h"
 #include "gameplay/play/PlayState.h"
+#include "screens/casual/CasualMap.h"
 #include "screens/dialogs/GameMenu.h"
-#include "shell/users/UserList.h"
 #include "screens/globe/GlobeCities.h"
+#include "shell/users/UserList.h"
 #include "tests/screens/connection/dialog_fixture.h"
 
 namespace {

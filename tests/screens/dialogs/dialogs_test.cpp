@@ -103,13 +103,12 @@ TEST_F(Dialogs, OptionsOkAppliesOnlyWhatChanged) {
   } cases[] = {
       {"nothing", {}, kCmdOptionsOk, 100, false, {{kCmdOptionsClosed, kCmdOptionsOk}}},
       {"volume", {kCmdEffectsChange}, kCmdOptionsOk, 55, false, {{kCmdOptionsClosed, kCmdOptionsOk}}},
-      {"full screen",
+      {"full screen", {kCmdFullScreenOff}, kCmdOptionsOk, 55, false, {{40009, 0}, {kCmdOptionsClosed, kCmdOptionsOk}}},
+      {"full screen, cancelled",
        {kCmdFullScreenOff},
-       kCmdOptionsOk,
+       kCmdOptionsCancel,
        55,
        false,
-       {{40009, 0}, {kCmdOptionsClosed, kCmdOptionsOk}}},
-      {"full screen, cancelled", {kCmdFullScreenOff}, kCmdOptionsCancel, 55, false,
        {{kCmdOptionsClosed, kCmdOptionsCancel}}},
       {"records", {kCmdWorldRecordsOn}, kCmdOptionsOk, 55, true, {{kCmdOptionsClosed, kCmdOptionsOk}}},
   };

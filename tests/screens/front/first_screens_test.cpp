@@ -1,9 +1,9 @@
 // The loading, logo and partner-logo screens in the started game.
 #include <gtest/gtest.h>
 
+#include "screens/ScreenUtil.h"
 #include "screens/front/LoadingState.h"
 #include "screens/front/LogoState.h"
-#include "screens/ScreenUtil.h"
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/logics/LogoLogics.h"
 #include "tests/screens/game_fixture.h"
@@ -30,8 +30,8 @@ TEST(ExternalPicture, OnlyPlainNamesOfExistingFiles) {
   TempDir dir;
   TempDir::Write(dir.File("loading.jpg"), "x");
   EXPECT_EQ(ExternalPicturePath(dir.Folder(), "loading.jpg"), dir.File("loading.jpg"));
-  for (const char* bad : {"", "missing.jpg", "../loading.jpg", "sub/loading.jpg", "..", "c:loading.jpg",
-                          "..\\loading.jpg"})
+  for (const char* bad :
+       {"", "missing.jpg", "../loading.jpg", "sub/loading.jpg", "..", "c:loading.jpg", "..\\loading.jpg"})
     EXPECT_EQ(ExternalPicturePath(dir.Folder(), bad), "") << bad;
 }
 
@@ -73,9 +73,9 @@ TEST_F(FirstScreens, LogoTimelineRunsItsStepsAndEndsAfter9050Ms) {
   const struct {
     int at, step;
     bool ball, star, url;
-  } checks[] = {{0, 2, false, false, false},    {1499, 2, false, false, false}, {1500, 3, true, false, false},
-                {2799, 3, true, false, false},  {2800, 4, false, false, false}, {2850, 5, false, true, false},
-                {3550, 6, false, true, true},   {5050, 9, false, false, true},  {9049, 9, false, false, true}};
+  } checks[] = {{0, 2, false, false, false},   {1499, 2, false, false, false}, {1500, 3, true, false, false},
+                {2799, 3, true, false, false}, {2800, 4, false, false, false}, {2850, 5, false, true, false},
+                {3550, 6, false, true, true},  {5050, 9, false, false, true},  {9049, 9, false, false, true}};
   int elapsed = -1;
   for (const auto& c : checks) {
     logo->Advance(elapsed < 0 ? 0 : c.at - elapsed);
@@ -116,8 +116,11 @@ TEST_F(FirstScreens, ClickSpaceAndEscSkipTheLogo) {
     bool key;
     WPARAM code;
     bool skips;
-  } cases[] = {{"A", true, 'A', false}, {"Space", true, VK_SPACE, true}, {"Esc", true, VK_ESCAPE, true},
-               {"Return", true, VK_RETURN, false}, {"click", false, 0, true}};
+  } cases[] = {{"A", true, 'A', false},
+               {"Space", true, VK_SPACE, true},
+               {"Esc", true, VK_ESCAPE, true},
+               {"Return", true, VK_RETURN, false},
+               {"click", false, 0, true}};
   for (const auto& c : cases) {
     ASSERT_TRUE(GetGameStateMgr().SetState(STATE_LOGO, 0, 0, 0));
     Run(200);

@@ -35,7 +35,9 @@ class GlobeScreen : public GameFixture {
     ASSERT_TRUE(GetGameStateMgr().SetState(STATE_GLOBE, 0, 0, 0));
   }
   static CUser& User() { return GetUserList().GetCurrentUser(); }
-  static bool HasButton(int nLevel) { return CGlobeState::GetControls().Find(kGlobeLevelCommandBase + nLevel) != nullptr; }
+  static bool HasButton(int nLevel) {
+    return CGlobeState::GetControls().Find(kGlobeLevelCommandBase + nLevel) != nullptr;
+  }
   static int PlayBlink() {
     CQorGuiControl* c = CGlobeState::GetControls().Find(kCmdGlobePlayButton);
     return c ? c->GetBlinkTime() : -1;

@@ -73,9 +73,9 @@ TEST(GlobeCities, EveryLevelHasOneButtonInOrder) {
 TEST(GlobeCities, LockedSelectedLevelFallsBackToHighestOpen) {
   CUser user;
   for (int l = 1; l <= 5; ++l) user.SetLevelStatus(l, l < 5 ? 2 : 1);
-  EXPECT_EQ(CGlobeCityList::PickSelectedLevel(user, 3), 3);   // open: kept
-  EXPECT_EQ(CGlobeCityList::PickSelectedLevel(user, 9), 5);   // locked
-  EXPECT_EQ(CGlobeCityList::PickSelectedLevel(user, 0), 5);   // outside the career
+  EXPECT_EQ(CGlobeCityList::PickSelectedLevel(user, 3), 3);     // open: kept
+  EXPECT_EQ(CGlobeCityList::PickSelectedLevel(user, 9), 5);     // locked
+  EXPECT_EQ(CGlobeCityList::PickSelectedLevel(user, 0), 5);     // outside the career
   EXPECT_EQ(CGlobeCityList::PickSelectedLevel(CUser(), 7), 1);  // nothing open at all
   CGlobeCityList list;
   ASSERT_TRUE(list.SetUp(user, 9, false));
@@ -97,7 +97,7 @@ TEST(GlobeLogicNames, AllSixNamesRegister) {
   CLogicMgr mgr;
   ASSERT_TRUE(AddGlobeLogics(mgr));
   const char* names[] = {"GlobeButtonGlowLogic", "GlobeCityNameIntroLogic", "GlobeGiftLogic",
-                         "GlobeAwardLogic", "GlobeCloudLogic", "TitleCloudLogic"};
+                         "GlobeAwardLogic",      "GlobeCloudLogic",         "TitleCloudLogic"};
   for (const char* n : names) ASSERT_NE(mgr.FindLogic(n), nullptr) << n;
   EXPECT_EQ(mgr.FindLogic("TitleCloudLogic")->m_pfnLogic, &GlobeCloudLogic);
 }

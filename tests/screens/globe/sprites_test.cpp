@@ -8,8 +8,8 @@
 #include "screens/globe/GlobeSprites.h"
 #include "shell/logics/Logics.h"
 #include "shell/users/UserList.h"
-#include "zuv32/libs/Sprites/Sprite.h"
 #include "tests/support/SpriteEngine.h"
+#include "zuv32/libs/Sprites/Sprite.h"
 
 namespace {
 

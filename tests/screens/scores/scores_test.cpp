@@ -324,15 +324,19 @@ TEST(ScoresLayout, TabsAndTheOpeningTab) {
     int daily, alltime;
     bool empty;
     int tab;
-  } cases[] = {{true, 1, 1, true, 1},   {false, 0, 20, false, 3}, {false, 5, 21, false, 2},
-               {false, 0, 0, true, 2},  {false, 0, 0, false, 1}};
+  } cases[] = {{true, 1, 1, true, 1},
+               {false, 0, 20, false, 3},
+               {false, 5, 21, false, 2},
+               {false, 0, 0, true, 2},
+               {false, 0, 0, false, 1}};
   for (const auto& c : cases) EXPECT_EQ(CScoresState::ChooseSmallTab(c.removed, c.daily, c.alltime, c.empty), c.tab);
 }
 
 TEST(ScoresLayout, OnlyTheFirstEqualRowAtOrAfterTheRankIsHighlighted) {
   CHighScoreMgr table;
-  for (int i = 0; i < 4; ++i) table.AddEntry(i == 0 ? "Max" : "Ann", 1000 * (i < 3 ? 5 : 9), i, 1,
-                                             ("g" + std::to_string(i)).c_str(), "i", 0, 0, 0, false, 0, 0);
+  for (int i = 0; i < 4; ++i)
+    table.AddEntry(i == 0 ? "Max" : "Ann", 1000 * (i < 3 ? 5 : 9), i, 1, ("g" + std::to_string(i)).c_str(), "i", 0, 0,
+                   0, false, 0, 0);
   CHighScoreEntry mine;
   mine.Set("Ann", 5000, 0, 0, "g2", "i", 0, 0, 0, false, 0, 0);
   EXPECT_EQ(CScoresState::FindHighlightedRow(table, mine, 1), 2);

@@ -1,4 +1,6 @@
 // The tell-a-friend form and its working dialog, against a local service.
+#include "screens/tellfriend/TellFriend.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,7 +11,6 @@
 
 #include "platform/inet/localserver.h"
 #include "platform/inet/wininet.h"
-#include "screens/tellfriend/TellFriend.h"
 #include "tests/screens/game_fixture.h"
 
 namespace {

@@ -110,7 +110,8 @@ TEST(Templates, CaptionScripts) {
   // Ribbons use the cartoon face; other templates, a missing id or a bad setting fail.
   ASSERT_TRUE(imagegen::MakeCaptionQxm("banner", {{"caption", "QXS_HEADER_X"}}, p, "B.PNG", &script, &error));
   EXPECT_NE(script.find("text QXS_HEADER_X 30 2 349 47 Cartoon 1792 1792 "), std::string::npos);
-  EXPECT_FALSE(imagegen::MakeCaptionQxm("checkbox", {{"caption", "X"}, {"variant", "on"}}, p, "B.PNG", &script, &error));
+  EXPECT_FALSE(
+      imagegen::MakeCaptionQxm("checkbox", {{"caption", "X"}, {"variant", "on"}}, p, "B.PNG", &script, &error));
   EXPECT_FALSE(imagegen::MakeCaptionQxm("button", {{"variant", "normal"}}, p, "B.PNG", &script, &error));
   EXPECT_FALSE(
       imagegen::MakeCaptionQxm("button", {{"caption", "X"}, {"variant", "bent"}}, p, "B.PNG", &script, &error));
