@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gameplay/core/PlayHooks.h"
+#include "gameplay/core/SaveBlock.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/map/MapHost.h"
 #include "gameplay/map/MapMgr.h"
-#include "gameplay/market/PlayerResources.h"
-#include "gameplay/play/PlayHooks.h"
-#include "gameplay/play/SaveBlock.h"
+#include "gameplay/resources/PlayerResources.h"
 #include "shell/cues/SoundCues.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gameutil/GameUtil.h"

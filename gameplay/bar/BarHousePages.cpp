@@ -3,10 +3,10 @@
 
 #include "gameplay/bar/Bar.h"
 #include "gameplay/bar/BarPages.h"
+#include "gameplay/core/PlayHooks.h"
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/market/MarketEvents.h"
-#include "gameplay/market/PlayerResources.h"
-#include "gameplay/play/PlayHooks.h"
+#include "gameplay/resources/PlayerResources.h"
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/text/LocalText.h"
 #include "zuv32/libs/Sprites/Sprite.h"

@@ -3,9 +3,9 @@
 
 #include "gameplay/bar/Bar.h"
 #include "gameplay/bar/BarPages.h"
+#include "gameplay/core/PlayHooks.h"
 #include "gameplay/map/MapMgr.h"
-#include "gameplay/market/PlayerResources.h"
-#include "gameplay/play/PlayHooks.h"
+#include "gameplay/resources/PlayerResources.h"
 #include "shell/text/LocalText.h"
 
 using namespace barpage;

@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "gameplay/play/PlayHooks.h"
+#include "gameplay/core/PlayHooks.h"
 #include "zuv32/libs/QorGui/QorGui.h"
 
 namespace {

@@ -4,11 +4,11 @@
 #include <new>
 #include <string>
 
+#include "gameplay/core/PlayHooks.h"
+#include "gameplay/core/SaveBlock.h"
 #include "gameplay/houses/HouseTypes.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/map/MapHost.h"
-#include "gameplay/play/PlayHooks.h"
-#include "gameplay/play/SaveBlock.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/text/LocalText.h"

@@ -1,9 +1,9 @@
 #include "gameplay/goals/GoalMiniBar.h"
 
+#include "gameplay/core/PlayHooks.h"
 #include "gameplay/goals/GoalMgr.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/map/MapHost.h"
-#include "gameplay/play/PlayHooks.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/logics/GenericLogics.h"
 #include "shell/logics/LogicKit.h"

@@ -2,14 +2,14 @@
 
 #include <cstdio>
 
+#include "gameplay/core/PlayHooks.h"
+#include "gameplay/core/PlayStats.h"
+#include "gameplay/core/SaveBlock.h"
 #include "gameplay/goals/GoalMgr.h"
 #include "gameplay/houses/HouseTypes.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/map/MapMgr.h"
-#include "gameplay/market/PlayerResources.h"
-#include "gameplay/play/PlayHooks.h"
-#include "gameplay/play/PlayStats.h"
-#include "gameplay/play/SaveBlock.h"
+#include "gameplay/resources/PlayerResources.h"
 #include "shell/text/LocalText.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "gameplay/goals/GoalKindNames.h"
+#include "gameplay/levels/GoalKindNames.h"
 #include "platform/core/wintypes.h"
 
 enum EGoalKind {

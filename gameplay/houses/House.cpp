@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "gameplay/core/PlayHooks.h"
+#include "gameplay/core/SaveBlock.h"
 #include "gameplay/levels/LevelMgr.h"
-#include "gameplay/play/PlayHooks.h"
-#include "gameplay/play/SaveBlock.h"
 #include "shell/gameutil/GameUtil.h"
 #include "zuv32/libs/Util/QorUtil.h"
 

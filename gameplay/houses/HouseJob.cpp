@@ -2,8 +2,8 @@
 
 #include <climits>
 
-#include "gameplay/play/PlayHooks.h"
-#include "gameplay/play/SaveBlock.h"
+#include "gameplay/core/PlayHooks.h"
+#include "gameplay/core/SaveBlock.h"
 #include "shell/gameutil/GameUtil.h"
 
 void CHouseJob::Reset() {

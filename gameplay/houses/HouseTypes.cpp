@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gameplay/play/PlayHooks.h"
+#include "gameplay/core/PlayHooks.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/text/LocalText.h"
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "gameplay/goals/GoalKindNames.h"
-#include "gameplay/market/Amounts.h"
-#include "gameplay/play/PlayHooks.h"
-#include "gameplay/play/SaveBlock.h"
+#include "gameplay/core/Amounts.h"
+#include "gameplay/core/PlayHooks.h"
+#include "gameplay/core/SaveBlock.h"
+#include "gameplay/levels/GoalKindNames.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/text/LocalText.h"

@@ -1,9 +1,9 @@
 #include "gameplay/mail/MailMgr.h"
 
-#include "gameplay/goals/GoalKindNames.h"
+#include "gameplay/core/SaveBlock.h"
 #include "gameplay/goals/GoalMgr.h"
 #include "gameplay/goals/Goals.h"
-#include "gameplay/play/SaveBlock.h"
+#include "gameplay/levels/GoalKindNames.h"
 #include "shell/text/LocalText.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
 #include "zuv32/libs/Util/QorUtil.h"

@@ -6,9 +6,9 @@
 
 #include "gameplay/bar/Bar.h"
 #include "gameplay/effects/ScreenEffects.h"
-#include "gameplay/houses/HouseLogics.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/mail/MailMgr.h"
+#include "gameplay/map/HouseLogics.h"
 #include "platform/core/winapi.h"
 #include "shell/cues/SoundCues.h"
 #include "shell/gamemgr/GameMgr.h"

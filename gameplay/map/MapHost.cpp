@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "gameplay/houses/HouseLogics.h"
 #include "gameplay/levels/LevelMgr.h"
+#include "gameplay/map/HouseLogics.h"
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/map/MapPicture.h"
 #include "gameplay/people/Person.h"

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string>
 
+#include "gameplay/core/SaveBlock.h"
 #include "gameplay/goals/GoalMgr.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/map/MapHost.h"
 #include "gameplay/market/MarketEvents.h"
-#include "gameplay/market/PlayerResources.h"
-#include "gameplay/play/SaveBlock.h"
+#include "gameplay/resources/PlayerResources.h"
 #include "shell/gamemgr/CommandIds.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gameutil/GameUtil.h"

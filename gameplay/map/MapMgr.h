@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "gameplay/core/PlayHooks.h"
 #include "gameplay/map/MapPlot.h"
-#include "gameplay/play/PlayHooks.h"
 #include "platform/core/wintypes.h"
 
 class CQorInfo;

@@ -3,16 +3,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gameplay/core/Amounts.h"
+#include "gameplay/core/PlayHooks.h"
+#include "gameplay/core/PlayStats.h"
+#include "gameplay/core/SaveBlock.h"
 #include "gameplay/goals/GoalMgr.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/map/MapHost.h"
 #include "gameplay/map/MapMgr.h"
-#include "gameplay/market/Amounts.h"
 #include "gameplay/market/MarketEvents.h"
-#include "gameplay/market/PlayerResources.h"
-#include "gameplay/play/PlayHooks.h"
-#include "gameplay/play/PlayStats.h"
-#include "gameplay/play/SaveBlock.h"
+#include "gameplay/resources/PlayerResources.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/text/LocalText.h"
 #include "shell/users/UserList.h"

@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include "gameplay/core/PlayHooks.h"
+#include "gameplay/core/SaveBlock.h"
 #include "gameplay/goals/GoalMgr.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/map/MapHost.h"
 #include "gameplay/map/MapMgr.h"
-#include "gameplay/market/PlayerResources.h"
-#include "gameplay/play/PlayHooks.h"
-#include "gameplay/play/SaveBlock.h"
+#include "gameplay/resources/PlayerResources.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/text/LocalText.h"

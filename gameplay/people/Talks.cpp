@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gameplay/play/PlayHooks.h"
-#include "gameplay/play/SaveBlock.h"
+#include "gameplay/core/PlayHooks.h"
+#include "gameplay/core/SaveBlock.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/text/LocalText.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"

@@ -1,10 +1,10 @@
-#include "gameplay/play/PlayHooks.h"
+#include "gameplay/core/PlayHooks.h"
 
 #include <algorithm>
 
+#include "gameplay/core/Amounts.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/map/MapHost.h"
-#include "gameplay/market/Amounts.h"
 #include "gameplay/people/Person.h"
 #include "platform/core/winapi.h"
 #include "shell/cues/SoundCues.h"

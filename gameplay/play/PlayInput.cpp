@@ -3,16 +3,16 @@
 #include <cstdio>
 
 #include "gameplay/bar/Bar.h"
+#include "gameplay/core/PlayStats.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/mail/MailMgr.h"
 #include "gameplay/mail/MailState.h"
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/market/MarketEvents.h"
-#include "gameplay/market/PlayerResources.h"
 #include "gameplay/people/Person.h"
 #include "gameplay/play/PlaySave.h"
 #include "gameplay/play/PlayState.h"
-#include "gameplay/play/PlayStats.h"
+#include "gameplay/resources/PlayerResources.h"
 #include "gameplay/signs/PopupTipSign.h"
 #include "gameplay/signs/SignMgr.h"
 #include "gameplay/tutorial/Tutorial.h"

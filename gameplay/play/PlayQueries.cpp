@@ -4,15 +4,15 @@
 #include <vector>
 
 #include "gameplay/bar/Bar.h"
+#include "gameplay/core/PlayHooks.h"
+#include "gameplay/core/PlayIds.h"
 #include "gameplay/goals/GoalMgr.h"
 #include "gameplay/goals/Goals.h"
 #include "gameplay/houses/HouseTypes.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/map/MapMgr.h"
-#include "gameplay/market/PlayerResources.h"
-#include "gameplay/play/PlayHooks.h"
-#include "gameplay/play/PlayIds.h"
 #include "gameplay/play/PlayState.h"
+#include "gameplay/resources/PlayerResources.h"
 #include "gameplay/signs/SignBase.h"
 #include "gameplay/signs/SignMgr.h"
 #include "gameplay/tutorial/Tutorial.h"

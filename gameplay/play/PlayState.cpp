@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gameplay/bar/Bar.h"
+#include "gameplay/core/PlayStats.h"
 #include "gameplay/effects/ScreenEffects.h"
 #include "gameplay/goals/GoalMgr.h"
 #include "gameplay/levels/LevelMgr.h"
@@ -15,12 +16,11 @@
 #include "gameplay/map/MapHost.h"
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/market/MarketEvents.h"
-#include "gameplay/market/PlayerResources.h"
 #include "gameplay/people/Person.h"
 #include "gameplay/people/Talks.h"
 #include "gameplay/play/PlayMapHost.h"
 #include "gameplay/play/PlaySave.h"
-#include "gameplay/play/PlayStats.h"
+#include "gameplay/resources/PlayerResources.h"
 #include "gameplay/signs/PopupTipSign.h"
 #include "gameplay/signs/SignMgr.h"
 #include "gameplay/tutorial/Tutorial.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "gameplay/play/PlayIds.h"
+#include "gameplay/core/PlayIds.h"
 #include "shell/gamemgr/GameState.h"
 
 class CQorGuiMgr;

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gameplay/core/PlayHooks.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/map/MapHost.h"
 #include "gameplay/people/Person.h"
 #include "gameplay/people/Talks.h"
-#include "gameplay/play/PlayHooks.h"
 #include "shell/cues/SoundCues.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gameutil/GameUtil.h"

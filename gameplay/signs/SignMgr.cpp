@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "gameplay/bar/Bar.h"
+#include "gameplay/core/PlayHooks.h"
 #include "gameplay/effects/ScreenEffects.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/people/Person.h"
-#include "gameplay/play/PlayHooks.h"
 #include "gameplay/signs/SignBase.h"
 #include "shell/cues/SoundCues.h"
 #include "shell/gameutil/GameUtil.h"

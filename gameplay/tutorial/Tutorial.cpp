@@ -4,6 +4,9 @@
 #include <cstdio>
 
 #include "gameplay/bar/Bar.h"
+#include "gameplay/core/PlayHooks.h"
+#include "gameplay/core/PlayStats.h"
+#include "gameplay/core/SaveBlock.h"
 #include "gameplay/effects/ScreenEffects.h"
 #include "gameplay/goals/Goals.h"
 #include "gameplay/houses/HouseJob.h"
@@ -11,9 +14,6 @@
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/map/MapPlot.h"
 #include "gameplay/people/Person.h"
-#include "gameplay/play/PlayHooks.h"
-#include "gameplay/play/PlayStats.h"
-#include "gameplay/play/SaveBlock.h"
 #include "gameplay/tutorial/TutorialScripts.h"
 #include "gameplay/tutorial/TutorialWorld.h"
 #include "shell/gamemgr/GameMgr.h"

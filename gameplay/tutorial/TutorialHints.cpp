@@ -1,8 +1,8 @@
 // The reminders after the tutorial levels' scripts and the hints of the
 // career levels that introduce a feature.
+#include "gameplay/core/PlayStats.h"
 #include "gameplay/houses/HouseJob.h"
 #include "gameplay/map/MapPlot.h"
-#include "gameplay/play/PlayStats.h"
 #include "gameplay/tutorial/Tutorial.h"
 #include "gameplay/tutorial/TutorialScripts.h"
 #include "gameplay/tutorial/TutorialWorld.h"

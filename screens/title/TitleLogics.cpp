@@ -5,8 +5,8 @@
 #include <string>
 
 #include "gameplay/effects/ScreenEffects.h"
-#include "gameplay/houses/HouseLogics.h"
-#include "gameplay/houses/PlotEffects.h"
+#include "gameplay/map/HouseLogics.h"
+#include "gameplay/map/PlotEffects.h"
 #include "screens/title/TitleTown.h"
 #include "shell/cues/SoundCues.h"
 #include "shell/gamemgr/GameMgr.h"

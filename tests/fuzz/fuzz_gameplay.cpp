@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "gameplay/core/PlayStats.h"
 #include "gameplay/houses/House.h"
 #include "gameplay/houses/HouseJob.h"
 #include "gameplay/levels/LevelMgr.h"
-#include "gameplay/market/PlayerResources.h"
 #include "gameplay/people/Talks.h"
-#include "gameplay/play/PlayStats.h"
+#include "gameplay/resources/PlayerResources.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
 #include "zuv32/libs/Rez/RezFileSource.h"
 

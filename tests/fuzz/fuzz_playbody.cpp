@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "gameplay/map/MapMgr.h"
-#include "gameplay/market/PlayerResources.h"
 #include "gameplay/play/PlayState.h"
+#include "gameplay/resources/PlayerResources.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "gameplay/play/PlayHooks.h"
+#include "gameplay/core/PlayHooks.h"
 #include "tests/support/MemoryRez.h"
 
 class CTestHooks : public CPlayHooks {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "gameplay/play/SaveBlock.h"
+#include "gameplay/core/SaveBlock.h"
 #include "tests/gameplay/bar/BarStandIn.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "gameplay/houses/HouseLogics.h"
-#include "gameplay/houses/PlotEffects.h"
+#include "gameplay/core/PlayHooks.h"
+#include "gameplay/map/HouseLogics.h"
 #include "gameplay/map/MapHost.h"
 #include "gameplay/map/MapPlot.h"
-#include "gameplay/play/PlayHooks.h"
+#include "gameplay/map/PlotEffects.h"
 #include "tests/gameplay/EffectsTestKit.h"
 #include "tests/support/RecordingSprites.h"
 #include "zuv32/libs/Sprites/DrawObject.h"

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "gameplay/core/PlayStats.h"
 #include "gameplay/goals/GoalMgr.h"
 #include "gameplay/goals/Goals.h"
 #include "gameplay/levels/LevelMgr.h"
@@ -14,10 +15,9 @@
 #include "gameplay/mail/MailState.h"
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/market/MarketEvents.h"
-#include "gameplay/market/PlayerResources.h"
 #include "gameplay/people/Person.h"
 #include "gameplay/people/Talks.h"
-#include "gameplay/play/PlayStats.h"
+#include "gameplay/resources/PlayerResources.h"
 #include "gameplay/tutorial/Tutorial.h"
 #include "shell/cues/SoundCues.h"
 #include "shell/logics/GenericLogics.h"

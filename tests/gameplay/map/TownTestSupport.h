@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "gameplay/core/PlayStats.h"
 #include "gameplay/goals/GoalMgr.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/map/MapHost.h"
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/market/MarketEvents.h"
-#include "gameplay/market/PlayerResources.h"
-#include "gameplay/play/PlayStats.h"
+#include "gameplay/resources/PlayerResources.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/users/UserList.h"
 #include "tests/gameplay/GameplayTestSupport.h"

@@ -1,4 +1,4 @@
-#include "gameplay/market/Amounts.h"
+#include "gameplay/core/Amounts.h"
 #include "tests/gameplay/map/TownTestSupport.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include <vector>
 
+#include "gameplay/core/Amounts.h"
+#include "gameplay/core/PlayStats.h"
 #include "gameplay/levels/LevelMgr.h"
-#include "gameplay/market/Amounts.h"
-#include "gameplay/market/PlayerResources.h"
-#include "gameplay/play/PlayStats.h"
+#include "gameplay/resources/PlayerResources.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/users/UserList.h"
 #include "tests/gameplay/GameplayTestSupport.h"

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "gameplay/market/Amounts.h"
-#include "gameplay/play/PlayStats.h"
-#include "gameplay/play/SaveBlock.h"
+#include "gameplay/core/Amounts.h"
+#include "gameplay/core/PlayStats.h"
+#include "gameplay/core/SaveBlock.h"
 
 namespace {
 

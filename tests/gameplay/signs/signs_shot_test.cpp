@@ -5,10 +5,10 @@
 
 #include <filesystem>
 
+#include "gameplay/core/PlayHooks.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/people/Person.h"
 #include "gameplay/people/Talks.h"
-#include "gameplay/play/PlayHooks.h"
 #include "gameplay/signs/SignBase.h"
 #include "gameplay/signs/SignMgr.h"
 #include "platform/core/backend.h"

@@ -6,9 +6,9 @@
 
 #include <functional>
 
+#include "gameplay/core/PlayStats.h"
 #include "gameplay/houses/HouseJob.h"
 #include "gameplay/map/MapPlot.h"
-#include "gameplay/play/PlayStats.h"
 #include "gameplay/tutorial/TutorialScripts.h"
 #include "tests/gameplay/GameplayTestSupport.h"
 #include "tests/gameplay/tutorial/TutorialRecorder.h"

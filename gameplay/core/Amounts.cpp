@@ -1,4 +1,4 @@
-#include "gameplay/market/Amounts.h"
+#include "gameplay/core/Amounts.h"
 
 template <class T>
 static T AddCappedT(T& nValue, T nAmount, T nCap) {

@@ -1,16 +1,16 @@
-#include "gameplay/houses/HouseLogics.h"
+#include "gameplay/map/HouseLogics.h"
 
 #include <algorithm>
 #include <cstdio>
 
+#include "gameplay/core/PlayHooks.h"
 #include "gameplay/effects/ScreenEffects.h"
 #include "gameplay/houses/HouseTypes.h"
-#include "gameplay/houses/PlotEffects.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/map/MapHost.h"
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/map/MapPlot.h"
-#include "gameplay/play/PlayHooks.h"
+#include "gameplay/map/PlotEffects.h"
 #include "shell/cues/SoundCues.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/logics/GenericLogics.h"

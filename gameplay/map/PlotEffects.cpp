@@ -1,11 +1,11 @@
-#include "gameplay/houses/PlotEffects.h"
+#include "gameplay/map/PlotEffects.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "gameplay/effects/ScreenEffects.h"
-#include "gameplay/houses/HouseLogics.h"
+#include "gameplay/map/HouseLogics.h"
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/map/MapPlot.h"
 #include "shell/cues/SoundCues.h"

@@ -1,4 +1,4 @@
-#include "gameplay/play/SaveBlock.h"
+#include "gameplay/core/SaveBlock.h"
 
 #include <cstring>
 

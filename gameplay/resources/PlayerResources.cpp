@@ -1,12 +1,12 @@
-#include "gameplay/market/PlayerResources.h"
+#include "gameplay/resources/PlayerResources.h"
 
 #include <climits>
 
+#include "gameplay/core/Amounts.h"
+#include "gameplay/core/PlayHooks.h"
+#include "gameplay/core/PlayStats.h"
+#include "gameplay/core/SaveBlock.h"
 #include "gameplay/levels/LevelMgr.h"
-#include "gameplay/market/Amounts.h"
-#include "gameplay/play/PlayHooks.h"
-#include "gameplay/play/PlayStats.h"
-#include "gameplay/play/SaveBlock.h"
 #include "shell/gameutil/GameUtil.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "gameplay/play/PlayStats.h"
+#include "gameplay/core/PlayStats.h"
 
 #include <climits>
 
-#include "gameplay/play/SaveBlock.h"
+#include "gameplay/core/SaveBlock.h"
 
 void CPlayStats::Reset() {
   for (int32_t& n : m_anCounters) n = 0;

@@ -1,4 +1,4 @@
-#include "gameplay/goals/GoalKindNames.h"
+#include "gameplay/levels/GoalKindNames.h"
 
 #include "zuv32/libs/Util/QorUtil.h"
 
