@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a library reaches above its layer: only platform/ includes SDL,
 # curl or POSIX headers, and no folder includes a header of a layer above it
-# (platform < zuv32 < shell < gameplay, online < screens < app).
+# (platform < zuv32 < shell < gameplay, online < screens < app); inside
+# gameplay/ its rooms are floors in the same way (gameplay_floor below).
 set -u
 cd "$(dirname "$0")/.."
 fail=0
@@ -29,6 +30,28 @@ for top in platform zuv32 shell gameplay online screens; do
     fi
   done < <(grep -rn -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[a-z0-9]+/' "$top" 2>/dev/null)
 done
+
+# Inside gameplay/ the rooms are floors, each calling only down (rooms on one
+# floor do not include each other); files directly in gameplay/ are the top.
+gameplay_floor() {
+  case "$1" in
+    core) echo 0 ;; levels) echo 1 ;; houses) echo 2 ;; effects) echo 3 ;; people) echo 4 ;;
+    resources) echo 5 ;; map) echo 6 ;; goals) echo 7 ;; market) echo 8 ;; bar) echo 9 ;;
+    signs|mail|tutorial) echo 10 ;; play) echo 11 ;; .) echo 12 ;; *) echo -1 ;;
+  esac
+}
+while IFS= read -r line; do
+  [ -z "$line" ] && continue
+  file=${line%%:*}
+  room=$(sed -E 's#^gameplay/([^/]+)/.*#\1#; s#^gameplay/[^/]+$#.#' <<<"$file")
+  target=$(sed -E 's#.*"gameplay/([^/"]+)/.*#\1#; s#.*"gameplay/[^/"]+"$#.#' <<<"${line#*:*:}")
+  fr=$(gameplay_floor "$room"); tf=$(gameplay_floor "$target")
+  if [ "$fr" -lt 0 ] || [ "$tf" -lt 0 ]; then
+    echo "Gameplay room without a floor (name it in tools/check_layers.sh): $line"; fail=1
+  elif [ "$tf" -gt "$fr" ] || { [ "$tf" -eq "$fr" ] && [ "$target" != "$room" ]; }; then
+    echo "Gameplay floor break: $line"; fail=1
+  fi
+done < <(grep -rn -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"gameplay/' gameplay 2>/dev/null)
 
 # Links: a library's CMake dependencies name no library of a higher layer.
 for list in $(find platform zuv32 shell gameplay online screens -name CMakeLists.txt); do

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "gameplay/effects/LevelEnd.h"
-#include "gameplay/people/Person.h"
 #include "platform/core/timeapi.h"
 #include "platform/core/winapi.h"
 #include "shell/cues/SoundCues.h"
@@ -457,24 +456,4 @@ int GameOverSignLogic(CSprite* p) {
     default: break;
   }
   return 1;
-}
-
-bool AddGameplayEffectLogics(CLogicMgr* pLogics) {
-  if (!pLogics) return false;
-  const LogicName names[] = {
-      {"ExplodeImagePiecesLogic", ExplodeImagePiecesLogic},
-      {"FireworksBallLogic", FireworksBallLogic},
-      {"GameOverSignLogic", GameOverSignLogic},
-      {"LevelEndSignLogic", LevelEndSignLogic},
-      {"LevelEndBonusSignLogic", LevelEndBonusSignLogic},
-      {"LevelEndRatingLogic", LevelEndRatingLogic},
-      {"LevelRequestServerDataSign", LevelRequestServerDataSign},
-      {"LevelStarLogic", LevelStarLogic},
-      {"PersonLogic", PersonLogic},
-      {"PersonBlinkLogic", PersonBlinkLogic},
-      {"PersonBubbleLogic", PersonBubbleLogic},
-  };
-  bool ok = true;
-  for (const LogicName& n : names) ok = pLogics->RegisterLogic(n.pfnLogic, n.sName, 0) != nullptr && ok;
-  return ok;
 }

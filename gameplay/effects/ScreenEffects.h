@@ -60,10 +60,6 @@ int GameOverSignLogic(CSprite* pSprite);
 constexpr int32_t kGameOverSlideOut = 7001;
 constexpr int32_t kGameOverFadeOut = 7002;
 
-// Registers the screen-effect, level-end and person logics; false without a
-// registry.
-bool AddGameplayEffectLogics(CLogicMgr* pLogics);
-
 // ---- Helpers of the effect logics ----
 namespace fx {
 using logickit::Now;

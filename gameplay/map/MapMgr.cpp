@@ -5,10 +5,9 @@
 #include <string>
 
 #include "gameplay/core/SaveBlock.h"
-#include "gameplay/goals/GoalMgr.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/map/MapHost.h"
-#include "gameplay/market/MarketEvents.h"
+#include "gameplay/map/MapUpcalls.h"
 #include "gameplay/resources/PlayerResources.h"
 #include "shell/gamemgr/CommandIds.h"
 #include "shell/gamemgr/GameMgr.h"
@@ -587,4 +586,4 @@ int CMapPlayHooks::GetBusyWorkers(int nOwner) const { return GetMapMgr().GetBusy
 bool CMapPlayHooks::PlayerHasWorkingType(int nType) const { return GetMapMgr().PlayerHasWorkingType(nType); }
 int CMapPlayHooks::GetTotalRent() const { return GetMapMgr().GetTotalRent(); }
 void CMapPlayHooks::ShowCollectRent() { GetMapMgr().ShowRentCollected(); }
-void CMapPlayHooks::RaiseEventCountdowns(int nMs) { GetMarketEvents().Delay(nMs); }
+void CMapPlayHooks::RaiseEventCountdowns(int nMs) { GetMapUpcalls().DelayMarketEvents(nMs); }

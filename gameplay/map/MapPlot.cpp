@@ -7,11 +7,10 @@
 #include "gameplay/core/PlayHooks.h"
 #include "gameplay/core/PlayStats.h"
 #include "gameplay/core/SaveBlock.h"
-#include "gameplay/goals/GoalMgr.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/map/MapHost.h"
 #include "gameplay/map/MapMgr.h"
-#include "gameplay/market/MarketEvents.h"
+#include "gameplay/map/MapUpcalls.h"
 #include "gameplay/resources/PlayerResources.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/text/LocalText.h"
@@ -156,7 +155,7 @@ void CMapPlot::Tick() {
   m_nMsInState = AddMs(m_nMsInState, d);
   if (m_nState == PLOT_NORMAL || m_nState == PLOT_FORSALE) m_nDamageAge = AddMs(m_nDamageAge, d);
   m_nDamageInterval = lm.GetInfo().DamageHouseIntervalSecs * 1000;
-  if (IsCareer() && GetGoalMgr().AllCompleteExceptRent()) m_nDamageInterval += 30000;
+  if (IsCareer() && GetMapUpcalls().GoalsCompleteExceptRent()) m_nDamageInterval += 30000;
   TickCountdown(m_nResaleCountdown, 0);
 
   const bool bTutorial = IsTutorialLevel();
@@ -166,14 +165,14 @@ void CMapPlot::Tick() {
   } else if (m_nState == PLOT_FORSALE && m_House.m_nOwner == 0 && !bTutorial && !IsSelected(*this) &&
              m_nMsInState > (IsPrime() ? 60000 : 40000)) {
     SetState(PLOT_NORMAL);
-    GetMarketEvents().Delay(1000);
+    GetMapUpcalls().DelayMarketEvents(1000);
   } else if (m_nState == PLOT_TAXES && bLate) {
     m_House.CompoundTaxes(m_nMsInState);
   } else if (m_nState == PLOT_DAMAGED && (IsCareer() ? lm.GetLevel() >= 19 : lm.GetLevel() >= 5)) {
     m_House.CompoundDamage(m_nMsInState);
   } else if (m_nState == PLOT_MAIL && GetPlayerResources().GetRentTimer().GetRemaining() < 500) {
     SetState(PLOT_NORMAL);
-    GetMarketEvents().Delay(1000);
+    GetMapUpcalls().DelayMarketEvents(1000);
   }
   if (m_Job.Tick()) FinishJob();
 }

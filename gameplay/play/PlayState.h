@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "gameplay/core/PlayIds.h"
+#include "gameplay/core/PlayTrace.h"
 #include "shell/gamemgr/GameState.h"
 
 class CQorGuiMgr;
@@ -63,10 +64,6 @@ struct PlayDialogs {
   std::function<bool()> getQuitCancelled;
 };
 PlayDialogs& GetPlayDialogs();
-
-// The headless trace (TESSARINE_PLAY_TRACE=1): one line to standard error.
-void PlayTrace(const char* sFormat, ...) __attribute__((format(printf, 1, 2)));
-bool IsPlayTraceOn();
 
 // Observes sub-state changes (the headless trace).
 using SubStateObserver = void (*)(int32_t nSubState, uint32_t nGameTime);

@@ -1,9 +1,9 @@
 #include "gameplay/tutorial/TutorialScripts.h"
 
 #include "gameplay/core/PlayStats.h"
+#include "gameplay/core/PlayTrace.h"
 #include "gameplay/houses/HouseJob.h"
 #include "gameplay/map/MapPlot.h"
-#include "gameplay/play/PlayState.h"
 #include "gameplay/tutorial/Tutorial.h"
 #include "gameplay/tutorial/TutorialWorld.h"
 #include "shell/gamemgr/GameMgr.h"

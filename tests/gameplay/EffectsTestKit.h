@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "gameplay/GameplayInstall.h"
 #include "gameplay/effects/ScreenEffects.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilSprites.h"

@@ -1,0 +1,16 @@
+// What the map's plots ask, every frame, of the two models above the map
+// that read the plots in turn: the goals (a career town whose goals are all
+// met but the rent is damaged less often) and the market events (a plot
+// leaving the market, or its mail, puts the next event off). The market
+// room answers from the goal manager and the market events.
+#pragma once
+
+class CMapUpcalls {
+ public:
+  virtual ~CMapUpcalls() = default;
+  virtual bool GoalsCompleteExceptRent() const = 0;
+  // The event countdowns raised to at least nMs.
+  virtual void DelayMarketEvents(int nMs) = 0;
+};
+
+CMapUpcalls& GetMapUpcalls();
