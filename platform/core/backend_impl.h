@@ -51,6 +51,14 @@ class Backend {
 HWND InputWindow();
 bool PostInput(UINT msg, WPARAM wParam, LPARAM lParam, unsigned imeSerial);
 
+class Canvas;
+// The input method's composition window while a composition shows text:
+// drawn into cv, its top-left at (x, y) in pixels of a picture of w x h;
+// false while none shows. Overlay draws it over such a picture of
+// 0x00RRGGBB pixels (rows top-down).
+bool DrawCompositionWindow(Canvas& cv, int w, int h, int& x, int& y);
+void OverlayCompositionWindow(uint32_t* pixels, int w, int h);
+
 // The active back-end, started without a script on first use.
 Backend& ActiveImpl();
 Backend* MakeHeadlessBackend();

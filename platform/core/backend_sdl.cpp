@@ -228,6 +228,7 @@ class SdlBackend : public detail::Backend {
     if (endPending_) {
       endPending_ = false;
       ImeCompose("");
+      Draw();
     }
     // Without the focus no frames run: nap instead of spinning a core.
     if (!any && window_ && !GetForegroundWindow()) SDL_Delay(1);
@@ -408,7 +409,8 @@ class SdlBackend : public detail::Backend {
     }
     if (barTex_) SDL_DestroyTexture(barTex_);
     if (dropTex_) SDL_DestroyTexture(dropTex_);
-    barTex_ = dropTex_ = nullptr;
+    if (imeTex_) SDL_DestroyTexture(imeTex_);
+    barTex_ = dropTex_ = imeTex_ = nullptr;
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     texture_ = nullptr;
@@ -447,6 +449,7 @@ class SdlBackend : public detail::Backend {
       SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
     }
     DrawMenu();
+    DrawComposition();
     SDL_RenderPresent(renderer_);
   }
 
@@ -530,6 +533,7 @@ class SdlBackend : public detail::Backend {
         if (attached_ && text && *text) {
           endPending_ = false;
           ImeCompose(text, ext ? e.editExt.start : e.edit.start);
+          Draw();
         } else if (attached_ && GetImeState().composing) {
           endPending_ = true;
         }
@@ -541,6 +545,7 @@ class SdlBackend : public detail::Backend {
         if (attached_ && GetImeState().composing) {
           endPending_ = false;
           ImeCommit(e.text.text);
+          Draw();
           break;
         }
         // UTF-8 to the 8-bit characters the game reads.
@@ -751,6 +756,21 @@ class SdlBackend : public detail::Backend {
     SDL_Rect dr{tops_[static_cast<size_t>(open_)].x0, bar, width, height};
     if (dropTex_) SDL_RenderCopy(renderer_, dropTex_, nullptr, &dr);
   }
+
+  // The input method's composition window over the picture, at its own size.
+  void DrawComposition() {
+    int pw, ph, x, y;
+    PictureSize(pw, ph);
+    if (!renderer_ || !detail::DrawCompositionWindow(ime_, pw, ph, x, y)) return;
+    Upload(ime_, imeTex_, imeW_, imeH_);
+    const SDL_Rect d = DestRect(nullptr);
+    SDL_Rect r{d.x + x * d.w / std::max(1, pw), d.y + y * d.h / std::max(1, ph), ime_.Width(), ime_.Height()};
+    if (imeTex_) SDL_RenderCopy(renderer_, imeTex_, nullptr, &r);
+  }
+
+  detail::Canvas ime_{1, 1};
+  SDL_Texture* imeTex_ = nullptr;
+  int imeW_ = 0, imeH_ = 0;
 
   std::vector<MenuItem> menu_;
   std::vector<TopMenu> tops_;

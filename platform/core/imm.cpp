@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/core/backend_impl.h"
+#include "platform/core/canvas.h"
 #include "platform/core/winapi.h"
 
 struct InputContext {
@@ -196,6 +197,39 @@ void detail::ImeMessageTaken(unsigned serial) {
 }
 
 void detail::ResetIme() { D() = ImeData(); }
+
+bool detail::DrawCompositionWindow(Canvas& cv, int w, int h, int& x, int& y) {
+  const ImeData& d = D();
+  if (!d.composing || d.comp.empty() || w <= 0 || h <= 0) return false;
+  cv.OpenFont();
+  const std::string text = Utf8FromUtf16(d.comp);
+  const int pad = 4, height = 22;
+  const int width = cv.TextWidth(text) + 2 * pad + 2;
+  // At the point the window was given, else the client's bottom-left; kept inside the picture.
+  const COMPOSITIONFORM& f = d.context.form;
+  x = f.dwStyle == CFS_DEFAULT ? 8 : (f.dwStyle & CFS_RECT) ? f.rcArea.left : f.ptCurrentPos.x;
+  y = f.dwStyle == CFS_DEFAULT ? h - height - 8 : (f.dwStyle & CFS_RECT) ? f.rcArea.top : f.ptCurrentPos.y;
+  x = std::clamp(x, 0, std::max(0, w - width));
+  y = std::clamp(y, 0, std::max(0, h - height));
+  cv.Resize(width, height);
+  cv.Fill(0, 0, width, height, kBox);
+  cv.Frame(0, 0, width, height, kShadow, kShadow);
+  cv.Text(pad, 15, text, kText);
+  // The composed text underlined, the caret a line at its place.
+  cv.Fill(pad, 18, width - pad, 19, kText);
+  const int caret = pad + cv.TextWidth(Utf8FromUtf16(d.comp.substr(0, static_cast<size_t>(d.cursor))));
+  cv.Fill(caret, 3, caret + 1, 19, kText);
+  return true;
+}
+
+void detail::OverlayCompositionWindow(uint32_t* pixels, int w, int h) {
+  static Canvas cv(1, 1);
+  int x = 0, y = 0;
+  if (!pixels || !DrawCompositionWindow(cv, w, h, x, y)) return;
+  for (int row = 0; row < cv.Height() && y + row < h; ++row)
+    for (int col = 0; col < cv.Width() && x + col < w; ++col)
+      pixels[static_cast<size_t>(y + row) * w + x + col] = cv.Pixels()[static_cast<size_t>(row) * cv.Width() + col];
+}
 
 }  // namespace qwin
 
