@@ -440,6 +440,7 @@ bool CScoreNameState::OnCommand(int, int nId, LPARAM) {
       }
       [[fallthrough]];
     case kCmdCancel:
+      if (IsImeLanguage()) ResetImeWindowPos();
       m_bFlipPresentation = true;
       m_Draw.SetPresentRect(true, 0, 0, 0, 0);
       if (m_bSubmitMode) {
