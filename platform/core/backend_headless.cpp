@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/backend_impl.h"
+#include "platform/core/imm.h"
 #include "platform/core/profile.h"
 #include "platform/core/script.h"
 #include "platform/core/timeapi.h"
@@ -169,6 +170,12 @@ class HeadlessBackend : public detail::Backend {
       case ScriptCommand::KeyUp: Press(c.keys, false, true); break;
       case ScriptCommand::Text:
         for (unsigned char ch : c.text) InjectChar(ch);
+        break;
+      case ScriptCommand::Compose:
+        if (!ImeCompose(c.text)) std::fprintf(stderr, "compose: the window has no input context\n");
+        break;
+      case ScriptCommand::Commit:
+        if (!ImeCommit(c.text)) std::fprintf(stderr, "commit: the window has no input context, typed as characters\n");
         break;
       case ScriptCommand::Answer: SetScriptedAnswer(c.x); break;
       case ScriptCommand::Shot:

@@ -36,7 +36,28 @@ class Backend {
   virtual bool SetFullscreen(HWND, bool) { return true; }
   virtual bool IsFullscreen() const { return false; }
   virtual DesktopMode Desktop() = 0;
+  // Before the main window exists: bring the key state (GetAsyncKeyState) up
+  // to what the keyboard holds now.
+  virtual void RefreshKeyboard() {}
+  // The input method: whether the main window has a context, and where the
+  // composition window goes (client pixels of the main window).
+  virtual void TextInputAttached(bool /*attached*/) {}
+  virtual void TextInputPlace(const RECT& /*area*/) {}
 };
+
+// The window that takes keyboard input (capture, focus, else the main
+// window); null without one. PostInput queues a message for it that carries
+// an input-method serial (0: none); false without such a window.
+HWND InputWindow();
+bool PostInput(UINT msg, WPARAM wParam, LPARAM lParam, unsigned imeSerial);
+
+class Canvas;
+// The input method's composition window while a composition shows text:
+// drawn into cv, its top-left at (x, y) in pixels of a picture of w x h;
+// false while none shows. Overlay draws it over such a picture of
+// 0x00RRGGBB pixels (rows top-down).
+bool DrawCompositionWindow(Canvas& cv, int w, int h, int& x, int& y);
+void OverlayCompositionWindow(uint32_t* pixels, int w, int h);
 
 // The active back-end, started without a script on first use.
 Backend& ActiveImpl();

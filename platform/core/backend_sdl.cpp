@@ -12,6 +12,7 @@
 
 #include "platform/core/backend_impl.h"
 #include "platform/core/canvas.h"
+#include "platform/core/imm.h"
 #include "platform/core/winapi.h"
 
 namespace qwin {
@@ -113,6 +114,8 @@ class SdlBackend : public detail::Backend {
   bool Start(bool, std::string* error, int* exitStatus) override {
     if (started_) return true;
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // Composition strings longer than an editing event holds come whole.
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     bool ok = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0 && SDL_GetNumVideoDisplays() >= 1;
     // SDL falls back to a window-less driver when no display is reachable;
     // that counts as no display unless asked for by name.
@@ -220,6 +223,12 @@ class SdlBackend : public detail::Backend {
     while (SDL_PollEvent(&e)) {
       Translate(e);
       any = true;
+    }
+    // An emptied composition string that no result followed: cancelled.
+    if (endPending_) {
+      endPending_ = false;
+      ImeCompose("");
+      Draw();
     }
     // Without the focus no frames run: nap instead of spinning a core.
     if (!any && window_ && !GetForegroundWindow()) SDL_Delay(1);
@@ -330,6 +339,43 @@ class SdlBackend : public detail::Backend {
 
   bool IsFullscreen() const override { return fullscreen_; }
 
+  void RefreshKeyboard() override {
+    SDL_PumpEvents();
+    const Uint8* keys = SDL_GetKeyboardState(nullptr);
+    const SDL_Keymod mod = SDL_GetModState();
+    bool left = (mod & KMOD_LSHIFT) || (keys && keys[SDL_SCANCODE_LSHIFT]);
+    bool right = (mod & KMOD_RSHIFT) || (keys && keys[SDL_SCANCODE_RSHIFT]);
+    // SDL learns the keyboard from its own windows' focus; before the first
+    // window the X server is asked.
+    QueryX11Shift(left, right);
+    if (left != leftShift_) InjectKey(VK_LSHIFT, left);
+    if (right != rightShift_) InjectKey(VK_RSHIFT, right);
+    leftShift_ = left;
+    rightShift_ = right;
+  }
+
+  void TextInputAttached(bool attached) override {
+    attached_ = attached;
+    endPending_ = false;
+    if (!attached && SDL_IsTextInputActive()) {
+      // The input method drops what it was composing; plain text goes on.
+      SDL_StopTextInput();
+      SDL_StartTextInput();
+    }
+  }
+
+  void TextInputPlace(const RECT& area) override {
+    if (area.right <= area.left || area.bottom <= area.top) {
+      SDL_SetTextInputRect(nullptr);
+      return;
+    }
+    int l, t, r, b;
+    ToWindow(area.left, area.top, l, t);
+    ToWindow(area.right, area.bottom, r, b);
+    SDL_Rect rect{l, t, std::max(1, r - l), std::max(1, b - t)};
+    SDL_SetTextInputRect(&rect);
+  }
+
   DesktopMode Desktop() override {
     DesktopMode d;
     SDL_DisplayMode m;
@@ -363,7 +409,8 @@ class SdlBackend : public detail::Backend {
     }
     if (barTex_) SDL_DestroyTexture(barTex_);
     if (dropTex_) SDL_DestroyTexture(dropTex_);
-    barTex_ = dropTex_ = nullptr;
+    if (imeTex_) SDL_DestroyTexture(imeTex_);
+    barTex_ = dropTex_ = imeTex_ = nullptr;
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     texture_ = nullptr;
@@ -402,6 +449,7 @@ class SdlBackend : public detail::Backend {
       SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
     }
     DrawMenu();
+    DrawComposition();
     SDL_RenderPresent(renderer_);
   }
 
@@ -478,7 +526,28 @@ class SdlBackend : public detail::Backend {
           InjectChar(static_cast<unsigned>(vk - 'A' + 1));
         break;
       }
+      case SDL_TEXTEDITING:
+      case SDL_TEXTEDITING_EXT: {
+        const bool ext = e.type == SDL_TEXTEDITING_EXT;
+        const char* text = ext ? e.editExt.text : e.edit.text;
+        if (attached_ && text && *text) {
+          endPending_ = false;
+          ImeCompose(text, ext ? e.editExt.start : e.edit.start);
+          Draw();
+        } else if (attached_ && GetImeState().composing) {
+          endPending_ = true;
+        }
+        if (ext) SDL_free(e.editExt.text);
+        break;
+      }
       case SDL_TEXTINPUT: {
+        // The result of a composition.
+        if (attached_ && GetImeState().composing) {
+          endPending_ = false;
+          ImeCommit(e.text.text);
+          Draw();
+          break;
+        }
         // UTF-8 to the 8-bit characters the game reads.
         const unsigned char* p = reinterpret_cast<const unsigned char*>(e.text.text);
         while (*p) {
@@ -688,6 +757,21 @@ class SdlBackend : public detail::Backend {
     if (dropTex_) SDL_RenderCopy(renderer_, dropTex_, nullptr, &dr);
   }
 
+  // The input method's composition window over the picture, at its own size.
+  void DrawComposition() {
+    int pw, ph, x, y;
+    PictureSize(pw, ph);
+    if (!renderer_ || !detail::DrawCompositionWindow(ime_, pw, ph, x, y)) return;
+    Upload(ime_, imeTex_, imeW_, imeH_);
+    const SDL_Rect d = DestRect(nullptr);
+    SDL_Rect r{d.x + x * d.w / std::max(1, pw), d.y + y * d.h / std::max(1, ph), ime_.Width(), ime_.Height()};
+    if (imeTex_) SDL_RenderCopy(renderer_, imeTex_, nullptr, &r);
+  }
+
+  detail::Canvas ime_{1, 1};
+  SDL_Texture* imeTex_ = nullptr;
+  int imeW_ = 0, imeH_ = 0;
+
   std::vector<MenuItem> menu_;
   std::vector<TopMenu> tops_;
   int open_ = -1;
@@ -698,6 +782,40 @@ class SdlBackend : public detail::Backend {
   SDL_Texture* barTex_ = nullptr;
   SDL_Texture* dropTex_ = nullptr;
   int barW_ = 0, barH_ = 0, dropW_ = 0, dropH_ = 0;
+
+  // Whether a Shift key is down on the X server (SDL's video driver x11):
+  // libX11 is asked through SDL's loader, so nothing links against it.
+  static void QueryX11Shift(bool& left, bool& right) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return;
+    void* lib = SDL_LoadObject("libX11.so.6");
+    if (!lib) return;
+    using Open = void* (*)(const char*);
+    using Close = int (*)(void*);
+    using ToCode = unsigned char (*)(void*, unsigned long);
+    using Keymap = int (*)(void*, char*);
+    auto open = reinterpret_cast<Open>(SDL_LoadFunction(lib, "XOpenDisplay"));
+    auto close = reinterpret_cast<Close>(SDL_LoadFunction(lib, "XCloseDisplay"));
+    auto toCode = reinterpret_cast<ToCode>(SDL_LoadFunction(lib, "XKeysymToKeycode"));
+    auto keymap = reinterpret_cast<Keymap>(SDL_LoadFunction(lib, "XQueryKeymap"));
+    if (open && close && toCode && keymap)
+      if (void* dpy = open(nullptr)) {
+        char map[32] = {};
+        keymap(dpy, map);
+        auto down = [&](unsigned long keysym) {
+          const unsigned code = toCode(dpy, keysym);
+          return code != 0 && (map[code / 8] & (1 << (code % 8))) != 0;
+        };
+        left = left || down(0xFFE1);    // Shift_L
+        right = right || down(0xFFE2);  // Shift_R
+        close(dpy);
+      }
+    SDL_UnloadObject(lib);
+  }
+
+  bool attached_ = true;  // the main window has an input context
+  bool endPending_ = false;
+  bool leftShift_ = false, rightShift_ = false;
 
   bool started_ = false;
   HWND hwnd_ = nullptr;

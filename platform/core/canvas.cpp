@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <vector>
 
 namespace qwin::detail {
 namespace {
@@ -19,6 +20,23 @@ uint32_t Blend(uint32_t d, uint32_t s, unsigned a) {
   for (int sh = 0; sh <= 16; sh += 8) {
     unsigned dc = (d >> sh) & 0xFF, sc = (s >> sh) & 0xFF;
     out |= ((dc * (255 - a) + sc * a) / 255) << sh;
+  }
+  return out;
+}
+
+// The code points of UTF-8 text (a stray byte stands for itself).
+std::vector<unsigned> CodePoints(const std::string& s) {
+  std::vector<unsigned> out;
+  for (size_t i = 0; i < s.size();) {
+    unsigned c = static_cast<unsigned char>(s[i++]);
+    const int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    unsigned cp = c & (extra == 3 ? 0x07 : extra == 2 ? 0x0F : extra == 1 ? 0x1F : 0xFF);
+    int n = 0;
+    while (n < extra && i + n < s.size() && (static_cast<unsigned char>(s[i + n]) & 0xC0) == 0x80)
+      cp = (cp << 6) | (static_cast<unsigned char>(s[i + n++]) & 0x3F);
+    if (n < extra) cp = c;
+    i += static_cast<size_t>(n);
+    out.push_back(cp);
   }
   return out;
 }
@@ -76,7 +94,7 @@ int Canvas::TextWidth(const std::string& s) {
   FT_Face face = static_cast<FT_Face>(face_);
   if (!face) return static_cast<int>(s.size()) * 7;
   int w = 0;
-  for (unsigned char c : s)
+  for (unsigned c : CodePoints(s))
     if (FT_Load_Char(face, c, FT_LOAD_DEFAULT) == 0) w += static_cast<int>(face->glyph->advance.x >> 6);
   return w;
 }
@@ -84,7 +102,7 @@ int Canvas::TextWidth(const std::string& s) {
 void Canvas::Text(int x, int y, const std::string& s, uint32_t color) {
   FT_Face face = static_cast<FT_Face>(face_);
   if (!face) return;
-  for (unsigned char c : s) {
+  for (unsigned c : CodePoints(s)) {
     if (FT_Load_Char(face, c, FT_LOAD_RENDER) != 0) continue;
     FT_GlyphSlot g = face->glyph;
     const FT_Bitmap& bm = g->bitmap;

@@ -22,6 +22,7 @@ class Canvas {
   void Resize(int w, int h);
   void Fill(int l, int t, int r, int b, uint32_t c);
   void Frame(int l, int t, int r, int b, uint32_t topLeft, uint32_t bottomRight);
+  // Texts are UTF-8.
   int TextWidth(const std::string& s);
   // Draws at the baseline y.
   void Text(int x, int y, const std::string& s, uint32_t color);

@@ -189,8 +189,12 @@ void FrameSourceGone(uint64_t source) {
 }
 
 bool SaveLastFrameAsPng(const char* path) {
-  const detail::StoredFrame* f = detail::LastFrame();
-  if (!f || !path || !*path) return false;
+  const detail::StoredFrame* last = detail::LastFrame();
+  if (!last || !path || !*path) return false;
+  // What the window shows: the frame, and over it the input method's composition window.
+  detail::StoredFrame shown = *last;
+  detail::OverlayCompositionWindow(shown.pixels.data(), shown.width, shown.height);
+  const detail::StoredFrame* f = &shown;
   std::string tmp = std::string(path) + ".part";
   FILE* fp = std::fopen(tmp.c_str(), "wb");
   if (!fp) return false;

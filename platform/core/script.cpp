@@ -149,6 +149,14 @@ bool ParseScriptLine(const std::string& rawLine, int lineNo, ScriptCommand& c, b
     c.kind = ScriptCommand::Text;
     c.text = rest;
     if (c.text.empty()) return fail("'text' needs a string");
+  } else if (word == "compose") {
+    // The composition string (UTF-8); none cancels the composition.
+    c.kind = ScriptCommand::Compose;
+    c.text = rest;
+  } else if (word == "commit") {
+    c.kind = ScriptCommand::Commit;
+    c.text = rest;
+    if (c.text.empty()) return fail("'commit' needs a string");
   } else if (word == "answer") {
     c.kind = ScriptCommand::Answer;
     if (args.size() != 1 || !ParseInt(args[0], c.x)) return fail("'answer' needs a number");

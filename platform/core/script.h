@@ -26,13 +26,15 @@ struct ScriptCommand {
     Shot,
     Quit,
     Command,
-    Query
+    Query,
+    Compose,
+    Commit
   };
   Kind kind = Wait;
   int x = 0;              // wait: milliseconds; answer: the answer; command: the id
   int y = 0;              // command: the argument
   std::vector<int> keys;  // modifiers first, the key last
-  std::string text;       // text: the characters; shot: the file; query: what
+  std::string text;       // text, compose, commit: the characters; shot: the file; query: what
   int line = 0;
 };
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/backend_impl.h"
+#include "platform/core/imm.h"
 #include "platform/core/profile.h"
 #include "platform/core/timeapi.h"
 #include "platform/core/winapi.h"
@@ -47,7 +48,8 @@ struct WindowRec {
 struct Entry {
   MSG msg;
   int vk = 0;
-  int change = -1;  // -1 none, 0 up, 1 down
+  int change = -1;         // -1 none, 0 up, 1 down
+  unsigned imeSerial = 0;  // the input-method strings it carries (0 none)
 };
 
 struct AccelTable {
@@ -173,7 +175,9 @@ bool TakeMatching(MSG* out, HWND hwnd, UINT lo, UINT hi, bool remove) {
     *out = it->msg;
     if (remove) {
       if (it->change >= 0) ApplyKey(S().msgKeys, it->vk, it->change == 1);
+      const unsigned serial = it->imeSerial;
       q.erase(it);
+      if (serial) qwin::detail::ImeMessageTaken(serial);
     }
     return true;
   }
@@ -217,8 +221,8 @@ void ClampToClip(int& x, int& y) {
   y = sy - o.y;
 }
 
-void PostRaw(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, int vk = 0, int change = -1) {
-  S().queue.push_back(Entry{MSG{hwnd, msg, wParam, lParam, timeGetTime(), S().cursor}, vk, change});
+void PostRaw(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, int vk = 0, int change = -1, unsigned imeSerial = 0) {
+  S().queue.push_back(Entry{MSG{hwnd, msg, wParam, lParam, timeGetTime(), S().cursor}, vk, change, imeSerial});
 }
 
 }  // namespace
@@ -564,7 +568,7 @@ BOOL ReleaseCapture() {
 HWND GetCapture() { return S().capture; }
 
 // ---- Messages -----------------------------------------------------------------
-LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM) {
+LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_SYSCOMMAND:
@@ -577,6 +581,20 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM) {
       return 0;
     case WM_PAINT:
     case WM_ERASEBKGND: return 1;
+    case WM_IME_COMPOSITION:
+      // A result the window does not read itself arrives as WM_IME_CHAR, one
+      // UTF-16 unit each, and from there as WM_CHAR.
+      if (lParam & GCS_RESULTSTR) {
+        std::u16string result(static_cast<size_t>(std::max<LONG>(
+                                  0, ImmGetCompositionStringW(ImmGetContext(hwnd), GCS_RESULTSTR, nullptr, 0))) /
+                                  2,
+                              u'\0');
+        ImmGetCompositionStringW(ImmGetContext(hwnd), GCS_RESULTSTR, result.data(),
+                                 static_cast<DWORD>(result.size() * 2));
+        for (char16_t u : result) SendMessage(hwnd, WM_IME_CHAR, u, 1);
+      }
+      return 0;
+    case WM_IME_CHAR: SendMessage(hwnd, WM_CHAR, wParam, 1); return 0;
     default: return 0;
   }
 }
@@ -734,7 +752,9 @@ BOOL DrawMenuBar(HWND hwnd) { return Find(hwnd) ? TRUE : FALSE; }
 
 // ---- Keyboard, mouse, cursor -----------------------------------------------------
 short GetAsyncKeyState(int vk) {
-  qwin::detail::ActiveImpl();
+  qwin::detail::Backend& be = qwin::detail::ActiveImpl();
+  // Before any window the keyboard is asked directly (Shift held at start).
+  if (!S().main) be.RefreshKeyboard();
   if (vk < 0 || vk > 255) return 0;
   return (S().keys[vk] & 0x80) ? static_cast<short>(0x8000) : 0;
 }
@@ -1068,6 +1088,15 @@ void ResetInputState() {
 }
 
 HWND MainWindow() { return S().main; }
+
+HWND detail::InputWindow() { return InputTarget(); }
+
+bool detail::PostInput(UINT msg, WPARAM wParam, LPARAM lParam, unsigned imeSerial) {
+  HWND target = InputTarget();
+  if (!target) return false;
+  PostRaw(target, msg, wParam, lParam, 0, -1, imeSerial);
+  return true;
+}
 size_t QueuedMessageCount() { return S().queue.size(); }
 
 void ResetWindowSystem() {
@@ -1087,6 +1116,7 @@ void ResetWindowSystem() {
   S().cursorCount = 0;
   S().active = false;
   ResetInputState();
+  detail::ResetIme();
 }
 
 }  // namespace qwin

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "online/HighScoreMgr.h"
+#include "platform/core/imm.h"
 #include "platform/core/timeapi.h"
 #include "shell/cues/SoundCues.h"
 #include "shell/dialogs/DialogControls.h"
@@ -20,8 +21,10 @@
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
+#include "zuv32/libs/QorText/QorText.h"
 #include "zuv32/libs/Util/QorStrings.h"
 #include "zuv32/libs/Util/QorTranslationTable.h"
+#include "zuv32/libs/Util/QorUtil.h"
 #include "zuv32/libs/Zuv/Display.h"
 #include "zuv32/libs/Zuv/Engine.h"
 
@@ -137,16 +140,46 @@ bool CScoreNameState::Init(int nType, int a, int b, int c) {
       m_Draw.SetPresentRect(false, 0, 0, 799, 599);
     }
   }
+  // Where input methods serve only the text dialogs, this is one of them.
+  if (GetGameMgr().ImeOnlyInTextDialogs()) GetGameMgr().AttachImeContext();
+  m_bComposing = false;
   SetResults(kCmdOk, kCmdCancel);
   return ok;
 }
 
 void CScoreNameState::Term() {
-  if (m_bCloseAtOnce && !m_bDialogInit) {
+  if (m_bCloseAtOnce && !m_bDialogInit)
     CGameState::Term();
-    return;
-  }
-  TermDialog();
+  else
+    TermDialog();
+  if (IsImeLanguage()) ResetImeWindowPos();
+  if (GetGameMgr().ImeOnlyInTextDialogs()) GetGameMgr().DetachImeContext();
+}
+
+void CScoreNameState::SetImeWindowPos(int x, int y) {
+  HWND hwnd = GetGameMainWindow();
+  HIMC himc = ImmGetContext(hwnd);
+  if (!himc) return;
+  COMPOSITIONFORM form{};
+  form.dwStyle = CFS_POINT;
+  form.ptCurrentPos = POINT{x, y};
+  ImmSetCompositionWindow(himc, &form);
+  ImmReleaseContext(hwnd, himc);
+}
+
+void CScoreNameState::ResetImeWindowPos() {
+  HWND hwnd = GetGameMainWindow();
+  HIMC himc = ImmGetContext(hwnd);
+  if (!himc) return;
+  COMPOSITIONFORM form{};
+  form.dwStyle = CFS_DEFAULT;
+  ImmSetCompositionWindow(himc, &form);
+  ImmReleaseContext(hwnd, himc);
+}
+
+bool CScoreNameState::CanDraw(UTF32 nCodePoint) {
+  CQorText* text = GetGameText();
+  return !text || text->HasGlyph("comic", nCodePoint);
 }
 
 void CScoreNameState::UpdateShownName() {
@@ -230,6 +263,12 @@ void CScoreNameState::DrawNameEdit(bool bIntoCopy) {
   drawer.SetGlyphBounds(false);
   drawer.SetClipToRect(true);
   drawer.Draw(m_sShown);
+  if (!IsImeLanguage()) return;
+  // The composition window follows the end of the name.
+  int l = left + 39, t = top + 167, r = left + 412, b = top + 194;
+  text->DrawText(nullptr, nullptr, nullptr, m_sName, &l, &t, &r, &b, "Arial", 18 * 64, 18 * 64, RGB(255, 255, 255), 255,
+                 0, 0, 0, 0, 0, QORTEXT_ALIGN_LEFT | QORTEXT_ALIGN_TOP | QORTEXT_NO_WRAP | QORTEXT_MEASURE, 0);
+  SetImeWindowPos(r > left + 39 && r < left + 412 ? r + 2 : left + 41, top + 171);
 }
 
 bool CScoreNameState::Redraw(bool bAsBackground) {
@@ -401,6 +440,7 @@ bool CScoreNameState::OnCommand(int, int nId, LPARAM) {
       }
       [[fallthrough]];
     case kCmdCancel:
+      if (IsImeLanguage()) ResetImeWindowPos();
       m_bFlipPresentation = true;
       m_Draw.SetPresentRect(true, 0, 0, 0, 0);
       if (m_bSubmitMode) {
@@ -460,6 +500,27 @@ bool CScoreNameState::OnImeEndComposition(HWND, WPARAM, LPARAM) {
   return true;
 }
 
+// The result of a composition is read here; its other messages are the
+// input method's own.
+bool CScoreNameState::OnImeComposition(HWND hwnd, WPARAM, LPARAM lParam) {
+  if (!IsImeLanguage()) return false;
+  if ((lParam & GCS_RESULTSTR) && GetWindowsVersionCode() > 1499) {
+    HIMC himc = ImmGetContext(hwnd);
+    UTF16 result[kNameUnits + 2] = {};
+    const LONG bytes = himc ? ImmGetCompositionStringW(himc, GCS_RESULTSTR, result, sizeof result - sizeof(UTF16)) : 0;
+    ImmReleaseContext(hwnd, himc);
+    for (LONG i = 0; i < bytes / LONG(sizeof(UTF16)) && i < kNameUnits + 1; ++i) AddChar(result[i]);
+    return true;
+  }
+  if (lParam == GCS_CURSORPOS) {
+    m_Draw.SetPresentRect(false, 210, 312, 590, 338);
+    m_Draw.Present(true);
+    m_Draw.SetPresentRect(false, 0, 0, 0, 0);
+    m_Draw.Present(true);
+  }
+  return false;
+}
+
 bool CScoreNameState::AddChar(int ch) {
   if (m_bSubmitMode || m_bFailureView || m_bCloseAtOnce || m_bCheated) return false;
   if (CTranslationTable* table = GetGameMgr().GetTranslationTable()) ch = table->Translate(static_cast<uint32_t>(ch));
@@ -482,7 +543,7 @@ bool CScoreNameState::AddChar(int ch) {
     if (n >= 2) code[n - 2] = 0;
   } else if (last < 32) {
     return false;
-  } else if (units >= static_cast<size_t>(kNameUnits) || static_cast<int>(units) >= m_nMaxSize) {
+  } else if (units >= static_cast<size_t>(kNameUnits) || static_cast<int>(units) >= m_nMaxSize || !CanDraw(last)) {
     return false;
   }
   char utf8[260] = {};

@@ -51,6 +51,7 @@ class CScoreNameState : public CScreenDialog {
   bool OnImeChar(WPARAM wParam, LPARAM lParam) override;
   bool OnImeStartComposition(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
   bool OnImeEndComposition(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
+  bool OnImeComposition(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
 
   // One typed character (8 is Backspace); true when the name changed.
   bool AddChar(int ch);
@@ -60,6 +61,10 @@ class CScoreNameState : public CScreenDialog {
   void EndSubmit();
   void UpdateWorkingAnimation();
   void DrawNameEdit(bool bIntoCopy);
+  // The input method's composition window at a point of the screen, or back
+  // in its default place.
+  void SetImeWindowPos(int x, int y);
+  void ResetImeWindowPos();
 
   // The name without the caret, and as shown.
   const char* GetName() const { return m_sName; }
@@ -74,6 +79,8 @@ class CScoreNameState : public CScreenDialog {
 
  private:
   bool IsImeLanguage() const;
+  // The fonts of the field draw the code point (no empty box).
+  static bool CanDraw(UTF32 nCodePoint);
   void UpdateShownName();
   void SwitchView(const char* sSetName, int nFrame);
   void Close(int nCommand);

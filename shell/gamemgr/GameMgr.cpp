@@ -565,6 +565,8 @@ bool CGameMgr::Init(CAppWnd* pWnd, const char* sCommandLine) {
   // The window and the base manager.
   LogPrintf("CGameMgr::Init() - Enter\n");
   m_bTermPending = true;
+  m_bImeDetached = false;
+  m_hSavedImc = nullptr;
   if (!CGameMgrBase::Init(pWnd, sCommandLine)) return false;
   // Sleep switch, clocks, screen metrics, frame rate and the random seed.
   if (GetPrivateProfileInt("Internal", "EnableSleep", 0, settings.c_str()) != 0) SetSleep(true);
@@ -683,11 +685,12 @@ bool CGameMgr::Init(CAppWnd* pWnd, const char* sCommandLine) {
   int start = m_Build.bSkipLogo1 ? STATE_TITLE : STATE_LOGO;
   LogPrintf("Setting starting state (%i)...\n", start);
   if (!g_StateMgr.SetState(start, 0, 0, 0)) return false;
-  // Start-up done. This system has no input method contexts to detach; the choice is kept.
   m_bStartupComplete = true;
   qwin::NoteStartupComplete();
-  m_bImeDetached =
-      m_Build.bEnableImeOnlyInTextDialogs || (nWindowsVersion < m_Build.nEnableImeMinVersion && !m_bIsEnglish);
+  // Input methods only in the text dialogs (or none on old systems): the
+  // main window gives its context up until such a dialog asks for it.
+  if (m_Build.bEnableImeOnlyInTextDialogs || (nWindowsVersion < m_Build.nEnableImeMinVersion && !m_bIsEnglish))
+    DetachImeContext();
   LogPrintf("CGameMgr::Init() - Exit\n");
   return true;
 }
@@ -811,6 +814,28 @@ bool CGameMgr::OnRButtonDown(WPARAM k, int x, int y) { return ToState(&CState::O
 bool CGameMgr::OnLButtonUp(WPARAM k, int x, int y) { return ToState(&CState::OnLButtonUp, k, x, y); }
 bool CGameMgr::OnRButtonUp(WPARAM k, int x, int y) { return ToState(&CState::OnRButtonUp, k, x, y); }
 bool CGameMgr::OnChar(WPARAM w, LPARAM l) { return ToState(&CState::OnChar, w, l); }
+bool CGameMgr::ImeOnlyInTextDialogs() const {
+  return m_Build.bEnableImeOnlyInTextDialogs && GetWindowsVersionCode() >= m_Build.nEnableImeMinVersion &&
+         !m_bIsEnglish;
+}
+
+void CGameMgr::AttachImeContext() {
+  HWND hwnd = GetGameMainWindow();
+  if (!m_bImeDetached || !hwnd) return;
+  ImmAssociateContext(hwnd, m_hSavedImc);
+  m_hSavedImc = nullptr;
+  m_bImeDetached = false;
+  LogPrintf("IME context attached\n");
+}
+
+void CGameMgr::DetachImeContext() {
+  HWND hwnd = GetGameMainWindow();
+  if (m_bImeDetached || !hwnd) return;
+  m_hSavedImc = ImmAssociateContext(hwnd, nullptr);
+  m_bImeDetached = true;
+  LogPrintf("IME context detached\n");
+}
+
 bool CGameMgr::OnImeChar(WPARAM w, LPARAM l) { return ToState(&CState::OnImeChar, w, l); }
 bool CGameMgr::OnUniChar(WPARAM w, LPARAM l) { return ToState(&CState::OnUniChar, w, l); }
 bool CGameMgr::OnImeComposition(HWND h, WPARAM w, LPARAM l) { return ToState(&CState::OnImeComposition, h, w, l); }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/core/imm.h"
 #include "shell/gamemgr/CommandIds.h"
 #include "shell/settings/Options.h"
 #include "zuv32/libs/App/App.h"
@@ -164,7 +165,13 @@ class CGameMgr : public CGameMgrBase {
   int GetScreenHeight() const { return m_nScreenHeight; }
   bool IsPaletteDesktop() const { return m_bPaletteDesktop; }
   int GetMusicVolume() const { return m_nMusicVolume; }
+  // The input context is detached from the main window at start when input
+  // methods serve only the text dialogs; the score-name entry attaches it
+  // again while it is open.
   bool IsImeDetached() const { return m_bImeDetached; }
+  bool ImeOnlyInTextDialogs() const;
+  void AttachImeContext();
+  void DetachImeContext();
   bool IsRestoring() const { return m_bRestoring; }
   bool IsToggling() const { return m_bToggling; }
   bool IsRestorationArmed() const { return m_bRestorationArmed; }
@@ -215,6 +222,7 @@ class CGameMgr : public CGameMgrBase {
   int m_nMusicVolume = 100;
   bool m_bStartupComplete = false;
   bool m_bImeDetached = false;
+  HIMC m_hSavedImc = nullptr;  // the main window's context while it is detached
   bool m_bRestoring = false;
   bool m_bToggling = false;
   bool m_bRestorationArmed = true;

@@ -3,6 +3,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/core/imm.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gamemgr/GameState.h"
 #include "shell/gamemgr/StateFactory.h"
@@ -100,5 +101,14 @@ void AddShellScriptQueries() {
     auto* s = dynamic_cast<CGameState*>(GetGameStateMgr().GetCurrentState());
     if (!s) return;
     if (const CQorGuiMgr* gui = s->GetControlList()) DescribeControls(*gui, lines);
+  });
+  AddScriptQuery("ime", [](const std::vector<std::string>&, std::vector<std::string>& lines) {
+    const qwin::ImeState ime = qwin::GetImeState();
+    const DWORD style = ime.form.dwStyle;
+    const char* place = style == CFS_DEFAULT ? "default" : (style & CFS_RECT) ? "rect" : "point";
+    lines.push_back("ime " + QueryField("attached", ime.attached) + " " + QueryField("composing", ime.composing) + " " +
+                    QueryField("text", ime.text) + " " + QueryField("cursor", ime.cursor));
+    lines.push_back("window " + QueryField("style", place) + " " + QueryField("x", ime.form.ptCurrentPos.x) + " " +
+                    QueryField("y", ime.form.ptCurrentPos.y));
   });
 }

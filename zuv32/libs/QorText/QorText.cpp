@@ -73,6 +73,13 @@ void CQorText::Term() {
   m_bInitialized = false;
 }
 
+bool CQorText::HasGlyph(const char* sFont, unsigned int nCodePoint) const {
+  CQorTextFont* pFont = sFont ? FindFont(sFont) : nullptr;
+  if (!pFont) pFont = m_pDefaultFont;
+  if (!pFont || !pFont->m_pFace || !pFont->m_pFace->IsOpen()) return false;
+  return FT_Get_Char_Index(pFont->m_pFace->GetFace(), nCodePoint) != 0;
+}
+
 CQorTextFont* CQorText::FindFont(const char* sName) const {
   if (!sName) return nullptr;
   for (const auto& f : m_fonts)

@@ -67,6 +67,9 @@ class CQorText {
   CQorTextFont* LoadFontFromMemory(std::vector<BYTE> data, const char* sName, int nIndex, DWORD nFlags, int nGamma);
   CQorTextFont* FindFont(const char* sName) const;
   CQorTextFont* GetDefaultFont() const { return m_pDefaultFont; }
+  // Whether the font (the default one when it is not loaded) has a glyph of
+  // its own for the code point, rather than the empty box.
+  bool HasGlyph(const char* sFont, unsigned int nCodePoint) const;
   void SetDefaultFont(CQorTextFont* pFont) { m_pDefaultFont = pFont; }
   size_t GetFontCount() const { return m_fonts.size(); }
   const std::string& GetSystemFontFolder() const { return m_sSystemFontFolder; }
