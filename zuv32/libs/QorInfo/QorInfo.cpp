@@ -60,6 +60,16 @@ bool ReadLine(const unsigned char*& p, const unsigned char* pEnd, char* sLine) {
 
 }  // namespace
 
+std::string QorInfoNameKey(std::string_view sName) {
+  size_t b = 0, e = sName.size();
+  while (b < e && IsTrimBlank(sName[b])) ++b;
+  while (e > b && IsTrimBlank(sName[e - 1])) --e;
+  std::string key(sName.substr(b, e - b));
+  for (char& c : key)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return key;
+}
+
 bool CQorInfo::TrimmedEqual(const char* a, const char* b, bool bNoCase) {
   return a && b && CompareTrimmed(a, b, bNoCase) == 0;
 }
@@ -97,6 +107,10 @@ bool CQorInfo::ParseBool(const char* sValue, bool* pValue) {
 
 CQorInfoEntry* CQorInfoBlock::FindEntry(const char* sName) const {
   if (!sName) return nullptr;
+  if (m_pIndex) {
+    auto it = m_pIndex->find(QorInfoNameKey(sName));
+    return it == m_pIndex->end() ? nullptr : it->second;
+  }
   for (const auto& e : m_entries)
     if (CQorInfo::TrimmedEqual(e->GetName(), sName, true)) return e.get();
   return nullptr;
@@ -125,7 +139,7 @@ CQorInfoBlock* CQorInfo::OpenBlock(const char* sLine) {
   const char* pClose = std::strchr(sLine, ']');
   if (!pClose) return nullptr;
   std::string sName(sLine + 1, pClose);
-  CQorInfoType* pType = FindType(sName.c_str());
+  CQorInfoType*& pType = m_typeIndex[QorInfoNameKey(sName)];
   if (!pType) {
     m_types.push_back(std::make_unique<CQorInfoType>(sName));
     pType = m_types.back().get();
@@ -141,6 +155,13 @@ void CQorInfo::AddEntry(CQorInfoBlock* pBlock, const char* sLine) {
   std::string sName(sLine, pEq);
   if (pBlock->FindEntry(sName.c_str())) return;  // the first occurrence wins
   pBlock->m_entries.push_back(std::make_unique<CQorInfoEntry>(std::move(sName), std::string(pEq + 1)));
+  auto& entries = pBlock->m_entries;
+  if (!pBlock->m_pIndex && entries.size() >= CQorInfoBlock::kIndexFrom) {
+    pBlock->m_pIndex = std::make_unique<std::unordered_map<std::string, CQorInfoEntry*>>();
+    for (const auto& e : entries) pBlock->m_pIndex->emplace(QorInfoNameKey(e->m_sName), e.get());
+  } else if (pBlock->m_pIndex) {
+    pBlock->m_pIndex->emplace(QorInfoNameKey(entries.back()->m_sName), entries.back().get());
+  }
 }
 
 bool CQorInfo::LoadFromBuffer(const void* pData, int nLength, const char* sWanted) {
@@ -223,15 +244,17 @@ bool CQorInfo::LoadFromResource(const char* sName, const char* sType, HINSTANCE 
   return pData && LoadFromBuffer(pData, int(nSize), sMetaName ? sName : nullptr);
 }
 
-void CQorInfo::RemoveAll() { m_types.clear(); }
+void CQorInfo::RemoveAll() {
+  m_typeIndex.clear();
+  m_types.clear();
+}
 
 // ---- lookups ------------------------------------------------------------
 
 CQorInfoType* CQorInfo::FindType(const char* sType) const {
   if (!sType) return nullptr;
-  for (const auto& t : m_types)
-    if (TrimmedEqual(t->GetName(), sType, true)) return t.get();
-  return nullptr;
+  auto it = m_typeIndex.find(QorInfoNameKey(sType));
+  return it == m_typeIndex.end() ? nullptr : it->second;
 }
 
 CQorInfoBlock* CQorInfo::FindBlock(const char* sType, const char* sKeyName, const char* sKeyValue, bool bNoCase) const {

@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/wintypes.h"
@@ -11,6 +13,9 @@
 class CQorLogSink;
 class CRezFileSource;
 class CQorInfoType;
+
+// Names as the lookups compare them: trimmed and in lower case.
+std::string QorInfoNameKey(std::string_view sName);
 
 // A logical line holds at most this many characters; the rest is dropped.
 constexpr int kQorInfoMaxLine = 10239;
@@ -41,8 +46,11 @@ class CQorInfoBlock {
 
  private:
   friend class CQorInfo;
+  // Blocks this long get an index of their names (the first of a name only).
+  static constexpr size_t kIndexFrom = 8;
   CQorInfoType* m_pType;
   std::vector<std::unique_ptr<CQorInfoEntry>> m_entries;
+  std::unique_ptr<std::unordered_map<std::string, CQorInfoEntry*>> m_pIndex;
 };
 
 class CQorInfoType {
@@ -118,5 +126,7 @@ class CQorInfo {
   void AddEntry(CQorInfoBlock* pBlock, const char* sLine);
 
   std::vector<std::unique_ptr<CQorInfoType>> m_types;
+  // Every type by its name key; the first type of a key only.
+  std::unordered_map<std::string, CQorInfoType*> m_typeIndex;
   CQorLogSink* m_pLog = nullptr;
 };

@@ -101,6 +101,40 @@ TEST(QorInfo, TypesBlocksAndSelection) {
   EXPECT_EQ(info.GetInt("font", "size", 7), 7);
 }
 
+// Blocks of many keys and files of many types are looked up through an
+// index: the same answers as the short ones, the first of a name winning.
+TEST(QorInfo, LongBlocksAndManyTypesAnswerAsShortOnes) {
+  std::string text = "[long]\n";
+  for (int i = 0; i < 40; ++i) text += "k" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  text += " K3 =again\nk40\t=40\n";
+  for (int i = 0; i < 300; ++i) text += "[t" + std::to_string(i) + "]\nv=" + std::to_string(i) + "\n";
+  text += "[ T7 ]\nv=later\nw=only here\n";
+  CQorInfo info;
+  ASSERT_TRUE(Parse(info, text));
+  struct Row {
+    const char* type;
+    const char* name;
+    const char* expected;  // null: missing
+  } rows[] = {{"long", "k0", "0"},      {"LONG", " K39 ", "39"}, {"long", "k3", "3"},  {"long", "k40", "40"},
+              {"long", "k41", nullptr}, {"t0", "v", "0"},        {"T299", "v", "299"}, {" t7", "v", "7"},
+              {"t7", "w", nullptr},     {"t300", "v", nullptr}};
+  for (const Row& r : rows) {
+    const char* v = info.GetString(r.type, r.name, nullptr);
+    if (!r.expected)
+      EXPECT_EQ(v, nullptr) << r.type << " " << r.name;
+    else
+      EXPECT_STREQ(v, r.expected) << r.type << " " << r.name;
+  }
+  EXPECT_EQ(info.FindType("long")->GetBlock(0)->GetEntryCount(), 41u);
+  // "[ T7 ]" is a second block of the type t7.
+  EXPECT_EQ(info.GetTypeCount(), 301u);
+  EXPECT_STREQ(info.FindType("t7")->GetBlock(1)->GetString("w", nullptr), "only here");
+  info.RemoveAll();
+  EXPECT_EQ(info.FindType("t7"), nullptr);
+  ASSERT_TRUE(Parse(info, "[t7]\nv=new\n"));
+  EXPECT_STREQ(info.GetString("t7", "v", nullptr), "new");
+}
+
 TEST(QorInfo, ValueConversions) {
   struct Row {
     const char* value;
