@@ -112,6 +112,24 @@ TEST_F(DamagedSettingsAtStart, UnreadableSectionsAndALostGuidTakeTheLastCopy) {
   }
 }
 
+// Damaged while the game runs: the exit's write keeps the sound last copy
+// and the damaged file beside it.
+TEST_F(DamagedSettingsAtStart, AFileDamagedDuringTheRunNeverBecomesTheLastCopy) {
+  MakeSoundFiles();
+  const std::string cut = good.substr(0, good.find("[User1]"));
+  std::vector<Profile> loaded;
+  ASSERT_TRUE(RunStartAndStop([&] {
+    loaded = Profiles();
+    TempDir::Write(Ini(), cut);
+  }));
+  EXPECT_EQ(loaded, profiles);
+  EXPECT_EQ(TempDir::Read(Last()), last);
+  EXPECT_EQ(TempDir::Read(Ini() + ".damaged"), cut);
+  EXPECT_TRUE(CUserList::IsSoundSettingsText(TempDir::Read(Ini())));
+  // A second damaged file gets a name of its own.
+  EXPECT_EQ(DamagedCopyPath(Ini()), Ini() + ".damaged2");
+}
+
 // Without a sound last copy the file is read as it is (as much of it as can
 // be) and nothing is kept aside.
 TEST_F(DamagedSettingsAtStart, WithoutASoundLastCopyTheFileIsReadAsItIs) {
