@@ -144,6 +144,7 @@ CQorInfoBlock* CQorInfo::OpenBlock(const char* sLine) {
     m_types.push_back(std::make_unique<CQorInfoType>(sName));
     pType = m_types.back().get();
   }
+  pType->DropIndexes();
   pType->m_blocks.push_back(std::make_unique<CQorInfoBlock>(pType));
   return pType->m_blocks.back().get();
 }
@@ -154,6 +155,7 @@ void CQorInfo::AddEntry(CQorInfoBlock* pBlock, const char* sLine) {
   if (!pEq || pEq == sLine) return;
   std::string sName(sLine, pEq);
   if (pBlock->FindEntry(sName.c_str())) return;  // the first occurrence wins
+  pBlock->m_pType->DropIndexes();
   pBlock->m_entries.push_back(std::make_unique<CQorInfoEntry>(std::move(sName), std::string(pEq + 1)));
   auto& entries = pBlock->m_entries;
   if (!pBlock->m_pIndex && entries.size() >= CQorInfoBlock::kIndexFrom) {
@@ -262,11 +264,36 @@ CQorInfoBlock* CQorInfo::FindBlock(const char* sType, const char* sKeyName, cons
   if (!pType || pType->m_blocks.empty()) return nullptr;
   if (!sKeyName) return pType->m_blocks.front().get();
   if (!sKeyValue) return nullptr;
-  for (const auto& b : pType->m_blocks) {
-    CQorInfoEntry* e = b->FindEntry(sKeyName);
-    if (e && TrimmedEqual(e->GetValue(), sKeyValue, bNoCase)) return b.get();
-  }
-  return nullptr;
+  return pType->FindKeyed(sKeyName, sKeyValue, bNoCase);
+}
+
+namespace {
+// A value as a keyed lookup compares it: trimmed, and in lower case when case-free.
+std::string ValueKey(const char* sValue, bool bNoCase) {
+  if (bNoCase) return QorInfoNameKey(sValue);
+  std::string_view v(sValue);
+  size_t b = 0, e = v.size();
+  while (b < e && IsTrimBlank(v[b])) ++b;
+  while (e > b && IsTrimBlank(v[e - 1])) --e;
+  return std::string(v.substr(b, e - b));
+}
+}  // namespace
+
+CQorInfoBlock* CQorInfoType::FindKeyed(const char* sKeyName, const char* sKeyValue, bool bNoCase) const {
+  std::lock_guard<std::mutex> hold(m_indexLock);
+  const std::string name = QorInfoNameKey(sKeyName);
+  auto [it, made] = m_keyed.try_emplace((bNoCase ? "i" : "c") + name);
+  BlockIndex& index = it->second;
+  if (made)
+    for (const auto& b : m_blocks)
+      if (CQorInfoEntry* e = b->FindEntry(name.c_str())) index.emplace(ValueKey(e->GetValue(), bNoCase), b.get());
+  auto found = index.find(ValueKey(sKeyValue, bNoCase));
+  return found == index.end() ? nullptr : found->second;
+}
+
+void CQorInfoType::DropIndexes() {
+  std::lock_guard<std::mutex> hold(m_indexLock);
+  m_keyed.clear();
 }
 
 const char* CQorInfo::GetString(const char* sType, const char* sKeyName, const char* sKeyValue, const char* sName,
@@ -303,6 +330,7 @@ void CQorInfo::DumpToLog() const {
 void CQorInfo::ReplaceCharacters(const char* sType, const char* sName, char chReplacement, const char* sKeep) {
   for (const auto& t : m_types) {
     if (sType && !TrimmedEqual(t->GetName(), sType, true)) continue;
+    t->DropIndexes();
     for (const auto& b : t->m_blocks)
       for (const auto& e : b->m_entries) {
         if (sName && !TrimmedEqual(e->GetName(), sName, true)) continue;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -62,8 +63,17 @@ class CQorInfoType {
 
  private:
   friend class CQorInfo;
+  using BlockIndex = std::unordered_map<std::string, CQorInfoBlock*>;
+  // The first block whose entry sKeyName has the value sKeyValue, through an
+  // index made on the first such lookup and dropped when the type changes.
+  CQorInfoBlock* FindKeyed(const char* sKeyName, const char* sKeyValue, bool bNoCase) const;
+  void DropIndexes();
+
   std::string m_sName;
   std::vector<std::unique_ptr<CQorInfoBlock>> m_blocks;
+  mutable std::mutex m_indexLock;
+  // (case-free flag, name key of the entry) -> value key -> first block.
+  mutable std::unordered_map<std::string, BlockIndex> m_keyed;
 };
 
 class CQorInfo {

@@ -135,6 +135,34 @@ TEST(QorInfo, LongBlocksAndManyTypesAnswerAsShortOnes) {
   EXPECT_STREQ(info.GetString("t7", "v", nullptr), "new");
 }
 
+// Blocks selected by the value of one of their entries, as the texts are.
+TEST(QorInfo, KeyedSelectionKeepsTheFirstAndSeesLaterChanges) {
+  std::string text;
+  for (int i = 0; i < 500; ++i) text += "[string]\nid=S" + std::to_string(i) + "\nval=v" + std::to_string(i) + "\n";
+  text += "[string]\nID = s3 \nval=second\n[string]\nval=no id\n";
+  CQorInfo info;
+  ASSERT_TRUE(Parse(info, text));
+  struct Row {
+    const char* id;
+    bool bNoCase;
+    const char* expected;  // null: missing
+  } rows[] = {{"S0", true, "v0"},  {"s499", true, "v499"}, {" S3 ", true, "v3"},    {"s3", false, "second"},
+              {"S3", false, "v3"}, {"s3 ", true, "v3"},    {"S500", true, nullptr}, {"", true, nullptr}};
+  for (const Row& r : rows) {
+    const char* v = info.GetString("string", "id", r.id, "val", nullptr, r.bNoCase);
+    if (!r.expected)
+      EXPECT_EQ(v, nullptr) << r.id << r.bNoCase;
+    else
+      EXPECT_STREQ(v, r.expected) << r.id << r.bNoCase;
+  }
+  // A later load and a replacement are seen by the next lookup.
+  ASSERT_TRUE(Parse(info, "[string]\nid=S500\nval=late\n"));
+  EXPECT_STREQ(info.GetString("string", "id", "s500", "val", nullptr), "late");
+  info.ReplaceCharacters("string", "id", 'X', nullptr);
+  EXPECT_EQ(info.GetString("string", "id", "S0", "val", nullptr), nullptr);
+  EXPECT_STREQ(info.GetString("string", "id", "XX", "val", nullptr), "v0");
+}
+
 TEST(QorInfo, ValueConversions) {
   struct Row {
     const char* value;
