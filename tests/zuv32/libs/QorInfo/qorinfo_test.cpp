@@ -27,6 +27,14 @@ bool Parse(CQorInfo& info, const std::string& text, const char* sWanted = nullpt
   return info.LoadFromBuffer(text.data(), int(text.size()), sWanted);
 }
 
+// A looked-up value against the expected one (null: missing).
+void ExpectValue(const char* v, const char* expected, const std::string& what) {
+  if (!expected)
+    EXPECT_EQ(v, nullptr) << what;
+  else
+    EXPECT_STREQ(v, expected) << what;
+}
+
 TEST(QorInfo, SyntaxTable) {
   struct Row {
     const char* what;
@@ -60,11 +68,7 @@ TEST(QorInfo, SyntaxTable) {
   for (const Row& r : rows) {
     CQorInfo info;
     EXPECT_TRUE(Parse(info, r.text)) << r.what;
-    const char* v = info.GetString(r.type, r.name, nullptr);
-    if (!r.expected)
-      EXPECT_EQ(v, nullptr) << r.what;
-    else
-      EXPECT_STREQ(v, r.expected) << r.what;
+    ExpectValue(info.GetString(r.type, r.name, nullptr), r.expected, r.what);
   }
 }
 
@@ -118,13 +122,8 @@ TEST(QorInfo, LongBlocksAndManyTypesAnswerAsShortOnes) {
   } rows[] = {{"long", "k0", "0"},      {"LONG", " K39 ", "39"}, {"long", "k3", "3"},  {"long", "k40", "40"},
               {"long", "k41", nullptr}, {"t0", "v", "0"},        {"T299", "v", "299"}, {" t7", "v", "7"},
               {"t7", "w", nullptr},     {"t300", "v", nullptr}};
-  for (const Row& r : rows) {
-    const char* v = info.GetString(r.type, r.name, nullptr);
-    if (!r.expected)
-      EXPECT_EQ(v, nullptr) << r.type << " " << r.name;
-    else
-      EXPECT_STREQ(v, r.expected) << r.type << " " << r.name;
-  }
+  for (const Row& r : rows)
+    ExpectValue(info.GetString(r.type, r.name, nullptr), r.expected, std::string(r.type) + " " + r.name);
   EXPECT_EQ(info.FindType("long")->GetBlock(0)->GetEntryCount(), 41u);
   // "[ T7 ]" is a second block of the type t7.
   EXPECT_EQ(info.GetTypeCount(), 301u);
@@ -148,13 +147,9 @@ TEST(QorInfo, KeyedSelectionKeepsTheFirstAndSeesLaterChanges) {
     const char* expected;  // null: missing
   } rows[] = {{"S0", true, "v0"},  {"s499", true, "v499"}, {" S3 ", true, "v3"},    {"s3", false, "second"},
               {"S3", false, "v3"}, {"s3 ", true, "v3"},    {"S500", true, nullptr}, {"", true, nullptr}};
-  for (const Row& r : rows) {
-    const char* v = info.GetString("string", "id", r.id, "val", nullptr, r.bNoCase);
-    if (!r.expected)
-      EXPECT_EQ(v, nullptr) << r.id << r.bNoCase;
-    else
-      EXPECT_STREQ(v, r.expected) << r.id << r.bNoCase;
-  }
+  for (const Row& r : rows)
+    ExpectValue(info.GetString("string", "id", r.id, "val", nullptr, r.bNoCase), r.expected,
+                std::string(r.id) + (r.bNoCase ? " case-free" : ""));
   // A later load and a replacement are seen by the next lookup.
   ASSERT_TRUE(Parse(info, "[string]\nid=S500\nval=late\n"));
   EXPECT_STREQ(info.GetString("string", "id", "s500", "val", nullptr), "late");
