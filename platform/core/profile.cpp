@@ -96,22 +96,26 @@ bool WriteAll(int fd, const char* p, size_t left) {
   return true;
 }
 
-// A fresh, locked temporary file beside target holding data, synced and
-// closed; its name in name. The lock tells RemoveStaleTempFiles that the write
-// is still running.
-bool WriteTemp(const std::string& target, const void* data, size_t size, mode_t mode, std::string& name) {
+// A fresh, locked temporary file beside target holding data, synced; its
+// name in name and its descriptor, still open, in fd. The lock tells
+// RemoveStaleTempFiles that the write is still running: the caller closes fd
+// once the file has its final name.
+bool WriteTemp(const std::string& target, const void* data, size_t size, mode_t mode, std::string& name, int& fd) {
   std::string tmpl = target + ".tmpXXXXXX";
   std::vector<char> buf(tmpl.begin(), tmpl.end());
   buf.push_back(0);
-  int fd = mkstemp(buf.data());
+  fd = mkstemp(buf.data());
   if (fd < 0) return false;
   name = buf.data();
   flock(fd, LOCK_EX | LOCK_NB);
   bool ok = WriteAll(fd, static_cast<const char*>(data), size);
   if (ok && fchmod(fd, mode) != 0) ok = false;
   if (ok && fsync(fd) != 0) ok = false;
-  if (close(fd) != 0) ok = false;
-  if (!ok) unlink(name.c_str());
+  if (!ok) {
+    unlink(name.c_str());
+    close(fd);
+    fd = -1;
+  }
   return ok;
 }
 
@@ -140,9 +144,13 @@ void KeepLastCopy(const std::string& target) {
     } else if (errno != EEXIST) {
       std::string data;
       struct stat st;
+      int fd = -1;
       if (stat(target.c_str(), &st) != 0 || !ReadWholeFile(target, data) ||
-          !WriteTemp(last, data.data(), data.size(), st.st_mode & 07777, name))
+          !WriteTemp(last, data.data(), data.size(), st.st_mode & 07777, name, fd))
         return;
+      if (rename(name.c_str(), last.c_str()) != 0) unlink(name.c_str());
+      close(fd);
+      return;
     }
   }
   if (!name.empty() && rename(name.c_str(), last.c_str()) != 0) unlink(name.c_str());
@@ -158,6 +166,12 @@ bool IsTempSuffix(const std::string& name, size_t at) {
 
 std::string LastGoodCopyPath(const std::string& path) { return path + ".bak"; }
 
+namespace {
+std::function<bool(const std::string&)> g_lastCopyGuard;
+}
+
+void SetLastCopyGuard(std::function<bool(const std::string& target)> guard) { g_lastCopyGuard = std::move(guard); }
+
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size, bool keepLast) {
   if (path.empty() || (size && !data)) return false;
   const std::string target = WriteTarget(path);
@@ -165,12 +179,17 @@ bool WriteFileAtomic(const std::string& path, const void* data, size_t size, boo
   const bool existed = stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   const mode_t mode = existed ? (st.st_mode & 07777) : 0644;
   std::string name;
-  if (!WriteTemp(target, data, size, mode, name)) return false;
-  if (keepLast && existed) KeepLastCopy(target);
+  int fd = -1;
+  if (!WriteTemp(target, data, size, mode, name, fd)) return false;
+  if (keepLast && existed && (!g_lastCopyGuard || g_lastCopyGuard(target))) KeepLastCopy(target);
+  // The lock is held until the file has its final name.
   if (rename(name.c_str(), target.c_str()) != 0) {
     unlink(name.c_str());
+    close(fd);
     return false;
   }
+  // Its bytes were synced before the rename: the close has nothing left to report.
+  close(fd);
   SyncFolder(FolderOf(target));
   if (g_writeObserver) g_writeObserver(path);
   return true;
@@ -653,6 +672,32 @@ ProfileWriteBatch::~ProfileWriteBatch() {
   if (!m_bActive) return;
   Commit();
   if (--g_batch.depth == 0) g_batch = Batch{};
+}
+
+}  // namespace qwin
+
+namespace qwin {
+
+struct ProfileText::Impl {
+  Ini ini;
+  bool parsed = false;
+};
+
+ProfileText::ProfileText(const std::string& text) : m(std::make_unique<Impl>()) {
+  m->parsed = ParseBounded(text, m->ini);
+}
+
+ProfileText::~ProfileText() = default;
+
+bool ProfileText::Has(const char* section, const char* key) const {
+  std::string value;
+  return m->parsed && section && key && LookupValue(m->ini, section, key, value);
+}
+
+std::string ProfileText::Get(const char* section, const char* key) const {
+  std::string value;
+  if (!m->parsed || !section || !key || !LookupValue(m->ini, section, key, value)) return std::string();
+  return Unquote(value);
 }
 
 }  // namespace qwin

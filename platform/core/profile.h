@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/core/wintypes.h"
@@ -64,6 +65,25 @@ constexpr size_t kMaxRegistryLine = 4 * 4095 + 1024;
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size, bool keepLast = false);
 // "<path>.bak": the file as it was before the last successful write.
 std::string LastGoodCopyPath(const std::string& path);
+// Asked (with the target path) before a write with keepLast makes the file it
+// replaces the last good copy; false keeps the last good copy as it is.
+void SetLastCopyGuard(std::function<bool(const std::string& target)> guard);
+
+// A settings text parsed as the profile functions read it, without a file.
+class ProfileText {
+ public:
+  explicit ProfileText(const std::string& text);
+  ~ProfileText();
+  ProfileText(const ProfileText&) = delete;
+  ProfileText& operator=(const ProfileText&) = delete;
+  bool Has(const char* section, const char* key) const;
+  // The value as GetPrivateProfileString reads it; "" when missing.
+  std::string Get(const char* section, const char* key) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> m;
+};
 bool ReadWholeFile(const std::string& path, std::string& out);
 // False (and out empty) for a file larger than maxSize; *pTooLarge tells why.
 bool ReadWholeFileBounded(const std::string& path, size_t maxSize, std::string& out, bool* pTooLarge = nullptr);

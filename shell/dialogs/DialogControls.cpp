@@ -44,7 +44,11 @@ bool DrawControlFrame(CDialogBackground& saved, CEngineLinks* pEngine, CSpriteFr
 // ---- Saved background ----
 
 void CDialogBackground::Release() {
-  if (m_pSurface && m_pOwner) m_pOwner->DeleteSurface(m_pSurface);
+  if (m_pSurface && m_pOwner && m_pOwner->GetSurfaceGeneration() == m_nGeneration) m_pOwner->DeleteSurface(m_pSurface);
+  Forget();
+}
+
+void CDialogBackground::Forget() {
   m_pSurface = nullptr;
   m_pOwner = nullptr;
 }
@@ -69,10 +73,25 @@ CDirSurf* CDialogBackground::Capture(CEngineLinks* pEngine, int x, int y, int w,
   m_pSurface = mgr->CreateSurface(w, h, from->GetBitsPerPixel(), 0, static_cast<LONG>(GetImageTransparentColor()));
   if (!m_pSurface) return nullptr;
   m_pOwner = mgr;
+  m_nGeneration = mgr->GetSurfaceGeneration();
   m_pSurface->Fill(GetImageTransparentColor());
   const RECT src = {x, y, x + w, y + h};
   m_pSurface->BltFast(0, 0, from, &src, DDBLTFAST_WAIT);
   return m_pSurface;
+}
+
+void DialogControlsOnScreenChange(CQorGuiMgr& gui) {
+  for (int i = 0; i < gui.GetCount(); ++i) {
+    if (auto* button = dynamic_cast<CDialogButton*>(gui.GetAt(i))) button->OnScreenChange();
+    if (auto* box = dynamic_cast<CDialogCheckBox*>(gui.GetAt(i))) box->OnScreenChange();
+  }
+}
+
+void DialogControlsOnRestore(CQorGuiMgr& gui) {
+  for (int i = 0; i < gui.GetCount(); ++i) {
+    if (auto* button = dynamic_cast<CDialogButton*>(gui.GetAt(i))) button->OnRestore();
+    if (auto* box = dynamic_cast<CDialogCheckBox*>(gui.GetAt(i))) box->OnRestore();
+  }
 }
 
 // ---- Button ----

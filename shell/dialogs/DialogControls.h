@@ -8,6 +8,7 @@
 class CDirSurf;
 class CDirectDrawMgr;
 class CImageSet;
+class CQorGuiMgr;
 
 // The saved copy of the screen under a control.
 class CDialogBackground {
@@ -20,12 +21,25 @@ class CDialogBackground {
   // A w x h copy of the dialog copy (or the work page) at (x, y); none when
   // the surface cannot be made.
   CDirSurf* Capture(CEngineLinks* pEngine, int x, int y, int w, int h);
+  // Back to the manager, unless a mode switch deleted it with every other
+  // surface (then it is only forgotten).
   void Release();
+  // The display's surfaces were deleted: the pointer alone is dropped.
+  void Forget();
 
  private:
   CDirSurf* m_pSurface = nullptr;
   CDirectDrawMgr* m_pOwner = nullptr;
+  unsigned m_nGeneration = 0;
 };
+
+// What the controls of a dialog saved of the screen, when the screen
+// changes: after a mode switch (OnScreenChange) the saved copies went with
+// the old display and are forgotten; after lost surfaces came back
+// (OnRestore) they hold no picture and are released. Either way the next
+// draw captures them again.
+void DialogControlsOnScreenChange(CQorGuiMgr& gui);
+void DialogControlsOnRestore(CQorGuiMgr& gui);
 
 class CDialogButton : public CQorGuiImageButton {
  public:
@@ -38,6 +52,8 @@ class CDialogButton : public CQorGuiImageButton {
   bool InitImage(int nId, int x, int y, int nCommand, CEngineLinks* pEngine, CSpriteFrameSet* pSet, int nSound,
                  DWORD dwFlags) override;
   virtual void ReleaseBackground();
+  void OnScreenChange() { m_Saved.Forget(); }
+  void OnRestore() { m_Saved.Release(); }
   // 1 normal, 2 pressed, 3 disabled, 4 hovered or blink phase.
   int GetDialogFrame();
   CDirSurf* GetSavedBackground() const { return m_Saved.Get(); }
@@ -57,6 +73,9 @@ class CDialogCheckBox : public CQorGuiImageToggleButton {
   bool InitImage(int nId, int x, int y, int nCommandOff, int nCommandOn, CEngineLinks* pEngine, CSpriteFrameSet* pSet,
                  int nSound, DWORD dwFlags) override;
   virtual void ReleaseBackground();
+  void OnScreenChange() { m_Saved.Forget(); }
+  void OnRestore() { m_Saved.Release(); }
+  CDirSurf* GetSavedBackground() const { return m_Saved.Get(); }
   // 1 off, 2 on, 3 disabled, 4 blink phase; no hover frame.
   int GetDialogFrame() const;
 

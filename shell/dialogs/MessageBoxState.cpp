@@ -454,6 +454,18 @@ bool CMessageBoxState::Redraw(bool) {
   return DrawContents(true);
 }
 
+bool CMessageBoxState::OnScreenChange() {
+  DialogControlsOnScreenChange(m_Gui);
+  // The compositor's target was one of the old display's copies.
+  m_Draw.SetTarget(nullptr);
+  return CGameState::OnScreenChange();
+}
+
+bool CMessageBoxState::OnRestore() {
+  DialogControlsOnRestore(m_Gui);
+  return CGameState::OnRestore();
+}
+
 void CMessageBoxState::CaptureScreen() {
   CDirSurf* dialog = CMessageBoxDraw::GetCopy(CMessageBoxDraw::COPY_DIALOG);
   CDirSurf* snapshot = CMessageBoxDraw::GetCopy(CMessageBoxDraw::COPY_SNAPSHOT);

@@ -91,6 +91,10 @@ class CMessageBoxState : public CGameState {
   bool OnLButtonDown(WPARAM nKeys, int x, int y) override;
   bool OnLButtonUp(WPARAM nKeys, int x, int y) override;
   bool Redraw(bool bAsBackground) override;
+  // The controls' saved copies of the screen are forgotten (a mode switch
+  // deleted them) or released (lost surfaces came back empty).
+  bool OnScreenChange() override;
+  bool OnRestore() override;
   virtual bool CreateButtons();
   virtual bool DrawContents(bool bRedraw);
 

@@ -556,11 +556,20 @@ bool CGameMgr::Init(CAppWnd* pWnd, const char* sCommandLine) {
     LogPrintf("%s", line.c_str());
     DebugPrintf("%s", line.c_str());
   });
+  // A damaged settings file gives way to its last good copy and is kept
+  // beside it; no later write makes it the last good copy.
+  std::string recoveryNote;
+  RecoverDamagedSettings(settings, &recoveryNote);
+  InstallSettingsLastCopyGuard(settings);
   // The settings file is read once for every step up to the profiles.
   auto settingsScope = std::make_unique<qwin::ProfileWriteBatch>(settings);
   // The log, if the settings enable it; leftovers of unfinished writes go.
   if (GetPrivateProfileInt("Internal", "EnableLogging", 0, settings.c_str()) != 0)
     StartGameLog(MakeGameLogPath(GetDataFolder(), exe), exe);
+  if (!recoveryNote.empty()) {
+    LogPrintf("%s", recoveryNote.c_str());
+    DebugPrintf("%s", recoveryNote.c_str());
+  }
   if (int n = RemoveStaleWriteFiles(GetDataFolder())) LogPrintf("Removed %i temporary files of unfinished writes\n", n);
   // The window and the base manager.
   LogPrintf("CGameMgr::Init() - Enter\n");
@@ -763,6 +772,7 @@ void CGameMgr::Term() {
   if (!settingsBatch->Commit())
     LogPrintf("WARNING - Unable to write the settings file %s\n", GetSettingsPath().c_str());
   settingsBatch.reset();
+  qwin::SetLastCopyGuard(nullptr);
   LogPrintf("Terminating the network communications...\n");
   parts.TermNetwork();
   LogPrintf("Terminating the base class...\n");

@@ -340,6 +340,25 @@ int CUserList::Load(const char* sPath) {
   return m_nCount;
 }
 
+bool CUserList::IsSoundSettingsText(const std::string& sText) {
+  // Every write ends each of its lines; a cut one does not.
+  if (sText.empty() || sText.back() != '\n') return false;
+  const qwin::ProfileText text(sText);
+  const std::string count = text.Get("Misc", "NumUsers");
+  if (count.size() != 1 || count[0] < '0' || count[0] > '0' + kMaxUsers) return false;
+  if (!text.Has("Misc", "DefaultUserGuid")) return false;
+  const int n = count[0] - '0';
+  char section[16], last[40];
+  std::snprintf(last, sizeof last, "CasualLevelStatus%i", CUser::kNumCasualLevels - 1);
+  for (int i = 0; i < kMaxUsers; ++i) {
+    std::snprintf(section, sizeof section, "User%i", i);
+    // CUser::Save writes this key last.
+    if (!text.Has(section, "Guid") || !text.Has(section, last)) return false;
+    if (i < n && (text.Get(section, "Name").empty() || !CUser::IsSafeGuid(text.Get(section, "Guid")))) return false;
+  }
+  return true;
+}
+
 void CUserList::CreateFirstUser() {
   std::string name = m_fnPlatformUserName ? m_fnPlatformUserName() : std::string();
   name = name.substr(0, CUser::kMaxName);

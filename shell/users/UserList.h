@@ -85,6 +85,10 @@ class CUserList {
   // The count; *pbWritten (when given) tells whether the file was replaced.
   int Save(const char* sPath, const char* sDefaultGuid, bool* pbWritten = nullptr);
   int Load(const char* sPath);
+  // Whether a settings text holds the profiles as Save leaves them: the
+  // last line ended, the count readable, every slot's section through its
+  // last key, and a name and a usable GUID in each slot below the count.
+  static bool IsSoundSettingsText(const std::string& sText);
   void EnsureCurrentUser();
   // Copies the current user back into the slot with its GUID.
   bool StoreCurrentUser();

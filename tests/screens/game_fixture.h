@@ -70,6 +70,13 @@ class GameFixture : public ::testing::Test {
     GetGameMgr().ResetFrameTiming();
     return started;
   }
+  // Started, on the title, its first commands taken off the queue.
+  void StartOnTitle() {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(GetGameStateMgr().SetState(STATE_TITLE, 0, 0, 0));
+    Run(50);
+    Commands();
+  }
   HWND Wnd() const { return GetGameMainWindow(); }
   int Current() { return GetGameStateMgr().GetCurrentType(); }
   template <class T>

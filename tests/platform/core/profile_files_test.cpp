@@ -95,6 +95,30 @@ TEST_F(ProfileFiles, EachWriteKeepsTheFileItReplaces) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"t.ini", "t.ini.bak"}));
 }
 
+// The guard is asked between the temporary file's write and its rename: a
+// start that cleans up leftovers in that moment finds it still locked.
+TEST_F(ProfileFiles, TheLastCopyGuardDecidesAndTheTemporaryFileStaysLockedToTheRename) {
+  const std::string last = qwin::LastGoodCopyPath(ini);
+  Put(ini, "[A]\nk=1\n");
+  for (bool keep : {true, false}) {
+    int removed = -1, temps = 0;
+    qwin::SetLastCopyGuard([&](const std::string& target) {
+      EXPECT_EQ(target, ini);
+      removed = qwin::RemoveStaleTempFiles(dir, [](const std::string&) { return true; });
+      for (const std::string& n : Names()) temps += n.find(".tmp") != std::string::npos;
+      return keep;
+    });
+    const std::string before = Read(ini), lastBefore = Read(last);
+    ASSERT_TRUE(WritePrivateProfileString("A", "k", keep ? "2" : "3", ini.c_str())) << keep;
+    qwin::SetLastCopyGuard(nullptr);
+    EXPECT_EQ(removed, 0) << keep;
+    EXPECT_EQ(temps, 1) << keep;
+    EXPECT_EQ(Read(ini), keep ? "[A]\nk=2\n" : "[A]\nk=3\n");
+    EXPECT_EQ(Read(last), keep ? before : lastBefore) << keep;
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"t.ini", "t.ini.bak"}));
+}
+
 TEST_F(ProfileFiles, AFileOverTheBoundIsReadAsEmptyAndLeftAlone) {
   std::string big = "[A]\nk=v\n" + std::string(qwin::kMaxProfileFileSize, ';');
   Put(ini, big);

@@ -15,12 +15,6 @@ using Answers = std::vector<std::pair<int, LPARAM>>;
 
 class Dialogs : public GameFixture {
  protected:
-  void StartOnTitle() {
-    ASSERT_TRUE(Start());
-    ASSERT_TRUE(GetGameStateMgr().SetState(STATE_TITLE, 0, 0, 0));
-    Run(50);
-    Commands();
-  }
   CQorGuiControl* Control(int nId) {
     auto* dialog = dynamic_cast<CMessageBoxState*>(GetGameStateMgr().GetCurrentState());
     return dialog ? dialog->GetGui().Find(nId) : nullptr;

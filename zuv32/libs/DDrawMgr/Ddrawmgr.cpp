@@ -367,6 +367,7 @@ void CDirectDrawMgr::DeleteSurface(CDirSurf* pSurface) {
 }
 
 void CDirectDrawMgr::DeleteAllSurfaces() {
+  ++m_nSurfaceGeneration;
   // Attached surfaces go first: they live inside their primary's chain.
   for (auto it = m_surfaces.begin(); it != m_surfaces.end();) {
     CDirSurf* s = *it;

@@ -44,6 +44,9 @@ class CDirectDrawMgr {
   CDirSurf* AttachSurface(CDirSurf* pSurface, DWORD nCaps);
   void DeleteSurface(CDirSurf* pSurface);
   void DeleteAllSurfaces();
+  // Counts the DeleteAllSurfaces calls: a surface kept from an earlier
+  // generation was deleted with all the others.
+  unsigned GetSurfaceGeneration() const { return m_nSurfaceGeneration; }
 
   // Palette factories; null on failure.
   CDirPal* CreatePaletteFromFile(const char* sPath, DWORD nCaps);
@@ -96,6 +99,7 @@ class CDirectDrawMgr {
   HWND m_hWnd = nullptr;
   IDirectDrawClipper* m_pClipper = nullptr;
   bool m_bShadow = false;
+  unsigned m_nSurfaceGeneration = 0;
 
   friend class CDirSurf;
 };

@@ -60,6 +60,16 @@ bool ReadLine(const unsigned char*& p, const unsigned char* pEnd, char* sLine) {
 
 }  // namespace
 
+std::string QorInfoNameKey(std::string_view sName) {
+  size_t b = 0, e = sName.size();
+  while (b < e && IsTrimBlank(sName[b])) ++b;
+  while (e > b && IsTrimBlank(sName[e - 1])) --e;
+  std::string key(sName.substr(b, e - b));
+  for (char& c : key)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return key;
+}
+
 bool CQorInfo::TrimmedEqual(const char* a, const char* b, bool bNoCase) {
   return a && b && CompareTrimmed(a, b, bNoCase) == 0;
 }
@@ -97,6 +107,10 @@ bool CQorInfo::ParseBool(const char* sValue, bool* pValue) {
 
 CQorInfoEntry* CQorInfoBlock::FindEntry(const char* sName) const {
   if (!sName) return nullptr;
+  if (m_pIndex) {
+    auto it = m_pIndex->find(QorInfoNameKey(sName));
+    return it == m_pIndex->end() ? nullptr : it->second;
+  }
   for (const auto& e : m_entries)
     if (CQorInfo::TrimmedEqual(e->GetName(), sName, true)) return e.get();
   return nullptr;
@@ -125,11 +139,12 @@ CQorInfoBlock* CQorInfo::OpenBlock(const char* sLine) {
   const char* pClose = std::strchr(sLine, ']');
   if (!pClose) return nullptr;
   std::string sName(sLine + 1, pClose);
-  CQorInfoType* pType = FindType(sName.c_str());
+  CQorInfoType*& pType = m_typeIndex[QorInfoNameKey(sName)];
   if (!pType) {
     m_types.push_back(std::make_unique<CQorInfoType>(sName));
     pType = m_types.back().get();
   }
+  pType->DropIndexes();
   pType->m_blocks.push_back(std::make_unique<CQorInfoBlock>(pType));
   return pType->m_blocks.back().get();
 }
@@ -140,7 +155,15 @@ void CQorInfo::AddEntry(CQorInfoBlock* pBlock, const char* sLine) {
   if (!pEq || pEq == sLine) return;
   std::string sName(sLine, pEq);
   if (pBlock->FindEntry(sName.c_str())) return;  // the first occurrence wins
+  pBlock->m_pType->DropIndexes();
   pBlock->m_entries.push_back(std::make_unique<CQorInfoEntry>(std::move(sName), std::string(pEq + 1)));
+  auto& entries = pBlock->m_entries;
+  if (!pBlock->m_pIndex && entries.size() >= CQorInfoBlock::kIndexFrom) {
+    pBlock->m_pIndex = std::make_unique<std::unordered_map<std::string, CQorInfoEntry*>>();
+    for (const auto& e : entries) pBlock->m_pIndex->emplace(QorInfoNameKey(e->m_sName), e.get());
+  } else if (pBlock->m_pIndex) {
+    pBlock->m_pIndex->emplace(QorInfoNameKey(entries.back()->m_sName), entries.back().get());
+  }
 }
 
 bool CQorInfo::LoadFromBuffer(const void* pData, int nLength, const char* sWanted) {
@@ -223,15 +246,17 @@ bool CQorInfo::LoadFromResource(const char* sName, const char* sType, HINSTANCE 
   return pData && LoadFromBuffer(pData, int(nSize), sMetaName ? sName : nullptr);
 }
 
-void CQorInfo::RemoveAll() { m_types.clear(); }
+void CQorInfo::RemoveAll() {
+  m_typeIndex.clear();
+  m_types.clear();
+}
 
 // ---- lookups ------------------------------------------------------------
 
 CQorInfoType* CQorInfo::FindType(const char* sType) const {
   if (!sType) return nullptr;
-  for (const auto& t : m_types)
-    if (TrimmedEqual(t->GetName(), sType, true)) return t.get();
-  return nullptr;
+  auto it = m_typeIndex.find(QorInfoNameKey(sType));
+  return it == m_typeIndex.end() ? nullptr : it->second;
 }
 
 CQorInfoBlock* CQorInfo::FindBlock(const char* sType, const char* sKeyName, const char* sKeyValue, bool bNoCase) const {
@@ -239,11 +264,36 @@ CQorInfoBlock* CQorInfo::FindBlock(const char* sType, const char* sKeyName, cons
   if (!pType || pType->m_blocks.empty()) return nullptr;
   if (!sKeyName) return pType->m_blocks.front().get();
   if (!sKeyValue) return nullptr;
-  for (const auto& b : pType->m_blocks) {
-    CQorInfoEntry* e = b->FindEntry(sKeyName);
-    if (e && TrimmedEqual(e->GetValue(), sKeyValue, bNoCase)) return b.get();
-  }
-  return nullptr;
+  return pType->FindKeyed(sKeyName, sKeyValue, bNoCase);
+}
+
+namespace {
+// A value as a keyed lookup compares it: trimmed, and in lower case when case-free.
+std::string ValueKey(const char* sValue, bool bNoCase) {
+  if (bNoCase) return QorInfoNameKey(sValue);
+  std::string_view v(sValue);
+  size_t b = 0, e = v.size();
+  while (b < e && IsTrimBlank(v[b])) ++b;
+  while (e > b && IsTrimBlank(v[e - 1])) --e;
+  return std::string(v.substr(b, e - b));
+}
+}  // namespace
+
+CQorInfoBlock* CQorInfoType::FindKeyed(const char* sKeyName, const char* sKeyValue, bool bNoCase) const {
+  std::lock_guard<std::mutex> hold(m_indexLock);
+  const std::string name = QorInfoNameKey(sKeyName);
+  auto [it, made] = m_keyed.try_emplace((bNoCase ? "i" : "c") + name);
+  BlockIndex& index = it->second;
+  if (made)
+    for (const auto& b : m_blocks)
+      if (CQorInfoEntry* e = b->FindEntry(name.c_str())) index.emplace(ValueKey(e->GetValue(), bNoCase), b.get());
+  auto found = index.find(ValueKey(sKeyValue, bNoCase));
+  return found == index.end() ? nullptr : found->second;
+}
+
+void CQorInfoType::DropIndexes() {
+  std::lock_guard<std::mutex> hold(m_indexLock);
+  m_keyed.clear();
 }
 
 const char* CQorInfo::GetString(const char* sType, const char* sKeyName, const char* sKeyValue, const char* sName,
@@ -280,6 +330,7 @@ void CQorInfo::DumpToLog() const {
 void CQorInfo::ReplaceCharacters(const char* sType, const char* sName, char chReplacement, const char* sKeep) {
   for (const auto& t : m_types) {
     if (sType && !TrimmedEqual(t->GetName(), sType, true)) continue;
+    t->DropIndexes();
     for (const auto& b : t->m_blocks)
       for (const auto& e : b->m_entries) {
         if (sName && !TrimmedEqual(e->GetName(), sName, true)) continue;

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/wintypes.h"
@@ -11,6 +14,9 @@
 class CQorLogSink;
 class CRezFileSource;
 class CQorInfoType;
+
+// Names as the lookups compare them: trimmed and in lower case.
+std::string QorInfoNameKey(std::string_view sName);
 
 // A logical line holds at most this many characters; the rest is dropped.
 constexpr int kQorInfoMaxLine = 10239;
@@ -41,8 +47,11 @@ class CQorInfoBlock {
 
  private:
   friend class CQorInfo;
+  // Blocks this long get an index of their names (the first of a name only).
+  static constexpr size_t kIndexFrom = 8;
   CQorInfoType* m_pType;
   std::vector<std::unique_ptr<CQorInfoEntry>> m_entries;
+  std::unique_ptr<std::unordered_map<std::string, CQorInfoEntry*>> m_pIndex;
 };
 
 class CQorInfoType {
@@ -54,8 +63,17 @@ class CQorInfoType {
 
  private:
   friend class CQorInfo;
+  using BlockIndex = std::unordered_map<std::string, CQorInfoBlock*>;
+  // The first block whose entry sKeyName has the value sKeyValue, through an
+  // index made on the first such lookup and dropped when the type changes.
+  CQorInfoBlock* FindKeyed(const char* sKeyName, const char* sKeyValue, bool bNoCase) const;
+  void DropIndexes();
+
   std::string m_sName;
   std::vector<std::unique_ptr<CQorInfoBlock>> m_blocks;
+  mutable std::mutex m_indexLock;
+  // (case-free flag, name key of the entry) -> value key -> first block.
+  mutable std::unordered_map<std::string, BlockIndex> m_keyed;
 };
 
 class CQorInfo {
@@ -118,5 +136,7 @@ class CQorInfo {
   void AddEntry(CQorInfoBlock* pBlock, const char* sLine);
 
   std::vector<std::unique_ptr<CQorInfoType>> m_types;
+  // Every type by its name key; the first type of a key only.
+  std::unordered_map<std::string, CQorInfoType*> m_typeIndex;
   CQorLogSink* m_pLog = nullptr;
 };

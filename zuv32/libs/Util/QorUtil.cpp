@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/core/timeapi.h"
 #include "platform/core/version.h"
@@ -76,13 +77,13 @@ int CopyTrimmed(const char* pSrc, int nLen, char* pDst, int nDstSize) {
 
 namespace {
 
-std::string Trimmed(const char* s) {
-  size_t len = std::strlen(s);
-  std::string out(len + 1, '\0');
-  int n = CopyTrimmed(s, static_cast<int>(len < INT_MAX ? len : INT_MAX - 1), out.data(),
-                      static_cast<int>(len + 1 < INT_MAX ? len + 1 : INT_MAX));
-  out.resize(static_cast<size_t>(n));
-  return out;
+// The text without its leading and trailing blanks, no copy made.
+std::string_view TrimmedView(const char* s) {
+  std::string_view v(s);
+  size_t b = 0, e = v.size();
+  while (b < e && IsTrimBlank(v[b])) ++b;
+  while (e > b && IsTrimBlank(v[e - 1])) --e;
+  return v.substr(b, e - b);
 }
 
 int Lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
@@ -91,10 +92,14 @@ int Lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; 
 
 int CompareTrimmed(const char* sA, const char* sB, bool bNoCase) {
   if (!sA || !sB) return 0;
-  std::string a = Trimmed(sA), b = Trimmed(sB);
-  if (!bNoCase) return std::strcmp(a.c_str(), b.c_str());
+  const std::string_view a = TrimmedView(sA), b = TrimmedView(sB);
   for (size_t i = 0;; ++i) {
-    int ca = Lower(static_cast<unsigned char>(a.c_str()[i])), cb = Lower(static_cast<unsigned char>(b.c_str()[i]));
+    int ca = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
+    int cb = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
+    if (bNoCase) {
+      ca = Lower(static_cast<unsigned char>(ca));
+      cb = Lower(static_cast<unsigned char>(cb));
+    }
     if (ca != cb || ca == 0) return ca - cb;
   }
 }

@@ -27,6 +27,14 @@ bool Parse(CQorInfo& info, const std::string& text, const char* sWanted = nullpt
   return info.LoadFromBuffer(text.data(), int(text.size()), sWanted);
 }
 
+// A looked-up value against the expected one (null: missing).
+void ExpectValue(const char* v, const char* expected, const std::string& what) {
+  if (!expected)
+    EXPECT_EQ(v, nullptr) << what;
+  else
+    EXPECT_STREQ(v, expected) << what;
+}
+
 TEST(QorInfo, SyntaxTable) {
   struct Row {
     const char* what;
@@ -60,11 +68,7 @@ TEST(QorInfo, SyntaxTable) {
   for (const Row& r : rows) {
     CQorInfo info;
     EXPECT_TRUE(Parse(info, r.text)) << r.what;
-    const char* v = info.GetString(r.type, r.name, nullptr);
-    if (!r.expected)
-      EXPECT_EQ(v, nullptr) << r.what;
-    else
-      EXPECT_STREQ(v, r.expected) << r.what;
+    ExpectValue(info.GetString(r.type, r.name, nullptr), r.expected, r.what);
   }
 }
 
@@ -99,6 +103,59 @@ TEST(QorInfo, TypesBlocksAndSelection) {
   info.RemoveAll();
   EXPECT_EQ(info.GetTypeCount(), 0u);
   EXPECT_EQ(info.GetInt("font", "size", 7), 7);
+}
+
+// Blocks of many keys and files of many types are looked up through an
+// index: the same answers as the short ones, the first of a name winning.
+TEST(QorInfo, LongBlocksAndManyTypesAnswerAsShortOnes) {
+  std::string text = "[long]\n";
+  for (int i = 0; i < 40; ++i) text += "k" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  text += " K3 =again\nk40\t=40\n";
+  for (int i = 0; i < 300; ++i) text += "[t" + std::to_string(i) + "]\nv=" + std::to_string(i) + "\n";
+  text += "[ T7 ]\nv=later\nw=only here\n";
+  CQorInfo info;
+  ASSERT_TRUE(Parse(info, text));
+  struct Row {
+    const char* type;
+    const char* name;
+    const char* expected;  // null: missing
+  } rows[] = {{"long", "k0", "0"},      {"LONG", " K39 ", "39"}, {"long", "k3", "3"},  {"long", "k40", "40"},
+              {"long", "k41", nullptr}, {"t0", "v", "0"},        {"T299", "v", "299"}, {" t7", "v", "7"},
+              {"t7", "w", nullptr},     {"t300", "v", nullptr}};
+  for (const Row& r : rows)
+    ExpectValue(info.GetString(r.type, r.name, nullptr), r.expected, std::string(r.type) + " " + r.name);
+  EXPECT_EQ(info.FindType("long")->GetBlock(0)->GetEntryCount(), 41u);
+  // "[ T7 ]" is a second block of the type t7.
+  EXPECT_EQ(info.GetTypeCount(), 301u);
+  EXPECT_STREQ(info.FindType("t7")->GetBlock(1)->GetString("w", nullptr), "only here");
+  info.RemoveAll();
+  EXPECT_EQ(info.FindType("t7"), nullptr);
+  ASSERT_TRUE(Parse(info, "[t7]\nv=new\n"));
+  EXPECT_STREQ(info.GetString("t7", "v", nullptr), "new");
+}
+
+// Blocks selected by the value of one of their entries, as the texts are.
+TEST(QorInfo, KeyedSelectionKeepsTheFirstAndSeesLaterChanges) {
+  std::string text;
+  for (int i = 0; i < 500; ++i) text += "[string]\nid=S" + std::to_string(i) + "\nval=v" + std::to_string(i) + "\n";
+  text += "[string]\nID = s3 \nval=second\n[string]\nval=no id\n";
+  CQorInfo info;
+  ASSERT_TRUE(Parse(info, text));
+  struct Row {
+    const char* id;
+    bool bNoCase;
+    const char* expected;  // null: missing
+  } rows[] = {{"S0", true, "v0"},  {"s499", true, "v499"}, {" S3 ", true, "v3"},    {"s3", false, "second"},
+              {"S3", false, "v3"}, {"s3 ", true, "v3"},    {"S500", true, nullptr}, {"", true, nullptr}};
+  for (const Row& r : rows)
+    ExpectValue(info.GetString("string", "id", r.id, "val", nullptr, r.bNoCase), r.expected,
+                std::string(r.id) + (r.bNoCase ? " case-free" : ""));
+  // A later load and a replacement are seen by the next lookup.
+  ASSERT_TRUE(Parse(info, "[string]\nid=S500\nval=late\n"));
+  EXPECT_STREQ(info.GetString("string", "id", "s500", "val", nullptr), "late");
+  info.ReplaceCharacters("string", "id", 'X', nullptr);
+  EXPECT_EQ(info.GetString("string", "id", "S0", "val", nullptr), nullptr);
+  EXPECT_STREQ(info.GetString("string", "id", "XX", "val", nullptr), "v0");
 }
 
 TEST(QorInfo, ValueConversions) {
