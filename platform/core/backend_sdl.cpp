@@ -118,6 +118,7 @@ class SdlBackend : public detail::Backend {
     // that counts as no display unless asked for by name.
     const char* driver = ok ? SDL_GetCurrentVideoDriver() : nullptr;
     const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (const char* c = std::getenv("TESSARINE_WINDOW_CHECK")) check_ = std::strcmp(c, "1") == 0;
     if (ok && driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
         !(asked && std::strcmp(asked, driver) == 0)) {
       ok = false;
@@ -137,6 +138,7 @@ class SdlBackend : public detail::Backend {
 
   void Stop() override {
     if (!started_) return;
+    if (check_) std::fprintf(stderr, "window check: %ld frames compared, %ld differed\n", checked_, differed_);
     DestroyNative();
     SDL_Quit();
     started_ = false;
@@ -157,7 +159,12 @@ class SdlBackend : public detail::Backend {
       SDL_DestroyRenderer(renderer_);
       renderer_ = nullptr;
     }
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    // SDL's own software renderer draws into the window's memory; without the
+    // hint SDL would show that memory through a GL texture of its own.
+    if (!renderer_) {
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
     SDL_StartTextInput();
   }
 
@@ -294,6 +301,8 @@ class SdlBackend : public detail::Backend {
       whole = true;
     }
     if (!t->tex) return;
+    // The same picture as shown: nothing to upload or present.
+    if (!whole && frame.changedCount == 0 && t->tex == texture_) return;
     const int bytes = SDL_BYTESPERPIXEL(format);
     if (whole) {
       SDL_UpdateTexture(t->tex, nullptr, pixels, pitch);
@@ -312,7 +321,9 @@ class SdlBackend : public detail::Backend {
     texture_ = t->tex;
     texW_ = w;
     texH_ = h;
+    checkNow_ = check_;
     Draw();
+    checkNow_ = false;
   }
 
   bool SetFullscreen(HWND, bool on) override {
@@ -393,6 +404,7 @@ class SdlBackend : public detail::Backend {
 
   void Draw() {
     if (!renderer_) return;
+    if (checkNow_) CheckPicture();
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     if (texture_) {
@@ -403,6 +415,44 @@ class SdlBackend : public detail::Backend {
     }
     DrawMenu();
     SDL_RenderPresent(renderer_);
+  }
+
+  // TESSARINE_WINDOW_CHECK=1: the texture about to be shown must hold the
+  // presented frame, pixel for pixel; it is drawn at its own size into a
+  // target and read back.
+  void CheckPicture() {
+    const detail::StoredFrame* f = detail::LastFrame();
+    if (!f || !texture_ || texW_ != f->width || texH_ != f->height) return;
+    std::vector<uint32_t> shown(static_cast<size_t>(f->width) * f->height);
+    SDL_Texture* target =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, f->width, f->height);
+    if (!target) return;
+    const SDL_Rect all{0, 0, f->width, f->height};
+    bool ok = SDL_SetRenderTarget(renderer_, target) == 0;
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    ok = ok && SDL_RenderCopy(renderer_, texture_, nullptr, &all) == 0 &&
+         SDL_RenderReadPixels(renderer_, &all, SDL_PIXELFORMAT_RGB888, shown.data(), all.w * 4) == 0;
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_DestroyTexture(target);
+    if (!ok) return;
+    const SDL_Rect dst = all;
+    ++checked_;
+    long wrong = 0;
+    int l = dst.w, t = dst.h, r = -1, b = -1;
+    for (int y = 0; y < dst.h; ++y)
+      for (int x = 0; x < dst.w; ++x) {
+        const size_t i = static_cast<size_t>(y) * dst.w + x;
+        if (((shown[i] ^ f->pixels[i]) & 0xFFFFFF) == 0) continue;
+        ++wrong;
+        l = std::min(l, x);
+        t = std::min(t, y);
+        r = std::max(r, x);
+        b = std::max(b, y);
+      }
+    if (!wrong) return;
+    if (++differed_ <= 20)
+      std::fprintf(stderr, "window check: frame %ld differs in %ld pixels within (%d,%d)-(%d,%d)\n", checked_, wrong, l,
+                   t, r + 1, b + 1);
   }
 
   // Window points <-> the picture's pixels (1024 x 768 for the game).
@@ -700,6 +750,8 @@ class SdlBackend : public detail::Backend {
   int barW_ = 0, barH_ = 0, dropW_ = 0, dropH_ = 0;
 
   bool started_ = false;
+  bool check_ = false, checkNow_ = false;
+  long checked_ = 0, differed_ = 0;
   HWND hwnd_ = nullptr;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
