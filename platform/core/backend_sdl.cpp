@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,14 @@ bool IsSoftwareGl(SDL_Renderer* renderer) {
   if (!name) return false;
   for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer", "SWR"})
     if (std::strstr(name, soft)) return true;
+  return false;
+}
+
+// A GPU's render node (/dev/dri/renderD*): without one a GL renderer draws in software.
+bool HasRenderNode() {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec))
+    if (e.path().filename().string().rfind("renderD", 0) == 0) return true;
   return false;
 }
 
@@ -152,9 +161,10 @@ class SdlBackend : public detail::Backend {
     window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientW_, clientH_ + MenuHeight(),
                                SDL_WINDOW_HIDDEN);
     if (!window_) return;
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    // A renderer the user named (SDL_RENDER_DRIVER) is kept as it is.
+    // A renderer the user named (SDL_RENDER_DRIVER) is kept as it is;
+    // without a GPU render node any GL would draw in software: no GL at all.
     const char* asked = std::getenv("SDL_RENDER_DRIVER");
+    if ((asked && *asked) || HasRenderNode()) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (renderer_ && !(asked && *asked) && IsSoftwareGl(renderer_)) {
       SDL_DestroyRenderer(renderer_);
       renderer_ = nullptr;
