@@ -331,9 +331,8 @@ class SdlBackend : public detail::Backend {
     texture_ = t->tex;
     texW_ = w;
     texH_ = h;
-    checkNow_ = check_;
+    if (check_) CheckPicture(frame);
     Draw();
-    checkNow_ = false;
   }
 
   bool SetFullscreen(HWND, bool on) override {
@@ -414,7 +413,6 @@ class SdlBackend : public detail::Backend {
 
   void Draw() {
     if (!renderer_) return;
-    if (checkNow_) CheckPicture();
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     if (texture_) {
@@ -428,37 +426,59 @@ class SdlBackend : public detail::Backend {
   }
 
   // TESSARINE_WINDOW_CHECK=1: the texture about to be shown must hold the
-  // presented frame, pixel for pixel; it is drawn at its own size into a
-  // target and read back.
-  void CheckPicture() {
-    const detail::StoredFrame* f = detail::LastFrame();
-    if (!f || !texture_ || texW_ != f->width || texH_ != f->height) return;
-    std::vector<uint32_t> shown(static_cast<size_t>(f->width) * f->height);
-    SDL_Texture* target =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, f->width, f->height);
+  // presented frame, pixel for pixel. SDL's software renderer shows the
+  // texture's own memory; another renderer draws it at its own size into a
+  // target that is read back.
+  void CheckPicture(const FrameImage& frame) {
+    const bool direct = frame.bitsPerPixel == 32 && TextureFormatOf(frame) == SDL_PIXELFORMAT_RGB888;
+    const detail::StoredFrame* f = direct ? nullptr : detail::LastFrame();
+    const int w = direct ? frame.width : f ? f->width : 0, h = direct ? frame.height : f ? f->height : 0;
+    if (w <= 0 || !texture_ || texW_ != w || texH_ != h) return;
+    const auto* want =
+        direct ? static_cast<const uint8_t*>(frame.pixels) : reinterpret_cast<const uint8_t*>(f->pixels.data());
+    const int wantPitch = direct ? frame.pitch : w * 4;
+    SDL_RendererInfo info{};
+    Uint32 format = 0;
+    SDL_QueryTexture(texture_, &format, nullptr, nullptr, nullptr);
+    void* locked = nullptr;
+    int lockedPitch = 0;
+    if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.name && std::strcmp(info.name, "software") == 0 &&
+        format == SDL_PIXELFORMAT_RGB888 && SDL_LockTexture(texture_, nullptr, &locked, &lockedPitch) == 0) {
+      Compare(static_cast<const uint8_t*>(locked), lockedPitch, want, wantPitch, w, h);
+      SDL_UnlockTexture(texture_);
+      return;
+    }
+    std::vector<uint32_t> shown(static_cast<size_t>(w) * h);
+    SDL_Texture* target = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, w, h);
     if (!target) return;
-    const SDL_Rect all{0, 0, f->width, f->height};
+    const SDL_Rect all{0, 0, w, h};
     bool ok = SDL_SetRenderTarget(renderer_, target) == 0;
     SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
     ok = ok && SDL_RenderCopy(renderer_, texture_, nullptr, &all) == 0 &&
-         SDL_RenderReadPixels(renderer_, &all, SDL_PIXELFORMAT_RGB888, shown.data(), all.w * 4) == 0;
+         SDL_RenderReadPixels(renderer_, &all, SDL_PIXELFORMAT_RGB888, shown.data(), w * 4) == 0;
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_DestroyTexture(target);
-    if (!ok) return;
-    const SDL_Rect dst = all;
+    if (ok) Compare(reinterpret_cast<const uint8_t*>(shown.data()), w * 4, want, wantPitch, w, h);
+  }
+
+  // Two pictures of 0x??RRGGBB pixels; the first mismatches are reported.
+  void Compare(const uint8_t* got, int gotPitch, const uint8_t* want, int wantPitch, int w, int h) {
     ++checked_;
     long wrong = 0;
-    int l = dst.w, t = dst.h, r = -1, b = -1;
-    for (int y = 0; y < dst.h; ++y)
-      for (int x = 0; x < dst.w; ++x) {
-        const size_t i = static_cast<size_t>(y) * dst.w + x;
-        if (((shown[i] ^ f->pixels[i]) & 0xFFFFFF) == 0) continue;
+    int l = w, t = h, r = -1, b = -1;
+    for (int y = 0; y < h; ++y) {
+      const auto* g = reinterpret_cast<const uint32_t*>(got + static_cast<size_t>(y) * gotPitch);
+      const auto* e = reinterpret_cast<const uint32_t*>(want + static_cast<size_t>(y) * wantPitch);
+      if (std::memcmp(g, e, static_cast<size_t>(w) * 4) == 0) continue;
+      for (int x = 0; x < w; ++x) {
+        if (((g[x] ^ e[x]) & 0xFFFFFF) == 0) continue;
         ++wrong;
         l = std::min(l, x);
         t = std::min(t, y);
         r = std::max(r, x);
         b = std::max(b, y);
       }
+    }
     if (!wrong) return;
     if (++differed_ <= 20)
       std::fprintf(stderr, "window check: frame %ld differs in %ld pixels within (%d,%d)-(%d,%d)\n", checked_, wrong, l,
@@ -760,7 +780,7 @@ class SdlBackend : public detail::Backend {
   int barW_ = 0, barH_ = 0, dropW_ = 0, dropH_ = 0;
 
   bool started_ = false;
-  bool check_ = false, checkNow_ = false;
+  bool check_ = false;
   long checked_ = 0, differed_ = 0;
   HWND hwnd_ = nullptr;
   SDL_Window* window_ = nullptr;
