@@ -2,9 +2,13 @@
 // The game itself, headless: milliseconds from exec to the first frame and to
 // the first frame after the start-up (the logo's first), and the cost of a frame of a scripted title run (the
 // logo's frames are subtracted: a run that stops after the logo is the
-// baseline). Each figure is the median of several runs, with the spread.
+// baseline), and its peak resident memory. Then the real window under Xvfb
+// (when it is installed): processor time of a frame, all threads. Each figure
+// is the median of several runs, with the spread.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -36,6 +40,7 @@ struct Run {
   double wallMs = 0, cpuMs = 0;
   double gameMs = 0;
   double startupCpu = 0;
+  double peakMb = 0;
 };
 
 double NowNs() {
@@ -44,8 +49,11 @@ double NowNs() {
   return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
 }
 
-// fromMs: game time after the start-up before the frames count.
-Run RunGame(const fs::path& work, const std::string& script, int fromMs) {
+// fromMs: game time after the start-up before the frames count. With a
+// display (window) the game runs in a real window for stopAfterMs and is
+// then asked to close (SIGINT), without a script.
+Run RunGame(const fs::path& work, const std::string& script, int fromMs, const std::string& display = "",
+            int stopAfterMs = 0) {
   Run r;
   fs::remove_all(work);
   fs::create_directories(work / "data");
@@ -53,8 +61,12 @@ Run RunGame(const fs::path& work, const std::string& script, int fromMs) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
     if (std::strncmp(*e, "TESSARINE_", 10) != 0) env.emplace_back(*e);
-  env.push_back("TESSARINE_BACKEND=headless");
-  env.push_back("TESSARINE_SCRIPT=" + (work / "script.txt").string());
+  if (display.empty()) {
+    env.push_back("TESSARINE_BACKEND=headless");
+    env.push_back("TESSARINE_SCRIPT=" + (work / "script.txt").string());
+  } else {
+    env.push_back("DISPLAY=" + display);
+  }
   env.push_back("TESSARINE_DATA_HOME=" + (work / "data").string());
   env.push_back("TESSARINE_TIMING_FROM=" + std::to_string(fromMs));
   const std::string errPath = (work / "err.txt").string();
@@ -74,8 +86,15 @@ Run RunGame(const fs::path& work, const std::string& script, int fromMs) {
   const int rc = posix_spawn(&pid, exe, &files, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&files);
   if (rc != 0) return r;
+  if (stopAfterMs > 0) {
+    timespec wait{stopAfterMs / 1000, (stopAfterMs % 1000) * 1000000L};
+    nanosleep(&wait, nullptr);
+    kill(pid, SIGINT);
+  }
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage use{};
+  wait4(pid, &status, 0, &use);
+  r.peakMb = static_cast<double>(use.ru_maxrss) / 1024.0;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return r;
   std::ifstream in(errPath);
   std::string line;
@@ -106,6 +125,35 @@ Run RunGame(const fs::path& work, const std::string& script, int fromMs) {
   return r;
 }
 
+// Xvfb on a free display for the window runs; 0 when it is not installed.
+pid_t StartXvfb(std::string& display) {
+  const char* paths[] = {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"};
+  const char* exe = nullptr;
+  for (const char* p : paths)
+    if (access(p, X_OK) == 0) exe = p;
+  if (!exe) return 0;
+  int n = 150 + static_cast<int>(getpid() % 100);
+  while (n < 400 && fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) ++n;
+  display = ":" + std::to_string(n);
+  std::string screen = "1280x1024x24";
+  char arg0[] = "Xvfb";
+  char s1[] = "-screen", s2[] = "0";
+  std::vector<char*> argv = {arg0, display.data(), s1, s2, screen.data(), nullptr};
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, exe, &files, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&files);
+  if (rc != 0) return 0;
+  for (int i = 0; i < 50 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i) {
+    timespec t{0, 100000000L};
+    nanosleep(&t, nullptr);
+  }
+  return pid;
+}
+
 struct Stat {
   double median = 0, low = 0, high = 0;
 };
@@ -131,7 +179,7 @@ int main() {
   const fs::path root = fs::temp_directory_path() / ("tessarine-bench-" + std::to_string(getpid()));
   char title[96];
   std::snprintf(title, sizeof title, "wait %d\nwait %d\nquit\n", kLogoMs, kTitleMs);
-  std::vector<double> first, startup, startupCpu, wall, cpu, speed;
+  std::vector<double> first, startup, startupCpu, wall, cpu, speed, peak;
   for (int i = 0; i < kRuns; ++i) {
     const Run r = RunGame(root / "title", title, kLogoMs);
     if (!r.ok || r.frames <= 0) {
@@ -145,6 +193,19 @@ int main() {
     wall.push_back(r.wallMs / static_cast<double>(r.frames));
     cpu.push_back(r.cpuMs / static_cast<double>(r.frames));
     speed.push_back(r.gameMs / r.wallMs);
+    peak.push_back(r.peakMb);
+  }
+  // The real window: the logo and the title's first seconds, 12 s a run.
+  std::vector<double> windowCpu;
+  std::string display;
+  const pid_t xvfb = StartXvfb(display);
+  for (int i = 0; xvfb && i < 3; ++i) {
+    const Run r = RunGame(root / "window", "", 2000, display, 12000);
+    if (r.ok && r.frames > 0) windowCpu.push_back(r.cpuMs / static_cast<double>(r.frames));
+  }
+  if (xvfb) {
+    kill(xvfb, SIGTERM);
+    waitpid(xvfb, nullptr, 0);
   }
   fs::remove_all(root);
   std::printf("\nHeadless game (%ld processors)\n", sysconf(_SC_NPROCESSORS_ONLN));
@@ -154,5 +215,13 @@ int main() {
   Print("title run: ms a frame (wall clock)", Of(wall), "ms", 4);
   Print("title run: ms a frame (processor time)", Of(cpu), "ms", 4);
   Print("title run: times real time (wall clock)", Of(speed), "x", 0);
+  Print("title run: peak resident memory (VmHWM)", Of(peak), "MB", 1);
+  if (!xvfb)
+    std::printf("window: skipped, Xvfb is not installed\n");
+  else if (windowCpu.empty())
+    std::printf("window: the runs under Xvfb %s failed\n", display.c_str());
+  else
+    std::printf("%-44s %9.3f ms  (spread %.3f .. %.3f, %zu runs)\n", "window (Xvfb): processor ms a frame, all threads",
+                Of(windowCpu).median, Of(windowCpu).low, Of(windowCpu).high, windowCpu.size());
   return 0;
 }

@@ -51,15 +51,6 @@ bool RunBoxOutWipe(DWORD nMs) {
   return true;
 }
 
-void RevealWithRandomWipe(int nMs) {
-  CZuvEngine& engine = GetZuvEngine();
-  CDisplay* display = engine.IsValid() ? engine.GetDisplay() : nullptr;
-  if (!display || !display->GetBack()) return;
-  CEnginePage back(display->GetBack());
-  if (CSpriteMgr* sprites = engine.GetSpriteMgr(); sprites && back.HasSurface()) sprites->Draw(&back);
-  RunRandomScreenWipe(nMs);
-}
-
 void HideCursorInFullScreen() {
   if (GetZuvEngine().IsWindowed()) return;
   // A display count that stops falling ends it too.

@@ -16,9 +16,6 @@ std::string ExternalPicturePath(const std::string& sFolder, const std::string& s
 // Reveals the back page from the centre outwards over about nMs
 // milliseconds; blocks until the whole page is on the screen.
 bool RunBoxOutWipe(DWORD nMs);
-// Composes the sprites into the back page, then reveals the page with a
-// random screen wipe of nMs (in the place of a flip).
-void RevealWithRandomWipe(int nMs);
 
 // In full screen the mouse cursor is hidden (the display count below 0).
 void HideCursorInFullScreen();

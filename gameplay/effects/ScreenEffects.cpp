@@ -16,6 +16,7 @@
 #include "zuv32/libs/Ani/Ani.h"
 #include "zuv32/libs/DSndMgr/DSndMgr.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
+#include "zuv32/libs/Parts/EngineParts.h"
 #include "zuv32/libs/Sprites/DrawObject.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
 #include "zuv32/libs/Util/QorShuffleBag.h"
@@ -219,6 +220,19 @@ void RunRandomScreenWipe(int nMs) {
   Sleep(10);
   Sleep(0);
   RunScreenWipe(RandomInt(1, 7), nMs);
+}
+
+void RevealNextScreen(int nMs) {
+  CZuvEngine& engine = GetZuvEngine();
+  CDisplay* display = engine.IsValid() ? engine.GetDisplay() : nullptr;
+  if (!display || !display->GetBack()) return;
+  CEnginePage back(display->GetBack());
+  if (CSpriteMgr* sprites = engine.GetSpriteMgr(); sprites && back.HasSurface()) sprites->Draw(&back);
+  if (nMs > 0)
+    RunRandomScreenWipe(nMs);
+  else
+    display->Flip();
+  display->CopyWorkToBack();
 }
 
 // ---- Exploding pieces ----

@@ -26,6 +26,11 @@ void SetWipeSoundUpdate(std::function<void()> fn);
 // Reveals the back page in one of seven patterns chosen at random over nMs;
 // blocks until done. Nothing for 0 ms.
 void RunRandomScreenWipe(int nMs);
+// Reveals the next screen over the one shown: the sprites go onto the back
+// page (the new screen's pictures and controls), a random wipe copies it to
+// the screen over nMs (a flip for 0 ms), and the back page starts the next
+// frame as a copy of the work page again.
+void RevealNextScreen(int nMs);
 // One pattern (1 box out, 2 box in, 3 columns out, 4 columns in, 5 rows in,
 // 6 rows out, 7 tile dissolve); false for another number.
 bool RunScreenWipe(int nPattern, int nMs);

@@ -345,7 +345,7 @@ void CPlayState::RedrawAll(bool bWipe) {
   Redraw(false);
   g_Controls.Draw(true);
   ComposeDrawList();
-  if (bWipe) RunRandomScreenWipe(650);
+  if (bWipe) RevealNextScreen(650);
 }
 
 bool CPlayState::SetSub_Reset() {

@@ -1,5 +1,6 @@
 // The headless back-end: no window system, a virtual clock and scripted input.
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -44,8 +45,11 @@ unsigned CharForKey(int vk) {
 
 class HeadlessBackend : public detail::Backend {
  public:
+  ~HeadlessBackend() override { Stop(); }
+
   bool Start(bool withScript, std::string* error, int* exitStatus) override {
     UseVirtualClock(true);
+    StartMirror();
     if (!withScript) return true;
     scriptActive_ = true;
     const char* path = std::getenv("TESSARINE_SCRIPT");
@@ -123,6 +127,24 @@ class HeadlessBackend : public detail::Backend {
   }
 
   DesktopMode Desktop() override { return g_headlessDesktop; }
+
+  // The window mirror sees the main window and every frame, at the frame's size.
+  void Stop() override {
+    if (mirror_) mirror_->Stop();
+    mirror_.reset();
+  }
+  void MainWindowCreated(HWND hwnd, const char* title, int w, int h, int x, int y) override {
+    if (mirror_) mirror_->MainWindowCreated(hwnd, title, w, h, x, y);
+  }
+  void MainWindowDestroyed(HWND hwnd) override {
+    if (mirror_) mirror_->MainWindowDestroyed(hwnd);
+  }
+  void MainWindowShown(bool show) override {
+    if (mirror_) mirror_->MainWindowShown(show);
+  }
+  void Present(HWND hwnd, const FrameImage& frame) override {
+    if (mirror_) mirror_->Present(hwnd, frame);
+  }
 
   bool SetFullscreen(HWND, bool on) override {
     fullscreen_ = on;
@@ -224,6 +246,22 @@ class HeadlessBackend : public detail::Backend {
       ++next_;
   }
 
+  // TESSARINE_WINDOW_CHECK=1: the SDL back-end on its window-less driver
+  // takes every frame too and checks that its window shows that frame.
+  void StartMirror() {
+    const char* check = std::getenv("TESSARINE_WINDOW_CHECK");
+    if (mirror_ || !check || std::string(check) != "1") return;
+    if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "dummy", 1);
+    mirror_.reset(detail::MakeSdlBackend());
+    std::string why;
+    int status = 0;
+    if (!mirror_->Start(false, &why, &status)) {
+      std::fprintf(stderr, "window check: %s\n", why.c_str());
+      mirror_.reset();
+    }
+  }
+
+  std::unique_ptr<detail::Backend> mirror_;
   std::vector<ScriptCommand> commands_;
   size_t next_ = 0;
   std::unique_ptr<ScriptReader> live_;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,14 @@ bool IsSoftwareGl(SDL_Renderer* renderer) {
   if (!name) return false;
   for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer", "SWR"})
     if (std::strstr(name, soft)) return true;
+  return false;
+}
+
+// A GPU's render node (/dev/dri/renderD*): without one a GL renderer draws in software.
+bool HasRenderNode() {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec))
+    if (e.path().filename().string().rfind("renderD", 0) == 0) return true;
   return false;
 }
 
@@ -121,6 +130,7 @@ class SdlBackend : public detail::Backend {
     // that counts as no display unless asked for by name.
     const char* driver = ok ? SDL_GetCurrentVideoDriver() : nullptr;
     const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (const char* c = std::getenv("TESSARINE_WINDOW_CHECK")) check_ = std::strcmp(c, "1") == 0;
     if (ok && driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
         !(asked && std::strcmp(asked, driver) == 0)) {
       ok = false;
@@ -140,6 +150,7 @@ class SdlBackend : public detail::Backend {
 
   void Stop() override {
     if (!started_) return;
+    if (check_) std::fprintf(stderr, "window check: %ld frames compared, %ld differed\n", checked_, differed_);
     DestroyNative();
     SDL_Quit();
     started_ = false;
@@ -153,14 +164,20 @@ class SdlBackend : public detail::Backend {
     window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientW_, clientH_ + MenuHeight(),
                                SDL_WINDOW_HIDDEN);
     if (!window_) return;
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    // A renderer the user named (SDL_RENDER_DRIVER) is kept as it is.
+    // A renderer the user named (SDL_RENDER_DRIVER) is kept as it is;
+    // without a GPU render node any GL would draw in software: no GL at all.
     const char* asked = std::getenv("SDL_RENDER_DRIVER");
+    if ((asked && *asked) || HasRenderNode()) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (renderer_ && !(asked && *asked) && IsSoftwareGl(renderer_)) {
       SDL_DestroyRenderer(renderer_);
       renderer_ = nullptr;
     }
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    // SDL's own software renderer draws into the window's memory; without the
+    // hint SDL would show that memory through a GL texture of its own.
+    if (!renderer_) {
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
     SDL_StartTextInput();
   }
 
@@ -303,6 +320,8 @@ class SdlBackend : public detail::Backend {
       whole = true;
     }
     if (!t->tex) return;
+    // The same picture as shown: nothing to upload or present.
+    if (!whole && frame.changedCount == 0 && t->tex == texture_) return;
     const int bytes = SDL_BYTESPERPIXEL(format);
     if (whole) {
       SDL_UpdateTexture(t->tex, nullptr, pixels, pitch);
@@ -321,6 +340,7 @@ class SdlBackend : public detail::Backend {
     texture_ = t->tex;
     texW_ = w;
     texH_ = h;
+    if (check_) CheckPicture(frame);
     Draw();
   }
 
@@ -451,6 +471,66 @@ class SdlBackend : public detail::Backend {
     DrawMenu();
     DrawComposition();
     SDL_RenderPresent(renderer_);
+  }
+
+  // TESSARINE_WINDOW_CHECK=1: the texture about to be shown must hold the
+  // presented frame, pixel for pixel. SDL's software renderer shows the
+  // texture's own memory; another renderer draws it at its own size into a
+  // target that is read back.
+  void CheckPicture(const FrameImage& frame) {
+    const bool direct = frame.bitsPerPixel == 32 && TextureFormatOf(frame) == SDL_PIXELFORMAT_RGB888;
+    const detail::StoredFrame* f = direct ? nullptr : detail::LastFrame();
+    const int w = direct ? frame.width : f ? f->width : 0, h = direct ? frame.height : f ? f->height : 0;
+    if (w <= 0 || !texture_ || texW_ != w || texH_ != h) return;
+    const auto* want =
+        direct ? static_cast<const uint8_t*>(frame.pixels) : reinterpret_cast<const uint8_t*>(f->pixels.data());
+    const int wantPitch = direct ? frame.pitch : w * 4;
+    SDL_RendererInfo info{};
+    Uint32 format = 0;
+    SDL_QueryTexture(texture_, &format, nullptr, nullptr, nullptr);
+    void* locked = nullptr;
+    int lockedPitch = 0;
+    if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.name && std::strcmp(info.name, "software") == 0 &&
+        format == SDL_PIXELFORMAT_RGB888 && SDL_LockTexture(texture_, nullptr, &locked, &lockedPitch) == 0) {
+      Compare(static_cast<const uint8_t*>(locked), lockedPitch, want, wantPitch, w, h);
+      SDL_UnlockTexture(texture_);
+      return;
+    }
+    std::vector<uint32_t> shown(static_cast<size_t>(w) * h);
+    SDL_Texture* target = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!target) return;
+    const SDL_Rect all{0, 0, w, h};
+    bool ok = SDL_SetRenderTarget(renderer_, target) == 0;
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    ok = ok && SDL_RenderCopy(renderer_, texture_, nullptr, &all) == 0 &&
+         SDL_RenderReadPixels(renderer_, &all, SDL_PIXELFORMAT_RGB888, shown.data(), w * 4) == 0;
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_DestroyTexture(target);
+    if (ok) Compare(reinterpret_cast<const uint8_t*>(shown.data()), w * 4, want, wantPitch, w, h);
+  }
+
+  // Two pictures of 0x??RRGGBB pixels; the first mismatches are reported.
+  void Compare(const uint8_t* got, int gotPitch, const uint8_t* want, int wantPitch, int w, int h) {
+    ++checked_;
+    long wrong = 0;
+    int l = w, t = h, r = -1, b = -1;
+    for (int y = 0; y < h; ++y) {
+      const auto* g = reinterpret_cast<const uint32_t*>(got + static_cast<size_t>(y) * gotPitch);
+      const auto* e = reinterpret_cast<const uint32_t*>(want + static_cast<size_t>(y) * wantPitch);
+      if (std::memcmp(g, e, static_cast<size_t>(w) * 4) == 0) continue;
+      for (int x = 0; x < w; ++x) {
+        if (((g[x] ^ e[x]) & 0xFFFFFF) == 0) continue;
+        ++wrong;
+        l = std::min(l, x);
+        t = std::min(t, y);
+        r = std::max(r, x);
+        b = std::max(b, y);
+      }
+    }
+    if (!wrong) return;
+    if (++differed_ <= 20)
+      std::fprintf(stderr, "window check: frame %ld differs in %ld pixels within (%d,%d)-(%d,%d)\n", checked_, wrong, l,
+                   t, r + 1, b + 1);
   }
 
   // Window points <-> the picture's pixels (1024 x 768 for the game).
@@ -818,6 +898,8 @@ class SdlBackend : public detail::Backend {
   bool leftShift_ = false, rightShift_ = false;
 
   bool started_ = false;
+  bool check_ = false;
+  long checked_ = 0, differed_ = 0;
   HWND hwnd_ = nullptr;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;

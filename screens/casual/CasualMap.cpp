@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "gameplay/effects/ScreenEffects.h"
 #include "gameplay/play/PlayState.h"
 #include "screens/ScreenUtil.h"
 #include "screens/scores/ScoreName.h"
@@ -91,7 +92,7 @@ void CEndlessState::DrawMap(bool bWipe) {
   display->CopyWorkToBack();
   g_Controls.Draw(false);
   if (bWipe)
-    RevealWithRandomWipe(kCasualWipeMs);
+    RevealNextScreen(kCasualWipeMs);
   else
     DrawSpritesAndFlip(false);
 }

@@ -178,7 +178,7 @@ void CGlobeState::StepReveals(int nDeltaMs) {
 
 // ---- The screen ----
 
-void CGlobeState::DrawGlobe() {
+void CGlobeState::DrawGlobe(bool bFlip) {
   CZuvEngine& engine = GetZuvEngine();
   CDisplay* display = engine.IsValid() ? engine.GetDisplay() : nullptr;
   if (!display) return;
@@ -197,7 +197,7 @@ void CGlobeState::DrawGlobe() {
   g_Controls.Draw(true);
   display->CopyWorkToBack();
   g_Controls.Draw(false);
-  DrawSpritesAndFlip(false);
+  if (bFlip) DrawSpritesAndFlip(false);
 }
 
 bool CGlobeState::Init(int nType, int a, int b, int c) {
@@ -248,8 +248,8 @@ bool CGlobeState::Init(int nType, int a, int b, int c) {
   for (const auto& cl : clouds)
     MakeScreenSprite(kDecorationId, cl.x, 63, cl.z, "GlobeCloudLogic", "GLOBE_CLOUDS", cl.frame);
   m_bDrawing = true;
-  DrawGlobe();
-  RunRandomScreenWipe(750);
+  DrawGlobe(false);
+  RevealNextScreen(750);
   SetCursor(LoadCursor(nullptr, IDC_ARROW));
   return ok;
 }

@@ -59,7 +59,8 @@ class CGlobeState : public CGameState, public IGlobeGuideHost {
   void MakeCityButtons(int nCity, bool bRevealing);
   void SetButtonsInput(bool bAll, int nOnly);
   void StepReveals(int nDeltaMs);
-  void DrawGlobe();
+  // Without bFlip the sprites and the flip are left to the reveal.
+  void DrawGlobe(bool bFlip = true);
   bool m_bDrawing = false;
   int m_nDebugCity = 0;
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gameplay/effects/ScreenEffects.h"
 #include "online/HighScoreMgr.h"
 #include "screens/ScreenUtil.h"
 #include "screens/scores/ScoreName.h"
@@ -218,7 +219,7 @@ void CScoresState::DrawTable(bool bWipe) {
   display->CopyWorkToBack();
   m_Gui.Draw(false);
   if (bWipe)
-    RevealWithRandomWipe(kScoresWipeMs);
+    RevealNextScreen(kScoresWipeMs);
   else
     DrawSpritesAndFlip(false);
 }

@@ -205,7 +205,7 @@ void CTitleState::ShowHintArrow() {
   }
 }
 
-void CTitleState::DrawTitle() {
+void CTitleState::DrawTitle(bool bFlip) {
   CZuvEngine& engine = GetZuvEngine();
   CDisplay* display = engine.IsValid() ? engine.GetDisplay() : nullptr;
   if (!display) return;
@@ -228,7 +228,7 @@ void CTitleState::DrawTitle() {
   DrawTextToScreenBuffers(line, rcWelcome, "PRIMARY", size, size, RGB(255, 255, 255), 255, 1, 1, RGB(0, 0, 0), 128, 0,
                           1024, 0);
   g_Controls.Draw(false);
-  DrawSpritesAndFlip(false);
+  if (bFlip) DrawSpritesAndFlip(false);
 }
 
 bool CTitleState::Init(int nType, int a, int b, int c) {
@@ -259,8 +259,8 @@ bool CTitleState::Init(int nType, int a, int b, int c) {
   GetAmbientPlayer().Play(path, sAmbient, 1000);
   LoadExternalTitlePictures();
   m_bDrawing = true;
-  DrawTitle();
-  RunRandomScreenWipe(750);
+  DrawTitle(false);
+  RevealNextScreen(750);
   ShowCursor(TRUE);
   if (!g_bMusicPlaying) {
     StopMusic(750);

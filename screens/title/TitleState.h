@@ -71,7 +71,8 @@ class CTitleState : public CGameState {
   void MakeSideButtons();
   void UpdateCasualButton();
   void ShowHintArrow();
-  void DrawTitle();
+  // Without bFlip the sprites and the flip are left to the reveal.
+  void DrawTitle(bool bFlip = true);
   bool m_bDrawing = false;
 };
 

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/TempDir.h"
@@ -36,14 +39,31 @@ class Reproducible : public ::testing::Test {
   // The staged copy of an archive path.
   fs::path Staged(const fs::path& rel) const { return stage / rel; }
 
-  // Draws one frame again as the build does: SVG, rasterised, finished.
-  std::string DrawFrame(const fs::path& spec, const std::string& item, bool hard) {
-    const fs::path svg = work / "f.svg", png = work / "f.png", out = work / "f.PNG";
+  // Draws one frame again as the build does: SVG, rasterised, finished; in dir.
+  std::string DrawFrame(const fs::path& dir, const fs::path& spec, const std::string& item, bool hard) {
+    const fs::path svg = dir / "f.svg", png = dir / "f.png", out = dir / "f.PNG";
     if (!Run(Q(Tool("imagegen")) + " frame " + Q(palette) + " " + Q(spec) + " " + item + " " + Q(svg)) ||
         !Run(std::string(TESS_RSVG_CONVERT) + " -o " + Q(png) + " " + Q(svg)) ||
         !Run(Q(Tool("imagegen")) + " png " + Q(png) + " " + Q(out) + (hard ? " hard" : "")))
       return "failed";
     return ReadAll(out);
+  }
+
+  // Each item is made apart from the others: a few at once, each worker in a
+  // folder of its own.
+  using Job = std::function<void(const fs::path& dir)>;
+  void RunJobs(const std::vector<Job>& jobs) {
+    const unsigned workers = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> threads;
+    for (unsigned w = 0; w < workers; ++w) {
+      const fs::path dir = work / ("w" + std::to_string(w));
+      fs::create_directories(dir);
+      threads.emplace_back([&, dir] {
+        for (size_t i = next++; i < jobs.size(); i = next++) jobs[i](dir);
+      });
+    }
+    for (std::thread& t : threads) t.join();
   }
 
   TempDir tmp{false};
@@ -55,7 +75,7 @@ class Reproducible : public ::testing::Test {
 };
 
 TEST_F(Reproducible, ImageSetsDrawTheSameBytes) {
-  int frames = 0;
+  std::vector<Job> jobs;
   for (const auto& e : fs::recursive_directory_iterator(src)) {
     if (e.path().extension() != ".set") continue;
     imagegen::SetSpec spec;
@@ -66,53 +86,60 @@ TEST_F(Reproducible, ImageSetsDrawTheSameBytes) {
     const bool captioned = spec.params.count("caption") > 0;
     const std::string set = Upper((rel.parent_path() / rel.stem()).string());
     for (const imagegen::FrameSpec& f : spec.frames) {
-      // A captioned frame: its picture without the caption under BASES, and its script.
-      const std::string item = Upper(f.sItem), base = "BASES/" + set + "/" + item + ".PNG";
-      const fs::path staged = Staged(captioned ? base : set + "/" + item + ".PNG");
-      EXPECT_TRUE(DrawFrame(e.path(), f.sItem, hard) == ReadAll(staged)) << staged;
-      if (captioned) {
-        const fs::path script = work / "f.QXM";
-        ASSERT_TRUE(Run(Q(Tool("imagegen")) + " qxm " + Q(palette) + " " + Q(e.path()) + " " + f.sItem + " " + base +
-                        " " + Q(script)));
-        EXPECT_EQ(ReadAll(script), ReadAll(Staged(set + "/" + item + ".QXM")));
+      jobs.push_back([this, path = e.path(), hard, captioned, set, sItem = f.sItem](const fs::path& dir) {
+        // A captioned frame: its picture without the caption under BASES, and its script.
+        const std::string item = Upper(sItem), base = "BASES/" + set + "/" + item + ".PNG";
+        const fs::path staged = Staged(captioned ? base : set + "/" + item + ".PNG");
+        EXPECT_TRUE(DrawFrame(dir, path, sItem, hard) == ReadAll(staged)) << staged;
+        if (!captioned) return;
+        const fs::path script = dir / "f.QXM";
+        const bool made = Run(Q(Tool("imagegen")) + " qxm " + Q(palette) + " " + Q(path) + " " + sItem + " " + base +
+                              " " + Q(script));
+        EXPECT_TRUE(made) << script;
+        if (made) EXPECT_EQ(ReadAll(script), ReadAll(Staged(set + "/" + item + ".QXM")));
         EXPECT_FALSE(fs::exists(Staged(set + "/" + item + ".PNG"))) << "a captioned frame is a script only";
-      }
-      ++frames;
+      });
     }
   }
-  EXPECT_GT(frames, 80);
+  RunJobs(jobs);
+  EXPECT_GT(jobs.size(), 80u);
 }
 
 TEST_F(Reproducible, PicturesSoundsAndAnimationsMakeTheSameBytes) {
-  int made = 0;
+  std::vector<Job> jobs;
   for (const auto& e : fs::recursive_directory_iterator(src)) {
     if (e.path().extension() != ".svg") continue;
-    const fs::path rel = fs::relative(e.path(), src);
-    std::string stem = Upper(rel.stem().string());
-    const bool jpg = stem.size() > 4 && stem.substr(stem.size() - 4) == ".JPG";
-    if (jpg) stem.resize(stem.size() - 4);
-    const fs::path svg = work / "p.svg", png = work / "p.png", out = work / "p.out";
-    ASSERT_TRUE(Run(Q(Tool("imagegen")) + " subst " + Q(palette) + " " + Q(e.path()) + " " + Q(svg)));
-    ASSERT_TRUE(Run(std::string(TESS_RSVG_CONVERT) + " -o " + Q(png) + " " + Q(svg)));
-    ASSERT_TRUE(Run(Q(Tool("imagegen")) + (jpg ? " jpg " : " png ") + Q(png) + " " + Q(out)));
-    const fs::path staged = Staged(Upper(rel.parent_path().string()) + "/" + stem + (jpg ? ".JPG" : ".PNG"));
-    EXPECT_TRUE(ReadAll(out) == ReadAll(staged)) << staged;
-    ++made;
+    jobs.push_back([this, path = e.path()](const fs::path& dir) {
+      const fs::path rel = fs::relative(path, src);
+      std::string stem = Upper(rel.stem().string());
+      const bool jpg = stem.size() > 4 && stem.substr(stem.size() - 4) == ".JPG";
+      if (jpg) stem.resize(stem.size() - 4);
+      const fs::path svg = dir / "p.svg", png = dir / "p.png", out = dir / "p.out";
+      const bool made = Run(Q(Tool("imagegen")) + " subst " + Q(palette) + " " + Q(path) + " " + Q(svg)) &&
+                        Run(std::string(TESS_RSVG_CONVERT) + " -o " + Q(png) + " " + Q(svg)) &&
+                        Run(Q(Tool("imagegen")) + (jpg ? " jpg " : " png ") + Q(png) + " " + Q(out));
+      EXPECT_TRUE(made) << path;
+      const fs::path staged = Staged(Upper(rel.parent_path().string()) + "/" + stem + (jpg ? ".JPG" : ".PNG"));
+      if (made) EXPECT_TRUE(ReadAll(out) == ReadAll(staged)) << staged;
+    });
   }
   for (const auto& e : fs::recursive_directory_iterator(recipes)) {
     const std::string name = e.path().filename().string();
     const bool tone = e.path().extension() == ".tone";
     const bool ani = name.size() > 8 && name.substr(name.size() - 8) == ".ani.txt";
     if (!tone && !ani) continue;
-    const fs::path rel = fs::relative(e.path(), recipes);
-    const std::string stem = name.substr(0, name.size() - (tone ? 5 : 8));
-    const fs::path out = work / "s.out";
-    ASSERT_TRUE(Run(Q(Tool(tone ? "oggtone" : "anic")) + " " + Q(e.path()) + " " + Q(out)));
-    const fs::path staged = Staged(rel.parent_path() / (stem + (tone ? ".OGG" : ".ANI")));
-    EXPECT_TRUE(ReadAll(out) == ReadAll(staged)) << staged;
-    ++made;
+    jobs.push_back([this, path = e.path(), name, tone](const fs::path& dir) {
+      const fs::path rel = fs::relative(path, recipes);
+      const std::string stem = name.substr(0, name.size() - (tone ? 5 : 8));
+      const fs::path out = dir / "s.out";
+      const bool made = Run(Q(Tool(tone ? "oggtone" : "anic")) + " " + Q(path) + " " + Q(out));
+      EXPECT_TRUE(made) << path;
+      const fs::path staged = Staged(rel.parent_path() / (stem + (tone ? ".OGG" : ".ANI")));
+      if (made) EXPECT_TRUE(ReadAll(out) == ReadAll(staged)) << staged;
+    });
   }
-  EXPECT_GT(made, 55);
+  RunJobs(jobs);
+  EXPECT_GT(jobs.size(), 55u);
 }
 
 TEST_F(Reproducible, ArchivePacksTheSameBytes) {

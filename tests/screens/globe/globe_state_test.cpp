@@ -86,6 +86,22 @@ TEST_F(GlobeScreen, FirstRevealOpensLevelOneAndShowsCityOnesButtonsInTurn) {
   EXPECT_EQ(CountReminders(31000), 2);
 }
 
+// The reveal's wipe shows the whole new screen: the title ribbon and the
+// Menu and Play buttons are on the screen when it ends, not only the
+// background page under them.
+TEST_F(GlobeScreen, TheRevealShowsTheSpritesAndButtonsWithTheBackground) {
+  ToGlobe(false);
+  CDirSurf* work = GetZuvEngine().GetDisplay()->GetWork()->GetSurface();
+  const POINT points[] = {{169, 66}, {412, 746}, {612, 746}};
+  DWORD revealed[3];
+  for (int i = 0; i < 3; ++i) {
+    revealed[i] = Pixel(Front(), points[i].x, points[i].y);
+    EXPECT_NE(revealed[i], Pixel(work, points[i].x, points[i].y)) << i << ": only the background was revealed";
+  }
+  Run(16);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(revealed[i], Pixel(Front(), points[i].x, points[i].y)) << i;
+}
+
 TEST_F(GlobeScreen, UnlockKeyOpensTheCareerAtItsCountInSelectLevelModeOnly) {
   for (bool bSelect : {false, true}) {
     if (!bSelect) {
