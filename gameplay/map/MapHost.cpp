@@ -76,7 +76,12 @@ bool CMapHost::SetGoalsLabel(const char* sUtf8, int nSize) {
   CImageFrame* p1 = pSet ? pSet->GetFrame(1) : nullptr;
   if (!p0 || !p1 || !sUtf8) return false;
   CopyFrameAlpha(p1, p0, true, true);
-  const TextStyle style = MakeCutTextStyle(nSize, 0x818);
+  // Long goal lists get a smaller size, so that the label's start ("Goals:")
+  // stays inside the frame.
+  constexpr int kMargin = 12, kSmallest = 500;
+  TextStyle style = MakeCutTextStyle(nSize, 0x818);
+  while (style.nSizeY > kSmallest && MeasureTextWidth(sUtf8, &style) > p1->GetWidth() - kMargin)
+    style = MakeCutTextStyle(style.nSizeY - 25, 0x818);
   return SetFrameAlphaFromText(sUtf8, p1, &style);
 }
 
