@@ -8,6 +8,8 @@
 #                    [text] of that id: each frame becomes NAME/<item>.QXM, a script
 #                    that draws the caption over BASES/<folder>/NAME/<item>.PNG, the
 #                    same picture without it.
+#                    A "hotspot X Y" line: the point of every frame placed on the
+#                    sprite's position (instead of the centre).
 # Names in the archive are upper case. .md and .txt files are notes and are skipped.
 # Sounds and animations are made from assets/recipes/ (sounds_anis.cmake).
 find_program(TESS_RSVG_CONVERT rsvg-convert)
@@ -62,10 +64,15 @@ foreach(a ${TESS_ARCHIVES})
       set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${src})
       file(STRINGS ${src} frame_lines REGEX "^[ \t]*frame[ \t]+[^ \t]+")
       file(STRINGS ${src} hard_lines REGEX "^[ \t]*edges[ \t]+hard")
+      file(STRINGS ${src} hot_lines REGEX "^[ \t]*hotspot[ \t]+-?[0-9]+[ \t]+-?[0-9]+")
       file(STRINGS ${src} caption_lines REGEX "^[ \t]*caption[ \t]+[^ \t]")
       set(edge "")
       if(hard_lines)
         set(edge hard)
+      endif()
+      if(hot_lines)
+        string(REGEX REPLACE "^[ \t]*hotspot[ \t]+(-?[0-9]+)[ \t]+(-?[0-9]+).*$" "hotspot;\\1;\\2" hot "${hot_lines}")
+        list(APPEND edge ${hot})
       endif()
       set(dirs ${workdir}/${stem} ${outdir}/${stem})
       if(udir)

@@ -299,30 +299,28 @@ bool CBarMenuHouse::OnDisabledClick(int nId) {
   const CHouse& h = p->m_House;
   if (!p->IsPlayers()) {
     if (nId == BARCMD_HOUSE_BUY)
-      WorkerSay(IsForSale(*p) ? "Worker_CantAffordHouse" : "Worker_HouseNotForSale", false);
+      WorkerSay(IsForSale(*p) ? "Worker_CantAffordHouse" : "Worker_HouseNotForSale");
     else
-      WorkerSay("Worker_NotTheOwnerOfHouse", false);
+      WorkerSay("Worker_NotTheOwnerOfHouse");
     return true;
   }
   if (IsForSale(*p)) {
-    WorkerSay("Worker_CantPerformActionBecauseHouseIsForSale", false);
+    WorkerSay("Worker_CantPerformActionBecauseHouseIsForSale");
     return true;
   }
   if (IsDamaged(*p) && nId != BARCMD_HOUSE_REPAIR && nId != BARCMD_HOUSE_DEMOLISH) {
-    WorkerSay("Worker_CantPerformActionBecauseHouseIsDamaged", false);
+    WorkerSay("Worker_CantPerformActionBecauseHouseIsDamaged");
     return true;
   }
   switch (nId) {
-    case BARCMD_HOUSE_BUY: WorkerSay("Worker_CantBuyHouseBecauseYouOwnIt", false); break;
+    case BARCMD_HOUSE_BUY: WorkerSay("Worker_CantBuyHouseBecauseYouOwnIt"); break;
     case BARCMD_HOUSE_UPGRADE:
-      WorkerSay(h.IsMaxUpgraded() ? "Worker_HouseAlreadyAtMaxUpgrade" : "Worker_CantUpgradeHouse", false);
+      WorkerSay(h.IsMaxUpgraded() ? "Worker_HouseAlreadyAtMaxUpgrade" : "Worker_CantUpgradeHouse");
       break;
-    case BARCMD_HOUSE_REPAIR:
-      WorkerSay(IsDamaged(*p) ? "Worker_CantRepairHouse" : "Worker_HouseNotDamaged", false);
-      break;
-    case BARCMD_HOUSE_DEMOLISH: WorkerSay("Worker_CantDemolishHouse", false); break;
-    case BARCMD_HOUSE_INSPECT: WorkerSay("Worker_CantInspectHouse", false); break;
-    case BARCMD_HOUSE_PERMIT: WorkerSay("Worker_CantBuyPermit", false); break;
+    case BARCMD_HOUSE_REPAIR: WorkerSay(IsDamaged(*p) ? "Worker_CantRepairHouse" : "Worker_HouseNotDamaged"); break;
+    case BARCMD_HOUSE_DEMOLISH: WorkerSay("Worker_CantDemolishHouse"); break;
+    case BARCMD_HOUSE_INSPECT: WorkerSay("Worker_CantInspectHouse"); break;
+    case BARCMD_HOUSE_PERMIT: WorkerSay("Worker_CantBuyPermit"); break;
     default: break;
   }
   return true;
@@ -455,7 +453,7 @@ bool CBarMenuBuilding::OnCommand(int nId) {
 
 bool CBarMenuBuilding::OnDisabledClick(int nId) {
   if (TutorialBlocks()) return false;
-  if (nId == BARCMD_BUILDING_DEMOLISH) WorkerSay("Worker_CantDemolishBuilding", false);
+  if (nId == BARCMD_BUILDING_DEMOLISH) WorkerSay("Worker_CantDemolishBuilding");
   return true;
 }
 

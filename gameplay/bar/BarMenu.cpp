@@ -1,5 +1,6 @@
 #include "gameplay/bar/BarMenu.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include "zuv32/libs/Sprites/DrawList.h"
 #include "zuv32/libs/Sprites/Sprite.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
+#include "zuv32/libs/Util/Audit.h"
 
 namespace {
 
@@ -56,6 +58,19 @@ TextStyle PlateStyle(int nSize, DWORD dwFlags, COLORREF colour) {
 }
 
 CMapPlot* SelectedPlot() { return GetMapMgr().GetSelectedPlot(); }
+
+// Names the key of the text being drawn while it lives (the audit's report).
+class KeyScope {
+ public:
+  KeyScope(const char*& sSlot, const char* sKey) : m_sSlot(sSlot), m_sOld(sSlot) { sSlot = sKey; }
+  ~KeyScope() { m_sSlot = m_sOld; }
+  KeyScope(const KeyScope&) = delete;
+  KeyScope& operator=(const KeyScope&) = delete;
+
+ private:
+  const char*& m_sSlot;
+  const char* m_sOld;
+};
 
 }  // namespace
 
@@ -96,6 +111,7 @@ bool CBarMenuBase::Init(int nType) {
 void CBarMenuBase::Term() {
   DestroyMeter();
   DestroyButtons();
+  m_anButtonIds.clear();
   Reset();
 }
 
@@ -161,12 +177,16 @@ bool CBarMenuBase::DrawText(const char* sText, const RECT& rc, int nSize, DWORD 
   CImageFrame* pPlate = GetBarPlate();
   if (!pPlate || !sText || !*sText) return false;
   const TextStyle style = PlateStyle(nSize, dwFlags, colour);
-  return DrawTextIntoFrame(pPlate, sText, rc, &style, 25);
+  const bool bDrawn = DrawTextIntoFrame(pPlate, sText, rc, &style, 25);
+  if (bDrawn && QorAuditEnabled() && GetGameText() && GetGameText()->HasOverflow())
+    QorAuditReport("OVERFLOW", "text", m_sDrawingKey ? m_sDrawingKey : sText);
+  return bDrawn;
 }
 
 bool CBarMenuBase::DrawTextKey(const char* sKey, const RECT& rc, int nSize, DWORD dwFlags, COLORREF colour) {
   char s[511];
   GetLocalString(sKey, s, sizeof s, "");
+  const KeyScope key(m_sDrawingKey, sKey);
   return DrawText(s, rc, nSize, dwFlags, colour);
 }
 
@@ -195,13 +215,26 @@ std::string KeyText(const char* sKey, int nMax) {
 }
 }  // namespace
 
-bool CBarMenuBase::DrawTitleKey(const char* sKey) { return DrawTitle(KeyText(sKey, 252).c_str()); }
-bool CBarMenuBase::DrawMeterTitleKey(const char* sKey) { return DrawMeterTitle(KeyText(sKey, 252).c_str()); }
+bool CBarMenuBase::DrawTitleKey(const char* sKey) {
+  const KeyScope key(m_sDrawingKey, sKey);
+  return DrawTitle(KeyText(sKey, 252).c_str());
+}
+bool CBarMenuBase::DrawMeterTitleKey(const char* sKey) {
+  const KeyScope key(m_sDrawingKey, sKey);
+  return DrawMeterTitle(KeyText(sKey, 252).c_str());
+}
 bool CBarMenuBase::DrawTextCentredKey(const char* sKey, int x, int y) {
+  const KeyScope key(m_sDrawingKey, sKey);
   return DrawTextCentred(KeyText(sKey, 252).c_str(), x, y);
 }
-bool CBarMenuBase::DrawBodyKey(const char* sKey) { return DrawBody(KeyText(sKey, 510).c_str()); }
-bool CBarMenuBase::DrawMeterTextKey(const char* sKey) { return DrawMeterText(KeyText(sKey, 510).c_str()); }
+bool CBarMenuBase::DrawBodyKey(const char* sKey) {
+  const KeyScope key(m_sDrawingKey, sKey);
+  return DrawBody(KeyText(sKey, 510).c_str());
+}
+bool CBarMenuBase::DrawMeterTextKey(const char* sKey) {
+  const KeyScope key(m_sDrawingKey, sKey);
+  return DrawMeterText(KeyText(sKey, 510).c_str());
+}
 
 BYTE* CBarMenuBase::Save(BYTE* p, BYTE* pEnd) const {
   CSaveOut out(p, pEnd);
@@ -225,6 +258,7 @@ bool CBarMenuBase::AddButton(int nId, int x, int y, const char* sSetName, bool b
     delete pButton;
     return false;
   }
+  m_anButtonIds.push_back(nId);
   if (bDisabled) pButton->AddFlags(QORGUI_DISABLED | QORGUI_REDRAW);
   if (nWiden > 0) {
     RECT rc = pButton->GetRect();
@@ -573,6 +607,22 @@ void CBarMenuHost::Update() {
     ++m_nDispatchDepth;
     m_pPage->UpdateHover();
     if (--m_nDispatchDepth == 0) ReleaseRetired();
+  }
+  if (QorAuditEnabled()) AuditOverlap();
+}
+
+void CBarMenuHost::AuditOverlap() const {
+  const CQorGuiMgr* pGui = GetPlayHooks().GetGuiList();
+  if (!pGui) return;
+  for (int i = 0; i < pGui->GetCount(); ++i) {
+    const CQorGuiControl* c = pGui->GetAt(i);
+    const int nId = c ? c->GetId() : 0;
+    if (nId < BARCMD_HIRE_FIRST || nId > BARCMD_LAST) continue;
+    const std::vector<int>* pOwn = m_pPage ? &m_pPage->GetButtonIds() : nullptr;
+    if (pOwn && std::find(pOwn->begin(), pOwn->end(), nId) != pOwn->end()) continue;
+    char s[64];
+    std::snprintf(s, sizeof s, "page=%d control=%d", GetPageType(), nId);
+    QorAuditReport("OVERLAP", "bar", s);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/core/wintypes.h"
 #include "shell/gamemgr/CommandIds.h"
@@ -150,6 +151,8 @@ class CBarMenuBase {
   const RECT& GetMeterRect() const { return m_rcMeter; }
   // The text the status line shows since the last plate reset.
   const std::string& GetStatusText() const { return m_sStatus; }
+  // The ids of the buttons this page made (since its last Init).
+  const std::vector<int>& GetButtonIds() const { return m_anButtonIds; }
 
  protected:
   // The row's icon (frame 2 met, 3 not) after its text.
@@ -161,6 +164,9 @@ class CBarMenuBase {
   int32_t m_nHoverId = 0;
   RECT m_rcMeter = {0, 0, 0, 0};
   std::string m_sStatus;
+  std::vector<int> m_anButtonIds;
+  // The key of the text being drawn (for the audit), null for a finished text.
+  const char* m_sDrawingKey = nullptr;
 };
 
 // The selected plot's page title: its type name and the state's name.
@@ -202,6 +208,8 @@ class CBarMenuHost {
  private:
   // Pages closed while a page's own handler runs are released once it returns.
   void Release(CBarMenuBase* pPage);
+  // Audit: a bar control on the screen that the open page did not make.
+  void AuditOverlap() const;
   void ReleaseRetired();
 
   CBarMenuBase* m_pPage = nullptr;

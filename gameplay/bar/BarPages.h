@@ -31,8 +31,8 @@ const char* GetBuildingButtonName(int nType);
 namespace barpage {
 // Posts the switch to a page type (kCmdBarOpenPage).
 void PostPage(int nType);
-// The worker says a line; with bBadClick the bad-click cue plays when he can't.
-void WorkerSay(const char* sLine, bool bBadClick);
+// The worker says a refusal line; the bad-click cue plays when he can't.
+void WorkerSay(const char* sLine);
 // Nothing is said while a tutorial runs in a tutorial level.
 bool TutorialBlocks();
 CMapPlot* Plot();

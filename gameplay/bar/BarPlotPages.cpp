@@ -170,13 +170,13 @@ bool CBarMenuPlot::OnDisabledClick(int nId) {
   if (!p) return false;
   if (!p->IsPlayers()) {
     if (nId == BARCMD_PLOT_BUY)
-      WorkerSay(IsForSale(*p) ? "Worker_CantAffordLot" : "Worker_LotNotForSale", false);
+      WorkerSay(IsForSale(*p) ? "Worker_CantAffordLot" : "Worker_LotNotForSale");
     else
-      WorkerSay("Worker_NotTheOwnerOfLot", false);
+      WorkerSay("Worker_NotTheOwnerOfLot");
   } else if (IsForSale(*p)) {
-    WorkerSay("Worker_CantPerformActionBecauseLotIsForSale", false);
+    WorkerSay("Worker_CantPerformActionBecauseLotIsForSale");
   } else if (nId == BARCMD_PLOT_BUY) {
-    WorkerSay("Worker_CantBuyLotBecauseYouOwnIt", false);
+    WorkerSay("Worker_CantBuyLotBecauseYouOwnIt");
   }
   return true;
 }
@@ -253,7 +253,7 @@ bool CBarMenuConstructHouse::OnCommand(int nId) {
 
 bool CBarMenuConstructHouse::OnDisabledClick(int) {
   if (TutorialBlocks()) return false;
-  WorkerSay("Worker_CantConstructHouse", false);
+  WorkerSay("Worker_CantConstructHouse");
   return true;
 }
 
@@ -334,6 +334,6 @@ bool CBarMenuConstructBuilding::OnCommand(int nId) {
 
 bool CBarMenuConstructBuilding::OnDisabledClick(int) {
   if (TutorialBlocks()) return false;
-  WorkerSay("Worker_CantConstructBuilding", false);
+  WorkerSay("Worker_CantConstructBuilding");
   return true;
 }

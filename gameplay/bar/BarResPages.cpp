@@ -5,6 +5,7 @@
 #include "gameplay/bar/Bar.h"
 #include "gameplay/bar/BarPages.h"
 #include "gameplay/core/PlayHooks.h"
+#include "gameplay/core/PlayTrace.h"
 #include "gameplay/goals/GoalMgr.h"
 #include "gameplay/goals/Goals.h"
 #include "gameplay/map/MapHost.h"
@@ -73,15 +74,28 @@ const char* BlueprintStatusKey(int nType, const char* const (&kKeys)[4]) {
   return IsBlueprintLocked(nType) ? kKeys[2] : kKeys[3];
 }
 
+// The overview's status line: a blueprint of the page (types nFirst..nLast)
+// can be drafted now, every one open to the player is owned, or none is affordable.
+const char* OverviewStatusKey(int nFirst, int nLast, const char* sBuyable, const char* sCantAfford) {
+  const CPlayerResources& r = GetPlayerResources();
+  bool bOpenLeft = false;
+  for (int t = nFirst; t <= nLast; ++t) {
+    if (!IsBuildingAvailable(t) || IsBlueprintLocked(t) || r.HasBlueprint(t)) continue;
+    if (r.CanBuyBlueprint(t)) return sBuyable;
+    bOpenLeft = true;
+  }
+  return bOpenLeft ? sCantAfford : "QXS_BLUEPRINTS_18";
+}
+
 bool BlueprintDisabledClick(int nId) {
   if (TutorialBlocks()) return false;
   const int nType = nId - BARCMD_BLUEPRINT_BASE;
   if (IsBlueprintLocked(nType))
-    WorkerSay("Worker_BlueprintLocked", false);
+    WorkerSay("Worker_BlueprintLocked");
   else if (!GetPlayerResources().HasBlueprint(nType))
-    WorkerSay("Worker_CantBuyBlueprint", false);
+    WorkerSay("Worker_CantBuyBlueprint");
   else
-    WorkerSay("Worker_BlueprintAlreadyOwned", false);
+    WorkerSay("Worker_BlueprintAlreadyOwned");
   return true;
 }
 
@@ -128,8 +142,11 @@ bool IsBuildingAvailable(int nType) {
 
 void barpage::PostPage(int nType) { GetMapHost().PostCommand(kCmdBarOpenPage, nType); }
 
-void barpage::WorkerSay(const char* sLine, bool bBadClick) {
-  if (!GetPlayHooks().WorkerSay(sLine) && bBadClick) GetPlayHooks().PlaySound("GAME_BADBARBUTTONCLICK");
+void barpage::WorkerSay(const char* sLine) {
+  const bool bSaid = GetPlayHooks().WorkerSay(sLine);
+  // A refused click is always answered: the line, or the bad-click cue.
+  if (!bSaid) GetPlayHooks().PlaySound("GAME_BADBARBUTTONCLICK");
+  PlayTrace("refusal %s %s", sLine ? sLine : "-", bSaid ? "said" : "bad-click");
 }
 
 bool barpage::TutorialBlocks() { return GetPlayHooks().IsTutorialRunning() && IsBarTutorialLevel(); }
@@ -235,7 +252,7 @@ bool CBarMenuWorkers::OnCommand(int nId) {
 
 bool CBarMenuWorkers::OnDisabledClick(int) {
   if (TutorialBlocks()) return false;
-  WorkerSay("Worker_CantBuyWorkers", true);
+  WorkerSay("Worker_CantBuyWorkers");
   return true;
 }
 
@@ -293,8 +310,7 @@ bool CBarMenuMaterials::OnCommand(int nId) {
 bool CBarMenuMaterials::OnDisabledClick(int nId) {
   if (TutorialBlocks()) return false;
   WorkerSay(IsBarTutorialLevel() && nId != BARCMD_MATERIALS_FIRST ? "Worker_CantBuyMaterialsOnTutorial"
-                                                                  : "Worker_CantBuyMaterials",
-            true);
+                                                                  : "Worker_CantBuyMaterials");
   return true;
 }
 
@@ -332,7 +348,7 @@ bool CBarMenuBlueprints::DrawInfo() {
     DrawTitleKey("QXS_BLUEPRINTS_11");
     DrawPicture("GAME_BAR_MENUS_BLUEPRINTS", 1);
     DrawBodyKey("QXS_BLUEPRINTS_1");
-    DrawMeterTextKey(r.CanBuyBlueprint(1) ? "QXS_BLUEPRINTS_2" : "QXS_BLUEPRINTS_3");
+    DrawMeterTextKey(OverviewStatusKey(1, 6, "QXS_BLUEPRINTS_2", "QXS_BLUEPRINTS_3"));
     return true;
   }
   const std::string sName = UpperName(nType);
@@ -403,7 +419,7 @@ bool CBarMenuBlueprintAdvanced::DrawInfo() {
     FormatMoney(sMoney, GetHouseTypeValue(-1, 0));
     DrawPictureCaption(Text(s, sizeof s, "QXS_BLUEPRINTS_ADVANCED_12", sMoney), false);
     DrawBodyKey("QXS_BLUEPRINTS_ADVANCED_1");
-    DrawMeterTextKey(r.CanBuyBlueprint(7) ? "QXS_BLUEPRINTS_ADVANCED_2" : "QXS_BLUEPRINTS_ADVANCED_3");
+    DrawMeterTextKey(OverviewStatusKey(7, 18, "QXS_BLUEPRINTS_ADVANCED_2", "QXS_BLUEPRINTS_ADVANCED_3"));
     return true;
   }
   const std::string sName = UpperName(nType);

@@ -18,6 +18,8 @@ constexpr char kSetName[] = "GAME_GOALS_MINI";
 constexpr int kStateHidden = 5;
 constexpr int kStateShown = 15;
 constexpr int kFadeMs = 250;
+constexpr int kTop = 8;
+constexpr int kCentreX = 664;
 // Logic variables: the child's serial and the fade's start and end.
 constexpr int kVarChild = 0;
 constexpr int kVarStart = 66;
@@ -58,16 +60,18 @@ int GoalMiniLogic(CSprite* p) {
   CMapHost& host = GetMapHost();
   const int nSub = GetPlayHooks().GetPlaySubState();
   CLogic& l = p->m_Logic;
-  const int x = host.IsWindowed() ? 664 : 624;
+  // One place in a window and in full screen: further left the ticker would
+  // cover the career earnings ribbon.
+  constexpr int x = kCentreX;
   switch (l.m_nState) {
     case LOGIC_STATE_NEW: {
       p->SetHidden(true);
-      p->SetPosition(x, 8);
+      p->SetPosition(x, kTop);
       p->SetImage(kSetName, 1);
       CSpriteMgr* pMgr = SpriteMgrOf(p);
-      CSprite* pChild =
-          pMgr ? pMgr->CreateSpriteByLogicName(CGoalMgr::kMiniLabelSpriteId, 664, 8, 1945, "GoalMiniBarLogic", 0)
-               : nullptr;
+      CSprite* pChild = pMgr ? pMgr->CreateSpriteByLogicName(CGoalMgr::kMiniLabelSpriteId, kCentreX, kTop, 1945,
+                                                             "GoalMiniBarLogic", 0)
+                             : nullptr;
       if (pChild) {
         pChild->SetImage(kSetName, GetLevelMgr().GetMode() == 0 ? 2 : 3);
         l.m_anVars[kVarChild] = pChild->m_nSerial;
@@ -109,6 +113,9 @@ int GoalMiniLogic(CSprite* p) {
   p->m_nX = x;
   CSpriteMgr* pMgr = SpriteMgrOf(p);
   if (CSprite* pChild = pMgr ? pMgr->FindSpriteBySerial(l.m_anVars[kVarChild]) : nullptr) {
+    // Both pictures are drawn about their centres: the bar's top edge stays
+    // at the screen row the ticker is placed on, the label in its middle.
+    if (pChild->m_pFrame) p->m_nY = pChild->m_nY = kTop + pChild->m_pFrame->GetHeight() / 2;
     pChild->SetHidden(p->IsHidden());
     pChild->m_dwDrawFlags =
         (pChild->m_dwDrawFlags & ~DRAW_FLAG_TRANSLUCENT) | (p->m_dwDrawFlags & DRAW_FLAG_TRANSLUCENT);

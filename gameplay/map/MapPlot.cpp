@@ -371,7 +371,6 @@ void CMapPlot::FinishJob() {
       int nId = m_House.GetLastUpgradeId();
       if (nId > 0) {
         host.ShowUpgradeStars(*this, IsTutorialLevel() ? 10 : 20);
-        hooks.PlaySound("GAME_HOUSE_UPGRADESTARLAUNCH");
         if (nId < CUser::kNumUpgrades) {
           if (!bTutorialRunning && !user.m_bUpgrade[nId]) {
             char sLine[32];
@@ -391,7 +390,6 @@ void CMapPlot::FinishJob() {
       int nCount = (!bKnownType || user.m_bHouseConstructed[nType]) ? 7 : (IsTutorialLevel() ? 10 : 20);
       if (hooks.GetPlaySubState() == 5) nCount = 5;
       host.ShowFireworks(*this, nCount);
-      hooks.PlaySound("GAME_HOUSE_FIREWORKLAUNCH");
       if (IsCareer()) user.m_bHouseConstructed[HOUSE_SURFSHOP] = true;
       if (bKnownType) {
         if (!bTutorialRunning && !user.m_bHouseConstructed[nType]) {

@@ -150,9 +150,9 @@ bool CPlayState::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
       User().RaiseLevelStatus(g.nLevel, 1);
       Post(kCmdSetPlaySub, PLAYSUB_LEVELDONE);
       return true;
-    case kCmdPopupTipSignOk: RemoveSpritesById(kPopupTipSignId, false); return true;
+    case kCmdPopupTipSignOk: ClosePopupTipSign(); return true;
     case kCmdPopupTipSignDisable:
-      RemoveSpritesById(kPopupTipSignId, false);
+      ClosePopupTipSign();
       User().m_bDisableTips = true;
       return true;
     case kCmdMusicMuteOn:
@@ -214,9 +214,10 @@ bool CPlayState::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
       AddWorkers(7);
       return true;
     case kCmdOpenPlotMail:
-      if (const CMapPlot* plot = GetMapMgr().GetSelectedPlot()) {
-        GetGuiList().Update();
-        GetGuiList().Draw(true);
+      if (CMapPlot* plot = GetMapMgr().GetSelectedPlot()) {
+        // The letter's house page is the one the frozen bar shows under it.
+        GetMapMgr().OpenPlotMenu(plot, false);
+        FrameOnce();
         // The letter zooms in from the clicked house.
         ShowMailDialog(plot->m_nX, plot->m_nY);
       }
@@ -225,6 +226,7 @@ bool CPlayState::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
       if (nArg > 0) {
         AddMoney(nArg);
         if (IsCareer() && lm.GetLevel() >= 4) AddEarnings(nArg);
+        GetBar().FlashPurchaseTab(1);
       }
       PlaySoundMoneyAdd();
       GetBar().Redraw();
@@ -487,9 +489,13 @@ bool CPlayState::OnLButtonDown(WPARAM nKeys, int x, int y) {
   g.bLeftDown = g.bAnyPress = true;
   if (GetSub() == PLAYSUB_FROZEN) return true;
   if (TryPersonClick(x, y)) return true;
+  // A disabled control swallows the click but leaves the press for the bar,
+  // whose page answers it with the worker's refusal.
+  const CQorGuiControl* pHit = GetGuiList().HitTest(x, y);
+  const bool bDisabled = pHit && pHit->HasFlags(QORGUI_DISABLED);
   if (GetGuiList().OnLButtonDown(static_cast<DWORD>(nKeys), x, y)) {
     const bool bInside = x >= 15 && x <= 375 && y >= 275 && y <= 365;
-    if (!bInside) {
+    if (!bInside && !bDisabled) {
       g.bLeftDown = false;
       g.bControlTookClick = true;
     }

@@ -581,7 +581,14 @@ bool CPlayState::Frame() {
   }
   if (g.pTimer && !IsCareer() && SpriteIdExists(playid::kTimerNumber)) {
     g.pTimer->SetValue(g.nLevelTime);
-    g.pTimer->SetHidden(GetBar().GetCurrentTabIndex() != 1);
+    // The clock shows on the MONEY page only; its digits are sprites of their own.
+    const bool bHide = GetBar().GetCurrentTabIndex() != 1;
+    g.pTimer->SetHidden(bHide);
+    if (bHide)
+      g.pTimer->m_dwDisplayFlags |= NUM_FLAG_ALL_HIDDEN;
+    else
+      g.pTimer->m_dwDisplayFlags &= ~NUM_FLAG_ALL_HIDDEN;
+    g.pTimer->UpdateDigits();
   }
   DrawFrame();
   RunTimers();

@@ -243,6 +243,16 @@ int PopupTipArrowLogic(CSprite* p) {
   return 1;
 }
 
+CLogic* ClosePopupTipSign() {
+  CEngineLinks* e = GetGameEngine();
+  CSpriteMgr* sprites = e ? e->GetSpriteMgr() : nullptr;
+  CSprite* sign = sprites ? sprites->FindSprite(kPopupTipSignId) : nullptr;
+  if (!sign) return nullptr;
+  int32_t& state = sign->m_Logic.m_nState;
+  if (state != POPUPSIGN_CLOSE && state != POPUPSIGN_FADE_OUT) state = POPUPSIGN_CLOSE;
+  return &sign->m_Logic;
+}
+
 void AddPopupTipSignLogics() {
   CEngineLinks* engine = GetGameEngine();
   CLogicMgr* logics = engine ? engine->GetLogicMgr() : nullptr;

@@ -8,6 +8,7 @@
 #include "platform/core/wintypes.h"
 #include "shell/gamemgr/CommandIds.h"
 
+class CLogic;
 class CQorGuiMgr;
 class CSprite;
 
@@ -36,6 +37,10 @@ CQorGuiMgr* GetPopupTipSignGui();
 // The game time at which the last popup tip sign ended (spaces the tips).
 DWORD GetLastPopupTipTime();
 void SetLastPopupTipTime(DWORD nTime);
+
+// Starts the sign's fade-out unless it is already fading (its buttons go
+// with it); its logic record (null without a sign).
+CLogic* ClosePopupTipSign();
 
 // Logic variables: 0 the tip shown.
 int PopupTipSignLogic(CSprite* pSprite);

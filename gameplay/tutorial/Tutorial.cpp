@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "gameplay/bar/Bar.h"
 #include "gameplay/core/PlayHooks.h"
@@ -186,7 +187,16 @@ bool CTutorial::ShowArrow(int x, int y, int nDir, bool bSticky, int nDelayMs) {
 bool CTutorial::ArrowAtPlot(int nPlot, bool bSticky, int nDelayMs) {
   if (nPlot < 0 || nPlot >= W().GetPlotCount()) return false;
   const TutPlot p = W().GetPlot(nPlot);
-  return ShowArrow(p.x, p.y - 24, 2, bSticky, nDelayMs);
+  // A plot of the lower row: the arrow above it would lie over the lot of
+  // the row above, so its tip comes down to just above this lot's top.
+  constexpr int kLotHeight = 72, kArrowHeight = 52, kSameColumn = 80;
+  int y = p.y - 24;
+  for (int i = 0; i < W().GetPlotCount(); ++i) {
+    const TutPlot q = W().GetPlot(i);
+    if (i != nPlot && q.y < p.y && std::abs(q.x - p.x) < kSameColumn && q.y + kLotHeight + kArrowHeight > y)
+      y = std::min(p.y - 4, q.y + kLotHeight + kArrowHeight);
+  }
+  return ShowArrow(p.x, y, 2, bSticky, nDelayMs);
 }
 
 int CTutorial::ArrowsAtPlots(int nType, int nState, int nOwner, bool bUnlock, bool bSticky, int nDelayMs) {

@@ -1,12 +1,19 @@
 #include "gameplay/tutorial/TutorialScripts.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
 #include "gameplay/core/PlayStats.h"
 #include "gameplay/core/PlayTrace.h"
+#include "gameplay/goals/GoalMgr.h"
+#include "gameplay/goals/Goals.h"
 #include "gameplay/houses/HouseJob.h"
 #include "gameplay/map/MapPlot.h"
 #include "gameplay/tutorial/Tutorial.h"
 #include "gameplay/tutorial/TutorialWorld.h"
 #include "shell/gamemgr/GameMgr.h"
+#include "shell/gameutil/GameUtilText.h"
 
 namespace {
 
@@ -44,6 +51,35 @@ void Arrow3051(CTutorial& t) { W(t).ArrowAtControl(3051, kDirControl, false, 0);
 void Arrow3024(CTutorial& t) { W(t).ArrowAtControl(3024, kDirControl, false, 0); }
 void Arrow3025(CTutorial& t) { W(t).ArrowAtControl(3025, kDirControl, false, 0); }
 void Arrow3027(CTutorial& t) { W(t).ArrowAtControl(3027, kDirControl, false, 0); }
+// The MONEY page's goals list: the screen point just right of the first
+// listed goal's text (the page draws it at plate x 566, the plate's left edge
+// at screen x 11, in the page's 850 text, its first line at screen y 690), so
+// an arrow pointing left touches its end; the default point without a goal or
+// a text system.
+POINT FirstGoalEnd(int nDefaultX, int nDefaultY) {
+  constexpr int kListLeft = 11 + 566, kListWidth = 982 - 566, kGap = 8, kFirstLineY = 690;
+  CGoalMgr& goals = GetGoalMgr();
+  for (int i = 0; i < goals.GetCount(); ++i) {
+    const CGoalBase* g = goals.GetGoal(i);
+    std::string sText;
+    if (!g || g->hidden || !g->GetText(sText) || sText.empty()) continue;
+    TextStyle style;
+    std::snprintf(style.sFont, sizeof style.sFont, "PRIMARY");
+    style.nSizeY = 850;
+    style.nShadowX = style.nShadowY = 1;
+    style.dwFlags = 0xC05;
+    const int w = MeasureTextWidth(sText.c_str(), &style);
+    if (w > 0) return POINT{kListLeft + std::min(w, kListWidth) + kGap, kFirstLineY};
+    break;
+  }
+  return POINT{nDefaultX, nDefaultY};
+}
+
+void ArrowAtFirstGoal(CTutorial& t, int nDefaultX, int nDefaultY) {
+  const POINT pt = FirstGoalEnd(nDefaultX, nDefaultY);
+  W(t).ArrowAt(pt.x, pt.y, 4, false, 0);
+}
+
 void Arrow3008(CTutorial& t) { W(t).ArrowAtControl(3008, kDirControl, false, 0); }
 void Arrow3351(CTutorial& t) { W(t).ArrowAtControl(3351, kDirControl, false, 0); }
 void DoneThenLockTabs(CTutorial& t) {
@@ -168,7 +204,7 @@ std::vector<TutStep> Level1() {
       Step(TUTC_L1_MONEY, 0, nullptr, F, "TutMoneyMenu", 0, false,
            [](CTutorial& t) { W(t).ArrowAt(471, 665, 1, false, 0); }),
       Step(TUTC_L1_MONEY, 1, nullptr, F, "TutMoneyMenuGoals", 0, false,
-           [](CTutorial& t) { W(t).ArrowAt(890, 690, 4, false, 0); }),
+           [](CTutorial& t) { ArrowAtFirstGoal(t, 890, 690); }),
       Step(TUTC_CONSTRUCT, 0, IdleOver1500, F, "TutConstructHouse0", 0, true,
            [](CTutorial& t) {
              W(t).SetMapLock(false);
@@ -201,7 +237,7 @@ std::vector<TutStep> GoalsIntro() {
       Step(TUTC_GOALS_INTRO, 0, nullptr, F, "TutReviewGoals0", 0, true, ReviewGoals0),
       Step(TUTC_GOALS_INTRO, 1, MoneyPageOpen, 0, nullptr, 0, false, ReviewGoals1, "TutClickMoney", MoneyArrow),
       Step(TUTC_GOALS_INTRO, 2, nullptr, F, "TutReviewGoals2", 0, false,
-           [](CTutorial& t) { W(t).ArrowAt(855, 700, 4, false, 0); }),
+           [](CTutorial& t) { ArrowAtFirstGoal(t, 855, 700); }),
   };
 }
 

@@ -145,15 +145,6 @@ bool RestorePopupTipSign() {
 
 bool RecreatePopupTipSign() { return RestorePopupTipSign(); }
 
-CLogic* ClosePopupTipSign() {
-  CSpriteMgr* sprites = Sprites();
-  CSprite* sign = sprites ? sprites->FindSprite(kPopupTipSignId) : nullptr;
-  if (!sign) return nullptr;
-  int32_t& state = sign->m_Logic.m_nState;
-  if (state != POPUPSIGN_CLOSE && state != POPUPSIGN_FADE_OUT) state = POPUPSIGN_CLOSE;
-  return &sign->m_Logic;
-}
-
 void InstallTipAndConnectionScreens() {
   RegisterState<CGameplayState>(STATE_GAMEPLAY);
   RegisterState<CPopupTipState>(STATE_POPUPTIP);

@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-class CLogic;
-
 constexpr int32_t kPopupHintId = 1301;
 constexpr int kPopupTipCount = 22;  // tips 0..21 are recorded
 
@@ -22,9 +20,6 @@ bool ShowPopupTipSign(int nTip);
 // or a screen change); false without a sign or when the picture fails.
 bool RestorePopupTipSign();
 bool RecreatePopupTipSign();
-// Starts the sign's fade-out unless it is already fading; its logic record
-// (null without a sign).
-CLogic* ClosePopupTipSign();
 // The tip's text, both button faces and the clean board into the sign's
 // working frame; false when a frame is missing or the text is empty.
 bool DrawPopupTipSignPicture(int nTip);

@@ -1,5 +1,8 @@
 #include "shell/dialogs/DialogControls.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "shell/dialogs/MessageBoxState.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
@@ -197,6 +200,14 @@ bool CDialogSlider::Draw() {
   CMessageBoxDraw* draw = MessageBoxParams.pCurrentDraw;
   if (!set || !draw) return false;
   bool ok = true;
+  // The knob's travel: from one end less half a knob to the other end plus half.
+  m_Saved.DropIfStale(m_pEngine);
+  const int left = std::min(m_nX0, m_nX1) - m_nKnobHalfW, top = std::min(m_nY0, m_nY1) - m_nKnobHalfH;
+  const int w = std::abs(m_nX1 - m_nX0) + m_nKnobW, h = std::abs(m_nY1 - m_nY0) + m_nKnobH;
+  if (CDirSurf* back = m_Saved.Get())
+    draw->DrawSurface(left, top, back, false);
+  else
+    m_Saved.Capture(m_pEngine, left, top, w, h);
   if (m_bDrawDirect) ok = draw->DrawFrameCentered(m_nTrackX, m_nTrackY, set, 2);
   ok = draw->DrawFrameCentered(m_nKnobX, m_nKnobY, set, 1) && ok;
   ClearFlags(QORGUI_REDRAW);

@@ -1,6 +1,7 @@
 // The dialogs' button, check box and slider: the framework's image controls
 // drawn through the current dialog's compositor. Buttons and check boxes
-// keep a copy of the screen under them to erase their old picture.
+// keep a copy of the screen under them to erase their old picture; the
+// slider one under its knob's travel.
 #pragma once
 
 #include "zuv32/libs/QorGui/QorGuiImage.h"
@@ -94,6 +95,10 @@ class CDialogSlider : public CQorGuiImageSlider {
   bool InitImage(int nId, int nCmdBegin, int nCmdChange, int nCmdEnd, CEngineLinks* pEngine, CSpriteFrameSet* pSet,
                  int x0, int y0, int x1, int y1, int nMin, int nMax, int nValue, int nTrackX, int nTrackY,
                  bool bDrawTrack, HWND hwndClip, int nSound, DWORD dwFlags) override;
-  // The slider keeps no saved surface.
-  virtual void ReleaseBackground() {}
+  // The copy of the screen under the knob's whole travel, made on first
+  // draw: each draw puts it back first, so the knob leaves no copies.
+  virtual void ReleaseBackground() { m_Saved.Release(); }
+
+ private:
+  CDialogBackground m_Saved;
 };

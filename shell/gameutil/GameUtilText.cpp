@@ -30,6 +30,17 @@ bool DrawTextIntoFrame(CImageFrame* pFrame, const char* sText, const RECT& rect,
                            s.nOpacity, s.nShadowX, s.nShadowY, s.shadowColour, s.nShadowOpacity, 0, s.dwFlags, nExtra);
 }
 
+int MeasureTextWidth(const char* sText, const TextStyle* pStyle) {
+  if (!sText || !*sText || !pStyle || !g_pText) return 0;
+  const TextStyle& s = *pStyle;
+  int l = 0, t = 0, r = 100000, b = 1000;
+  const DWORD flags = (s.dwFlags | QORTEXT_MEASURE | QORTEXT_NO_WRAP) & ~static_cast<DWORD>(QORTEXT_CLIP);
+  if (!g_pText->DrawText(nullptr, nullptr, nullptr, sText, &l, &t, &r, &b, s.sFont, s.nSizeX, s.nSizeY, s.colour,
+                         s.nOpacity, s.nShadowX, s.nShadowY, s.shadowColour, s.nShadowOpacity, 0, flags, 0))
+    return 0;
+  return r > l ? r - l : 0;
+}
+
 bool SetFrameAlphaFromText(const char* sText, CImageFrame* pFrame, const TextStyle* pStyle) {
   if (!pFrame || !pStyle || !sText || !g_pText) return false;
   CDirSurf* surf = pFrame->GetSurface();

@@ -25,5 +25,8 @@ CQorText* GetGameText();
 
 // Onto the frame's surface in the style, without line spacing.
 bool DrawTextIntoFrame(CImageFrame* pFrame, const char* sText, const RECT& rect, const TextStyle* pStyle, int nExtra);
+// The width in pixels the text takes on one line in the style (0 without
+// a text system or for an empty text).
+int MeasureTextWidth(const char* sText, const TextStyle* pStyle);
 // The frame's alpha becomes the shape of the text drawn over the whole frame.
 bool SetFrameAlphaFromText(const char* sText, CImageFrame* pFrame, const TextStyle* pStyle);

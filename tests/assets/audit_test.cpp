@@ -385,7 +385,8 @@ TEST(GameRun, HeadlessRunReportsNothingMissing) {
   std::ifstream in(dir / "err.txt");
   std::string line, missing;
   while (std::getline(in, line))
-    if (line.rfind("MISSING ", 0) == 0) missing += line + "\n";
+    for (const char* word : {"MISSING ", "OVERFLOW ", "OVERLAP "})
+      if (line.rfind(word, 0) == 0) missing += line + "\n";
   fs::remove_all(dir);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(missing, "");

@@ -40,11 +40,13 @@ class Reproducible : public ::testing::Test {
   fs::path Staged(const fs::path& rel) const { return stage / rel; }
 
   // Draws one frame again as the build does: SVG, rasterised, finished; in dir.
-  std::string DrawFrame(const fs::path& dir, const fs::path& spec, const std::string& item, bool hard) {
+  std::string DrawFrame(const fs::path& dir, const fs::path& spec, const std::string& item, bool hard,
+                        const std::string& hot) {
     const fs::path svg = dir / "f.svg", png = dir / "f.png", out = dir / "f.PNG";
     if (!Run(Q(Tool("imagegen")) + " frame " + Q(palette) + " " + Q(spec) + " " + item + " " + Q(svg)) ||
         !Run(std::string(TESS_RSVG_CONVERT) + " -o " + Q(png) + " " + Q(svg)) ||
-        !Run(Q(Tool("imagegen")) + " png " + Q(png) + " " + Q(out) + (hard ? " hard" : "")))
+        !Run(Q(Tool("imagegen")) + " png " + Q(png) + " " + Q(out) + (hard ? " hard" : "") +
+             (hot.empty() ? "" : " hotspot " + hot)))
       return "failed";
     return ReadAll(out);
   }
@@ -84,13 +86,14 @@ TEST_F(Reproducible, ImageSetsDrawTheSameBytes) {
     const fs::path rel = fs::relative(e.path(), src);
     const bool hard = spec.params.count("edges") && spec.params.at("edges") == "hard";
     const bool captioned = spec.params.count("caption") > 0;
+    const std::string hot = spec.params.count("hotspot") ? spec.params.at("hotspot") : "";
     const std::string set = Upper((rel.parent_path() / rel.stem()).string());
     for (const imagegen::FrameSpec& f : spec.frames) {
-      jobs.push_back([this, path = e.path(), hard, captioned, set, sItem = f.sItem](const fs::path& dir) {
+      jobs.push_back([this, path = e.path(), hard, hot, captioned, set, sItem = f.sItem](const fs::path& dir) {
         // A captioned frame: its picture without the caption under BASES, and its script.
         const std::string item = Upper(sItem), base = "BASES/" + set + "/" + item + ".PNG";
         const fs::path staged = Staged(captioned ? base : set + "/" + item + ".PNG");
-        EXPECT_TRUE(DrawFrame(dir, path, sItem, hard) == ReadAll(staged)) << staged;
+        EXPECT_TRUE(DrawFrame(dir, path, sItem, hard, hot) == ReadAll(staged)) << staged;
         if (!captioned) return;
         const fs::path script = dir / "f.QXM";
         const bool made = Run(Q(Tool("imagegen")) + " qxm " + Q(palette) + " " + Q(path) + " " + sItem + " " + base +

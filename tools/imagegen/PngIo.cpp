@@ -87,6 +87,7 @@ bool WritePng(const std::string& sPath, const Image& img, std::string* pError) {
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
   png_set_IHDR(png, info, img.nWidth, img.nHeight, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+  if (img.bHotSpot) png_set_oFFs(png, info, -img.nHotX, -img.nHotY, PNG_OFFSET_PIXEL);
   png_write_info(png, info);
   for (int y = 0; y < img.nHeight; ++y) png_write_row(png, const_cast<png_bytep>(img.At(0, y)));
   png_write_end(png, nullptr);

@@ -13,6 +13,11 @@ struct Image {
   int nWidth = 0;
   int nHeight = 0;
   std::vector<uint8_t> rgba;  // rows top to bottom, 4 bytes a pixel
+  // The point of the picture that sits on a sprite's position, when it is
+  // not the centre; written as the PNG image offset (oFFs, pixels) of minus it.
+  bool bHotSpot = false;
+  int nHotX = 0;
+  int nHotY = 0;
 
   uint8_t* At(int x, int y) { return &rgba[(size_t(y) * nWidth + x) * 4]; }
   const uint8_t* At(int x, int y) const { return &rgba[(size_t(y) * nWidth + x) * 4]; }

@@ -2,13 +2,15 @@
 //
 //   imagegen frame PALETTE.md SPEC.set ITEM OUT.svg   SVG of one frame of an image-set description
 //   imagegen subst PALETTE.md IN.svg OUT.svg          "{name}" palette colours put into a hand-made SVG
-//   imagegen png IN.png OUT.PNG [hard]                RGBA PNG without extra chunks; fully transparent
-//                                                     pixels magenta; "hard": no half-transparent edges
+//   imagegen png IN.png OUT.PNG [hard] [hotspot X Y]  RGBA PNG without extra chunks; fully transparent
+//                                                     pixels magenta; "hard": no half-transparent edges;
+//                                                     "hotspot": the point placed on the sprite's position
 //   imagegen jpg IN.png OUT.JPG [QUALITY]             baseline JPEG (default quality 90)
 //   imagegen qxm PALETTE.md SPEC.set ITEM BASE OUT.QXM
 //                                                     script of a captioned frame: the archive's picture
 //                                                     BASE (the frame without its caption), then the caption
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -95,12 +97,24 @@ int Subst(const char* sPalette, const char* sIn, const char* sOut) {
   return WriteText(sOut, out) ? 0 : 1;
 }
 
-int Png(const char* sIn, const char* sOut, bool bHard) {
+int Png(const char* sIn, const char* sOut, bool bHard, const char* sHotX, const char* sHotY) {
   imagegen::Image img;
   std::string error;
   if (!imagegen::ReadPng(sIn, &img, &error)) {
     std::fprintf(stderr, "imagegen: %s\n", error.c_str());
     return 1;
+  }
+  if (sHotX && sHotY) {
+    char* endX = nullptr;
+    char* endY = nullptr;
+    const long x = std::strtol(sHotX, &endX, 10), y = std::strtol(sHotY, &endY, 10);
+    if (*sHotX == 0 || *endX != 0 || *sHotY == 0 || *endY != 0 || x < -4096 || x > 4096 || y < -4096 || y > 4096) {
+      std::fprintf(stderr, "imagegen: bad hot spot %s %s\n", sHotX, sHotY);
+      return 2;
+    }
+    img.bHotSpot = true;
+    img.nHotX = static_cast<int>(x);
+    img.nHotY = static_cast<int>(y);
   }
   imagegen::ApplyColourKey(&img, bHard ? 128 : 1, bHard);
   if (!imagegen::WritePng(sOut, img, &error)) {
@@ -128,7 +142,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: imagegen frame PALETTE.md SPEC.set ITEM OUT.svg\n"
                "       imagegen subst PALETTE.md IN.svg OUT.svg\n"
-               "       imagegen png IN.png OUT.PNG [hard]\n"
+               "       imagegen png IN.png OUT.PNG [hard] [hotspot X Y]\n"
                "       imagegen jpg IN.png OUT.JPG [QUALITY]\n"
                "       imagegen qxm PALETTE.md SPEC.set ITEM BASE OUT.QXM\n");
   return 2;
@@ -142,8 +156,19 @@ int main(int argc, char** argv) {
   if (cmd == "frame" && argc == 6) return Frame(argv[2], argv[3], argv[4], nullptr, argv[5]);
   if (cmd == "qxm" && argc == 7) return Frame(argv[2], argv[3], argv[4], argv[5], argv[6]);
   if (cmd == "subst" && argc == 5) return Subst(argv[2], argv[3], argv[4]);
-  if (cmd == "png" && (argc == 4 || (argc == 5 && std::strcmp(argv[4], "hard") == 0)))
-    return Png(argv[2], argv[3], argc == 5);
+  if (cmd == "png" && argc >= 4) {
+    int i = 4;
+    const bool bHard = i < argc && std::strcmp(argv[i], "hard") == 0;
+    if (bHard) ++i;
+    const char* sHotX = nullptr;
+    const char* sHotY = nullptr;
+    if (i + 2 < argc && std::strcmp(argv[i], "hotspot") == 0) {
+      sHotX = argv[i + 1];
+      sHotY = argv[i + 2];
+      i += 3;
+    }
+    if (i == argc) return Png(argv[2], argv[3], bHard, sHotX, sHotY);
+  }
   if (cmd == "jpg" && (argc == 4 || argc == 5)) return Jpg(argv[2], argv[3], argc == 5 ? std::atoi(argv[4]) : 90);
   return Usage();
 }

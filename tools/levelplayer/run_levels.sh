@@ -8,7 +8,7 @@
 # WORK is emptied and holds the data folder, the game's log (game.log) and
 # the report (report.md); with LEVELS_DATA_FROM=DIR the data folder starts
 # as a copy of DIR (the casual towns after the career). Exits 0 when every level passed, the game exited
-# with 0 and the content audit found nothing missing.
+# with 0 and the content audit found nothing missing, overflowing or overlapping.
 set -u
 game=$1 player=$2 work=$3
 shift 3
@@ -28,5 +28,9 @@ if [ "$game_rc" != 0 ]; then echo "the game exited with $game_rc (log: $work/gam
 if [ "$player_rc" != 0 ]; then echo "the player exited with $player_rc"; rc=1; fi
 if grep -q "^MISSING " "$work/game.log"; then
   echo "the content audit found missing items:"; grep "^MISSING " "$work/game.log" | sort -u | head -20; rc=1
+fi
+if grep -q -E "^(OVERFLOW|OVERLAP) " "$work/game.log"; then
+  echo "the content audit found texts out of their boxes or bar pages over each other:"
+  grep -E "^(OVERFLOW|OVERLAP) " "$work/game.log" | sort -u | head -20; rc=1
 fi
 exit $rc

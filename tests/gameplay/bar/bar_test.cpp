@@ -501,6 +501,25 @@ TEST_F(BarTest, StatusLinesAndDisabledPresses) {
   EXPECT_EQ(hooks.said, std::vector<std::string>{"Worker_BlueprintLocked"});
 }
 
+TEST_F(BarTest, BlueprintOverviewTellsWhatCanBeDraftedNow) {
+  // Level 12 opens the house blueprints of types 1 to 4.
+  Play(12);
+  CPlayerResources& r = GetPlayerResources();
+  r.Reset();
+  r.AddMoney(40000);
+  r.GiveBlueprint(1);
+  auto overview = [&] {
+    GetBar().OpenMenu(BARPAGE_BLUEPRINTS, false);
+    Move(300, 300);
+    return Status();
+  };
+  EXPECT_EQ(overview(), Local("QXS_BLUEPRINTS_2")) << "the Rambler's is owned, the Cottage's affordable";
+  r.SpendMoney(r.GetMoney());
+  EXPECT_EQ(overview(), Local("QXS_BLUEPRINTS_3"));
+  for (int t = 2; t <= 4; ++t) r.GiveBlueprint(t);
+  EXPECT_EQ(overview(), Local("QXS_BLUEPRINTS_18")) << "every open one owned, whatever the money";
+}
+
 TEST_F(BarTest, ConstructLeadsToTheJobPage) {
   Play(4);
   GetPlayerResources().AddMoney(100000);

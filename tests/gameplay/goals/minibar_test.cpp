@@ -48,7 +48,9 @@ TEST_F(MiniBarTest, ShowsAfterTwoSecondsAndHidesForTheMayor) {
   CSprite* label = mgr.FindSprite(CGoalMgr::kMiniLabelSpriteId);
   ASSERT_NE(label, nullptr);
   EXPECT_TRUE(bar->IsHidden());
-  EXPECT_EQ(bar->m_nX, 624);
+  // Full screen too: centred on the bar under it, clear of the earnings ribbon.
+  EXPECT_EQ(bar->m_nX, 664);
+  EXPECT_EQ(label->m_nX, bar->m_nX);
   RunTo(2400);
   EXPECT_TRUE(bar->IsHidden());
   RunTo(3300);

@@ -75,6 +75,23 @@ TEST_F(GameRunTest, CareerLevelFourByClicksGivesTheGoldenTraceAndContinues) {
   EXPECT_EQ(status, 0);
 }
 
+TEST_F(GameRunTest, DisabledBarButtonsAnswerWithTheWorkersRefusal) {
+  // Clicks on the real play screen: a disabled control takes the click from
+  // the map, and the bar's page still answers it.
+  int status = -1;
+  const std::string trace = Run(fs::path(TESS_SOURCE_DIR) / "tests/gameplay/play/refusals.txt", &status);
+  EXPECT_EQ(status, 0);
+  std::string refusals;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("PLAY refusal ", 0) == 0) refusals += line + "\n";
+  EXPECT_EQ(refusals,
+            "PLAY refusal Worker_CantBuyWorkers said\n"
+            "PLAY refusal Worker_CantConstructHouse said\n"
+            "PLAY refusal Worker_HouseNotForSale said\n"
+            "PLAY refusal Worker_HouseNotForSale bad-click\n");
+}
+
 TEST_F(GameRunTest, HousesShotShowsAConstructionADamageAndAListing) {
   int status = -1;
   const std::string trace = Run(fs::path(TESS_SOURCE_DIR) / "tests/gameplay/play/houses_shot.txt", &status);

@@ -9,7 +9,10 @@
 #include "platform/core/backend.h"
 #include "shell/logics/GenericLogics.h"
 #include "tests/screens/connection/dialog_fixture.h"
+#include "tests/support/SurfacePage.h"
+#include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/Sprites/Sprite.h"
+#include "zuv32/libs/Zuv/Engine.h"
 
 namespace {
 
@@ -50,6 +53,40 @@ TEST_F(Arrows, EachDirectionMovesTheArrowOffItsPointAsWritten) {
     EXPECT_EQ(All()[0]->m_nY, 400 + r.dy) << r.dir;
   }
   EXPECT_FALSE(GetTutorial().ShowArrow(500, 400, 5, true, 0)) << "no picture for 5";
+}
+
+TEST_F(Arrows, TheDrawnTipTouchesThePointItShows) {
+  // Each arrow drawn from the archive's picture onto a plain page: its ink
+  // reaches the point within a few pixels and stops there.
+  constexpr DWORD kBack = 0x204060;
+  constexpr int kX = 500, kY = 400;
+  CDirectDrawMgr* ddm = CDirectDrawMgr::GetCurrent();
+  ASSERT_NE(ddm, nullptr);
+  CDirSurf* page = ddm->CreateSurface(1024, 768, 0, 0, -1);
+  ASSERT_NE(page, nullptr);
+  testpage::SurfacePage target(page);
+  const struct {
+    int dir, dx, dy;  // the way the arrow points
+  } rows[] = {{1, -1, 1}, {2, 0, 1}, {3, 1, 1}, {4, -1, 0}, {6, 1, 0}, {7, -1, -1}, {8, 0, -1}, {9, 1, -1}};
+  for (const auto& r : rows) {
+    CTutorial::RemoveArrows();
+    ASSERT_TRUE(GetTutorial().ShowArrow(kX, kY, r.dir, true, 0)) << r.dir;
+    CSprite* arrow = All().at(0);
+    arrow->m_dwDrawFlags &= ~DRAW_FLAG_TRANSLUCENT;
+    arrow->SetHidden(false);
+    ASSERT_TRUE(page->Fill(kBack));
+    ASSERT_NE(arrow->m_pFrame, nullptr);
+    arrow->m_pFrame->Draw(arrow, &target);
+    int inkNear = 0, inkBeyond = 0;
+    for (int oy = -3; oy <= 3; ++oy)
+      for (int ox = -3; ox <= 3; ++ox) {
+        inkNear += testpage::ReadPixel(page, kX - 3 * r.dx + ox, kY - 3 * r.dy + oy) != kBack;
+        inkBeyond += testpage::ReadPixel(page, kX + 6 * r.dx + ox, kY + 6 * r.dy + oy) != kBack;
+      }
+    EXPECT_GT(inkNear, 0) << "direction " << r.dir << ": the tip falls short of the point";
+    EXPECT_EQ(inkBeyond, 0) << "direction " << r.dir << ": the arrow reaches past the point";
+  }
+  ddm->DeleteSurface(page);
 }
 
 TEST_F(Arrows, PlainOnesGoWithTheLineStickyOnesWithAClick) {

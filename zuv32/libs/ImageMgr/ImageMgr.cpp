@@ -87,6 +87,34 @@ long FrameNumberFromName(const char* sName) {
   return n;
 }
 
+namespace {
+// A PNG's image offset (oFFs in pixels) before its picture data: the frame's
+// hot spot is minus it. False without one or for data that is no PNG.
+bool PngHotSpot(const void* pData, DWORD nSize, int* pX, int* pY) {
+  static const uint8_t kSig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  const auto* p = static_cast<const uint8_t*>(pData);
+  if (!p || nSize < 8 || std::memcmp(p, kSig, 8) != 0) return false;
+  auto be32 = [p](size_t at) {
+    return uint32_t(p[at]) << 24 | uint32_t(p[at + 1]) << 16 | uint32_t(p[at + 2]) << 8 | uint32_t(p[at + 3]);
+  };
+  for (size_t at = 8; at + 8 <= nSize;) {
+    const uint32_t len = be32(at);
+    if (len > nSize - at - 8) return false;
+    const uint8_t* type = p + at + 4;
+    if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0) return false;
+    if (std::memcmp(type, "oFFs", 4) == 0) {
+      if (len != 9 || p[at + 16] != 0) return false;
+      *pX = -static_cast<int32_t>(be32(at + 8));
+      *pY = -static_cast<int32_t>(be32(at + 12));
+      return true;
+    }
+    if (nSize - at - 8 - len < 4) return false;
+    at += 12 + size_t(len);
+  }
+  return false;
+}
+}  // namespace
+
 // ---- CImageFrame ----------------------------------------------------------------
 
 CImageFrame::~CImageFrame() { Term(); }
@@ -157,6 +185,7 @@ bool CImageFrame::LoadFromData(const void* pData, int nType, DWORD nSize, bool b
   m_nOffsetX = isPid ? pid.nOffsetX : 0;
   m_nOffsetY = isPid ? pid.nOffsetY : 0;
   TakeSize(m_pSurface->GetWidth(), m_pSurface->GetHeight());
+  if (nType == IMAGE_TYPE_PNG) PngHotSpot(pData, nSize, &m_nHotX, &m_nHotY);
   return true;
 }
 

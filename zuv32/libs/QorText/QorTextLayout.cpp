@@ -285,6 +285,8 @@ bool CQorText::DrawTextToTarget(CQorTextTarget* pTarget, const char* sUtf8Text, 
   }
   if (!bAnyVertical) bt = bb = 0;
   bb += nShadowY;
+  // Wrapped lines that need more height than the rectangle has run out of it.
+  if (lines.size() > 1 && bb - bt > rc.bottom - rc.top) m_bOverflow = true;
   int y0;
   if (dwFlags & QORTEXT_ALIGN_TOP)
     y0 = rc.top - bt;

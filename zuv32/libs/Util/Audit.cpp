@@ -23,18 +23,20 @@ bool QorAuditEnabled() {
   return s && std::strcmp(s, "1") == 0;
 }
 
-void QorAuditMissing(const char* sKind, const char* sName) {
-  if (!sKind || !sName || !QorAuditEnabled()) return;
+void QorAuditReport(const char* sWord, const char* sKind, const char* sName) {
+  if (!sWord || !sKind || !sName || !QorAuditEnabled()) return;
   // Keep the line on one line and within the channel's length.
-  std::string line = std::string(sKind) + " " + std::string(sName).substr(0, 400);
+  std::string line = std::string(sWord) + " " + sKind + " " + std::string(sName).substr(0, 400);
   for (char& c : line)
     if (static_cast<unsigned char>(c) < 32) c = ' ';
   {
     std::lock_guard<std::mutex> hold(g_lock);
     if (!Reported().insert(line).second) return;
   }
-  QorDebugPrintf("MISSING %s\n", line.c_str());
+  QorDebugPrintf("%s\n", line.c_str());
 }
+
+void QorAuditMissing(const char* sKind, const char* sName) { QorAuditReport("MISSING", sKind, sName); }
 
 void QorAuditMissingFrame(const char* sSetName, int nFrame) {
   if (!sSetName || !QorAuditEnabled()) return;
