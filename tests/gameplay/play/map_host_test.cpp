@@ -192,7 +192,11 @@ TEST_F(PlayHostTest, TrucksStartTheJobOnTheFirstArrivalAndTheIconCountsThem) {
     CSprite* icon = fx::Spawn(5504, p->m_nX, p->m_nY, 105, "HouseWorkersLogic");
     ASSERT_NE(icon, nullptr);
     SetSpritePlot(icon, p);
-    ASSERT_EQ(static_cast<int>(Timers("PlotHardhatDriveLogic").size()), n);
+    // They leave one after another, the first after 250 ms.
+    const std::vector<int> leave = Timers("PlotHardhatDriveLogic");
+    ASSERT_EQ(static_cast<int>(leave.size()), n);
+    EXPECT_EQ(leave[0], 250);
+    for (size_t i = 1; i < leave.size(); ++i) EXPECT_GT(leave[i], leave[i - 1]);
     int arrived = 0;
     for (DWORD t = 1000; t <= 6000; t += 16) {
       FrameAt(t);
