@@ -385,7 +385,8 @@ bool CHighScoreMgr::ReadEntries(CLeaderBoardClient& c, bool bWithCounters) {
     return false;
   }
   for (const Row& r : rows) {
-    if (r.completion < 0) continue;
+    // A stored entry without a positive time is never written back, so it is not read either.
+    if (r.completion < (bWithCounters ? 1 : 0)) continue;
     AddEntry(r.name, int(r.completion), int(r.workers), int(r.materials), r.gameguid, r.installguid, r.progstart,
              r.gamestart, r.gameend, r.demo, int(r.daily), int(r.alltime));
   }

@@ -240,10 +240,7 @@ bool CLeaderBoardClient::LoadFromProfile(const char* sKey, const char* sIniPath,
     store.assign(kStoreSize, 0);
     n = GetPrivateProfileString(sSection, sKey, "", store.data(), kStoreSize, sIniPath);
   }
-  // The deciphered text is shorter than the stored one; a fetch in flight
-  // keeps the buffer it writes into.
-  if (!IsPending()) m_GetReply.assign(std::min<size_t>(kReplySize, size_t(n) + 1), 0);
-  if (m_GetReply.empty()) m_GetReply.assign(kReplySize, 0);
+  if (m_GetReply.size() < size_t(kReplySize)) m_GetReply.assign(kReplySize, 0);
   m_bStoredValueUnreadable = false;
   if (n == 0 || !store[0]) {
     m_GetReply[0] = 0;
