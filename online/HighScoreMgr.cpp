@@ -41,12 +41,11 @@ EField ReadNumber(CLeaderBoardClient& c, int i, const char* sKey, int64_t nMin, 
   return EField::Read;
 }
 
-// A text without control characters.
+// A text without control characters; one longer than the field is cut to
+// it, as an entry's own texts are.
 EField ReadText(CLeaderBoardClient& c, int i, const char* sKey, char* pOut, int nSize) {
-  if (!c.GetReplyString(i, sKey, pOut, nSize)) {
-    pOut[0] = 0;
-    return EField::Missing;
-  }
+  pOut[0] = 0;
+  if (!c.GetReplyString(i, sKey, pOut, nSize) && !pOut[0]) return EField::Missing;
   for (const char* p = pOut; *p; ++p)
     if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F) return EField::Bad;
   return EField::Read;
@@ -79,7 +78,9 @@ bool CHighScoreEntry::IsEqual(const CHighScoreEntry& o) const {
 bool CHighScoreEntry::Set(const char* sName, int nCompletionTime, int nWorkersEmployed, int nMaterialsUsed,
                           const char* sGameGuid, const char* sInstallGuid, int64_t nProgStart, int64_t nGameStart,
                           int64_t nGameEnd, bool bDemo, int nPostsDaily, int nPostsAlltime) {
-  if (!sName || !*sName || nCompletionTime < 0) return false;
+  if (!sName || !*sName || nCompletionTime < 0 || nCompletionTime > kMaxScoreTimeMs || nWorkersEmployed < 0 ||
+      nWorkersEmployed > kMaxScoreWorkers || nMaterialsUsed < 0 || nMaterialsUsed > kMaxScoreMaterials)
+    return false;
   QorCopyCut(name, sizeof name, sName);
   completiontime = nCompletionTime;
   workersemployed = nWorkersEmployed;
@@ -352,7 +353,7 @@ bool CHighScoreMgr::BeginGetEntriesFromServer() {
 
 bool CHighScoreMgr::ReadEntries(CLeaderBoardClient& c, bool bWithCounters) {
   struct Row {
-    char name[32], gameguid[64], installguid[64];
+    char name[kScoreNameChars + 1], gameguid[kScoreIdChars + 1], installguid[kScoreIdChars + 1];
     int64_t completion = 0, workers = 0, materials = 0, progstart = 0, gamestart = 0, gameend = 0;
     int64_t daily = 0, alltime = 0;
     bool demo = true;
@@ -366,9 +367,9 @@ bool CHighScoreMgr::ReadEntries(CLeaderBoardClient& c, bool bWithCounters) {
     check(ReadText(c, i, "name", r.name, sizeof r.name));
     check(ReadText(c, i, "gameguid", r.gameguid, sizeof r.gameguid));
     check(ReadText(c, i, "installguid", r.installguid, sizeof r.installguid));
-    check(ReadNumber(c, i, "completiontime", INT32_MIN, INT32_MAX, r.completion));
-    check(ReadNumber(c, i, "workersemployed", 0, INT32_MAX, r.workers));
-    check(ReadNumber(c, i, "materialsused", 0, INT32_MAX, r.materials));
+    check(ReadNumber(c, i, "completiontime", INT32_MIN, kMaxScoreTimeMs, r.completion));
+    check(ReadNumber(c, i, "workersemployed", 0, kMaxScoreWorkers, r.workers));
+    check(ReadNumber(c, i, "materialsused", 0, kMaxScoreMaterials, r.materials));
     check(ReadNumber(c, i, "progstart", 0, INT64_MAX, r.progstart));
     check(ReadNumber(c, i, "gamestart", 0, INT64_MAX, r.gamestart));
     check(ReadNumber(c, i, "gameend", 0, INT64_MAX, r.gameend));
@@ -384,7 +385,8 @@ bool CHighScoreMgr::ReadEntries(CLeaderBoardClient& c, bool bWithCounters) {
     return false;
   }
   for (const Row& r : rows) {
-    if (r.completion < 0) continue;
+    // A stored entry without a positive time is never written back, so it is not read either.
+    if (r.completion < (bWithCounters ? 1 : 0)) continue;
     AddEntry(r.name, int(r.completion), int(r.workers), int(r.materials), r.gameguid, r.installguid, r.progstart,
              r.gamestart, r.gameend, r.demo, int(r.daily), int(r.alltime));
   }

@@ -13,6 +13,16 @@
 
 class CQorLogSink;
 
+// What one entry holds and its row on the scores screen can show: a name of
+// 31 characters, ids of 63, "9,999" workers, "9,999,999" materials (one digit
+// more overflows either cell) and a time up to "99:59:59". Longer texts are
+// cut; numbers outside are refused.
+constexpr int kScoreNameChars = 31;
+constexpr int kScoreIdChars = 63;
+constexpr int kMaxScoreWorkers = 9999;
+constexpr int kMaxScoreMaterials = 9999999;
+constexpr int kMaxScoreTimeMs = 100 * 3600 * 1000 - 1;
+
 class CHighScoreEntry {
  public:
   CHighScoreEntry() { Clear(); }
@@ -21,6 +31,7 @@ class CHighScoreEntry {
   CHighScoreEntry& operator=(const CHighScoreEntry&) = default;
 
   virtual bool IsEqual(const CHighScoreEntry& other) const;
+  // False for an empty name or a number outside what the row shows.
   bool Set(const char* sName, int nCompletionTime, int nWorkersEmployed, int nMaterialsUsed, const char* sGameGuid,
            const char* sInstallGuid, int64_t nProgStart, int64_t nGameStart, int64_t nGameEnd, bool bDemo,
            int nPostsDaily, int nPostsAlltime);

@@ -1,5 +1,6 @@
 #include "online/LeaderBoardClient.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -133,7 +134,7 @@ int CLeaderBoardClient::GetScores(const char* sBoard, int nFirst, int nLast) {
   if (m_hPendingPost) Cancel();
   m_nRankIndex = m_nDailyRankIndex = 0;
   m_pRankOut = m_pDailyRankOut = nullptr;
-  if (m_GetReply.empty()) m_GetReply.assign(kReplySize, 0);
+  if (m_GetReply.size() < size_t(kReplySize)) m_GetReply.assign(kReplySize, 0);
   m_GetReply[0] = 0;
   char body[1024];
   std::snprintf(body, sizeof body, "action=getscores&board=%s&game=%s&version=%s&region=%s&language=%s&start=%i&end=%i",
@@ -222,22 +223,30 @@ bool CLeaderBoardClient::SaveToProfile(const char* sBoard, const char* sIniPath,
   std::snprintf(line, sizeof line, "game=%s&board=%s&version=%s&region=%s&language=%s", m_sGameId.c_str(), sBoard,
                 m_sVersion.c_str(), m_sRegion.c_str(), m_sLanguage.c_str());
   Append(line + IdSuffix());
-  std::vector<char> store(kStoreSize, 0);
-  if (!QorEnc1BuildRequest(m_sRequest.c_str(), store.data(), kStoreSize, 0)) return false;
+  // Room for the enciphered text (twice the request and its header), at most the store's size.
+  const size_t nRoom = std::min<size_t>(kStoreSize, 2 * m_sRequest.size() + 128);
+  std::vector<char> store(nRoom, 0);
+  if (!QorEnc1BuildRequest(m_sRequest.c_str(), store.data(), int(nRoom), 0)) return false;
   return WritePrivateProfileString(sSection, sBoard, store.data(), sIniPath) != FALSE;
 }
 
 bool CLeaderBoardClient::LoadFromProfile(const char* sKey, const char* sIniPath, const char* sSection) {
   if (!m_bInitialized || !sKey || !sIniPath || !sSection) return false;
-  std::vector<char> store(kStoreSize, 0);
-  DWORD n = GetPrivateProfileString(sSection, sKey, "", store.data(), kStoreSize, sIniPath);
-  if (m_GetReply.empty()) m_GetReply.assign(kReplySize, 0);
+  // A stored table is read into a small buffer first and into the store's
+  // full size only when it did not fit.
+  std::vector<char> store(kFirstStoreRead, 0);
+  DWORD n = GetPrivateProfileString(sSection, sKey, "", store.data(), DWORD(store.size()), sIniPath);
+  if (n + 1 >= store.size()) {
+    store.assign(kStoreSize, 0);
+    n = GetPrivateProfileString(sSection, sKey, "", store.data(), kStoreSize, sIniPath);
+  }
+  if (m_GetReply.size() < size_t(kReplySize)) m_GetReply.assign(kReplySize, 0);
   m_bStoredValueUnreadable = false;
   if (n == 0 || !store[0]) {
     m_GetReply[0] = 0;
     return false;
   }
-  if (!QorEnc1DecryptReply(store.data(), m_GetReply.data(), kReplySize, 0)) {
+  if (!QorEnc1DecryptReply(store.data(), m_GetReply.data(), int(m_GetReply.size()), 0)) {
     m_GetReply[0] = 0;
     m_bStoredValueUnreadable = true;
     return false;

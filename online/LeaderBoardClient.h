@@ -31,6 +31,7 @@ class CLeaderBoardClient {
   static constexpr int kReplySize = 262144;
   static constexpr int kMaxRequest = 262143;
   static constexpr int kStoreSize = 786432;
+  static constexpr size_t kFirstStoreRead = 65536;
   static constexpr int kMaxSetting = 255;
   static constexpr int kMaxFieldName = 256;
   static constexpr int kMaxFieldValue = 98304;

@@ -21,8 +21,6 @@ constexpr int kMaxBodyLength = 8 << 20;
 constexpr int kLoggedDataChars = 160;
 constexpr int kLoggedReplyChars = 64;
 
-int64_t Now() { return static_cast<int64_t>(GetUtcSeconds()); }
-
 bool IsCompleted(int nState) { return nState > 0 && (nState & 0xFF0000) == 0; }
 bool IsFailed(int nState) { return (nState & 0xFF0000) == 0x20000; }
 
@@ -40,18 +38,27 @@ void CQorServerPost::Log(const char* sFormat, ...) {
   va_end(args);
 }
 
-bool CQorServerPost::Init() {
+int64_t CQorServerPost::Now() const { return m_Clock ? m_Clock() : static_cast<int64_t>(GetUtcSeconds()); }
+
+bool CQorServerPost::InitDriven() {
   std::lock_guard<std::recursive_mutex> lk(m_Lock);
   if (m_bInitialized) return false;
   Log("CQorServerPost::Init\n");
   m_bStopRequested = false;
   m_bWorkerFinished = false;
+  m_bInitialized = true;
+  return true;
+}
+
+bool CQorServerPost::Init() {
+  std::lock_guard<std::recursive_mutex> lk(m_Lock);
+  if (!InitDriven()) return false;
   try {
     m_Thread = std::thread([this] { ThreadProc(); });
   } catch (...) {
+    m_bInitialized = false;
     return false;
   }
-  m_bInitialized = true;
   return true;
 }
 
@@ -75,7 +82,10 @@ void CQorServerPost::Term() {
   }
   m_Wake.notify_all();
   // The worker leaves its loop within one step; nothing it calls blocks on the network.
-  if (m_Thread.joinable()) m_Thread.join();
+  if (m_Thread.joinable())
+    m_Thread.join();
+  else
+    DoUpdateThread();  // ends what still runs
   std::lock_guard<std::recursive_mutex> lk(m_Lock);
   for (auto& e : m_ProviderEntries) e->GetProvider()->Term();
   m_ProviderEntries.clear();

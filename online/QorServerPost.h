@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -73,7 +74,12 @@ class CQorServerPost {
   CQorServerPost& operator=(const CQorServerPost&) = delete;
 
   void SetLog(CQorLogSink* pLog) { m_pLog = pLog; }
+  // Starts the worker thread.
   bool Init();
+  // Without the thread: the owner runs each worker step (DoUpdateThread).
+  bool InitDriven();
+  // The clock of the requests' deadlines and intervals in seconds; null is UTC.
+  void SetClock(std::function<int64_t()> clock) { m_Clock = std::move(clock); }
   void Term();
   bool IsInitialized() const { return m_bInitialized; }
 
@@ -88,7 +94,7 @@ class CQorServerPost {
   bool CancelPost(HSERVERPOST post);
   bool ReleasePost(HSERVERPOST post);
 
-  // One worker step, for tests that drive the object without its thread.
+  // One worker step (the thread's, or the owner's after InitDriven).
   void DoUpdateThread();
   int GetActiveCount();
   int GetFreeCount();
@@ -105,8 +111,10 @@ class CQorServerPost {
   void EndAttempts(ServerPostRequest& r);
   void FreeRequest(ServerPostRequest* r);
   void Log(const char* sFormat, ...) __attribute__((format(printf, 2, 3)));
+  int64_t Now() const;
 
   bool m_bInitialized = false;
+  std::function<int64_t()> m_Clock;
   std::recursive_mutex m_Lock;
   std::condition_variable_any m_Wake;
   std::thread m_Thread;

@@ -9,6 +9,7 @@
 #include "screens/front/LogoState.h"
 #include "screens/globe/GlobeLogics.h"
 #include "screens/globe/GlobeState.h"
+#include "screens/scores/ScoreName.h"
 #include "screens/scores/ScoreScreens.h"
 #include "screens/tips/HowToPlay.h"
 #include "screens/tips/PopupTips.h"
@@ -17,6 +18,7 @@
 #include "shell/gamemgr/StateFactory.h"
 
 void InstallScreens() {
+  InstallFinishedGameSource();
   RegisterState<CLoadingState>(STATE_LOADING);
   RegisterState<CLogoState>(STATE_LOGO);
   RegisterState<CLogo2State>(STATE_LOGO2);

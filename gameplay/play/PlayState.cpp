@@ -673,13 +673,14 @@ void CPlayState::TestLevelEnd() {
 
 // ---- Checkpoint and Term ----
 
-bool CPlayState::Checkpoint() {
-  if (m_nSub != PLAYSUB_RUN) return false;
+bool CPlayState::CheckpointRefused() const {
+  if (m_nSub != PLAYSUB_RUN) return true;
   for (int32_t nId : {playid::kTipArrow, playid::kDemolishExplo, playid::kTruck})
-    if (SpriteIdExists(nId)) return false;
-  if (GetSignMgr().IsBusy()) return false;
-  return CheckpointNow();
+    if (SpriteIdExists(nId)) return true;
+  return GetSignMgr().IsBusy();
 }
+
+bool CPlayState::Checkpoint() { return !CheckpointRefused() && CheckpointNow(); }
 
 bool CPlayState::CheckpointNow() {
   if (!EngineValid()) return false;

@@ -100,6 +100,11 @@ class CPlayState : public CGameState {
   void PostCommandDelayed(int32_t nId, int32_t nMs);
   bool Checkpoint();
   bool CheckpointNow();
+  // Why the checkpoint of a second is skipped now: the level is not running,
+  // or a tip arrow, a level sign, a demolition explosion or a worker truck is
+  // on the screen.
+  bool CheckpointRefused() const;
+  int32_t GetCheckpointCountdown() const { return m_nCheckpointCountdown; }
   static void NewGame();
   bool IsRunning() const { return m_nSub != PLAYSUB_FROZEN; }
 

@@ -118,10 +118,21 @@ void LocalHttpServer::AcceptLoop() {
     }
     ++m_nActive;
     std::lock_guard<std::mutex> lk(m_Mutex);
+    // A long run makes many connections: the threads of those served go.
+    for (std::thread::id id : m_Finished)
+      for (size_t i = 0; i < m_Workers.size(); ++i)
+        if (m_Workers[i].get_id() == id) {
+          m_Workers[i].join();
+          m_Workers.erase(m_Workers.begin() + long(i));
+          break;
+        }
+    m_Finished.clear();
     m_Workers.emplace_back([this, fd] {
       Serve(fd);
       close(fd);
       --m_nActive;
+      std::lock_guard<std::mutex> done(m_Mutex);
+      m_Finished.push_back(std::this_thread::get_id());
     });
   }
 }

@@ -55,6 +55,7 @@ class LocalHttpServer {
   mutable std::mutex m_Mutex;
   std::vector<LocalHttpRequest> m_Requests;
   std::vector<std::thread> m_Workers;
+  std::vector<std::thread::id> m_Finished;  // workers done, joined at the next accept
 };
 
 // A peer on 127.0.0.1 that never answers: it listens, but its one queue

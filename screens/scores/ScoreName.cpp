@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "gameplay/core/PlayStats.h"
+#include "gameplay/play/PlayState.h"
 #include "online/HighScoreMgr.h"
 #include "platform/core/imm.h"
 #include "platform/core/timeapi.h"
@@ -65,6 +67,20 @@ void DropLastWhenFull(CHighScoreMgr& table) {
 ScoreGameValues& GetScoreGameValues() {
   static ScoreGameValues v;
   return v;
+}
+
+void InstallFinishedGameSource() {
+  SetFinishedGameSource([](FinishedGameFacts& f) {
+    const PlayGame& g = GetPlayGame();
+    f.nMode = GetGameMode();
+    f.nLevel = GetScoreGameValues().nCasualLevel;
+    f.nCompletionTime = g.nLevelTime;
+    f.nWorkersEmployed = GetGameStats().Get(PLAYSTAT_WORKERS_RECEIVED);
+    f.nMaterialsUsed = GetGameStats().Get(PLAYSTAT_MATERIALS_SPENT);
+    f.sGameGuid = g.sGameId;
+    f.nGameStart = static_cast<int64_t>(g.nGameStartTime);
+    return true;
+  });
 }
 
 void SetScoreExchangeTables(ScoreExchangeTables fn) { g_ExchangeTables = std::move(fn); }

@@ -23,6 +23,9 @@ struct ScoreGameValues {
   int nCasualLevel = 1;   // the casual town selected, 1..6
 };
 ScoreGameValues& GetScoreGameValues();
+// The finished casual game's facts for its entry in the town's local table:
+// the level time, the workers hired and the materials spent of the game.
+void InstallFinishedGameSource();
 
 // The 18 tables in exchange order: local towns 1-6, daily 1-6, all-time 1-6.
 // Tests hand in their own; null puts the game's tables back.

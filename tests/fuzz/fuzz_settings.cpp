@@ -83,6 +83,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
   // A file refused as a whole is never rewritten; one grown past the bound is refused at the next start.
   if (nSize > qwin::kMaxProfileFileSize || first.written.size() > qwin::kMaxProfileFileSize) return 0;
   // The next run finds the same profiles.
-  if (StartAndExit(first.written, bEmail).guids != first.guids) std::abort();
+  qwin::RegistryWriteBatch registry(std::string{});
+  qwin::ProfileWriteBatch batch(kPath, first.written);
+  CUserList users;
+  users.SetPlatformUserNameSource([] { return std::string("fuzz"); });
+  users.Load(kPath.c_str());
+  if (Guids(users) != first.guids) std::abort();
+  batch.Discard();
+  registry.Discard();
   return 0;
 }

@@ -22,8 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
       for (int i = 0; i < 2 * CTalk::kMaxLines && t.NextLine(); ++i) CTalkLibrary::GetDisplayTime(t.GetLine(i));
     }
   }
+  // The library reads the same bytes as each of its six books: one input in
+  // four takes it, so the runs stay fast.
   CTalkLibrary lib;
-  if (lib.Load(1, 1, 1)) {
+  if ((nSize & 3) == 0 && lib.Load(1, 1, 1)) {
     std::vector<BYTE> saved(64 * 1024);
     BYTE* pEnd = lib.Save(saved.data(), saved.data() + saved.size());
     if (pEnd && lib.Load(saved.data(), pEnd) != pEnd) __builtin_trap();

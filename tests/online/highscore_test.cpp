@@ -322,6 +322,89 @@ TEST_F(HighScoreTest, RepliesWithFieldsOutOfRangeAreRefused) {
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(g)), std::istreambuf_iterator<char>()), before);
 }
 
+// Every field is held to what its cell and the entry hold, the same way on
+// each road in: the game's own entry, the stored table and the service's
+// reply. Texts are cut to the field; numbers outside are refused.
+TEST_F(HighScoreTest, FieldsAreHeldToTheirCellsOnEveryRoadIn) {
+  const std::string n31(31, 'n'), n32(32, 'n'), n40(40, 'n'), g63(63, 'g'), g80(80, 'g');
+  struct Case {
+    const char* field;
+    std::string value;
+    bool kept;
+    std::string shown;  // the value the kept entry holds
+  } cases[] = {
+      {"name", n31, true, n31},
+      {"name", n32, true, n31},
+      {"name", n40, true, n31},
+      {"gameguid", g63, true, g63},
+      {"gameguid", g80, true, g63},
+      {"workersemployed", "9999", true, "9999"},
+      {"workersemployed", "10000", false, ""},
+      {"workersemployed", "2147483647", false, ""},
+      {"materialsused", "9999999", true, "9999999"},
+      {"materialsused", "10000000", false, ""},
+      {"completiontime", "359999999", true, "359999999"},
+      {"completiontime", "360000000", false, ""},
+      {"completiontime", "2147483647", false, ""},
+  };
+  auto fields = [](const Case& c) {
+    std::vector<std::pair<std::string, std::string>> f = {{"name", "Ann"},
+                                                          {"completiontime", "5000"},
+                                                          {"workersemployed", "3"},
+                                                          {"materialsused", "9"},
+                                                          {"gameguid", "q"}};
+    for (auto& kv : f)
+      if (kv.first == c.field) kv.second = c.value;
+    return f;
+  };
+  auto shown = [](const CHighScoreEntry& e, const std::string& field) -> std::string {
+    if (field == "name") return e.name;
+    if (field == "gameguid") return e.gameguid;
+    if (field == "workersemployed") return std::to_string(e.workersemployed);
+    if (field == "materialsused") return std::to_string(e.materialsused);
+    return std::to_string(e.completiontime);
+  };
+  std::string reply;
+  Serve("lb.test", [&](const qwin::LocalHttpRequest&) { return qwin::LocalHttpReply{200, reply}; });
+  CHighScoreMgr daily;
+  ASSERT_TRUE(daily.Init("casual_1_daily", 0, 20));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + "=" + c.value);
+    const auto f = fields(c);
+    // The game's own entry.
+    CHighScoreMgr own;
+    ASSERT_TRUE(own.Init("casual_2", 0, 25));
+    EXPECT_EQ(own.AddEntry(f[0].second.c_str(), std::stoi(f[1].second), std::stoi(f[2].second), std::stoi(f[3].second),
+                           f[4].second.c_str(), "i", 1, 2, 3, false, 0, 0),
+              c.kept);
+    if (c.kept) {
+      EXPECT_EQ(shown(*own.GetEntry(0), c.field), c.shown);
+    }
+    // The stored table.
+    CLeaderBoardClient* client = own.GetDailyClient();
+    client->ClearRequest();
+    for (const auto& kv : f) client->AddField(1, kv.first.c_str(), kv.second.c_str());
+    ASSERT_TRUE(client->SaveToProfile("casual_2", m_Ini.c_str(), "Scores"));
+    client->ClearRequest();
+    EXPECT_EQ(own.Load(m_Ini.c_str()), c.kept ? 1 : 0);
+    if (c.kept && own.GetCount() == 1) {
+      EXPECT_EQ(shown(*own.GetEntry(0), c.field), c.shown);
+    }
+    // The service's reply.
+    reply = "retval=ok";
+    for (const auto& kv : f) reply += "&" + kv.first + "[1]=" + kv.second;
+    ASSERT_TRUE(daily.BeginGetEntriesFromServer());
+    int st = 1;
+    WaitUntil([&] { return (st = daily.PollServer()) != 1; }, 15000);
+    EXPECT_EQ(st, c.kept ? 2 : 3);
+    ASSERT_EQ(daily.GetCount(), c.kept ? 1 : 0);
+    if (c.kept) {
+      EXPECT_EQ(shown(*daily.GetEntry(0), c.field), c.shown);
+    }
+    std::remove(m_Ini.c_str());
+  }
+}
+
 TEST_F(HighScoreTest, AFinishedGameGoesIntoItsTownsTable) {
   SetInstallationValues([] { return std::string("install-9"); }, [] { return int64_t(77); });
   SetFinishedGameSource([](FinishedGameFacts& f) {

@@ -52,6 +52,36 @@ class ServerPostTest : public OnlineServerTest {
   char m_Reply[256];
 };
 
+// A post whose owner takes the worker's steps on a clock of its own: the
+// deadline follows that clock, so no real time passes to reach it.
+TEST_F(ServerPostTest, ADrivenPostFollowsItsOwnersClock) {
+  Serve("svc.test", [](const qwin::LocalHttpRequest&) {
+    qwin::LocalHttpReply r{200, "retval=ok"};
+    r.delayMs = 60000;  // cut short when the server stops
+    return r;
+  });
+  CQorServerPost post;
+  int64_t now = 5000;
+  post.SetClock([&] { return now; });
+  ASSERT_TRUE(post.InitDriven());
+  HSERVERPOST h = nullptr;
+  char reply[64] = {};
+  ASSERT_TRUE(post.PostString("svc.test", "/servlet", "a=b", QSP_PLAIN_REPLY, reply, sizeof reply, &h, 30, 1, 10));
+  struct Step {
+    int64_t at;
+    int state;
+  } const steps[] = {{5000, QSP_STATE_RUNNING}, {5030, QSP_STATE_RUNNING}, {5031, QSP_STATE_CANCELLED}};
+  for (const Step& s : steps) {
+    now = s.at;
+    post.DoUpdateThread();
+    EXPECT_EQ(post.GetPostState(h), s.state) << s.at;
+  }
+  post.ReleasePost(h);
+  post.DoUpdateThread();
+  EXPECT_EQ(post.GetActiveCount(), 0);
+  post.Term();
+}
+
 TEST_F(ServerPostTest, RepliesAreCheckedCopiedOrDeciphered) {
   std::string reply;
   Serve("svc.test", [&](const qwin::LocalHttpRequest&) { return qwin::LocalHttpReply{200, reply}; });

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gameplay/core/PlayHooks.h"
+#include "gameplay/levels/LevelMgr.h"
 #include "gameplay/map/HouseLogics.h"
 #include "gameplay/map/MapHost.h"
 #include "gameplay/map/MapPlot.h"
@@ -396,15 +397,31 @@ struct EarningsHooks : CPlayHooks {
 TEST_F(HouseLogicsTest, EarningsFlyThenCountOnceInCareerFromLevelFour) {
   EarningsHooks hooks;
   SetPlayHooks(&hooks);
-  SetGameMode(1);  // casual: nothing counts
   plot.m_nY = 100;
-  CSprite* p = Make(6002, "HouseAddValueToEarningsLogic");
-  p->m_Logic.m_anVars[0] = 1100;
-  p->m_Logic.m_anVars[1] = 1400;
-  for (DWORD t = 1000; t <= 2200; t += 50) FrameAt(t);
-  EXPECT_EQ(Count(6002), 0);
-  EXPECT_EQ(Count(1701), 4);  // sparkles
-  EXPECT_EQ(hooks.calls, 0);
+  plot.m_House.m_nType = 2;
+  plot.m_House.m_nOwner = 1;
+  ASSERT_GT(plot.m_House.GetValue(), 0);
+  struct Case {
+    int mode, level;
+    bool counts;
+  } const cases[] = {{1, 1, false}, {1, 6, false}, {0, 1, false}, {0, 3, false}, {0, 4, true}, {0, 35, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode * 100 + c.level);
+    SetGameMode(c.mode);
+    GetLevelMgr().Load(c.level, c.mode);
+    ASSERT_EQ(GetLevelMgr().GetLevel(), c.level);
+    hooks.calls = 0;
+    hooks.added = 0;
+    CSprite* p = Make(6002, "HouseAddValueToEarningsLogic");
+    p->m_Logic.m_anVars[0] = 1100;
+    p->m_Logic.m_anVars[1] = 1400;
+    for (DWORD t = 1000; t <= 2200; t += 50) FrameAt(t);
+    EXPECT_EQ(Count(6002), 0);
+    EXPECT_EQ(Count(1701), 4);  // sparkles, whether it counts or not
+    EXPECT_EQ(hooks.calls, c.counts ? 1 : 0);
+    EXPECT_EQ(hooks.added, c.counts ? plot.m_House.GetValue() : 0);
+    mgr.Clear();
+  }
   SetGameMode(0);
   SetPlayHooks(nullptr);
 }

@@ -5,12 +5,18 @@
 #include <cstring>
 #include <string>
 
+#include "gameplay/core/PlayStats.h"
 #include "gameplay/effects/ScreenEffects.h"
+#include "gameplay/play/PlayState.h"
 #include "online/HighScoreMgr.h"
 #include "screens/scores/ScoreName.h"
 #include "screens/scores/ScoresScreen.h"
+#include "shell/gameutil/GameUtil.h"
+#include "shell/gameutil/GameUtilText.h"
+#include "shell/text/LocalText.h"
 #include "shell/users/UserList.h"
 #include "tests/screens/game_fixture.h"
+#include "zuv32/libs/QorText/QorText.h"
 
 namespace {
 
@@ -408,6 +414,74 @@ TEST_F(ScoreScreens, OpensOnTheAllTimeTabOfTheTownWithTheEntryHighlighted) {
   Run(50);
   EXPECT_EQ(Current(), STATE_TITLE);
   EXPECT_FALSE(SpriteExists(CScoresState::kHighlightId));
+}
+
+// The widest values an entry holds fit their cells on the screen (the cells
+// as drawn: moved 7 px left, tahoma 14); one digit more does not.
+TEST_F(ScoreScreens, TheWidestValuesOfAnEntryFitTheirCells) {
+  StartOn(STATE_TITLE);
+  CQorText* text = GetGameText();
+  ASSERT_NE(text, nullptr);
+  auto fits = [&](const std::string& s, int nLeft, int nRight) {
+    int l = nLeft - 7, t = 262, r = nRight - 7, b = 281;
+    EXPECT_TRUE(text->DrawText(nullptr, nullptr, nullptr, s.c_str(), &l, &t, &r, &b, "tahoma", 896, 896, 0, 255, 0, 0,
+                               0, 0, 0, 24 | 0x1C01 | QORTEXT_MEASURE, 0))
+        << s;
+    return !text->HasOverflow();
+  };
+  char buf[64];
+  struct Case {
+    int value;
+    bool time;
+    int left, right;
+    bool fit;
+  } const cases[] = {
+      {kMaxScoreWorkers, false, 564, 621, true},
+      {kMaxScoreWorkers * 10 + 9, false, 564, 621, false},
+      {kMaxScoreMaterials, false, 625, 713, true},
+      {kMaxScoreTimeMs, true, 726, 815, true},
+  };
+  for (const Case& c : cases) {
+    if (c.time)
+      ASSERT_TRUE(FormatTimeMs(buf, static_cast<uint32_t>(c.value)));
+    else
+      ASSERT_TRUE(FormatThousands(buf, c.value));
+    EXPECT_EQ(fits(buf, c.left, c.right), c.fit) << buf;
+  }
+  // The screen with such an entry: it opens on the daily table of the town played.
+  CHighScoreMgr* daily = GetServerScoreTable(2, false);
+  ASSERT_TRUE(daily->AddEntry(std::string(kScoreNameChars, 'n').c_str(), kMaxScoreTimeMs, kMaxScoreWorkers,
+                              kMaxScoreMaterials, "g", "i", 0, 0, 0, false, 0, 0));
+  ASSERT_TRUE(GetGameStateMgr().SetState(STATE_SCORES, 0, 0, 0));
+  Run(50);
+  Shot("scores_widest.png");
+}
+
+// The game's own source of a finished casual game: the play screen's level
+// time, game id and start, the workers hired and the materials spent.
+TEST_F(ScoreScreens, AFinishedCasualGameEntersWithWhatWasPlayed) {
+  StartOn(STATE_TITLE);
+  InstallFinishedGameSource();
+  SetGameMode(1);
+  GetPlayGame().nLevelTime = 754321;
+  GetPlayGame().nGameStartTime = 1234567;
+  std::snprintf(GetPlayGame().sGameId, sizeof GetPlayGame().sGameId, "{game-77}");
+  GetGameStats().Reset();
+  GetGameStats().Add(PLAYSTAT_WORKERS_RECEIVED, 12);
+  GetGameStats().Add(PLAYSTAT_MATERIALS_SPENT, 345);
+  ASSERT_TRUE(AddFinishedGameScore("Ann"));
+  const CHighScoreEntry* e = GetHighScoreRanks().pRankedEntry;
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(GetLocalScoreTable(1, 2)->GetCount(), 1);
+  EXPECT_STREQ(e->name, "Ann");
+  EXPECT_EQ(e->completiontime, 754321);
+  EXPECT_EQ(e->workersemployed, 12);
+  EXPECT_EQ(e->materialsused, 345);
+  EXPECT_STREQ(e->gameguid, "{game-77}");
+  EXPECT_EQ(e->gamestart, 1234567);
+  SetGameMode(0);
+  GetPlayGame() = PlayGame();
+  GetGameStats().Reset();
 }
 
 }  // namespace

@@ -467,14 +467,15 @@ bool CDirSurf::CopyConverted(const void* pData, int nSourceDepth, const PALETTEE
     const BYTE* s = base + static_cast<size_t>(i) * nSourcePitch;
     BYTE* d = bits + static_cast<ptrdiff_t>(y) * pitch;
     for (int x = 0; x < w; ++x) {
-      // 24-bit sources hold blue, green, red in memory, except the top-down
-      // rows that a 16-bit surface takes: red, green, blue.
+      // 24-bit sources: an 8-bit surface reads blue, green, red; a 16-bit one
+      // red, green, blue in top-down rows and blue, green, red in bottom-up
+      // ones; a 32-bit one red, green, blue in either order of rows.
       int r = 0, g = 0, b = 0;
       if (srcBits == 24) {
         b = s[x * 3];
         g = s[x * 3 + 1];
         r = s[x * 3 + 2];
-        if (dst == 16 && nLayout != SURF_ROWS_BOTTOMUP) std::swap(r, b);
+        if (dst == 32 || (dst == 16 && nLayout != SURF_ROWS_BOTTOMUP)) std::swap(r, b);
       } else if (srcBits == 16) {
         WORD p = static_cast<WORD>(s[x * 2] | (s[x * 2 + 1] << 8));
         r = ((p >> L.nRedShift) & rMask) << L.nRedLoss;

@@ -151,7 +151,9 @@ bool DecodeBmpPixels(const void* pData, size_t nSize, LoadedPixels* pOut) {
 
 bool DecodePcxPixels(const void* pData, size_t nSize, LoadedPixels* pOut) {
   const auto* p = static_cast<const uint8_t*>(pData);
-  // Any maker byte: the header's sizes and layers are what is read.
+  // Any maker byte: the header's sizes and layers are what is read, and the
+  // bits of a sample, since samples of 1, 2 or 4 bits would decode as other
+  // pixels than the file's.
   if (!p || nSize < 128 || p[3] != 8) return false;
   const int xmin = QorReadLE16(p + 4), ymin = QorReadLE16(p + 6), xmax = QorReadLE16(p + 8), ymax = QorReadLE16(p + 10);
   const int planes = p[65];

@@ -209,6 +209,7 @@ int DecodeOggToPcm(const void* pData, DWORD nSize, WAVEFORMATEX** ppFormat, BYTE
 
   const char* tag = vorbis_comment_query(&dec.m_comment, "ORIGSIZE", 0);
   if (!tag) {
+    // Standard output carries the answers of a script's queries alone.
     std::fputs("ORIGSIZE comment query failed!\n", stderr);
     return OGG_DECODE_NO_ORIGSIZE;
   }

@@ -229,13 +229,14 @@ TEST_F(BlendTest, ColourEffects) {
 }
 
 TEST_F(BlendTest, TwentyFourBitSourceKeepsRedInTheRedChannel) {
-  // Blue, green, red in memory, but red, green, blue in the top-down rows of
-  // a 16-bit surface: red must never show as blue.
+  // Red, green, blue for a 32-bit surface and in the top-down rows of a
+  // 16-bit one, blue, green, red in its bottom-up rows: red must never show
+  // as blue.
   struct Case {
     int depth, layout;
     BYTE px[3];
-  } const cases[] = {{32, SURF_ROWS_TOPDOWN, {0, 0, 255}},
-                     {32, SURF_ROWS_BOTTOMUP, {0, 0, 255}},
+  } const cases[] = {{32, SURF_ROWS_TOPDOWN, {255, 0, 0}},
+                     {32, SURF_ROWS_BOTTOMUP, {255, 0, 0}},
                      {16, SURF_ROWS_TOPDOWN, {255, 0, 0}},
                      {16, SURF_ROWS_BOTTOMUP, {0, 0, 255}}};
   for (const Case& c : cases) {

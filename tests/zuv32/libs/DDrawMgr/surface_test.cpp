@@ -8,8 +8,8 @@ namespace {
 class SurfaceTest : public DDrawMgrFixture {};
 
 // A 3 x 2 image, every pixel different, so a swapped axis or channel shows.
-// 24-bit rows are blue, green, red in memory, except top-down rows for a
-// 16-bit surface: red, green, blue.
+// 24-bit rows are red, green, blue for a 32-bit surface and in the top-down
+// rows of a 16-bit one, else blue, green, red.
 const BYTE kRGB[2][3][3] = {{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, {{10, 20, 30}, {200, 100, 50}, {1, 2, 3}}};
 
 std::vector<BYTE> Source24(bool bottomUp, bool redFirst) {
@@ -56,7 +56,7 @@ TEST_F(SurfaceTest, CopyConvertedTableInBothRowOrders) {
       ASSERT_NE(s, nullptr);
       ASSERT_EQ(s->GetBitsPerPixel(), c.surface);
       std::vector<BYTE> src;
-      if (c.source == 24) src = Source24(bottomUp, c.surface == 16 && !bottomUp);
+      if (c.source == 24) src = Source24(bottomUp, c.surface == 32 || (c.surface == 16 && !bottomUp));
       if (c.source == 8) src = Source8(bottomUp);
       if (c.source == 16) {
         // 16-bit source in the display layout (565 exact values below).

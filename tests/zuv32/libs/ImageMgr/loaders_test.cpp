@@ -188,9 +188,12 @@ TEST(ImageLoaders, RefusalTable) {
   cases.push_back({"bmp8 palette short", IMAGE_TYPE_BMP, patch(bmp8, 10, {60, 0, 0, 0})});
   std::vector<uint8_t> pcx = imgfix::EncodePcx(a, false);
   cases.push_back({"pcx four layers", IMAGE_TYPE_PCX, patch(pcx, 65, {4})});
+  // Samples of fewer than 8 bits would decode, but as other pixels than the file's.
+  cases.push_back({"pcx 1 bit a sample", IMAGE_TYPE_PCX, patch(pcx, 3, {1})});
   cases.push_back({"pcx xmax below xmin", IMAGE_TYPE_PCX, patch(pcx, 4, {9, 0})});
   cases.push_back({"pcx run past the end", IMAGE_TYPE_PCX, std::vector<uint8_t>(pcx.begin(), pcx.end() - 2)});
   std::vector<uint8_t> pcx8 = imgfix::EncodePcx(a, true);
+  cases.push_back({"pcx8 4 bits a sample", IMAGE_TYPE_PCX, patch(pcx8, 3, {4})});
   cases.push_back({"pcx8 palette short", IMAGE_TYPE_PCX, std::vector<uint8_t>(pcx8.begin(), pcx8.begin() + 600)});
   cases.push_back({"rid", IMAGE_TYPE_RID, bmp});
   cases.push_back({"plug-in without decoder", IMAGE_TYPE_PLUGIN, bmp});

@@ -136,11 +136,14 @@ TEST(OggDecode, FailuresAllocateNothing) {
 TEST(OggDecode, MissingCommentAnswers4AndSaysSo) {
   const std::vector<uint8_t> ogg = OggTone(22050, 0.2, "");
   testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
   Decoded d;
   Decode(ogg, &d);
+  const std::string answers = testing::internal::GetCapturedStdout();
   const std::string out = testing::internal::GetCapturedStderr();
   EXPECT_EQ(d.result, OGG_DECODE_NO_ORIGSIZE);
   EXPECT_EQ(out, "ORIGSIZE comment query failed!\n");
+  EXPECT_EQ(answers, "") << "standard output is the script's query channel";
   EXPECT_EQ(d.pcm, nullptr);
 }
 
