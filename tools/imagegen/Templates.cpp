@@ -105,10 +105,13 @@ struct Caption {
   double outlineWidth = 4;
 };
 
+// Half the height of a capital of the caption faces, in font sizes.
+constexpr double kCapitalHalf = 0.35;
+
 std::string CaptionSvg(const Ctx& c, const Caption& cap, const std::string& sDefault) {
   if (!c.Str("caption").empty()) return "";
   const double cx = (cap.left + cap.right + 1) / 2.0, cy = (cap.top + cap.bottom + 1) / 2.0;
-  return OutlinedText(cx, cy + cap.size * 0.36, c.Str("label", sDefault), cap.svgFamily, cap.size, cap.fill,
+  return OutlinedText(cx, cy + cap.size * kCapitalHalf, c.Str("label", sDefault), cap.svgFamily, cap.size, cap.fill,
                       cap.outline, cap.outlineWidth);
 }
 
@@ -664,12 +667,15 @@ bool MakeCaptionQxm(const std::string& sTemplate, const Params& params, const Pa
   }
   // The outline of the drawn form becomes a solid shadow to the lower right.
   const int shadow = cap.outlineWidth >= 5 ? 3 : 2;
+  // Captions hang from the top of their capitals, half a capital above the
+  // middle, so a descender ("Play") does not lift the line off its baseline.
+  const int top = (cap.top + cap.bottom + 1) / 2 - static_cast<int>(cap.size * kCapitalHalf + 0.5);
   *pScript =
       F("QXM 1.0\n"
         "# The caption %s from the language file over the picture drawn without it.\n"
         "startimage %s\n"
-        "text %s %d %d %d %d %s %d %d %d %d %d 255 %d %d %d %d %d 255 0 CENTER CENTER FALSE\n",
-        QxmToken(id->second).c_str(), QxmToken(sBasePath).c_str(), QxmToken(id->second).c_str(), cap.left, cap.top,
+        "text %s %d %d %d %d %s %d %d %d %d %d 255 %d %d %d %d %d 255 0 CENTER TOP FALSE\n",
+        QxmToken(id->second).c_str(), QxmToken(sBasePath).c_str(), QxmToken(id->second).c_str(), cap.left, top,
         cap.right, cap.bottom, QxmToken(cap.qxmFace).c_str(), cap.size * 64, cap.size * 64, cap.fill.r, cap.fill.g,
         cap.fill.b, shadow, shadow, cap.outline.r, cap.outline.g, cap.outline.b);
   return true;
