@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "online/HighScoreMgr.h"
+#include "online/QorServerPost.h"
 #include "tests/support/LiveGame.h"
 #include "tests/support/Shot.h"
 #include "tests/support/TempDir.h"
@@ -179,4 +180,126 @@ TEST_F(Road, ACitysLastLevelLeadsToTheNextCityAndTheCareersEndToTheAward) {
   EXPECT_TRUE(lines.count("Glober_FinishedGame_2"));
   EXPECT_TRUE(ClickCommand(23002)) << "select-level mode: a passed level takes clicks";
   EXPECT_EQ(game.Finish(), 0);
+}
+
+namespace {
+
+constexpr int kTitleOptions = 40014;
+constexpr int kTitlePlayCasual = 24202;
+constexpr int kModeNewGame = 24103;
+constexpr int kModeSelectLevel = 24102;
+constexpr int kCasualTownOne = 201;
+constexpr int kDialogOk = 42032;
+constexpr int kDialogNo = 42037;
+constexpr int kScoresMenu = 42075;
+
+}  // namespace
+
+// Casual town 1 twice, the second time faster: each time the name typed in
+// the score-name dialog enters the town's local table; the scores screen's
+// Local tab shows both, the faster game first and highlighted, and the
+// settings file keeps them.
+TEST_F(Road, AFinishedCasualTownsScoreIsOnTheLocalTabAndInTheSettingsFile) {
+  Start();
+  game.Wait(3000);
+  game.Click(512, 384);
+  game.Wait(8000);
+  ASSERT_EQ(Screen(), "TITLE");
+  // No internet here: the world records off in the options.
+  ASSERT_TRUE(ClickCommand(kTitleOptions));
+  ASSERT_TRUE(WaitForScreen("OPTIONS", 5000));
+  int box = 0;
+  for (const std::string& l : game.Query("buttons"))
+    if (l.rfind("toggle ", 0) == 0 && box++ == 1 && IntField(l, "on") == 0)
+      game.Click(IntField(l, "cx"), IntField(l, "cy"));
+  game.Wait(400);
+  ASSERT_TRUE(ClickCommand(kDialogOk));
+  ASSERT_TRUE(WaitForScreen("TITLE", 5000));
+  // The career opened by the globe's hidden unlock key in select-level mode
+  // (a saved level 1 offers the mode dialog) opens the casual mode.
+  game.Click(287, 721);  // Play Career
+  ASSERT_TRUE(WaitForScreen("GLOBE", 5000));
+  game.Wait(15000);
+  ASSERT_TRUE(ClickCommand(45237));  // Play
+  ASSERT_TRUE(WaitForScreen("PLAY", 5000));
+  game.Wait(3000);
+  game.Send("command 40012");
+  ASSERT_TRUE(WaitForScreen("TITLE", 10000));
+  game.Wait(2000);
+  game.Click(287, 721);
+  ASSERT_TRUE(WaitForScreen("MODE", 5000));
+  ASSERT_TRUE(ClickCommand(kModeSelectLevel));
+  game.Wait(1000);
+  ClickCommand(kDialogNo, 0);  // the saved-game warning
+  ASSERT_TRUE(WaitForScreen("GLOBE", 5000));
+  game.Wait(3000);
+  for (int i = 0; i < 3; ++i) game.Send("key CTRL+SHIFT+U");
+  game.Wait(5000);
+  ASSERT_TRUE(ClickCommand(45236));  // Menu
+  ASSERT_TRUE(WaitForScreen("TITLE", 10000));
+  game.Wait(2000);
+
+  const char* const names[2] = {"SlowSam", "QuickQuin"};
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(ClickCommand(kTitlePlayCasual)) << round;
+    ASSERT_TRUE(WaitForScreen("MODE", 5000)) << round;
+    ASSERT_TRUE(ClickCommand(kModeNewGame)) << round;
+    game.Wait(1000);
+    ClickCommand(kDialogNo, 0);  // the saved-game warning, the first time
+    ASSERT_TRUE(WaitForScreen("ENDLESS", 8000)) << round;
+    if (round == 0) Shot("casual_map_locked.png");
+    ASSERT_TRUE(ClickCommand(kCasualTownOne)) << round;
+    ASSERT_TRUE(WaitForScreen("PLAY", 8000)) << round;
+    for (int t = 0; t < 20000 && PlaySub() != 2; t += 500) {
+      game.Send("key SPACE");
+      game.Wait(500);
+    }
+    ASSERT_EQ(PlaySub(), 2) << round;
+    game.Wait(round == 0 ? 20000 : 5000);
+    game.Send("command 42039");
+    game.Send("command 44204");
+    ASSERT_TRUE(ClickSign(3)) << "the pass sign, round " << round;
+    ASSERT_TRUE(WaitForScreen("SCORENAME", 20000)) << round;
+    game.Wait(1000);
+    for (int i = 0; i < 30; ++i) game.Send("key BACK");  // the name offered
+    game.Send(std::string("text ") + names[round]);
+    game.Wait(300);
+    ASSERT_TRUE(ClickCommand(kDialogOk)) << round;
+    ASSERT_TRUE(WaitForScreen("SCORES", 10000)) << round;
+    game.Wait(1500);
+    const std::vector<std::string> scores = game.Query("scores");
+    ASSERT_FALSE(scores.empty());
+    EXPECT_EQ(IntField(scores[0], "town"), 1);
+    EXPECT_EQ(IntField(scores[0], "tab"), 1) << "the Local tab";
+    ASSERT_EQ(IntField(scores[0], "rows"), round + 1) << scores[0];
+    EXPECT_EQ(IntField(scores[0], "highlighted"), 1) << "the game just played, ranked first";
+    EXPECT_EQ(Field(scores[1], "name"), names[round]);
+    if (round == 1) {
+      EXPECT_EQ(Field(scores[2], "name"), names[0]);
+      EXPECT_LT(IntField(scores[1], "time"), IntField(scores[2], "time"));
+      Shot("scores_after_two_games.png");
+    }
+    ASSERT_TRUE(ClickCommand(kScoresMenu)) << round;
+    ASSERT_TRUE(WaitForScreen("TITLE", 8000)) << round;
+    game.Wait(1000);
+  }
+  EXPECT_EQ(game.Finish(), 0);
+
+  // The settings file holds town 1's table with both games, best first.
+  const std::string ini = dir.File("data/Quorvane/Tessarine/Tessarine.ini");
+  ASSERT_TRUE(fs::exists(ini));
+  CQorServerPost post;  // the table's clients want one; nothing is posted
+  ASSERT_TRUE(post.Init());
+  LeaderBoardSettings settings;
+  settings.pServerPost = &post;
+  SetLeaderBoardSettings(settings);
+  {
+    CHighScoreMgr table;
+    ASSERT_TRUE(table.Init("casual_1", 0, CHighScoreMgr::kMaxEntries));
+    table.Load(ini.c_str());
+    ASSERT_EQ(table.GetCount(), 2);
+    EXPECT_STREQ(table.GetEntry(0)->name, names[1]);
+    EXPECT_STREQ(table.GetEntry(1)->name, names[0]);
+  }
+  SetLeaderBoardSettings(LeaderBoardSettings{});
 }
