@@ -670,13 +670,16 @@ bool MakeCaptionQxm(const std::string& sTemplate, const Params& params, const Pa
   // Captions hang from the top of their capitals, half a capital above the
   // middle, so a descender ("Play") does not lift the line off its baseline.
   const int top = (cap.top + cap.bottom + 1) / 2 - static_cast<int>(cap.size * kCapitalHalf + 0.5);
+  // Below the capitals room for a descender and the shadow, so fitting the
+  // text to its rectangle only ever narrows a caption that is too wide.
+  const int bottom = std::max(cap.bottom, top + cap.size + shadow + 1);
   *pScript =
       F("QXM 1.0\n"
         "# The caption %s from the language file over the picture drawn without it.\n"
         "startimage %s\n"
         "text %s %d %d %d %d %s %d %d %d %d %d 255 %d %d %d %d %d 255 0 CENTER TOP FALSE\n",
         QxmToken(id->second).c_str(), QxmToken(sBasePath).c_str(), QxmToken(id->second).c_str(), cap.left, top,
-        cap.right, cap.bottom, QxmToken(cap.qxmFace).c_str(), cap.size * 64, cap.size * 64, cap.fill.r, cap.fill.g,
+        cap.right, bottom, QxmToken(cap.qxmFace).c_str(), cap.size * 64, cap.size * 64, cap.fill.r, cap.fill.g,
         cap.fill.b, shadow, shadow, cap.outline.r, cap.outline.g, cap.outline.b);
   return true;
 }
