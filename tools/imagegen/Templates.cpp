@@ -98,6 +98,7 @@ std::string OutlinedText(double x, double y, const std::string& text, const std:
 // frame draws the language file's text for that id there instead.
 struct Caption {
   int left = 0, top = 0, right = 0, bottom = 0;  // inclusive pixels
+  int inkBottom = -1;                            // the lowest row a descender and the shadow may reach (-1: bottom)
   std::string svgFamily;                         // SVG font family
   std::string qxmFace;                           // the game's face name (config.qxf)
   int size = 20;                                 // pixels
@@ -154,6 +155,7 @@ ButtonLook LookOfButton(const Ctx& c) {
   cap.left = b.m + 6, cap.right = b.m + b.fw - 7, cap.top = b.m + b.dy, cap.bottom = b.m + b.dy + b.fh - 1;
   cap.svgFamily = "Liberation Sans", cap.qxmFace = "Title";
   cap.size = c.Int("fontsize", 20), cap.fill = text, cap.outline = b.ink, cap.outlineWidth = 4;
+  cap.inkBottom = b.m + b.lip + b.fh - 1;  // the lip's last row
   return b;
 }
 
@@ -670,9 +672,9 @@ bool MakeCaptionQxm(const std::string& sTemplate, const Params& params, const Pa
   // Captions hang from the top of their capitals, half a capital above the
   // middle, so a descender ("Play") does not lift the line off its baseline.
   const int top = (cap.top + cap.bottom + 1) / 2 - static_cast<int>(cap.size * kCapitalHalf + 0.5);
-  // Below the capitals room for a descender and the shadow, so fitting the
-  // text to its rectangle only ever narrows a caption that is too wide.
-  const int bottom = std::max(cap.bottom, top + cap.size + shadow + 1);
+  // Below the face room for a descender and the shadow, down to the lip, so
+  // a descender alone does not make the fitting shrink a caption.
+  const int bottom = std::max(cap.bottom, cap.inkBottom);
   *pScript =
       F("QXM 1.0\n"
         "# The caption %s from the language file over the picture drawn without it.\n"

@@ -103,11 +103,11 @@ TEST(Templates, CaptionScripts) {
             "QXM 1.0\n"
             "# The caption QXS_BUTTON_GO from the language file over the picture drawn without it.\n"
             "startimage BASES/GO/2.PNG\n"
-            "text QXS_BUTTON_GO 10 17 109 40 Title 1280 1280 255 255 255 255 2 2 43 47 74 255 0 CENTER TOP FALSE\n");
+            "text QXS_BUTTON_GO 10 17 109 41 Title 1280 1280 255 255 255 255 2 2 43 47 74 255 0 CENTER TOP FALSE\n");
   button["variant"] = "disabled";
   ASSERT_TRUE(imagegen::MakeCaptionQxm("button", button, p, "A B#C.PNG", &script, &error)) << error;
   EXPECT_NE(script.find("startimage A\\ B\\#C.PNG\n"), std::string::npos);
-  EXPECT_NE(script.find(" 10 14 109 37 Title 1280 1280 228 231 236 255 2 2 110 116 124 "), std::string::npos);
+  EXPECT_NE(script.find(" 10 14 109 41 Title 1280 1280 228 231 236 255 2 2 110 116 124 "), std::string::npos);
   // Ribbons use the cartoon face; other templates, a missing id or a bad setting fail.
   ASSERT_TRUE(imagegen::MakeCaptionQxm("banner", {{"caption", "QXS_HEADER_X"}}, p, "B.PNG", &script, &error));
   EXPECT_NE(script.find("text QXS_HEADER_X 30 15 349 47 Cartoon 1792 1792 "), std::string::npos);
