@@ -106,8 +106,10 @@ struct Caption {
   double outlineWidth = 4;
 };
 
-// Half the height of a capital of the caption faces, in font sizes.
+// Half the height of a capital of the caption faces, and a capital with a
+// descender below it, in font sizes.
 constexpr double kCapitalHalf = 0.35;
+constexpr double kCapitalAndDescender = 0.95;
 
 std::string CaptionSvg(const Ctx& c, const Caption& cap, const std::string& sDefault) {
   if (!c.Str("caption").empty()) return "";
@@ -671,18 +673,23 @@ bool MakeCaptionQxm(const std::string& sTemplate, const Params& params, const Pa
   const int shadow = cap.outlineWidth >= 5 ? 3 : 2;
   // Captions hang from the top of their capitals, half a capital above the
   // middle, so a descender ("Play") does not lift the line off its baseline.
-  const int top = (cap.top + cap.bottom + 1) / 2 - static_cast<int>(cap.size * kCapitalHalf + 0.5);
   // Below the face room for a descender and the shadow, down to the lip, so
   // a descender alone does not make the fitting shrink a caption.
   const int bottom = std::max(cap.bottom, cap.inkBottom);
+  // A size too large for the button is cut to what its capitals and a
+  // descender take, the same for every caption of that button shape.
+  const int faceHeight = cap.bottom - cap.top + 1, inkHeight = bottom - cap.top + 1 - shadow;
+  const int size = std::max(1, std::min({cap.size, static_cast<int>(faceHeight / (2 * kCapitalHalf)),
+                                         static_cast<int>(inkHeight / kCapitalAndDescender)}));
+  const int top = (cap.top + cap.bottom + 1) / 2 - static_cast<int>(size * kCapitalHalf + 0.5);
   *pScript =
       F("QXM 1.0\n"
         "# The caption %s from the language file over the picture drawn without it.\n"
         "startimage %s\n"
         "text %s %d %d %d %d %s %d %d %d %d %d 255 %d %d %d %d %d 255 0 CENTER TOP FALSE\n",
         QxmToken(id->second).c_str(), QxmToken(sBasePath).c_str(), QxmToken(id->second).c_str(), cap.left, top,
-        cap.right, bottom, QxmToken(cap.qxmFace).c_str(), cap.size * 64, cap.size * 64, cap.fill.r, cap.fill.g,
-        cap.fill.b, shadow, shadow, cap.outline.r, cap.outline.g, cap.outline.b);
+        cap.right, bottom, QxmToken(cap.qxmFace).c_str(), size * 64, size * 64, cap.fill.r, cap.fill.g, cap.fill.b,
+        shadow, shadow, cap.outline.r, cap.outline.g, cap.outline.b);
   return true;
 }
 
