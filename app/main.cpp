@@ -4,6 +4,7 @@
 #include "app/GameParts.h"
 #include "gameplay/GameplayInstall.h"
 #include "gameplay/play/PlayQueries.h"
+#include "online/HighScoreMgr.h"
 #include "platform/core/openurl.h"
 #include "platform/core/script.h"
 #include "platform/core/winapi.h"
@@ -28,9 +29,11 @@ void InstallGame() {
   InstallOnline();                    // online: the e-mail capture post
   static CTessarineParts parts;
   SetGameParts(&parts);
+  SetFinishedGameSource(FillFinishedGameFacts);
   // What a headless script's `query` answers.
   AddShellScriptQueries();
   AddPlayScriptQueries();
+  AddScreenScriptQueries();
   qwin::SetScriptQueryHandler(AnswerScriptQueryLine);
 }
 

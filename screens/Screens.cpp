@@ -11,6 +11,7 @@
 #include "screens/globe/GlobeState.h"
 #include "screens/scores/ScoreName.h"
 #include "screens/scores/ScoreScreens.h"
+#include "screens/scores/ScoresScreen.h"
 #include "screens/tips/HowToPlay.h"
 #include "screens/tips/PopupTips.h"
 #include "screens/title/TitleState.h"
@@ -36,4 +37,9 @@ void InstallScreens() {
   play.showGameplayDialog = [](bool bDim) { return ShowGameplayDialog(bDim); };
   play.getQuitToDesktop = [] { return GetQuitToDesktop(); };
   play.getQuitCancelled = [] { return GetQuitCancelled(); };
+}
+
+void AddScreenScriptQueries() {
+  AddGlobeScriptQueries();
+  AddScoresScriptQueries();
 }

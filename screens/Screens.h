@@ -4,3 +4,5 @@
 
 // Call once before the game manager starts (after the shell's own hooks).
 void InstallScreens();
+// The screens' answers to a headless script's queries ("globe", "scores").
+void AddScreenScriptQueries();

@@ -22,8 +22,11 @@ constexpr CityRow kCities[kGlobeCityCount] = {
     {8, 895, 581, 31, 5, 684, {805, 850, 895, 940, 985}},
 };
 
-constexpr POINT kGiftPoints[kGlobeCityCount] = {{166, 287}, {353, 250}, {661, 304}, {877, 319},
-                                                {140, 597}, {344, 591}, {638, 575}, {887, 575}};
+// The islands' houses stand where the cities' names were first placed: the
+// name ribbons (44 px high) sit that much higher, on the islands' top edge,
+// and each gift (38 px) just above its ribbon, so all three read.
+constexpr int kGlobeNameLift = 34;
+constexpr int kGlobeGiftAboveName = 45;
 
 bool InCareer(int nLevel) { return nLevel >= 1 && nLevel <= kGlobeLevelCount; }
 
@@ -75,7 +78,10 @@ CGlobeCityList::CGlobeCityList() = default;
 
 int CGlobeCityList::PickSelectedLevel(const CUser& user, int nCareerLevel) {
   int n = nCareerLevel;
-  if (!InCareer(n) || user.GetLevelStatus(n) == 0) n = user.GetHighestOpenLevel();
+  // The level after a passed one is kept while still locked: the guide opens
+  // it as it reveals its city.
+  const bool bNext = InCareer(n) && n > 1 && user.GetLevelStatus(n - 1) >= 2;
+  if (!InCareer(n) || (user.GetLevelStatus(n) == 0 && !bNext)) n = user.GetHighestOpenLevel();
   return InCareer(n) ? n : 1;
 }
 
@@ -93,7 +99,7 @@ bool CGlobeCityList::SetUp(const CUser& user, int nCareerLevel, bool bSelectLeve
   m_bSelectLevel = bSelectLevel;
   m_nSelectedLevel = PickSelectedLevel(user, nCareerLevel);
   for (const CityRow& r : kCities) {
-    if (!AddCity(r.nCity, r.nameX, r.nameY)) return false;
+    if (!AddCity(r.nCity, r.nameX, r.nameY - kGlobeNameLift)) return false;
     CGlobeCity& c = m_aCities[m_nCities - 1];
     for (int i = 0; i < r.nCount; ++i)
       if (!c.AddLevel(r.nFirst + i, r.ax[i], r.buttonY)) return false;
@@ -152,7 +158,8 @@ CGlobeCityList& GetGlobeCities() {
 
 bool GetGlobeGiftPoint(int nCity, POINT* pPt) {
   if (nCity < 1 || nCity > kGlobeCityCount) return false;
-  if (pPt) *pPt = kGiftPoints[nCity - 1];
+  const CityRow& r = kCities[nCity - 1];
+  if (pPt) *pPt = {r.nameX, r.nameY - kGlobeNameLift - kGlobeGiftAboveName};
   return true;
 }
 

@@ -67,8 +67,9 @@ class CGlobeCityList {
   bool IsAnyRevealing() const;
   int GetCityCount() const { return m_nCities; }
 
-  // The selected career level, or the highest open one when it is locked or
-  // outside the career; level 1 as the last resort.
+  // The selected career level, or the highest open one when it is locked
+  // (unless the level before it is passed) or outside the career; level 1 as
+  // the last resort.
   static int PickSelectedLevel(const CUser& user, int nCareerLevel);
 
   int m_nSelectedLevel = 1;
@@ -104,7 +105,7 @@ void UnlockGlobeCareer(CUser& user);
 // The one list the globe and its logics share.
 CGlobeCityList& GetGlobeCities();
 
-// The city's gift picture point; false for an unknown city.
+// The city's gift picture point (above its name); false for an unknown city.
 bool GetGlobeGiftPoint(int nCity, POINT* pPt);
 
 // Globe values the logics read each frame.

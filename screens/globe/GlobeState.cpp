@@ -14,6 +14,7 @@
 #include "shell/cues/SoundCues.h"
 #include "shell/dialogs/MessageBoxState.h"
 #include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/ScriptQueries.h"
 #include "shell/gamemgr/StateFactory.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilImages.h"
@@ -49,8 +50,18 @@ int32_t GameNow() { return static_cast<int32_t>(GetLogicHost().GetGameTime()); }
 
 }  // namespace
 
-// The level to play is the start level of the next new game.
-void SetCareerLevelToPlay(int nLevel) { GetPlayGame().nStartLevel = nLevel; }
+// The level to play: the start level of a new game, and the level a kept
+// game goes on with.
+void SetCareerLevelToPlay(int nLevel) {
+  PlayGame& game = GetPlayGame();
+  game.nStartLevel = nLevel;
+  game.nLevel = nLevel;
+}
+
+int TakeKeptGameLevel(int nSelectedLevel) {
+  const PlayGame& game = GetPlayGame();
+  return game.bKeepGame && GetGameMode() == 0 ? game.nLevel : nSelectedLevel;
+}
 
 CQorGuiMgr& CGlobeState::GetControls() { return g_Controls; }
 const CQorGuiMgr* CGlobeState::GetControlList() const { return &g_Controls; }
@@ -211,6 +222,8 @@ bool CGlobeState::Init(int nType, int a, int b, int c) {
   g_Controls.Init(GetGameMainWindow(), nullptr);
   GetGlobeFrameInput() = GlobeFrameInput();
   ModeValues& mode = GetModeValues();
+  // A career that goes on from the play screen opens on its next level.
+  mode.nSelectedLevel = TakeKeptGameLevel(mode.nSelectedLevel);
   const int careerLevel = mode.nSelectedLevel;
   GetTalkLibrary().Load(careerLevel >= 1 && careerLevel <= kGlobeLevelCount ? careerLevel : 1, 1, PERSON_AGENT);
   Guide().SetKind(PERSON_AGENT, true);
@@ -394,3 +407,20 @@ void CGlobeState::Term() {
 }
 
 void InstallGlobeState() { RegisterState<CGlobeState>(STATE_GLOBE); }
+
+void AddGlobeScriptQueries() {
+  // "globe": the guide's talk and step, the selected level and mode, the
+  // award; "guide": the line the guide shows. Nothing off the globe.
+  AddScriptQuery("globe", [](const std::vector<std::string>&, std::vector<std::string>& lines) {
+    if (!dynamic_cast<CGlobeState*>(GetGameStateMgr().GetCurrentState())) return;
+    const CGlobeCityList& cities = GetGlobeCities();
+    lines.push_back("globe " + QueryField("talk", g_Guide.m_nKind) + " " + QueryField("step", g_Guide.m_nStep) + " " +
+                    QueryField("selected", cities.m_nSelectedLevel) + " " +
+                    QueryField("selectlevel", cities.m_bSelectLevel ? 1 : 0) + " " +
+                    QueryField("award", GetGlobeFrameInput().bAwardShown ? 1 : 0));
+    const CPerson& guide = Guide();
+    lines.push_back("guide " + QueryField("showing", guide.m_bShowing ? 1 : 0) + " " +
+                    QueryField("line", guide.m_sTalkName[0] ? std::string(guide.m_sTalkName) : std::string("none")) +
+                    " " + QueryField("said", guide.m_nLinesSaid));
+  });
+}

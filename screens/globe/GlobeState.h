@@ -17,6 +17,9 @@ constexpr int kGlobeGuideFigureId = 5707;
 
 // The career level the globe hands to the play screen (Play), 1..35.
 void SetCareerLevelToPlay(int nLevel);
+// The level a career kept by the play screen goes on with (the level after a
+// city's last one, 36 after the career), else nSelectedLevel.
+int TakeKeptGameLevel(int nSelectedLevel);
 
 class CGlobeState : public CGameState, public IGlobeGuideHost {
  public:
@@ -67,3 +70,5 @@ class CGlobeState : public CGameState, public IGlobeGuideHost {
 
 // Registers GLOBE.
 void InstallGlobeState();
+// The globe's answers to a headless script's query ("globe").
+void AddGlobeScriptQueries();

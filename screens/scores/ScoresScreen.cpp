@@ -9,6 +9,7 @@
 #include "screens/scores/ScoreName.h"
 #include "shell/cues/SoundCues.h"
 #include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/ScriptQueries.h"
 #include "shell/gamemgr/StateFactory.h"
 #include "shell/gameutil/GameUtilImages.h"
 #include "shell/gameutil/GameUtilSprites.h"
@@ -314,4 +315,23 @@ void CScoresState::Term() {
   for (auto& p : m_pSmall) p = nullptr;
   Reset();
   GetScoreGameValues().bCheated = false;
+}
+
+void AddScoresScriptQueries() {
+  // "scores": the town and kind shown, the row highlighted, then one line a
+  // row of the table as drawn. Nothing off the scores screen.
+  AddScriptQuery("scores", [](const std::vector<std::string>&, std::vector<std::string>& lines) {
+    auto* s = dynamic_cast<CScoresState*>(GetGameStateMgr().GetCurrentState());
+    if (!s) return;
+    lines.push_back("scores " + QueryField("town", s->GetLargeTab()) + " " + QueryField("tab", s->GetSmallTab()) + " " +
+                    QueryField("rows", s->GetRowsDrawn()) + " " + QueryField("highlighted", s->GetHighlightedRow()) +
+                    " " + QueryField("entry", s->IsEntryRowShown() ? 1 : 0));
+    CHighScoreMgr* table = s->GetShownTable();
+    for (int i = 1; table && i <= s->GetRowsDrawn(); ++i) {
+      const CHighScoreEntry* e = table->GetEntry(i - 1);
+      if (!e) break;
+      lines.push_back("row " + QueryField("rank", i) + " " + QueryField("name", std::string(e->name)) + " " +
+                      QueryField("time", e->completiontime));
+    }
+  });
 }

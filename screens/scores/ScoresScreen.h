@@ -82,3 +82,6 @@ class CScoresState : public CGameState {
   int m_nRowsDrawn = 0;
   bool m_bDrawing = false;
 };
+
+// The scores screen's answer to a headless script's query ("scores").
+void AddScoresScriptQueries();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gameplay/effects/ScreenEffects.h"
+#include "gameplay/play/PlayState.h"
 #include "gameplay/tutorial/Tutorial.h"
 #include "platform/core/timeapi.h"
 #include "platform/core/winapi.h"
@@ -26,6 +27,7 @@
 #include "shell/gameutil/GameUtilImages.h"
 #include "shell/gameutil/GameUtilScreen.h"
 #include "shell/gameutil/GameUtilSprites.h"
+#include "shell/gameutil/GameUtilText.h"
 #include "shell/logics/Logics.h"
 #include "shell/saves/SaveGame.h"
 #include "shell/text/LocalText.h"
@@ -113,6 +115,27 @@ int GetTitleWelcomeSize(size_t nNameLength) {
   if (nNameLength >= 21) return 1000;
   if (nNameLength >= 15) return 1100;
   return 1200;
+}
+
+std::string GetTitleWelcomeLine() {
+  char welcome[64], line[192];
+  GetLocalString("QXS_TITLE_WELCOME_USER", welcome, sizeof welcome, "Welcome");
+  std::snprintf(line, sizeof line, "%s %s", welcome, GetUserList().GetCurrentUser().m_sName.c_str());
+  return line;
+}
+
+int FitTitleWelcomeSize(const char* sLine, size_t nNameLength) {
+  int size = GetTitleWelcomeSize(nNameLength);
+  CQorText* text = GetGameText();
+  if (!text || !sLine) return size;
+  for (; size > kTitleWelcomeMinSize; size -= kTitleWelcomeSizeStep) {
+    int l = kTitleWelcomeBox.left, t = kTitleWelcomeBox.top, r = kTitleWelcomeBox.right, b = kTitleWelcomeBox.bottom;
+    if (!text->DrawText(nullptr, nullptr, nullptr, sLine, &l, &t, &r, &b, "PRIMARY", size, size, 0, 255, 1, 1, 0, 128,
+                        0, kTitleWelcomeFlags | QORTEXT_MEASURE, 0))
+      break;
+    if (l >= kTitleWelcomeBox.left && r <= kTitleWelcomeBox.right) break;
+  }
+  return size;
 }
 
 int GetTitleCasualCommand(int nHighestOpenLevel) {
@@ -219,14 +242,10 @@ void CTitleState::DrawTitle(bool bFlip) {
     DrawTextToScreenBuffers(GetGameMgr().GetVersionString(), rc, "PRIMARY", 800, 800, RGB(255, 255, 255), 255, 1, 1,
                             RGB(34, 34, 34), 180, 0, build.bDoTitleLogo2 ? 1026 : 1030, 0);
   }
-  char welcome[64], line[192];
-  GetLocalString("QXS_TITLE_WELCOME_USER", welcome, sizeof welcome, "Welcome");
-  const std::string& name = User().m_sName;
-  std::snprintf(line, sizeof line, "%s %s", welcome, name.c_str());
-  const int size = GetTitleWelcomeSize(name.size());
-  const RECT rcWelcome = {512 - 100, 690 - 11, 512 + 100, 690 + 11};
-  DrawTextToScreenBuffers(line, rcWelcome, "PRIMARY", size, size, RGB(255, 255, 255), 255, 1, 1, RGB(0, 0, 0), 128, 0,
-                          1024, 0);
+  const std::string line = GetTitleWelcomeLine();
+  const int size = FitTitleWelcomeSize(line.c_str(), User().m_sName.size());
+  DrawTextToScreenBuffers(line.c_str(), kTitleWelcomeBox, "PRIMARY", size, size, RGB(255, 255, 255), 255, 1, 1,
+                          RGB(0, 0, 0), 128, 0, kTitleWelcomeFlags, 0);
   g_Controls.Draw(false);
   if (bFlip) DrawSpritesAndFlip(false);
 }
@@ -242,6 +261,8 @@ bool CTitleState::Init(int nType, int a, int b, int c) {
   GetTitleLogicFlags() = TitleLogicFlags();
   GetModeValues().nSelectedLevel = 1;
   GetModeValues().bSelectLevel = false;
+  // A career left at the globe is not carried on by the next game from here.
+  GetPlayGame().bKeepGame = false;
   GetTitleTown().Load();
   MakeButtons();
   if (CSprite* logo = MakeScreenSprite(kDecorationId, 512, -110, 99999, "TitleLogoLogic", nullptr, 0))

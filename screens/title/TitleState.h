@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "platform/core/wintypes.h"
 #include "shell/gamemgr/CommandIds.h"
 #include "shell/gamemgr/GameState.h"
+#include "zuv32/libs/QorText/QorText.h"
 
 class CQorGuiMgr;
 
@@ -21,6 +23,17 @@ constexpr int kTitleLogoDelayMs = 500;
 
 // Font size of the welcome line for a name of that many characters.
 int GetTitleWelcomeSize(size_t nNameLength);
+// The welcome line's box and flags: one line, centred across, at the box's
+// top (the change-profile button reaches into the box's bottom).
+constexpr RECT kTitleWelcomeBox = {512 - 100, 690 - 11, 512 + 100, 690 + 11};
+constexpr DWORD kTitleWelcomeFlags = QORTEXT_FONT_BOX_VERTICAL | QORTEXT_NO_WRAP | QORTEXT_ALIGN_TOP;
+constexpr int kTitleWelcomeMinSize = 500;
+constexpr int kTitleWelcomeSizeStep = 25;
+// The size for the line: the table's for the name, smaller until the line
+// is as wide as its box at most.
+int FitTitleWelcomeSize(const char* sLine, size_t nNameLength);
+// "Welcome NAME" of the current user.
+std::string GetTitleWelcomeLine();
 
 // The title's clock: when the career button starts blinking and when the
 // hint arrow comes.

@@ -66,18 +66,6 @@ CImageFrame* MapFrame(int n) {
 
 RECT Whole(const CImageFrame* p) { return {0, 0, p->GetWidth(), p->GetHeight()}; }
 
-bool DrawHouse(const CTitleTown& town, const CTitlePlot& plot) {
-  if (!plot.IsValid() || plot.m_Job.m_nKind == JOB_CONSTRUCT || plot.m_Job.m_nKind == JOB_DEMOLISH) return true;
-  CImageFrame* p1 = MapFrame(1);
-  CImageMgr* images = GetGameImageMgr();
-  if (!p1 || !images) return false;
-  char sSet[96], sDir[96];
-  std::snprintf(sSet, sizeof sSet, "%s_HOUSE%i", town.GetModelSetName(), plot.m_House.m_nType);
-  std::snprintf(sDir, sizeof sDir, "%s_HOUSE%i", town.GetModelSetPath(), plot.m_House.m_nType);
-  CImageFrame* house = images->LoadFrame(sSet, plot.m_House.m_nOwner, &GetRezMgr(), sDir);
-  return house && BlitFrameKeyed(p1, house, plot.m_nX, plot.m_nY);
-}
-
 }  // namespace
 
 ITitleTownHost& GetTitleTownHost() { return *g_pHost; }
@@ -404,6 +392,19 @@ int CTitleTown::CountJobs(int nKind) const {
 
 // ---- The title map picture ----
 
+bool DrawTitlePlot(const CTitleTown& town, const CTitlePlot& plot) {
+  if (!plot.IsValid() || plot.m_Job.m_nKind == JOB_CONSTRUCT || plot.m_Job.m_nKind == JOB_DEMOLISH) return true;
+  CImageFrame* p1 = MapFrame(1);
+  CImageMgr* images = GetGameImageMgr();
+  if (!p1 || !images) return false;
+  char sSet[96], sDir[96];
+  std::snprintf(sSet, sizeof sSet, "%s_HOUSE%i", town.GetModelSetName(), plot.m_House.m_nType);
+  std::snprintf(sDir, sizeof sDir, "%s_HOUSE%i", town.GetModelSetPath(), plot.m_House.m_nType);
+  CImageFrame* house = images->LoadFrame(sSet, plot.m_House.m_nOwner, &GetRezMgr(), sDir);
+  // The plots at the rows' ends reach past the screen: only what is on it is drawn.
+  return house && BlitFrameKeyedClipped(p1, house, plot.m_nX, plot.m_nY);
+}
+
 bool LoadTitleMapPicture() {
   CImageMgr* images = GetGameImageMgr();
   CImageSet* title = images ? images->FindSet(kTitlePicture) : nullptr;
@@ -419,7 +420,7 @@ bool ComposeTitleMap(const CTitleTown& town) {
   if (!p0 || !p1) return false;
   const RECT rc = Whole(p0);
   if (!BlitFrameRect(p1, rc, p0, rc)) return false;
-  for (int i = 0; i < town.GetPlotCount(); ++i) DrawHouse(town, *town.GetPlot(i));
+  for (int i = 0; i < town.GetPlotCount(); ++i) DrawTitlePlot(town, *town.GetPlot(i));
   return true;
 }
 
@@ -427,12 +428,13 @@ bool RedrawTitlePlot(const CTitleTown& town, const CTitlePlot& plot) {
   CImageFrame *p0 = MapFrame(0), *p1 = MapFrame(1);
   if (!p0 || !p1) return false;
   const RECT clean = CMapView::GetCleanBox(plot.m_nX, plot.m_nY);
-  if (!BlitFrameRect(p1, clean, p0, clean)) return false;
+  if (!BlitFrameRectClipped(p1, clean, p0, clean)) return false;
   // Neighbours overlapping the box are drawn again over the cleaned picture.
   for (int i = 0; i < town.GetPlotCount(); ++i) {
     const CTitlePlot& other = *town.GetPlot(i);
-    if (std::abs(other.m_nX - plot.m_nX) < 160 && std::abs(other.m_nY - plot.m_nY) < 180) DrawHouse(town, other);
+    if (std::abs(other.m_nX - plot.m_nX) < 160 && std::abs(other.m_nY - plot.m_nY) < 180) DrawTitlePlot(town, other);
   }
-  const RECT restore = CMapView::GetRestoreBox(plot.m_nX, plot.m_nY);
-  return BlitFrameToScreenBuffers(p1, restore, restore);
+  RECT restore = CMapView::GetRestoreBox(plot.m_nX, plot.m_nY), from = restore;
+  if (!ClipBlitRects(restore, from, p1->GetWidth(), p1->GetHeight())) return true;
+  return BlitFrameToScreenBuffers(p1, restore, from);
 }

@@ -186,4 +186,7 @@ CTitleTown& GetTitleTown();
 // of "GAME_DUMMY_MAPS", then every plot's house drawn into frame 1.
 bool LoadTitleMapPicture();
 bool ComposeTitleMap(const CTitleTown& town);
+// The plot's house or lot into frame 1 of the map (a job's own sprites stand
+// in during a construction or demolition); what lies past the map's edge is cut.
+bool DrawTitlePlot(const CTitleTown& town, const CTitlePlot& plot);
 bool RedrawTitlePlot(const CTitleTown& town, const CTitlePlot& plot);

@@ -31,6 +31,42 @@ bool BlitWhole(CImageFrame* pDst, CImageFrame* pSrc, int x, int y, DWORD nFlags)
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 }  // namespace
 
+bool ClipBlitRects(RECT& rcDst, RECT& rcSrc, int nWidth, int nHeight) {
+  if (rcDst.left < 0) {
+    rcSrc.left -= rcDst.left;
+    rcDst.left = 0;
+  }
+  if (rcDst.top < 0) {
+    rcSrc.top -= rcDst.top;
+    rcDst.top = 0;
+  }
+  if (rcDst.right > nWidth) {
+    rcSrc.right -= rcDst.right - nWidth;
+    rcDst.right = nWidth;
+  }
+  if (rcDst.bottom > nHeight) {
+    rcSrc.bottom -= rcDst.bottom - nHeight;
+    rcDst.bottom = nHeight;
+  }
+  return rcDst.left < rcDst.right && rcDst.top < rcDst.bottom;
+}
+
+bool BlitFrameRectClipped(CImageFrame* pDst, const RECT& rcDst, CImageFrame* pSrc, const RECT& rcSrc) {
+  if (!pDst || !pSrc) return false;
+  RECT dst = rcDst, src = rcSrc;
+  if (!ClipBlitRects(dst, src, pDst->GetWidth(), pDst->GetHeight())) return true;
+  return BlitToFrame(pDst, dst, pSrc, &src, 0);
+}
+
+bool BlitFrameKeyedClipped(CImageFrame* pDst, CImageFrame* pSrc, int x, int y) {
+  if (!pDst || !pSrc) return false;
+  const int left = x - pSrc->GetHotX(), top = y - pSrc->GetHotY();
+  RECT dst = {left, top, left + pSrc->GetWidth(), top + pSrc->GetHeight()};
+  RECT src = {0, 0, pSrc->GetWidth(), pSrc->GetHeight()};
+  if (!ClipBlitRects(dst, src, pDst->GetWidth(), pDst->GetHeight())) return true;
+  return BlitToFrame(pDst, dst, pSrc, &src, DDBLT_KEYSRC);
+}
+
 bool BlitFrame(CImageFrame* pDst, CImageFrame* pSrc, int x, int y) { return BlitWhole(pDst, pSrc, x, y, 0); }
 
 bool BlitFrameKeyed(CImageFrame* pDst, CImageFrame* pSrc, int x, int y) {

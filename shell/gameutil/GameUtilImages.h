@@ -20,6 +20,14 @@ bool BlitFrameKeyed(CImageFrame* pDst, CImageFrame* pSrc, int x, int y);
 // Rectangles with exclusive right and bottom edges.
 bool BlitFrameRect(CImageFrame* pDst, const RECT& rcDst, CImageFrame* pSrc, const RECT& rcSrc);
 
+// Cuts a same-size destination and source rectangle pair to the part inside
+// 0..nWidth x 0..nHeight of the destination; false when nothing is left.
+bool ClipBlitRects(RECT& rcDst, RECT& rcSrc, int nWidth, int nHeight);
+// BlitFrameKeyed and BlitFrameRect drawing only what lies inside the
+// destination; a source wholly outside it draws nothing and answers true.
+bool BlitFrameKeyedClipped(CImageFrame* pDst, CImageFrame* pSrc, int x, int y);
+bool BlitFrameRectClipped(CImageFrame* pDst, const RECT& rcDst, CImageFrame* pSrc, const RECT& rcSrc);
+
 // Sets the alpha of every pixel of the column range and of the rows between
 // nTopRows from the top and nBottomRows from the bottom whose colour lies in
 // the ranges: ((addR + mulR x r) / divR + (addG + mulG x g) / divG +

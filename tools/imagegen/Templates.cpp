@@ -98,6 +98,7 @@ std::string OutlinedText(double x, double y, const std::string& text, const std:
 // frame draws the language file's text for that id there instead.
 struct Caption {
   int left = 0, top = 0, right = 0, bottom = 0;  // inclusive pixels
+  int inkBottom = -1;                            // the lowest row a descender and the shadow may reach (-1: bottom)
   std::string svgFamily;                         // SVG font family
   std::string qxmFace;                           // the game's face name (config.qxf)
   int size = 20;                                 // pixels
@@ -105,10 +106,15 @@ struct Caption {
   double outlineWidth = 4;
 };
 
+// Half the height of a capital of the caption faces, and a capital with a
+// descender below it, in font sizes.
+constexpr double kCapitalHalf = 0.35;
+constexpr double kCapitalAndDescender = 0.95;
+
 std::string CaptionSvg(const Ctx& c, const Caption& cap, const std::string& sDefault) {
   if (!c.Str("caption").empty()) return "";
   const double cx = (cap.left + cap.right + 1) / 2.0, cy = (cap.top + cap.bottom + 1) / 2.0;
-  return OutlinedText(cx, cy + cap.size * 0.36, c.Str("label", sDefault), cap.svgFamily, cap.size, cap.fill,
+  return OutlinedText(cx, cy + cap.size * kCapitalHalf, c.Str("label", sDefault), cap.svgFamily, cap.size, cap.fill,
                       cap.outline, cap.outlineWidth);
 }
 
@@ -151,6 +157,7 @@ ButtonLook LookOfButton(const Ctx& c) {
   cap.left = b.m + 6, cap.right = b.m + b.fw - 7, cap.top = b.m + b.dy, cap.bottom = b.m + b.dy + b.fh - 1;
   cap.svgFamily = "Liberation Sans", cap.qxmFace = "Title";
   cap.size = c.Int("fontsize", 20), cap.fill = text, cap.outline = b.ink, cap.outlineWidth = 4;
+  cap.inkBottom = b.m + b.lip + b.fh - 1;  // the lip's last row
   return b;
 }
 
@@ -664,14 +671,25 @@ bool MakeCaptionQxm(const std::string& sTemplate, const Params& params, const Pa
   }
   // The outline of the drawn form becomes a solid shadow to the lower right.
   const int shadow = cap.outlineWidth >= 5 ? 3 : 2;
+  // Captions hang from the top of their capitals, half a capital above the
+  // middle, so a descender ("Play") does not lift the line off its baseline.
+  // Below the face room for a descender and the shadow, down to the lip, so
+  // a descender alone does not make the fitting shrink a caption.
+  const int bottom = std::max(cap.bottom, cap.inkBottom);
+  // A size too large for the button is cut to what its capitals and a
+  // descender take, the same for every caption of that button shape.
+  const int faceHeight = cap.bottom - cap.top + 1, inkHeight = bottom - cap.top + 1 - shadow;
+  const int size = std::max(1, std::min({cap.size, static_cast<int>(faceHeight / (2 * kCapitalHalf)),
+                                         static_cast<int>(inkHeight / kCapitalAndDescender)}));
+  const int top = (cap.top + cap.bottom + 1) / 2 - static_cast<int>(size * kCapitalHalf + 0.5);
   *pScript =
       F("QXM 1.0\n"
         "# The caption %s from the language file over the picture drawn without it.\n"
         "startimage %s\n"
-        "text %s %d %d %d %d %s %d %d %d %d %d 255 %d %d %d %d %d 255 0 CENTER CENTER FALSE\n",
-        QxmToken(id->second).c_str(), QxmToken(sBasePath).c_str(), QxmToken(id->second).c_str(), cap.left, cap.top,
-        cap.right, cap.bottom, QxmToken(cap.qxmFace).c_str(), cap.size * 64, cap.size * 64, cap.fill.r, cap.fill.g,
-        cap.fill.b, shadow, shadow, cap.outline.r, cap.outline.g, cap.outline.b);
+        "text %s %d %d %d %d %s %d %d %d %d %d 255 %d %d %d %d %d 255 0 CENTER TOP FALSE\n",
+        QxmToken(id->second).c_str(), QxmToken(sBasePath).c_str(), QxmToken(id->second).c_str(), cap.left, top,
+        cap.right, bottom, QxmToken(cap.qxmFace).c_str(), size * 64, size * 64, cap.fill.r, cap.fill.g, cap.fill.b,
+        shadow, shadow, cap.outline.r, cap.outline.g, cap.outline.b);
   return true;
 }
 

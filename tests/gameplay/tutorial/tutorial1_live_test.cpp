@@ -19,106 +19,13 @@
 
 #include "gameplay/signs/SignMgr.h"
 #include "tests/gameplay/tutorial/TutorialRunSupport.h"
+#include "tests/support/LiveGame.h"
 #include "tests/support/Shot.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The value of key=value in an answer line; "" when absent.
-std::string Field(const std::string& line, const std::string& key) {
-  const std::string k = " " + key + "=";
-  const size_t at = (" " + line).find(k);
-  if (at == std::string::npos) return "";
-  const size_t from = at + k.size() - 1;
-  return line.substr(from, line.find(' ', from) - from);
-}
-int IntField(const std::string& line, const std::string& key) { return std::atoi(Field(line, key).c_str()); }
-
-// The game on the other end of two pipes.
-class LiveGame {
- public:
-  bool Start(const fs::path& exe, const TempDir& dir) {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return false;
-    m_pid = fork();
-    if (m_pid < 0) return false;
-    if (m_pid == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      const std::string err = dir.File("err.txt");
-      if (FILE* f = std::fopen(err.c_str(), "w")) dup2(fileno(f), 2);
-      close(in[1]);
-      close(out[0]);
-      if (chdir(dir.Folder().c_str()) != 0) _exit(127);
-      setenv("TESSARINE_BACKEND", "headless", 1);
-      setenv("TESSARINE_SCRIPT", "-", 1);
-      setenv("TESSARINE_AUDIT", "1", 1);
-      setenv("TESSARINE_PLAY_TRACE", "1", 1);
-      setenv("TESSARINE_DATA_HOME", dir.File("data").c_str(), 1);
-      execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    m_to = fdopen(in[1], "w");
-    m_from = fdopen(out[0], "r");
-    return m_to && m_from;
-  }
-  void Send(const std::string& line) {
-    std::fprintf(m_to, "%s\n", line.c_str());
-    std::fflush(m_to);
-  }
-  void Wait(int ms) { Send("wait " + std::to_string(ms)); }
-  void Click(int x, int y) { Send("click " + std::to_string(x) + " " + std::to_string(y)); }
-  // The answer lines of a query, without their "= " and the closing "= end".
-  std::vector<std::string> Query(const std::string& what) {
-    Send("query " + what);
-    std::vector<std::string> lines;
-    char buf[1024];
-    while (std::fgets(buf, sizeof buf, m_from)) {
-      std::string s(buf);
-      while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-      if (s == "= end") return lines;
-      if (s.rfind("= ", 0) == 0) lines.push_back(s.substr(2));
-    }
-    m_bLost = true;
-    return lines;
-  }
-  // The first answer line that starts with the word.
-  std::string Line(const std::string& what, const std::string& word) {
-    for (const std::string& l : Query(what))
-      if (l.rfind(word + " ", 0) == 0 || l == word) return l;
-    return "";
-  }
-  int Finish() {
-    if (m_to) {
-      Send("quit");
-      std::fclose(m_to);
-      m_to = nullptr;
-    }
-    if (m_from) {
-      std::fclose(m_from);
-      m_from = nullptr;
-    }
-    int status = -1;
-    if (m_pid > 0) waitpid(m_pid, &status, 0);
-    m_pid = -1;
-    return status;
-  }
-  ~LiveGame() {
-    if (m_pid > 0) kill(m_pid, SIGKILL);
-    Finish();
-  }
-  bool Lost() const { return m_bLost; }
-
- private:
-  pid_t m_pid = -1;
-  FILE* m_to = nullptr;
-  FILE* m_from = nullptr;
-  bool m_bLost = false;
-};
 
 constexpr int kArrowRunning = 13053;  // the arrow has faded in and bobs
 

@@ -1,14 +1,22 @@
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "gameplay/GameplayInstall.h"
 #include "gameplay/people/Person.h"
 #include "gameplay/play/PlayState.h"
 #include "screens/dialogs/GameMenu.h"
 #include "screens/globe/GlobeCities.h"
+#include "screens/globe/GlobeLogics.h"
 #include "screens/globe/GlobeState.h"
+#include "shell/gameutil/GameUtil.h"
 #include "shell/users/UserList.h"
 #include "tests/screens/game_fixture.h"
+#include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/QorGui/QorGui.h"
+#include "zuv32/libs/Sprites/Sprite.h"
+#include "zuv32/libs/Sprites/SpriteMgr.h"
 
 namespace {
 
@@ -41,6 +49,46 @@ class GlobeScreen : public GameFixture {
   static int PlayBlink() {
     CQorGuiControl* c = CGlobeState::GetControls().Find(kCmdGlobePlayButton);
     return c ? c->GetBlinkTime() : -1;
+  }
+  // The lines the guide starts while the globe runs nMs; each() after every frame.
+  std::vector<std::string> LinesSaidIn(int nMs, const std::function<void()>& each) {
+    std::vector<std::string> said;
+    int32_t last = GetMayor().m_nLinesSaid;
+    for (int ms = 0; ms < nMs; ms += 16) {
+      Run(16);
+      each();
+      if (GetMayor().m_nLinesSaid != last) said.push_back(GetMayor().m_sTalkName);
+      last = GetMayor().m_nLinesSaid;
+    }
+    return said;
+  }
+  // A sprite run by the logic is on the screen.
+  static bool HasSpriteOf(SpriteLogicFn fn) {
+    for (CSprite* s : GetZuvEngine().GetSpriteMgr()->GetList())
+      if (s->m_Logic.m_pfnLogic == fn) return true;
+    return false;
+  }
+  static bool Said(const std::vector<std::string>& said, const char* sKey) {
+    return std::find(said.begin(), said.end(), sKey) != said.end();
+  }
+  // A kept game after level 35 on the globe, the career passed (perfect or not).
+  void FinishCareer(bool perfect) {
+    ASSERT_TRUE(Start());
+    SetGameMode(0);
+    for (int l = 1; l <= 35; ++l) User().RaiseLevelStatus(l, perfect ? 3 : 2);
+    GetModeValues() = ModeValues{};
+    GetPlayGame().bKeepGame = true;
+    GetPlayGame().nLevel = 36;
+    ASSERT_TRUE(GetGameStateMgr().SetState(STATE_GLOBE, 0, 0, 0));
+    EXPECT_EQ(CGlobeState::GetGuide().m_nKind, perfect ? GLOBE_TALK_PERFECT : GLOBE_TALK_FINISHED);
+    EXPECT_TRUE(GetGlobeCities().m_bSelectLevel);
+    bool award = false;
+    const auto said = LinesSaidIn(30000, [&] { award = award || HasSpriteOf(&GlobeAwardLogic); });
+    EXPECT_TRUE(award);
+    EXPECT_TRUE(Said(said, perfect ? "Glober_FinishedGamePerfect_2" : "Glober_FinishedGame_2"));
+    EXPECT_TRUE(perfect ? User().m_bDidFinishedGamePerfect : User().m_bDidFinishedGame);
+    ASSERT_TRUE(GetGameStateMgr().SetState(STATE_TITLE, 0, 0, 0));
+    EXPECT_FALSE(GetPlayGame().bKeepGame);
   }
   // Runs nMs, counting the reminder lines the guide starts.
   int CountReminders(int nMs) {
@@ -139,4 +187,65 @@ TEST_F(GlobeScreen, PlayStartsANewGameAtTheSelectedLevel) {
   for (int i = 0; i < 200 && Current() != int(STATE_PLAY); ++i) Run(16);
   ASSERT_EQ(Current(), int(STATE_PLAY));
   EXPECT_EQ(GetPlayGame().nLevel, 5);
+}
+
+// A city's last level passed: the play screen keeps the game and hands the
+// next level to the globe, which shows the old city's gift, talks of the new
+// city, opens its first level and reveals it; that level alone takes clicks.
+TEST_F(GlobeScreen, TheKeptGameAfterACitysLastLevelOpensTheNextCity) {
+  ASSERT_TRUE(Start());
+  SetGameMode(0);
+  for (int l = 1; l <= 3; ++l) User().RaiseLevelStatus(l, 2);
+  User().m_bCityGift[1] = true;
+  GetModeValues() = ModeValues{};
+  GetPlayGame().bKeepGame = true;
+  GetPlayGame().nLevel = 4;
+  ASSERT_TRUE(GetGameStateMgr().SetState(STATE_GLOBE, 0, 0, 0));
+  EXPECT_EQ(CGlobeState::GetGuide().m_nKind, GLOBE_TALK_NEW_CITY);
+  EXPECT_EQ(GetGlobeCities().m_nSelectedLevel, 4);
+  EXPECT_FALSE(HasButton(4)) << "city 2 waits for its reveal";
+  bool gift = false;
+  const auto said = LinesSaidIn(30000, [&] { gift = gift || HasSpriteOf(&GlobeGiftLogic); });
+  EXPECT_TRUE(gift) << "city 1's gift with its sparkles";
+  EXPECT_TRUE(Said(said, "Glober_NewCity_1"));
+  EXPECT_TRUE(Said(said, "Glober_NewCity_3"));
+  EXPECT_EQ(User().GetLevelStatus(4), 1);
+  ASSERT_TRUE(HasButton(4));
+  EXPECT_FALSE(
+      CGlobeState::GetControls().Find(kGlobeLevelCommandBase + 4)->HasFlags(QORGUI_DISABLED | QORGUI_IGNORE_MOUSE));
+  EXPECT_TRUE(CGlobeState::GetControls().Find(kGlobeLevelCommandBase + 3)->HasFlags(QORGUI_IGNORE_MOUSE));
+  Shot("globe_after_city1.png");
+  // Play goes on with level 4 in the same game.
+  SendMessage(Wnd(), WM_COMMAND, kCmdGlobePlayButton, 0);
+  for (int i = 0; i < 200 && Current() != int(STATE_PLAY); ++i) Run(16);
+  ASSERT_EQ(Current(), int(STATE_PLAY));
+  EXPECT_EQ(GetPlayGame().nLevel, 4);
+}
+
+// After level 35 the globe is in the select-level mode: the finished-career
+// talk with its award, once; a perfect career gets its own. A game started
+// from the title afterwards is a new one.
+TEST_F(GlobeScreen, TheKeptGameAfterTheCareerGivesTheFinishedTalkAndAward) { FinishCareer(false); }
+TEST_F(GlobeScreen, TheKeptGameAfterAPerfectCareerGivesThePerfectTalkAndAward) { FinishCareer(true); }
+
+// Every city's gift picture and its name ribbon, at their points on the globe,
+// do not cover each other.
+TEST_F(GlobeScreen, GiftsAndNameRibbonsDoNotCoverEachOther) {
+  ToGlobe(false);
+  CImageSet* gifts = GetGameImageMgr()->FindSet("GLOBE_GIFTS");
+  CImageSet* names = GetGameImageMgr()->FindSet("GLOBE_CITIES_NAMES");
+  ASSERT_TRUE(gifts && names);
+  auto box = [](CImageFrame* f, POINT at) {
+    return RECT{at.x - f->GetHotX(), at.y - f->GetHotY(), at.x - f->GetHotX() + f->GetWidth(),
+                at.y - f->GetHotY() + f->GetHeight()};
+  };
+  for (int c = 1; c <= kGlobeCityCount; ++c) {
+    CImageFrame *g = gifts->GetFrame(c), *n = names->GetFrame(c);
+    ASSERT_TRUE(g && n) << c;
+    POINT giftAt;
+    ASSERT_TRUE(GetGlobeGiftPoint(c, &giftAt));
+    const RECT a = box(g, giftAt), b = box(n, GetGlobeCities().GetCity(c)->m_ptName);
+    EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom) << "city " << c;
+    EXPECT_GE(a.top, 0) << c;
+  }
 }

@@ -77,6 +77,11 @@ TEST(GlobeCities, LockedSelectedLevelFallsBackToHighestOpen) {
   EXPECT_EQ(CGlobeCityList::PickSelectedLevel(user, 9), 5);     // locked
   EXPECT_EQ(CGlobeCityList::PickSelectedLevel(user, 0), 5);     // outside the career
   EXPECT_EQ(CGlobeCityList::PickSelectedLevel(CUser(), 7), 1);  // nothing open at all
+  // The next city's first level, still locked after the last city's last level passed.
+  CUser passed;
+  for (int l = 1; l <= 3; ++l) passed.SetLevelStatus(l, 2);
+  EXPECT_EQ(CGlobeCityList::PickSelectedLevel(passed, 4), 4);
+  EXPECT_EQ(CGlobeCityList::PickSelectedLevel(passed, 5), 3);
   CGlobeCityList list;
   ASSERT_TRUE(list.SetUp(user, 9, false));
   EXPECT_EQ(list.m_nSelectedLevel, 5);

@@ -35,8 +35,10 @@ struct GlobeSprites : ::testing::Test, TestSpriteEngine<> {
 TEST_F(GlobeSprites, GiftComesWithThirtyFiveSparklesAroundIt) {
   CSprite* gift = ShowGlobeGiftWithSparkles(mgr, 3, 400);
   ASSERT_NE(gift, nullptr);
-  EXPECT_EQ(gift->m_nX, 661);
-  EXPECT_EQ(gift->m_nY, 304);
+  POINT at;
+  ASSERT_TRUE(GetGlobeGiftPoint(3, &at));
+  EXPECT_EQ(gift->m_nX, at.x);
+  EXPECT_EQ(gift->m_nY, at.y);
   EXPECT_EQ(gift->m_nZ, 3);
   EXPECT_TRUE(gift->IsHidden());
   EXPECT_EQ(gift->m_Logic.m_anVars[kGlobeVarDelayMs], 400);
@@ -44,8 +46,8 @@ TEST_F(GlobeSprites, GiftComesWithThirtyFiveSparklesAroundIt) {
   uint32_t nLast = 0;
   for (const CSprite* p : mgr.GetList()) {
     if (p->m_nZ != 1890) continue;
-    EXPECT_LE(std::abs(p->m_nX - 661), 75);
-    EXPECT_LE(std::abs(p->m_nY - 304), 75);
+    EXPECT_LE(std::abs(p->m_nX - at.x), 75);
+    EXPECT_LE(std::abs(p->m_nY - at.y), 75);
     EXPECT_TRUE(p->IsHidden());
     EXPECT_GE(p->m_Logic.m_nTimer, 400u);
     nLast = std::max(nLast, p->m_Logic.m_nTimer);
@@ -74,8 +76,9 @@ TEST_F(GlobeSprites, AwardAndCityName) {
 
   CSprite* name = ShowGlobeCityName(mgr, 7);
   ASSERT_NE(name, nullptr);
-  EXPECT_EQ(name->m_nX, 640);
-  EXPECT_EQ(name->m_nY, 578);
+  const POINT at = GetGlobeCities().GetCity(7)->m_ptName;
+  EXPECT_EQ(name->m_nX, at.x);
+  EXPECT_EQ(name->m_nY, at.y);
   EXPECT_EQ(name->m_Logic.m_anVars[kGlobeVarCity], 7);
   EXPECT_EQ(ShowGlobeCityName(mgr, 12), nullptr);
 }

@@ -1,13 +1,20 @@
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "gameplay/GameplayInstall.h"
 #include "screens/dialogs/GameMenu.h"
 #include "screens/title/TitleLogics.h"
 #include "screens/title/TitleState.h"
+#include "screens/title/TitleTown.h"
 #include "shell/gameutil/GameUtil.h"
+#include "shell/gameutil/GameUtilImages.h"
+#include "shell/gameutil/GameUtilText.h"
 #include "shell/users/UserList.h"
 #include "tests/screens/game_fixture.h"
+#include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/QorGui/QorGui.h"
+#include "zuv32/libs/QorText/QorText.h"
 #include "zuv32/libs/Sprites/Sprite.h"
 
 namespace {
@@ -167,4 +174,66 @@ TEST(TitleTimeline, EachEventOnceAndBadClicksOnlyInTheMapAfterFiveSeconds) {
   EXPECT_TRUE(t.IsBadClick(659));
   EXPECT_FALSE(t.IsBadClick(0));
   EXPECT_FALSE(t.IsBadClick(660));
+}
+
+// A 25-character name: the welcome line, measured at the size the title draws
+// it with, is one line inside its 200 x 22 box, and no button covers the box.
+TEST_F(TitleScreen, AWelcomeForALongNameFitsItsBoxOnOneLine) {
+  ToTitle();
+  GetUserList().GetCurrentUser().m_sName = "Maximiliana Wolkenstein-B";
+  ASSERT_EQ(GetUserList().GetCurrentUser().m_sName.size(), 25u);
+  const std::string line = GetTitleWelcomeLine();
+  const int size = FitTitleWelcomeSize(line.c_str(), 25);
+  EXPECT_LE(size, GetTitleWelcomeSize(25));
+  const RECT& box = kTitleWelcomeBox;
+  int l = box.left, t = box.top, r = box.right, b = box.bottom;
+  ASSERT_TRUE(GetGameText()->DrawText(nullptr, nullptr, nullptr, line.c_str(), &l, &t, &r, &b, "PRIMARY", size, size, 0,
+                                      255, 1, 1, 0, 128, 0, kTitleWelcomeFlags | QORTEXT_MEASURE, 0));
+  EXPECT_GE(l, box.left);
+  EXPECT_LE(r, box.right);
+  EXPECT_GT(r - l, 150) << "not shrunk further than it needs";
+  EXPECT_EQ(GetGameText()->GetLineCount(), 1);
+  // Even with wrapping allowed it is one line.
+  int l2 = box.left, t2 = box.top, r2 = box.right, b2 = box.bottom;
+  ASSERT_TRUE(GetGameText()->DrawText(nullptr, nullptr, nullptr, line.c_str(), &l2, &t2, &r2, &b2, "PRIMARY", size,
+                                      size, 0, 255, 1, 1, 0, 128, 0, QORTEXT_FONT_BOX_VERTICAL | QORTEXT_MEASURE, 0));
+  EXPECT_EQ(GetGameText()->GetLineCount(), 1);
+  // The line as drawn (measured above) lies under no control.
+  const CQorGuiMgr& controls = CTitleState::GetControls();
+  for (int i = 0; i < controls.GetCount(); ++i) {
+    const RECT& c = controls.GetAt(i)->GetRect();
+    const bool overlaps = c.left <= r && c.right >= l && c.top <= b && c.bottom >= t;
+    EXPECT_FALSE(overlaps) << "control " << controls.GetAt(i)->GetId() << " at " << c.left << "," << c.top;
+  }
+  static_cast<CGameState*>(GetGameStateMgr().GetCurrentState())->Redraw(false);
+  Run(100);
+  Shot("title_long_name.png");
+}
+
+// Every plot of the demo town, those at the rows' ends past the screen's edge
+// included, draws its house or lot into the map.
+TEST_F(TitleScreen, EveryDemoTownPlotDrawsItsHouseOrLot) {
+  ToTitle();
+  CImageSet* maps = GetGameImageMgr()->FindSet("GAME_DUMMY_MAPS");
+  ASSERT_NE(maps, nullptr);
+  CImageFrame *p0 = maps->GetFrame(0), *p1 = maps->GetFrame(1);
+  ASSERT_TRUE(p0 && p1);
+  const RECT whole = {0, 0, p0->GetWidth(), p0->GetHeight()};
+  const CTitleTown& town = GetTitleTown();
+  ASSERT_EQ(town.GetPlotCount(), kTitleMaxPlots);
+  int edge = 0;
+  for (int i = 0; i < town.GetPlotCount(); ++i) {
+    const CTitlePlot& plot = *town.GetPlot(i);
+    ASSERT_TRUE(BlitFrameRect(p1, whole, p0, whole));
+    ASSERT_TRUE(DrawTitlePlot(town, plot)) << i;
+    edge += plot.m_nX - 80 < 0 || plot.m_nX + 80 > p0->GetWidth();
+    // Some pixel near the plot's point changed.
+    int changed = 0;
+    for (int y = plot.m_nY - 80; y <= plot.m_nY + 80; y += 2)
+      for (int x = std::max(0, plot.m_nX - 80); x <= std::min(p0->GetWidth() - 1, plot.m_nX + 80); x += 2)
+        changed += testpage::ReadPixel(p0->GetSurface(), x, y) != testpage::ReadPixel(p1->GetSurface(), x, y);
+    EXPECT_GT(changed, 20) << "plot " << i << " at " << plot.m_nX << "," << plot.m_nY;
+  }
+  EXPECT_EQ(edge, 5) << "the five plots at the rows' ends";
+  ASSERT_TRUE(ComposeTitleMap(town));
 }

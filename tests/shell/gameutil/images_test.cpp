@@ -62,6 +62,39 @@ TEST_F(FrameBlits, HotSpotPlacesTheSourceAndTheKeyIsHonoured) {
   EXPECT_FALSE(BlitFrame(&dst, &empty, 0, 0));
 }
 
+// A source hanging over the destination's edge draws the part inside it
+// (the whole blit would be refused); one wholly outside draws nothing.
+TEST_F(FrameBlits, ClippedBlitsDrawWhatLiesInsideTheDestination) {
+  // The green pixel is the source's top left: at (-1, -1) it is cut off, at (7, 7) it is in.
+  EXPECT_FALSE(BlitFrameKeyed(&dst, &src, 8, 8)) << "the plain blit refuses an overhang";
+  ASSERT_TRUE(BlitFrameKeyedClipped(&dst, &src, 8, 8));
+  EXPECT_EQ(Pixel(dst, 7, 7), 0x00FF00u);
+  RECT to = {-1, 3, 1, 5}, from = {0, 0, 2, 2};
+  ASSERT_TRUE(BlitFrameRectClipped(&dst, to, &src, from));
+  EXPECT_EQ(Pixel(dst, 0, 3), 0xFF00FFu) << "the source's second column lands in column 0";
+  EXPECT_TRUE(BlitFrameKeyedClipped(&dst, &src, 40, 40));
+  const struct {
+    RECT dst, src;
+    bool left;
+    RECT wantDst, wantSrc;
+  } cases[] = {
+      {{2, 2, 4, 4}, {0, 0, 2, 2}, true, {2, 2, 4, 4}, {0, 0, 2, 2}},
+      {{-3, -1, 5, 9}, {10, 10, 18, 20}, true, {0, 0, 5, 8}, {13, 11, 18, 19}},
+      {{6, 6, 10, 12}, {0, 0, 4, 6}, true, {6, 6, 8, 8}, {0, 0, 2, 2}},
+      {{8, 0, 10, 2}, {0, 0, 2, 2}, false, {8, 0, 8, 2}, {0, 0, 0, 2}},
+  };
+  for (const auto& c : cases) {
+    RECT d = c.dst, r = c.src;
+    EXPECT_EQ(ClipBlitRects(d, r, 8, 8), c.left) << c.dst.left << "," << c.dst.top;
+    EXPECT_TRUE(d.left == c.wantDst.left && d.top == c.wantDst.top && d.right == c.wantDst.right &&
+                d.bottom == c.wantDst.bottom)
+        << c.dst.left << "," << c.dst.top;
+    EXPECT_TRUE(r.left == c.wantSrc.left && r.top == c.wantSrc.top && r.right == c.wantSrc.right &&
+                r.bottom == c.wantSrc.bottom)
+        << c.dst.left << "," << c.dst.top;
+  }
+}
+
 TEST_F(FrameBlits, AlphaCopyNeedsTheSameSize) {
   CImageFrame other;
   ASSERT_TRUE(other.Create(8, 8, false, true));

@@ -97,19 +97,20 @@ TEST(Templates, CaptionScripts) {
   ASSERT_TRUE(imagegen::MakeSvg("button", button, p, &svg, &error)) << error;
   EXPECT_EQ(svg.find("<text"), std::string::npos);
   ASSERT_TRUE(imagegen::MakeCaptionQxm("button", button, p, "BASES/GO/2.PNG", &script, &error)) << error;
-  // Pressed: the face and its caption 3 pixels lower; white text with an ink shadow.
+  // Pressed: the face and its caption 3 pixels lower; white text with an ink
+  // shadow, its capitals' top half a capital (7 px) above the face's middle.
   EXPECT_EQ(script,
             "QXM 1.0\n"
             "# The caption QXS_BUTTON_GO from the language file over the picture drawn without it.\n"
             "startimage BASES/GO/2.PNG\n"
-            "text QXS_BUTTON_GO 10 7 109 40 Title 1280 1280 255 255 255 255 2 2 43 47 74 255 0 CENTER CENTER FALSE\n");
+            "text QXS_BUTTON_GO 10 17 109 41 Title 1280 1280 255 255 255 255 2 2 43 47 74 255 0 CENTER TOP FALSE\n");
   button["variant"] = "disabled";
   ASSERT_TRUE(imagegen::MakeCaptionQxm("button", button, p, "A B#C.PNG", &script, &error)) << error;
   EXPECT_NE(script.find("startimage A\\ B\\#C.PNG\n"), std::string::npos);
-  EXPECT_NE(script.find(" 10 4 109 37 Title 1280 1280 228 231 236 255 2 2 110 116 124 "), std::string::npos);
+  EXPECT_NE(script.find(" 10 14 109 41 Title 1280 1280 228 231 236 255 2 2 110 116 124 "), std::string::npos);
   // Ribbons use the cartoon face; other templates, a missing id or a bad setting fail.
   ASSERT_TRUE(imagegen::MakeCaptionQxm("banner", {{"caption", "QXS_HEADER_X"}}, p, "B.PNG", &script, &error));
-  EXPECT_NE(script.find("text QXS_HEADER_X 30 2 349 47 Cartoon 1792 1792 "), std::string::npos);
+  EXPECT_NE(script.find("text QXS_HEADER_X 30 15 349 47 Cartoon 1792 1792 "), std::string::npos);
   EXPECT_FALSE(
       imagegen::MakeCaptionQxm("checkbox", {{"caption", "X"}, {"variant", "on"}}, p, "B.PNG", &script, &error));
   EXPECT_FALSE(imagegen::MakeCaptionQxm("button", {{"variant", "normal"}}, p, "B.PNG", &script, &error));
