@@ -4,7 +4,6 @@
 #include "app/GameParts.h"
 #include "gameplay/GameplayInstall.h"
 #include "gameplay/play/PlayQueries.h"
-#include "online/HighScoreMgr.h"
 #include "platform/core/openurl.h"
 #include "platform/core/script.h"
 #include "platform/core/winapi.h"
@@ -29,7 +28,6 @@ void InstallGame() {
   InstallOnline();                    // online: the e-mail capture post
   static CTessarineParts parts;
   SetGameParts(&parts);
-  SetFinishedGameSource(FillFinishedGameFacts);
   // What a headless script's `query` answers.
   AddShellScriptQueries();
   AddPlayScriptQueries();

@@ -73,13 +73,14 @@ void InstallFinishedGameSource() {
   SetFinishedGameSource([](FinishedGameFacts& f) {
     const PlayGame& g = GetPlayGame();
     f.nMode = GetGameMode();
-    f.nLevel = GetScoreGameValues().nCasualLevel;
+    f.nLevel = g.nLevel;
     f.nCompletionTime = g.nLevelTime;
     f.nWorkersEmployed = GetGameStats().Get(PLAYSTAT_WORKERS_RECEIVED);
     f.nMaterialsUsed = GetGameStats().Get(PLAYSTAT_MATERIALS_SPENT);
     f.sGameGuid = g.sGameId;
     f.nGameStart = static_cast<int64_t>(g.nGameStartTime);
-    return true;
+    // Only a casual town has a table.
+    return f.nMode == 1;
   });
 }
 
