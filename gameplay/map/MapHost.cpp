@@ -76,8 +76,7 @@ bool CMapHost::SetGoalsLabel(const char* sUtf8, int nSize) {
   CImageFrame* p1 = pSet ? pSet->GetFrame(1) : nullptr;
   if (!p0 || !p1 || !sUtf8) return false;
   CopyFrameAlpha(p1, p0, true, true);
-  const TextStyle style = MakeCutTextStyle(nSize, 0x818);
-  return SetFrameAlphaFromText(sUtf8, p1, &style);
+  return CutGoalsLabel(p1, sUtf8, nSize);
 }
 
 void CMapHost::SetLoopVolume(int /*nPlot*/, const char* sSound, int nPercent) {
