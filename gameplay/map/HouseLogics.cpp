@@ -99,7 +99,14 @@ bool JobRuns(const CMapPlot& plot, int nKind) { return plot.m_Job.m_nKind == nKi
 
 const char* GetHouseStateIconSet(const CMapPlot& plot, int nState) {
   switch (nState) {
-    case PLOT_DAMAGED: return "GAME_HOUSES_ICONS_DAMAGED";
+    case PLOT_DAMAGED: {
+      // The icon shows what happened: a leak, a spark, a crack or a pest.
+      static const char* const kByCategory[] = {
+          "GAME_HOUSES_ICONS_DAMAGED", "GAME_HOUSES_ICONS_DAMAGED_PLUMBING", "GAME_HOUSES_ICONS_DAMAGED_ELECTRICAL",
+          "GAME_HOUSES_ICONS_DAMAGED_STRUCTURAL", "GAME_HOUSES_ICONS_DAMAGED_PEST"};
+      const int n = plot.m_House.m_nDamageCategory;
+      return kByCategory[n >= DAMAGE_PLUMBING && n <= DAMAGE_PEST ? n : 0];
+    }
     case PLOT_FORSALE:
       if (plot.m_nPrime > 0) return "GAME_HOUSES_ICONS_FORSALE_GOLD";
       return plot.m_House.m_nOwner == 1 ? "GAME_HOUSES_ICONS_FORSALE_BLUE" : "GAME_HOUSES_ICONS_FORSALE_RED";

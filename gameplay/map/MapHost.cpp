@@ -20,7 +20,6 @@
 #include "zuv32/libs/SoundMgr/SoundMgr.h"
 #include "zuv32/libs/Sprites/Sprite.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
-#include "zuv32/libs/Util/Audit.h"
 
 void CMapHost::PostCommand(int32_t nId, int32_t nArg) { GetLogicHost().PostCommand(nId, nArg); }
 
@@ -77,14 +76,7 @@ bool CMapHost::SetGoalsLabel(const char* sUtf8, int nSize) {
   CImageFrame* p1 = pSet ? pSet->GetFrame(1) : nullptr;
   if (!p0 || !p1 || !sUtf8) return false;
   CopyFrameAlpha(p1, p0, true, true);
-  // Long goal lists get a smaller size, so that the label's start ("Goals:")
-  // stays inside the frame.
-  constexpr int kMargin = 12, kSmallest = 500;
-  TextStyle style = MakeCutTextStyle(nSize, 0x818);
-  while (style.nSizeY > kSmallest && MeasureTextWidth(sUtf8, &style) > p1->GetWidth() - kMargin)
-    style = MakeCutTextStyle(style.nSizeY - 25, 0x818);
-  if (MeasureTextWidth(sUtf8, &style) > p1->GetWidth()) QorAuditReport("OVERFLOW", "text", "QXS_GOALS_MINI_LABEL");
-  return SetFrameAlphaFromText(sUtf8, p1, &style);
+  return CutGoalsLabel(p1, sUtf8, nSize);
 }
 
 void CMapHost::SetLoopVolume(int /*nPlot*/, const char* sSound, int nPercent) {

@@ -7,7 +7,9 @@
 #include "shell/gameutil/GameUtilImages.h"
 #include "shell/gameutil/GameUtilText.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
+#include "zuv32/libs/QorText/QorText.h"
 #include "zuv32/libs/Rez/RezMgr.h"
+#include "zuv32/libs/Util/Audit.h"
 
 namespace {
 
@@ -30,6 +32,19 @@ bool GetFrames(CImageMgr* pImages, const char* sSet, CImageFrame*& p0, CImageFra
 RECT Whole(const CImageFrame* p) { return {0, 0, p->GetWidth(), p->GetHeight()}; }
 
 }  // namespace
+
+bool CutGoalsLabel(CImageFrame* pFrame, const char* sUtf8, int nSizeY) {
+  for (int n = nSizeY;; n -= 25) {
+    const TextStyle style = MakeCutTextStyle(n, 0x818);
+    if (!SetFrameAlphaFromText(sUtf8, pFrame, &style)) return false;
+    CQorText* text = GetGameText();
+    if (!text || !text->HasOverflow()) return true;
+    if (n - 25 < kGoalsLabelMinSize) {
+      QorAuditReport("OVERFLOW", "text", "QXS_GOALS_MINI_LABEL");
+      return true;
+    }
+  }
+}
 
 TextStyle MakeCutTextStyle(int nSizeY, DWORD dwFlags) {
   TextStyle style;

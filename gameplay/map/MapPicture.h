@@ -6,6 +6,7 @@
 #include "platform/core/wintypes.h"
 #include "shell/gameutil/GameUtilText.h"
 
+class CImageFrame;
 class CImageMgr;
 class CMapMgr;
 class CMapPlot;
@@ -14,6 +15,13 @@ class CRezMgr;
 // White "Primary" text with a half-opaque black shadow one pixel down and
 // right: the style of texts cut into the alpha of map and bar pictures.
 TextStyle MakeCutTextStyle(int nSizeY, DWORD dwFlags);
+
+// Cuts the goals label into the mini-bar's frame (right-aligned, one line,
+// clipped) at nSizeY; a label too long for the frame is cut smaller, down to
+// a legible size, so that its start stays in the bar.
+bool CutGoalsLabel(CImageFrame* pFrame, const char* sUtf8, int nSizeY);
+// The smallest size CutGoalsLabel goes down to.
+constexpr int kGoalsLabelMinSize = 600;
 
 // Loads the picture ("MAPS_IMAGES_<name>", PNG, else JPG, else JP2) into both
 // frames; false without the set, its two frames or the picture.

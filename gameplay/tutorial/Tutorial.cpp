@@ -604,8 +604,7 @@ std::vector<std::string> CTutorial::GetTalkNames(int nLevel, int nMode) {
       if (s.talk) v.push_back(s.talk);
       if (s.prompt) v.push_back(s.prompt);
     }
-  if (nMode == 0 && nLevel == 2) v.push_back("TutUpgradeHouse_HoverOverUpgrade");
-  if (nMode == 0 && nLevel == 3) v.push_back("TutConstructHouse_HoverOverRambler");
+  if (const char* s = nMode == 0 ? GetTutorialHoverReminder(nLevel) : nullptr) v.push_back(s);
   std::sort(v.begin(), v.end());
   v.erase(std::unique(v.begin(), v.end()), v.end());
   return v;

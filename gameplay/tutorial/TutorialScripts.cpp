@@ -304,7 +304,7 @@ std::vector<TutStep> Level2() {
             t.DoneTalking();
             Bar(t, TUTBAR_ALLOW_UPGRADE);
           },
-          nullptr, nullptr, [](CTutorial& t) { HoverMeanwhile(t, 3027, "TutUpgradeHouse_HoverOverUpgrade", false); }),
+          nullptr, nullptr, [](CTutorial& t) { HoverMeanwhile(t, 3027, GetTutorialHoverReminder(2), false); }),
       Step(TUTC_UPGRADE, 3, nullptr, F, "TutUpgradeHouse3", 0, true, Arrow3027),
       Step(
           TUTC_UPGRADE, 4, [](CTutorial& t) { return t.CountJobs(JOB_UPGRADE) > 0; }, 0, nullptr, 0, false,
@@ -374,7 +374,7 @@ std::vector<TutStep> Level3() {
       Step(
           TUTC_CONSTRUCT, 5, [](CTutorial& t) { return HoverPassed(t, 3051, 1999, 6000); }, 0, nullptr, 0, false,
           [](CTutorial& t) { t.DoneTalking(); }, nullptr, nullptr,
-          [](CTutorial& t) { HoverMeanwhile(t, 3051, "TutConstructHouse_HoverOverRambler", true); }),
+          [](CTutorial& t) { HoverMeanwhile(t, 3051, GetTutorialHoverReminder(3), true); }),
       Step(TUTC_CONSTRUCT, 6, nullptr, F, "TutConstructHouse6", 0, true,
            [](CTutorial& t) {
              W(t).ClearTabLocks();
@@ -496,6 +496,12 @@ std::vector<TutStep> Level3() {
 }
 
 }  // namespace
+
+const char* GetTutorialHoverReminder(int nLevel) {
+  return nLevel == 2   ? "TutUpgradeHouse_HoverOverUpgrade"
+         : nLevel == 3 ? "TutConstructHouse_HoverOverRambler"
+                       : nullptr;
+}
 
 const std::vector<TutStep>& GetTutorialSteps(int nLevel) {
   static const std::vector<TutStep> s_none, s_1 = Level1(), s_2 = Level2(), s_3 = Level3();

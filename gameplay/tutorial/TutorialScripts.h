@@ -37,5 +37,8 @@ std::vector<int> GetTutorialScriptCounters(int nLevel);
 bool RunTutorialSteps(CTutorial& t, int nLevel);
 void RunTutorialReminders(CTutorial& t, int nLevel);
 bool RunTutorialLevelHints(CTutorial& t, int nLevel);
+// The reminder a hovering step of the level says again while the pointer is
+// elsewhere (null for none).
+const char* GetTutorialHoverReminder(int nLevel);
 // The talks of the reminders and hints of a level (not the script's).
 std::vector<std::string> GetTutorialHintTalks(int nLevel, int nMode);

@@ -3,6 +3,7 @@
 // is always open; a locked town explains itself with a message.
 #pragma once
 
+#include "gameplay/levels/LevelMgr.h"
 #include "platform/core/wintypes.h"
 #include "screens/globe/GlobeCities.h"
 #include "shell/gamemgr/CommandIds.h"
@@ -21,7 +22,6 @@ enum CasualMapCommand : int {
   kCmdCasualScores = kCmdShowScores,
 };
 
-constexpr int kCasualTowns = 6;
 // Presses of the hidden unlock key that open every town: the globe's number.
 constexpr int kCasualUnlockPresses = kGlobeUnlockCount;
 // The screen wipe that shows the map at its start.

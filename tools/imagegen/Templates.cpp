@@ -438,8 +438,54 @@ std::string Mark(const Ctx& c) {
     s += F("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\" fill=\"%s\" stroke=\"%s\" stroke-width=\"%.1f\"/>\n", m, m, r,
            fill.Hex().c_str(), ink.Hex().c_str(), 2.5 * k);
     const std::string glyph = c.Str("glyph", "");
+    const Rgb white = c.Named("white");
+    const double w = 2.5 * k;
     if (glyph == "star") {
       s += star(m, m, r * 0.7);
+    } else if (glyph == "leak") {
+      // A burst pipe dripping.
+      s += F("<path d=\"M%.1f %.1f H%.1f V%.1f\" fill=\"none\" stroke=\"%s\" stroke-width=\"%.1f\"/>\n", m - r * 0.6,
+             m - r * 0.35, m + r * 0.1, m - r * 0.05, white.Hex().c_str(), 3.5 * k);
+      for (int i = 0; i < 2; ++i) {
+        const double x = m + r * (0.1 + 0.3 * i), y = m + r * (0.2 + 0.3 * i), d = r * 0.18;
+        s += F(
+            "<path d=\"M%.1f %.1f Q%.1f %.1f %.1f %.1f A%.1f %.1f 0 1 1 %.1f %.1f Q%.1f %.1f %.1f %.1f Z\" fill=\"%s\" "
+            "stroke=\"%s\" stroke-width=\"%.1f\"/>\n",
+            x, y - d * 1.6, x + d * 0.2, y - d, x + d, y, d, d, x - d, y, x - d * 0.2, y - d, x, y - d * 1.6,
+            c.Named("skylight").Hex().c_str(), ink.Hex().c_str(), 1.2 * k);
+      }
+    } else if (glyph == "spark") {
+      // A bolt from a broken wire.
+      s +=
+          F("<path d=\"M%.1f %.1f L%.1f %.1f L%.1f %.1f L%.1f %.1f L%.1f %.1f L%.1f %.1f Z\" fill=\"%s\" stroke=\"%s\" "
+            "stroke-width=\"%.1f\" stroke-linejoin=\"round\"/>\n",
+            m + r * 0.15, m - r * 0.7, m - r * 0.35, m + r * 0.08, m - r * 0.02, m + r * 0.08, m - r * 0.15,
+            m + r * 0.7, m + r * 0.38, m - r * 0.1, m + r * 0.05, m - r * 0.1, c.Named("gold").Hex().c_str(),
+            ink.Hex().c_str(), 1.5 * k);
+    } else if (glyph == "crack") {
+      // A wall split by a crack.
+      s +=
+          F("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\" stroke=\"%s\" "
+            "stroke-width=\"%.1f\"/>\n",
+            m - r * 0.55, m - r * 0.45, r * 1.1, r * 0.9, c.Named("cream").Hex().c_str(), ink.Hex().c_str(), 1.5 * k);
+      s +=
+          F("<path d=\"M%.1f %.1f L%.1f %.1f L%.1f %.1f L%.1f %.1f L%.1f %.1f\" fill=\"none\" stroke=\"%s\" "
+            "stroke-width=\"%.1f\" stroke-linejoin=\"round\"/>\n",
+            m - r * 0.1, m - r * 0.45, m + r * 0.12, m - r * 0.15, m - r * 0.12, m + r * 0.05, m + r * 0.1,
+            m + r * 0.25, m - r * 0.02, m + r * 0.45, ink.Hex().c_str(), w * 0.9);
+    } else if (glyph == "bug") {
+      // A termite at the wood.
+      s += F(
+          "<ellipse cx=\"%.1f\" cy=\"%.1f\" rx=\"%.1f\" ry=\"%.1f\" fill=\"%s\" stroke=\"%s\" "
+          "stroke-width=\"%.1f\"/>\n",
+          m - r * 0.1, m + r * 0.1, r * 0.42, r * 0.28, c.Named("wooddark").Hex().c_str(), ink.Hex().c_str(), 1.5 * k);
+      s += F("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\" fill=\"%s\" stroke=\"%s\" stroke-width=\"%.1f\"/>\n",
+             m + r * 0.4, m - r * 0.05, r * 0.2, c.Named("wooddark").Hex().c_str(), ink.Hex().c_str(), 1.5 * k);
+      for (int i = -1; i <= 1; ++i)
+        s += F("<path d=\"M%.1f %.1f L%.1f %.1f M%.1f %.1f L%.1f %.1f\" stroke=\"%s\" stroke-width=\"%.1f\"/>\n",
+               m - r * 0.1 + i * r * 0.22, m + r * 0.3, m - r * 0.2 + i * r * 0.28, m + r * 0.6,
+               m - r * 0.1 + i * r * 0.22, m - r * 0.1, m - r * 0.2 + i * r * 0.28, m - r * 0.4, ink.Hex().c_str(),
+               1.5 * k);
     } else if (!glyph.empty()) {
       const int fs = std::max(1, static_cast<int>(c.Int("fontsize", 26) * k));
       s += OutlinedText(m, m + fs * 0.36, glyph, "Liberation Sans", fs, c.Named("white"), ink, 3 * k);

@@ -80,6 +80,23 @@ TEST(HouseLogicsPure, StateIconSetsFollowOwnerAndPrime) {
   EXPECT_EQ(GetHouseStateReminder(PLOT_FORSALE), nullptr);
 }
 
+TEST(HouseLogicsPure, DamagedIconShowsWhatHappened) {
+  CMapPlot plot;
+  const struct {
+    int category;
+    const char* set;
+  } cases[] = {{DAMAGE_NONE, "GAME_HOUSES_ICONS_DAMAGED"},
+               {DAMAGE_PLUMBING, "GAME_HOUSES_ICONS_DAMAGED_PLUMBING"},
+               {DAMAGE_ELECTRICAL, "GAME_HOUSES_ICONS_DAMAGED_ELECTRICAL"},
+               {DAMAGE_STRUCTURAL, "GAME_HOUSES_ICONS_DAMAGED_STRUCTURAL"},
+               {DAMAGE_PEST, "GAME_HOUSES_ICONS_DAMAGED_PEST"},
+               {9, "GAME_HOUSES_ICONS_DAMAGED"}};
+  for (const auto& c : cases) {
+    plot.m_House.m_nDamageCategory = c.category;
+    EXPECT_STREQ(GetHouseStateIconSet(plot, PLOT_DAMAGED), c.set) << c.category;
+  }
+}
+
 TEST(HouseLogicsPure, MeterStaysClearOfTheTop) {
   EXPECT_EQ(GetHouseMeterY(300, 5, true), 220);
   EXPECT_EQ(GetHouseMeterY(60, 6, true), 45);

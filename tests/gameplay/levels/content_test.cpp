@@ -4,12 +4,21 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
+#include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "gameplay/goals/Goals.h"
 #include "gameplay/houses/HouseTypes.h"
 #include "gameplay/levels/LevelMgr.h"
+#include "gameplay/mail/Mail.h"
+#include "gameplay/mail/MailMgr.h"
 #include "gameplay/people/Talks.h"
 #include "gameplay/tutorial/Tutorial.h"
+#include "gameplay/tutorial/TutorialScripts.h"
 #include "shell/text/LocalText.h"
 #include "tests/gameplay/GameplayTestSupport.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
@@ -103,6 +112,197 @@ TEST_F(ContentTest, TextsOfHouseTypesAndCities) {
   EXPECT_STREQ(lm.GetTitle(), "MAPLE HOLLOW - Tutorial 2");
   lm.Load(35, 0);
   EXPECT_STREQ(lm.GetTitle(), "STARFALL POINT - Level 35");
+}
+
+// What a level gives the player at its start, as a mail trigger sees it.
+struct LevelStart {
+  const LevelInfo& info;
+  CQorInfo layout;
+  int Houses(int nType) const {
+    return layout.GetInt("Player Plots", ("HouseModel" + std::to_string(nType)).c_str(), 0);
+  }
+  // The rent of the player's houses, every one on a prime plot (the most it can be).
+  int MostRent() const {
+    int n = 0;
+    for (int t = 1; t <= kMaxHouseType; ++t) n += Houses(t) * ApplyPrimePlot(GetHouseTypeInfo(t)->rents[0], true);
+    return n;
+  }
+};
+
+// Whether a trigger is met before the player has done anything.
+bool MetAtStart(const CGoalBase& g, const LevelStart& start) {
+  switch (g.GetType()) {
+    case GOAL_MONEY: return start.info.PlayerStartMoney >= g.data1;
+    case GOAL_WORKERS: return start.info.PlayerStartWorkers >= g.data1;
+    case GOAL_RENT: return start.MostRent() >= g.data1;
+    case GOAL_HOUSE: return start.Houses(g.data1) >= g.data2;
+    case GOAL_BLUEPRINT: return start.info.startBlueprints >= g.data1;
+    case GOAL_COUNT: {
+      int n = 0;
+      for (int t = 1; t <= 6; ++t) n += start.Houses(t);
+      return n >= g.data1;
+    }
+    // The rest count what the player does in the level (start houses carry
+    // no upgrades), so they start at 0.
+    default: return g.data1 <= 0;
+  }
+}
+
+TEST_F(ContentTest, EveryMailTriggerIsAcceptedAndNotMetAtTheStart) {
+  CMemoryRez none;
+  for (int nMode = 0; nMode <= 1; ++nMode) {
+    const char* sFile = nMode ? kCasualMailFile : kCareerMailFile;
+    CQorInfo file;
+    ASSERT_TRUE(file.Load(sFile, &s_rez)) << sFile;
+    int nTriggerKeys = 0;
+    for (size_t t = 0; t < file.GetTypeCount(); ++t)
+      for (size_t b = 0; b < file.GetType(t)->GetBlockCount(); ++b)
+        nTriggerKeys += file.GetType(t)->GetBlock(b)->GetString("TriggerGoal_Type", nullptr) != nullptr;
+    CMailMgr mail;
+    ASSERT_GT(mail.AddFromInfo(file), 0) << sFile;
+    int nTriggers = 0;
+    for (CMail* m = mail.Next(); m; m = mail.Next()) {
+      if (!m->HasTrigger()) continue;
+      ++nTriggers;
+      const int nLast = nMode ? kCasualTowns : kCareerLevels;
+      for (int n = std::max(1, m->m_nMinLevel); n <= std::min(nLast, m->m_nMaxLevel); ++n) {
+        CLevelMgr lm;
+        lm.SetFileSource(&s_rez);
+        lm.Load(n, nMode);
+        LevelStart start{lm.GetInfo(), {}};
+        ASSERT_TRUE(
+            start.layout.Load(("MAPS_LAYOUTS_" + std::string(lm.GetInfo().layoutFile) + ".QXF").c_str(), &s_rez));
+        EXPECT_FALSE(MetAtStart(*m->GetTrigger(), start))
+            << sFile << " letter '" << m->m_sText << "' in " << (nMode ? "town " : "level ") << n;
+      }
+    }
+    // Every trigger named in the file became one: the goal setter refused none.
+    EXPECT_EQ(nTriggers, nTriggerKeys) << sFile;
+  }
+}
+
+TEST_F(ContentTest, EveryLetterWithACheckSaysWhatItIsWorth) {
+  for (const char* sFile : {kCareerMailFile, kCasualMailFile}) {
+    CQorInfo file;
+    ASSERT_TRUE(file.Load(sFile, &s_rez));
+    CMailMgr mail;
+    mail.AddFromInfo(file);
+    for (CMail* m = mail.Next(); m; m = mail.Next()) {
+      if (m->m_nMoney <= 0) continue;
+      char sMoney[64];
+      ASSERT_TRUE(FormatMoney(sMoney, m->m_nMoney));
+      EXPECT_NE(std::strstr(m->m_sText, sMoney), nullptr) << sFile << ": " << m->m_sText << " (" << sMoney << ")";
+    }
+  }
+}
+
+// The texts a player reads in talks, letters and help pages.
+std::vector<std::string> PlayerTexts() {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(TESS_SOURCE_DIR) / "assets";
+  std::vector<std::string> v;
+  auto values = [&](const fs::path& dir, const std::regex& key) {
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+      std::ifstream f(e.path());
+      std::smatch m;
+      for (std::string line; std::getline(f, line);)
+        if (std::regex_search(line, m, key)) v.push_back(m.suffix().str());
+    }
+  };
+  values(root / "MAIN" / "Talks", std::regex("^text[0-9]+=", std::regex::icase));
+  values(root / "MAIN" / "Mail", std::regex("^Text="));
+  // Help pages draw their words as SVG text.
+  const std::regex text("<text[^>]*>([^<]+)</text>");
+  for (const auto& e : fs::directory_iterator(root / "src" / "MAIN" / "GAME" / "IMAGES" / "TIPS")) {
+    std::ifstream f(e.path());
+    std::stringstream ss;
+    ss << f.rdbuf();
+    const std::string svg = ss.str();
+    for (std::sregex_iterator it(svg.begin(), svg.end(), text), end; it != end; ++it) v.push_back((*it)[1]);
+  }
+  return v;
+}
+
+// Values of the language file's blocks whose id starts with the prefix.
+std::set<std::string> LanguageValues(const char* sPrefix) {
+  std::ifstream f(std::filesystem::path(TESS_SOURCE_DIR) / "assets" / "MAIN" / "INFO" / "lang-english.qxf");
+  std::set<std::string> out;
+  bool bWanted = false;
+  for (std::string line; std::getline(f, line);) {
+    if (line.rfind("id=", 0) == 0 || line.rfind("ID=", 0) == 0)
+      bWanted = line.compare(3, std::strlen(sPrefix), sPrefix) == 0;
+    if (bWanted && (line.rfind("val=", 0) == 0 || line.rfind("VAL=", 0) == 0)) out.insert(line.substr(4));
+  }
+  return out;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+TEST_F(ContentTest, TextsNameHousesButtonsAndTabsAsTheBarShowsThem) {
+  InitHouseTypeTexts();
+  std::set<std::string> houses;
+  for (int t = 1; t <= kMaxHouseType; ++t) {
+    houses.insert(GetHouseTypeName(t));
+    houses.insert(GetHouseTypePluralName(t));
+  }
+  std::set<std::string> buttons = LanguageValues("QXS_BARBTN_");
+  for (const std::string& s : LanguageValues("QXS_BUTTON_")) buttons.insert(s);
+  std::set<std::string> tabs;
+  for (const std::string& s : LanguageValues("QXS_BAR_TAB_")) {
+    std::istringstream words(Lower(s));
+    for (std::string w; words >> w;) tabs.insert(w);
+  }
+  ASSERT_TRUE(houses.count("Cottage") && buttons.count("Build House") && tabs.count("materials"));
+  // House styles the game has no type of.
+  static const char* const kNotOurs[] = {"Colonial", "Ranch",     "Duplex", "Townhouse", "Cabin",  "Chalet",
+                                         "Villa",    "Farmhouse", "Condo",  "Apartment", "Palace", "Manor"};
+  const std::regex button("((?:[A-Z][A-Za-z-]* )+)button");
+  const std::regex tab("\\bthe ([a-z]+) (?:tab|page)\\b");
+  int nTexts = 0;
+  for (const std::string& text : PlayerTexts()) {
+    ++nTexts;
+    for (const char* w : kNotOurs)
+      EXPECT_FALSE(std::regex_search(text, std::regex(std::string("\\b") + w))) << w << " in: " << text;
+    for (std::sregex_iterator it(text.begin(), text.end(), button), end; it != end; ++it) {
+      std::string name = (*it)[1];
+      name.pop_back();
+      // The caption may follow words of the sentence ("Click the Build House button").
+      bool bFound = false;
+      for (const std::string& b : buttons)
+        bFound |= name.size() >= b.size() && name.compare(name.size() - b.size(), b.size(), b) == 0;
+      EXPECT_TRUE(bFound) << "no button '" << name << "' in: " << text;
+    }
+    for (std::sregex_iterator it(text.begin(), text.end(), tab), end; it != end; ++it)
+      EXPECT_TRUE(tabs.count((*it)[1])) << "no tab '" << (*it)[1] << "' in: " << text;
+  }
+  EXPECT_GT(nTexts, 300);
+}
+
+TEST_F(ContentTest, EveryTalkATutorialStepAsksForAgainLoops) {
+  for (int n = 1; n <= 3; ++n) {
+    // A prompt is said again each time the mayor is free while its step
+    // waits; a talk of two steps is asked for twice.
+    std::map<std::string, int> asks;
+    for (const TutStep& s : GetTutorialSteps(n)) {
+      if (s.talk) ++asks[s.talk];
+      if (s.prompt) asks[s.prompt] += 2;
+    }
+    if (const char* s = GetTutorialHoverReminder(n)) asks[s] += 2;
+    CLevelMgr lm;
+    lm.SetFileSource(&s_rez);
+    lm.Load(n, 0);
+    CTalkLibrary lib;
+    ASSERT_TRUE(lib.Load(n, lm.GetInfo().hood, lm.GetInfo().mayor));
+    for (const auto& [name, count] : asks) {
+      if (count < 2) continue;
+      const CTalk* talk = lib.FindTalk(name.c_str());
+      ASSERT_NE(talk, nullptr) << name;
+      EXPECT_TRUE(talk->m_bLoop) << name << " in level " << n << " is asked for again but does not loop";
+    }
+  }
 }
 
 }  // namespace

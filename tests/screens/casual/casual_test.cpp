@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
+#include "gameplay/levels/LevelMgr.h"
 #include "gameplay/play/PlayState.h"
 #include "screens/casual/CasualMap.h"
 #include "screens/dialogs/GameMenu.h"
 #include "screens/globe/GlobeCities.h"
+#include "screens/title/TitleState.h"
+#include "shell/text/LocalText.h"
 #include "shell/users/UserList.h"
 #include "tests/screens/connection/dialog_fixture.h"
+#include "tests/support/MemoryRez.h"
+#include "zuv32/libs/QorInfo/QorInfo.h"
 
 namespace {
 
@@ -196,6 +202,51 @@ TEST_F(CasualScreens, ModeLeavesWithEscWithoutResult) {
   EXPECT_TRUE(mode->OnKeyDown(VK_ESCAPE, 0));
   EXPECT_EQ(Current(), STATE_ENDLESS);
   EXPECT_TRUE(Commands().empty());
+}
+
+}  // namespace
+
+namespace {
+
+std::string Text(const char* sKey) {
+  char s[512];
+  GetLocalString(sKey, s, sizeof s, "");
+  return s;
+}
+
+// A locked town or mode tells the player what opens it, as the game decides.
+TEST(LockedTexts, StateTheRuleTheGameApplies) {
+  CMemoryRez rez;
+  rez.AddTree(std::filesystem::path(TESS_SOURCE_DIR) / "assets" / "MAIN", "INFO");
+  CQorInfo strings;
+  void* pData = nullptr;
+  int nSize = 0;
+  ASSERT_TRUE(rez.Load("INFO/lang-english.qxf", &pData, &nSize));
+  ASSERT_TRUE(strings.LoadFromBuffer(pData, nSize));
+  CRezFileSource::FreeBuffer(pData);
+  SetLocalTextSources(&strings, &rez);
+  CMemoryRez none;
+  for (int n = 2; n <= 6; ++n) {
+    // Passing the town before opens a town (what the play screen records on a pass).
+    CUser user;
+    EXPECT_FALSE(IsCasualTownOpen(user, n));
+    user.SetCasualLevelStatus(n - 1, 2);
+    user.SetCasualLevelStatus(n, 1);
+    EXPECT_TRUE(IsCasualTownOpen(user, n));
+    CLevelMgr before, town;
+    before.SetFileSource(&none);
+    town.SetFileSource(&none);
+    before.Load(n - 1, 1);
+    town.Load(n, 1);
+    const std::string text = Text(("EndlessLocked" + std::to_string(n)).c_str());
+    EXPECT_NE(text.find(before.GetCityName(false)), std::string::npos) << text;
+    EXPECT_NE(text.find(town.GetCityName(false)), std::string::npos) << text;
+  }
+  // The casual mode opens with career level 4, that is once level 3 is passed.
+  int nFirstOpen = 1;
+  while (nFirstOpen < 40 && GetTitleCasualCommand(nFirstOpen) != kCmdTitlePlayCasual) ++nFirstOpen;
+  EXPECT_NE(Text("QXS_ENDLESS_LOCKED_BODY").find("level " + std::to_string(nFirstOpen - 1)), std::string::npos);
+  SetLocalTextSources(nullptr, nullptr);
 }
 
 }  // namespace
