@@ -457,12 +457,13 @@ TEST_F(ScoreScreens, TheWidestValuesOfAnEntryFitTheirCells) {
   Shot("scores_widest.png");
 }
 
-// The game's own source of a finished casual game: the play screen's level
-// time, game id and start, the workers hired and the materials spent.
+// The game's own source of a finished casual game: the play screen's town,
+// level time, game id and start, the workers hired and the materials spent.
 TEST_F(ScoreScreens, AFinishedCasualGameEntersWithWhatWasPlayed) {
   StartOn(STATE_TITLE);
   InstallFinishedGameSource();
   SetGameMode(1);
+  GetPlayGame().nLevel = 2;
   GetPlayGame().nLevelTime = 754321;
   GetPlayGame().nGameStartTime = 1234567;
   std::snprintf(GetPlayGame().sGameId, sizeof GetPlayGame().sGameId, "{game-77}");
