@@ -8,6 +8,7 @@
                                           types 8-18: their first three, the game goes on in the bank's set
   MOUSE/SELECTED/HOUSE<t>/*.svg           a pulsing gold ring round the outline of type t (selected plot)
   MOUSE/HOVER/HOUSE<t>/*.svg              a thin gold ring round it (plot under the pointer)
+  ../BAR/HOUSES/MODELS/HOUSE<t>/0.svg, 1.svg  the same two models in the bar's picture frame
 
 The SVG files it writes are the sources the build draws; run this by hand after
 changing a drawing here and commit both (it needs rsvg-convert, as the build does):
@@ -1053,6 +1054,31 @@ TYPES = [
 ]
 
 
+BAR_W, BAR_H, BAR_GRASS = 104, 88, 66
+
+
+def bar_frames(pics, t):
+    """The bar's pictures of type t: both owners' map models, one size, standing on the frame's grass."""
+    x0, x1, y0, y1 = measure(pics[1].body(shadow=False))
+    sc = min((BAR_W - 12) / (x1 - x0 + 1), (BAR_H - 10) / (y1 - y0 + 1))
+    tx = BAR_W / 2 - sc * (x0 + x1 + 1) / 2
+    ty = BAR_H - 5 - sc * (y1 + 1)
+    out = []
+    for owner, p in enumerate(pics):
+        name = "GAME_BAR_HOUSES_MODELS_HOUSE%d" % t
+        out.append("\n".join([
+            '<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d">'
+            % (BAR_W, BAR_H, BAR_W, BAR_H),
+            "<!-- %s frame %d: the map model in the picture frame -->" % (name, owner),
+            '<defs><linearGradient id="s" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="{skylight}"/>'
+            '<stop offset="1" stop-color="{sky}"/></linearGradient></defs>',
+            '<rect width="%d" height="%d" fill="url(#s)"/>' % (BAR_W, BAR_H),
+            '<rect y="%d" width="%d" height="%d" fill="{grass}"/>' % (BAR_GRASS, BAR_W, BAR_H - BAR_GRASS),
+            '<g transform="matrix(%.3f 0 0 %.3f %s %s)">' % (sc, sc, n(tx), n(ty))] + p.body() + ["</g>", "</svg>"])
+                   + "\n")
+    return out
+
+
 CONSTRUCT_STAGES = 7
 HOUSE_TYPES = range(1, 7)
 
@@ -1075,6 +1101,8 @@ def main(argv):
             draw(p)
             pics.append(p)
             write(os.path.join(models, "HOUSE%d" % t), "%d.svg" % owner, p.svg(title))
+        for owner, text in enumerate(bar_frames(pics, t)):
+            write(os.path.join(out, "..", "BAR", "HOUSES", "MODELS", "HOUSE%d" % t), "%d.svg" % owner, text)
         # The highlights follow the city's outline (no pennant).
         outline = pics[0].body(shadow=False)
         for frame, (radius, opacity) in enumerate(((3, 1.0), (4, 1.0), (5, 0.9), (4, 1.0))):
