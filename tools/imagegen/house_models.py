@@ -19,7 +19,8 @@ Every picture is 160 x 180 with its centre on the plot point, seen from the
 front and a little to the right: front walls face the viewer, the right side
 walls show (shaded), light comes from the upper left. The city's roofs are red,
 the player's blue with a gold pennant on top. Every model stays inside the box
-the map cleans around a plot (x 7..153, y 16..165).
+the map cleans around a plot (x 7..153, y 16..165) and below the road behind
+its lot (y 76 on), its selection ring too.
 """
 import math
 import os
@@ -1083,6 +1084,28 @@ CONSTRUCT_STAGES = 7
 HOUSE_TYPES = range(1, 7)
 
 
+# The road behind a lot ends this far down the picture: no building, pennant or
+# selection ring reaches above it.
+LOT_TOP = 76
+RING = 5
+
+
+def within_lot(draw, fit, shadow):
+    """The fit, made smaller where the building would reach over the road behind its lot."""
+    tops = []
+    for owner in (0, 1):
+        p = Pic(owner)
+        p.fit(*fit)
+        p.shadow(*shadow)
+        draw(p)
+        tops.append(measure(p.body(shadow=False))[2])
+    s = fit[0]
+    room = min((164.0 - LOT_TOP - RING) / (164 - tops[0]), (164.0 - LOT_TOP) / (164 - tops[1]))
+    if room >= 1.0:
+        return fit
+    return (math.floor(s * room * 1000) / 1000,) + tuple(fit[1:])
+
+
 def write(folder, name, text):
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, name), "w", newline="\n") as f:
@@ -1093,6 +1116,7 @@ def main(argv):
     out = argv[1] if len(argv) > 1 else OUT
     models = os.path.join(out, "MODELS", "NORMAL")
     for t, (title, draw, fit, shadow) in enumerate(TYPES):
+        fit = within_lot(draw, fit, shadow)
         pics = []
         for owner in (0, 1):
             p = Pic(owner)
