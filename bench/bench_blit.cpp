@@ -571,8 +571,13 @@ void PrintTable(const TableReporter& rep) {
                 Cell(t[kPlaySdl]), "-", Cell(t[kPlayPixman]), best > 0 ? t[kPlayOurs].median / best : 0,
                 depth == 16 ? "panels: 32 levels, 5-bit green" : "");
   }
-  std::printf("(ratio = ours / fastest peer, medians; below 1 is faster; blit level %s)\n",
-              GetBlitLevelName(GetBlitLevel()));
+  std::printf(
+      "(ratio = ours / fastest peer, medians of %d interleaved rounds; below 1 is faster; blit level %s;\n"
+      " row loops that ran: %s)\n",
+      kRepetitions, GetBlitLevelName(GetBlitLevel()),
+      BlitRowsUseAvx2() ? "AVX2, 8 pixels a step (32-bit keyed, alpha, translucent, additive rows), SSE2 "
+                          "and plain for 16-bit, the rest and the row ends"
+                        : "SSE2 and plain (no AVX2 on this processor)");
 }
 
 }  // namespace
@@ -590,34 +595,36 @@ int main(int argc, char** argv) {
     SideFor(depth).mgr.ReadDisplayFormat();
     CheckAgreement(depth);
   }
-  for (int depth : {32, 16})
-    for (int sprites : {0, 1})
-      for (int c = 0; c < kCaseCount; ++c)
-        for (int i = 0; i < kImplCount; ++i) {
-          if ((i == kSdlRle && c != kKey) || (i == kPixman && c == kKey)) continue;
-          benchmark::RegisterBenchmark("BM_Blit",
-                                       [depth](benchmark::State& st) {
-                                         qwin::SetDesktopModeForTests({kW, kH, depth});
-                                         SideFor(depth).mgr.ReadDisplayFormat();
-                                         BM_Blit(st);
-                                       })
-              ->Args({depth, c, i, sprites})
-              ->Unit(benchmark::kMicrosecond)
-              ->MinTime(0.05)
-              ->Repetitions(kRepetitions);
-        }
-  for (int depth : {32, 16})
-    for (int impl = 0; impl < kPlayCount; ++impl)
-      benchmark::RegisterBenchmark("BM_PlayFrame",
-                                   [depth](benchmark::State& st) {
-                                     qwin::SetDesktopModeForTests({kW, kH, depth});
-                                     SideFor(depth).mgr.ReadDisplayFormat();
-                                     BM_PlayFrame(st);
-                                   })
-          ->Args({depth, impl})
-          ->Unit(benchmark::kMicrosecond)
-          ->MinTime(0.05)
-          ->Repetitions(kRepetitions);
+  // Round by round, every case of ours and of the peers once each, so a busy
+  // minute of the machine falls on all of them alike.
+  for (int round = 0; round < kRepetitions; ++round) {
+    for (int depth : {32, 16})
+      for (int sprites : {0, 1})
+        for (int c = 0; c < kCaseCount; ++c)
+          for (int i = 0; i < kImplCount; ++i) {
+            if ((i == kSdlRle && c != kKey) || (i == kPixman && c == kKey)) continue;
+            benchmark::RegisterBenchmark("BM_Blit",
+                                         [depth](benchmark::State& st) {
+                                           qwin::SetDesktopModeForTests({kW, kH, depth});
+                                           SideFor(depth).mgr.ReadDisplayFormat();
+                                           BM_Blit(st);
+                                         })
+                ->Args({depth, c, i, sprites})
+                ->Unit(benchmark::kMicrosecond)
+                ->MinTime(0.05);
+          }
+    for (int depth : {32, 16})
+      for (int impl = 0; impl < kPlayCount; ++impl)
+        benchmark::RegisterBenchmark("BM_PlayFrame",
+                                     [depth](benchmark::State& st) {
+                                       qwin::SetDesktopModeForTests({kW, kH, depth});
+                                       SideFor(depth).mgr.ReadDisplayFormat();
+                                       BM_PlayFrame(st);
+                                     })
+            ->Args({depth, impl})
+            ->Unit(benchmark::kMicrosecond)
+            ->MinTime(0.05);
+  }
   benchmark::Initialize(&argc, argv);
   TableReporter rep;
   benchmark::RunSpecifiedBenchmarks(&rep);

@@ -41,6 +41,8 @@ struct Run {
   double gameMs = 0;
   double startupCpu = 0;
   double peakMb = 0;
+  double totalMs = 0;     // exec to the exit
+  int constructions = 0;  // developer constructions the level accepted
 };
 
 double NowNs() {
@@ -69,6 +71,7 @@ Run RunGame(const fs::path& work, const std::string& script, int fromMs, const s
   }
   env.push_back("TESSARINE_DATA_HOME=" + (work / "data").string());
   env.push_back("TESSARINE_TIMING_FROM=" + std::to_string(fromMs));
+  env.push_back("TESSARINE_PLAY_TRACE=1");
   const std::string errPath = (work / "err.txt").string();
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
@@ -83,6 +86,7 @@ Run RunGame(const fs::path& work, const std::string& script, int fromMs, const s
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   pid_t pid = 0;
+  const double spawnNs = NowNs();
   const int rc = posix_spawn(&pid, exe, &files, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&files);
   if (rc != 0) return r;
@@ -94,6 +98,7 @@ Run RunGame(const fs::path& work, const std::string& script, int fromMs, const s
   int status = 0;
   rusage use{};
   wait4(pid, &status, 0, &use);
+  r.totalMs = (NowNs() - spawnNs) / 1e6;
   r.peakMb = static_cast<double>(use.ru_maxrss) / 1024.0;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return r;
   std::ifstream in(errPath);
@@ -102,6 +107,9 @@ Run RunGame(const fs::path& work, const std::string& script, int fromMs, const s
   while (std::getline(in, line)) {
     double a = 0, b = 0, c = 0, d = 0, g = 0;
     long n = 0;
+    if (line.rfind("PLAY developer action", 0) == 0 && line.find(" done at ") != std::string::npos &&
+        line.find("action 99") == std::string::npos)
+      ++r.constructions;
     if (line.rfind("timing: first frame after", 0) != 0 &&
         std::sscanf(line.c_str(), "timing: first frame %lf ms", &a) == 1) {
       r.firstFrame = a;
@@ -173,6 +181,40 @@ void Print(const char* what, const Stat& s, const char* unit, int digits) {
               s.high, kRuns);
 }
 
+// A career level entered by the developer start, its intro sign closed by a
+// click; with build, a Cottage ordered on every lot of the player's that the
+// workers and money allow. The frames count from kLevelFromMs for 10 s.
+constexpr int kLevelFromMs = 11000;
+std::string LevelScript(int level, bool build) {
+  std::string s = "wait 3000\ncommand 49002 " + std::to_string(level) +
+                  "\ncommand 40005\nwait 4000\nclick 512 542\nwait 3000\ncommand 42039\n";
+  if (build)
+    for (int plot : {0, 1, 2, 3, 5, 9, 10, 11, 12, 14, 15, 19, 22})
+      s += "command 49001 " + std::to_string(plot * 100 + 22) + "\n";
+  return s + "wait 11000\nquit\n";
+}
+
+struct Level {
+  std::vector<double> cpuUs, peak;
+  int constructions = 0;
+  bool ok = true;
+};
+
+Level RunLevel(const fs::path& work, int level, bool build) {
+  Level l;
+  for (int i = 0; i < kRuns; ++i) {
+    const Run r = RunGame(work, LevelScript(level, build), kLevelFromMs);
+    if (!r.ok || r.frames <= 0) {
+      l.ok = false;
+      return l;
+    }
+    l.cpuUs.push_back(r.cpuMs * 1000.0 / static_cast<double>(r.frames));
+    l.peak.push_back(r.peakMb);
+    l.constructions = r.constructions;
+  }
+  return l;
+}
+
 }  // namespace
 
 int main() {
@@ -195,6 +237,14 @@ int main() {
     speed.push_back(r.gameMs / r.wallMs);
     peak.push_back(r.peakMb);
   }
+  // Start and quit: a script that quits at once.
+  std::vector<double> startQuit;
+  for (int i = 0; i < kRuns; ++i) {
+    const Run r = RunGame(root / "quit", "quit\n", 0);
+    startQuit.push_back(r.totalMs);
+  }
+  const Level career4 = RunLevel(root / "career4", 4, false);
+  const Level career35 = RunLevel(root / "career35", 35, true);
   // The real window: the logo and the title's first seconds, 12 s a run.
   std::vector<double> windowCpu;
   std::string display;
@@ -216,6 +266,20 @@ int main() {
   Print("title run: ms a frame (processor time)", Of(cpu), "ms", 4);
   Print("title run: times real time (wall clock)", Of(speed), "x", 0);
   Print("title run: peak resident memory (VmHWM)", Of(peak), "MB", 1);
+  Print("start and quit: exec to the exit", Of(startQuit), "ms", 1);
+  if (career4.ok)
+    Print("career 4: us a frame (processor time)", Of(career4.cpuUs), "us", 1);
+  else
+    std::printf("career 4: the headless run failed\n");
+  if (career35.ok) {
+    char what[64];
+    std::snprintf(what, sizeof what, "career 35, %d building: us a frame (processor)", career35.constructions);
+    Print(what, Of(career35.cpuUs), "us", 1);
+    Print("career 35: peak resident memory (VmHWM)", Of(career35.peak), "MB", 1);
+  } else {
+    std::printf("career 35: the headless run failed\n");
+  }
+  std::printf("(a frame is 17 ms of game time: 200x real time is at most 85 us a frame)\n");
   if (!xvfb)
     std::printf("window: skipped, Xvfb is not installed\n");
   else if (windowCpu.empty())

@@ -412,6 +412,14 @@ void SetBlitMode(int nLevel) {
 
 int GetBlitLevel() { return g_level; }
 
+bool BlitRowsUseAvx2() {
+#if defined(__x86_64__)
+  return g_hasAvx2;
+#else
+  return false;
+#endif
+}
+
 const char* GetBlitLevelName(int nLevel) {
   if (nLevel < 0) return "Unknown";
   if (nLevel == 0) return "386";

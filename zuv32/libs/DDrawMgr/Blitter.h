@@ -65,6 +65,8 @@ class CBlitterSSE2 : public CBlitterMMX {
 void SetBlitMode(int nLevel);
 int GetBlitLevel();
 const char* GetBlitLevelName(int nLevel);
+// Whether the 32-bit row loops run eight pixels a step (AVX2, chosen at run time).
+bool BlitRowsUseAvx2();
 CBlitter* GetBlitter();
 bool BlitterSupportsDualWrite();
 // Processor level 0-5, detected once until ResetBlitter forgets it.
