@@ -8,12 +8,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -288,11 +292,15 @@ struct IniSection {
 struct Ini {
   std::vector<IniSection> sections;               // [0] holds the lines before the first header
   std::unordered_map<std::string, size_t> index;  // folded name -> its first section
+  // The section last found and the name it was asked by: callers ask for one
+  // section many times running. Section indexes only change when one is removed.
+  mutable std::string lastAsked;
+  mutable size_t lastFound = SIZE_MAX;
 };
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string Trim(const std::string& s) {
+std::string_view TrimView(std::string_view s) {
   size_t a = 0, b = s.size();
   while (a < b && (IsBlank(s[a]) || s[a] == '\r')) ++a;
   while (b > a && (IsBlank(s[b - 1]) || s[b - 1] == '\r')) --b;
@@ -306,47 +314,84 @@ bool IsBlankLine(const std::string& s) {
 }
 
 // Names compare as C texts without case: up to a NUL, ASCII letters folded.
-std::string Fold(const std::string& s) {
-  std::string out(s.c_str());
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+void FoldInto(std::string_view s, std::string& out) {
+  static const auto kLower = [] {
+    std::array<char, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return t;
+  }();
+  out.resize(s.size());
+  size_t n = 0;
+  for (; n < s.size() && s[n]; ++n) out[n] = kLower[static_cast<unsigned char>(s[n])];
+  out.resize(n);
+}
+std::string Fold(std::string_view s) {
+  std::string out;
+  FoldInto(s, out);
   return out;
+}
+// The same for a lookup, in a buffer kept between calls.
+const std::string& FoldedName(std::string_view s) {
+  thread_local std::string t_folded;
+  FoldInto(s, t_folded);
+  return t_folded;
 }
 
 // "[name]" -> name (trimmed); false for other lines.
-bool SectionName(const std::string& text, std::string& name) {
-  std::string t = Trim(text);
-  if (t.rfind("\xEF\xBB\xBF", 0) == 0) t.erase(0, 3);  // a UTF-8 mark before the first section
+bool SectionNameView(std::string_view text, std::string_view& name) {
+  std::string_view t = TrimView(text);
+  if (t.substr(0, 3) == "\xEF\xBB\xBF") t.remove_prefix(3);  // a UTF-8 mark before the first section
   if (t.size() < 2 || t[0] != '[') return false;
   size_t close = t.find(']');
-  if (close == std::string::npos) return false;
-  name = Trim(t.substr(1, close - 1));
+  if (close == std::string_view::npos) return false;
+  name = TrimView(t.substr(1, close - 1));
+  return true;
+}
+bool SectionName(const std::string& text, std::string& name) {
+  std::string_view v;
+  if (!SectionNameView(text, v)) return false;
+  name.assign(v.data(), v.size());
   return true;
 }
 
 // "key=value" -> key and value (trimmed); false for comments and other lines.
-bool KeyValue(const std::string& text, std::string& key, std::string& value) {
-  std::string t = Trim(text);
+bool KeyValueView(std::string_view text, std::string_view& key, std::string_view& value) {
+  std::string_view t = TrimView(text);
   if (t.empty() || t[0] == ';' || t[0] == '[') return false;
   size_t eq = t.find('=');
-  if (eq == std::string::npos) return false;
-  key = Trim(t.substr(0, eq));
-  value = Trim(t.substr(eq + 1));
+  if (eq == std::string_view::npos) return false;
+  key = TrimView(t.substr(0, eq));
+  value = TrimView(t.substr(eq + 1));
+  return true;
+}
+bool KeyValue(const std::string& text, std::string& key, std::string& value) {
+  std::string_view k, v;
+  if (!KeyValueView(text, k, v)) return false;
+  key.assign(k.data(), k.size());
+  value.assign(v.data(), v.size());
+  return true;
+}
+// The key of a "key=value" line, folded; false for other lines.
+bool FoldedKey(std::string_view text, std::string& folded) {
+  std::string_view k, v;
+  if (!KeyValueView(text, k, v)) return false;
+  FoldInto(k, folded);
   return true;
 }
 
 void IndexKeys(IniSection& sec) {
   sec.keys.clear();
-  std::string k, v;
+  std::string k;
   for (size_t i = 0; i < sec.body.size(); ++i)
-    if (KeyValue(sec.body[i].text, k, v)) sec.keys.emplace(Fold(k), i);
+    if (FoldedKey(sec.body[i].text, k)) sec.keys.emplace(k, i);
 }
 
 void IndexSections(Ini& ini) {
   ini.index.clear();
-  std::string name;
+  ini.lastFound = SIZE_MAX;
+  std::string_view name;
   for (size_t i = 1; i < ini.sections.size(); ++i)
-    if (SectionName(ini.sections[i].header.text, name)) ini.index.emplace(Fold(name), i);
+    if (SectionNameView(ini.sections[i].header.text, name)) ini.index.emplace(Fold(name), i);
 }
 
 void AddLine(IniSection& sec, IniLine line) {
@@ -356,8 +401,8 @@ void AddLine(IniSection& sec, IniLine line) {
   }
   for (auto& t : sec.tail) sec.body.push_back(std::move(t));
   sec.tail.clear();
-  std::string k, v;
-  if (KeyValue(line.text, k, v)) sec.keys.emplace(Fold(k), sec.body.size());
+  std::string k;
+  if (FoldedKey(line.text, k)) sec.keys.emplace(std::move(k), sec.body.size());
   sec.body.push_back(std::move(line));
 }
 
@@ -366,7 +411,7 @@ void ParseIni(const std::string& data, Ini& ini, size_t maxLine) {
   ini = Ini{};
   ini.sections.emplace_back();
   size_t pos = 0;
-  std::string name;
+  std::string_view name;
   while (pos < data.size()) {
     size_t nl = data.find('\n', pos);
     size_t stop = nl == std::string::npos ? data.size() : nl;
@@ -380,7 +425,7 @@ void ParseIni(const std::string& data, Ini& ini, size_t maxLine) {
     else if (cr)
       line.eol = "\r";
     pos = nl == std::string::npos ? data.size() : nl + 1;
-    if (SectionName(line.text, name)) {
+    if (SectionNameView(line.text, name)) {
       IniSection sec;
       sec.hasHeader = true;
       sec.header = std::move(line);
@@ -414,18 +459,29 @@ std::string FileEol(const Ini& ini) {
 }
 
 std::string Serialize(const Ini& ini) {
-  std::string data;
+  size_t size = 0;
   for (const auto& s : ini.sections) {
-    if (s.hasHeader) data += s.header.text + s.header.eol;
+    if (s.hasHeader) size += s.header.text.size() + s.header.eol.size();
     for (const auto* v : {&s.body, &s.tail})
-      for (const auto& l : *v) data += l.text + l.eol;
+      for (const auto& l : *v) size += l.text.size() + l.eol.size();
+  }
+  std::string data;
+  data.reserve(size);
+  for (const auto& s : ini.sections) {
+    if (s.hasHeader) data.append(s.header.text).append(s.header.eol);
+    for (const auto* v : {&s.body, &s.tail})
+      for (const auto& l : *v) data.append(l.text).append(l.eol);
   }
   return data;
 }
 
 IniSection* FindSection(Ini& ini, const char* section) {
-  auto it = ini.index.find(Fold(section));
-  return it == ini.index.end() ? nullptr : &ini.sections[it->second];
+  if (ini.lastFound != SIZE_MAX && ini.lastAsked == section) return &ini.sections[ini.lastFound];
+  auto it = ini.index.find(FoldedName(section));
+  if (it == ini.index.end()) return nullptr;
+  ini.lastAsked = section;
+  ini.lastFound = it->second;
+  return &ini.sections[it->second];
 }
 const IniSection* FindSection(const Ini& ini, const char* section) {
   return FindSection(const_cast<Ini&>(ini), section);
@@ -495,7 +551,7 @@ DWORD CopyList(const std::vector<std::string>& items, char* out, DWORD outSize) 
   return pos;
 }
 
-DWORD CopyValue(const std::string& v, char* out, DWORD outSize) {
+DWORD CopyValue(std::string_view v, char* out, DWORD outSize) {
   if (!out || outSize == 0) return 0;
   size_t n = std::min<size_t>(v.size(), outSize - 1);
   std::memcpy(out, v.data(), n);
@@ -503,15 +559,16 @@ DWORD CopyValue(const std::string& v, char* out, DWORD outSize) {
   return static_cast<DWORD>(n);
 }
 
-bool LookupValue(const Ini& ini, const char* section, const char* key, std::string& value) {
+// The value points into the line it was read from.
+bool LookupValue(const Ini& ini, const char* section, const char* key, std::string_view& value) {
   const IniSection* sec = FindSection(ini, section);
   if (!sec) return false;
-  auto it = sec->keys.find(Fold(key));
-  std::string k;
-  return it != sec->keys.end() && KeyValue(sec->body[it->second].text, k, value);
+  auto it = sec->keys.find(FoldedName(key));
+  std::string_view k;
+  return it != sec->keys.end() && KeyValueView(sec->body[it->second].text, k, value);
 }
 
-std::string Unquote(const std::string& v) {
+std::string_view Unquote(std::string_view v) {
   if (v.size() >= 2 && ((v.front() == '"' && v.back() == '"') || (v.front() == '\'' && v.back() == '\'')))
     return v.substr(1, v.size() - 2);
   return v;
@@ -541,7 +598,7 @@ DWORD GetPrivateProfileString(const char* section, const char* key, const char* 
     }
     return CopyList(keys, out, outSize);
   }
-  std::string value;
+  std::string_view value;
   if (loaded && LookupValue(ini, section, key, value)) return CopyValue(Unquote(value), out, outSize);
   std::string d = def ? def : "";
   while (!d.empty() && IsBlank(d.back())) d.pop_back();
@@ -551,10 +608,11 @@ DWORD GetPrivateProfileString(const char* section, const char* key, const char* 
 UINT GetPrivateProfileInt(const char* section, const char* key, int def, const char* file) {
   Ini storage;
   bool loaded = false;
-  std::string value;
+  std::string_view found;
   if (!section || !key) return static_cast<UINT>(def);
   const Ini& ini = ReadIni(file, storage, loaded);
-  if (!loaded || !LookupValue(ini, section, key, value)) return static_cast<UINT>(def);
+  if (!loaded || !LookupValue(ini, section, key, found)) return static_cast<UINT>(def);
+  const std::string value(found);
   const char* p = value.c_str();
   while (IsBlank(*p)) ++p;
   bool neg = false;
@@ -581,7 +639,7 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
     IndexSections(ini);
   } else if (!value) {
     if (!sec) return TRUE;
-    auto it = sec->keys.find(Fold(key));
+    auto it = sec->keys.find(FoldedName(key));
     if (it != sec->keys.end()) {
       sec->body.erase(sec->body.begin() + static_cast<long>(it->second));
       // Blank lines now at the end of the body belong to the tail.
@@ -603,15 +661,15 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
       std::string name;
       if (SectionName(ns.header.text, name)) ini.index.emplace(Fold(name), ini.sections.size());
       ini.sections.push_back(std::move(ns));
-    } else if (auto it = sec->keys.find(Fold(key)); it != sec->keys.end()) {
-      sec->body[it->second].text = entry;
+    } else if (auto it = sec->keys.find(FoldedName(key)); it != sec->keys.end()) {
+      sec->body[it->second].text = std::move(entry);
     } else {
       IniLine& last = sec->body.empty() ? sec->header : sec->body.back();
       if (last.eol.empty()) last.eol = eol;
       // Indexed as a reading of the line would find it.
-      std::string k, v;
-      if (KeyValue(entry, k, v)) sec->keys.emplace(Fold(k), sec->body.size());
-      sec->body.push_back({entry, eol});
+      std::string k;
+      if (FoldedKey(entry, k)) sec->keys.emplace(std::move(k), sec->body.size());
+      sec->body.push_back({std::move(entry), eol});
     }
   }
   if (batched) {
@@ -690,14 +748,14 @@ ProfileText::ProfileText(const std::string& text) : m(std::make_unique<Impl>()) 
 ProfileText::~ProfileText() = default;
 
 bool ProfileText::Has(const char* section, const char* key) const {
-  std::string value;
+  std::string_view value;
   return m->parsed && section && key && LookupValue(m->ini, section, key, value);
 }
 
 std::string ProfileText::Get(const char* section, const char* key) const {
-  std::string value;
+  std::string_view value;
   if (!m->parsed || !section || !key || !LookupValue(m->ini, section, key, value)) return std::string();
-  return Unquote(value);
+  return std::string(Unquote(value));
 }
 
 }  // namespace qwin

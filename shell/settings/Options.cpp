@@ -1,6 +1,7 @@
 #include "shell/settings/Options.h"
 
 #include <cctype>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -39,18 +40,23 @@ int ReadLevel(const char* sKey, const char* sPath) {
   return (v < 0 || v > 37) ? 20 : v;
 }
 int Increment(int v) { return v < INT_MAX ? v + 1 : v; }
+
+// The decimal text of v, as "%lld" gives it, in buf.
+template <size_t N>
+const char* DecimalText(char (&buf)[N], int64_t v) {
+  *std::to_chars(buf, buf + N - 1, v).ptr = 0;
+  return buf;
+}
 }  // namespace
 
 void WriteIniInt(const char* sSection, const char* sKey, int nValue, const char* sPath) {
   char buf[16];
-  std::snprintf(buf, sizeof buf, "%i", nValue);
-  WritePrivateProfileString(sSection, sKey, buf, sPath);
+  WritePrivateProfileString(sSection, sKey, DecimalText(buf, nValue), sPath);
 }
 
 void WriteIniInt64(const char* sSection, const char* sKey, int64_t nValue, const char* sPath) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(nValue));
-  WritePrivateProfileString(sSection, sKey, buf, sPath);
+  WritePrivateProfileString(sSection, sKey, DecimalText(buf, nValue), sPath);
 }
 
 std::string IniStoredText(const std::string& sValue) {
@@ -70,9 +76,8 @@ void WriteIniText(const char* sSection, const char* sKey, const std::string& sVa
 
 int64_t ReadIniInt64(const char* sSection, const char* sKey, int64_t nDefault, const char* sPath) {
   char def[32];
-  std::snprintf(def, sizeof def, "%lld", static_cast<long long>(nDefault));
   char buf[64] = {};
-  GetPrivateProfileString(sSection, sKey, def, buf, sizeof buf, sPath);
+  GetPrivateProfileString(sSection, sKey, DecimalText(def, nDefault), buf, sizeof buf, sPath);
   buf[sizeof buf - 1] = 0;
   const char* s = buf;
   while (*s == ' ' || *s == '\t') ++s;
@@ -89,9 +94,8 @@ int64_t ReadIniInt64(const char* sSection, const char* sKey, int64_t nDefault, c
 
 int ReadIniInt(const char* sSection, const char* sKey, int nDefault, const char* sPath) {
   char def[16];
-  std::snprintf(def, sizeof def, "%i", nDefault);
   char buf[64] = {};
-  GetPrivateProfileString(sSection, sKey, def, buf, sizeof buf, sPath);
+  GetPrivateProfileString(sSection, sKey, DecimalText(def, nDefault), buf, sizeof buf, sPath);
   buf[sizeof buf - 1] = 0;
   const char* s = buf;
   while (*s == ' ' || *s == '\t') ++s;
