@@ -378,8 +378,10 @@ bool Player::Tutorial() {
       std::to_string(bx) + "," + std::to_string(by));
   link_.Send("move " + std::to_string(bx) + " " + std::to_string(by));
   link_.Wait(kArrowRestMs);
-  if (opt_.verbose && arrowClicks_ == 1 && a->Int("dir") == kArrowDirControl)
-    link_.Send("shot levelplayer-rest-" + std::to_string(++restShots_) + ".png");
+  // A shot of every arrow as it first shows, the mouse on what it shows.
+  if (opt_.verbose && arrowClicks_ == 1)
+    link_.Send("shot levelplayer-rest-" + std::to_string(++restShots_) + "-dir" + a->Str("dir") + "-at" +
+               std::to_string(tx) + "," + std::to_string(ty) + ".png");
   if (!link_.Query("arrow", arrows_)) return false;
   // A line to read ends by itself: what its arrow shows takes no click.
   if (!clickable || !ArrowStillAt(tx, ty)) return true;
