@@ -604,10 +604,11 @@ bool Player::RentStep(long long target) {
 }
 
 long long Player::CountedRent() const {
-  // The rent the goal counts: houses being worked on or with taxes due pay none.
+  // The rent the goal counts: houses being worked on (or given a job whose
+  // crew is on its way) or with taxes due pay none.
   long long rent = 0;
   for (const auto& p : plots_)
-    if (p.Int("owner") == 1 && p.Int("type") >= 1 && p.Int("type") <= 6 &&
+    if (p.Int("owner") == 1 && p.Int("type") >= 1 && p.Int("type") <= 6 && !p.Int("job") &&
         (p.Int("state") == P_NORMAL || p.Int("state") == P_MAIL))
       rent += p.Int("rent");
   return rent;
@@ -1106,6 +1107,12 @@ bool Player::MoneyFirst(const Plan& plan) {
   bulk_ = true;
   for (const auto& g : goals_)
     if (!g.Int("met") && !g.Int("hidden") && g.Int("kind") != G_MONEY && WorkGoal(g)) return true;
+  // With the money in hand the houses built to sell stay for the rent.
+  if (RentGoalOpen() && Money() >= plan.keep) {
+    for (auto it = forSale_.begin(); it != forSale_.end();)
+      it = listed_.count(*it) ? std::next(it) : forSale_.erase(it);
+    return false;
+  }
   return Earn(plan);
 }
 
