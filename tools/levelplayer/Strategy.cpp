@@ -589,8 +589,9 @@ bool Player::RentStep(long long target) {
     if (Construct(t, false)) return true;
   }
   // Once the rent reaches the goal, or will once the jobs under way are
-  // done, no new job takes what the goal counts below it.
-  const long long floor = CountedRent() >= target || ProjectedRent() >= target ? target : 0;
+  // done, no new job takes what the goal counts below it (a level whose money
+  // was earned first, where the rent is large and must hold to the end).
+  const long long floor = moneyFirstDone_ && (CountedRent() >= target || ProjectedRent() >= target) ? target : 0;
   if (RaiseRent(floor)) return true;
   if (BuyLot()) return true;
   // A house the town sells, when the money easily covers it.
@@ -600,7 +601,7 @@ bool Player::RentStep(long long target) {
       if (OnPlotPage(static_cast<int>(p.Int("id")), kHouseBuy)) return true;
       tried_[static_cast<int>(p.Int("id"))] = clock_;
     }
-  return ReplaceForRent(floor);
+  return moneyFirstDone_ && ReplaceForRent(floor);
 }
 
 long long Player::CountedRent() const {
