@@ -168,6 +168,15 @@ bool Player::RecordsOff() {
   return ClickButton(kDialogOk);
 }
 
+std::string Player::OwnStates() const {
+  // The player's houses as type/state/job, for the log.
+  std::string s;
+  for (const auto& p : plots_)
+    if (p.Int("owner") == 1 && p.Int("type") >= 1)
+      s += p.Str("type") + "/" + p.Str("state") + "/" + p.Str("job") + (p.Int("taxed") ? "t" : "") + ",";
+  return s;
+}
+
 void Player::EndLevel(const std::string& result) {
   LevelResult r;
   r.level = std::string(opt_.casual ? "casual " : "career ") + std::to_string(current_);
@@ -215,8 +224,8 @@ bool Player::PlayScreen() {
     Log("status sub=" + std::to_string(playsub_) + " goals" + g +
         (res ? " money=" + res->Str("money") + " workers=" + res->Str("workers") + " materials=" + res->Str("materials")
              : "") +
-        " rent=" + std::to_string(ProjectedRent()) + " left=" + std::to_string(LevelLeftMs() / 1000) +
-        " town-sells=" + TownListings());
+        " rent=" + std::to_string(ProjectedRent()) + " counted=" + std::to_string(CountedRent()) +
+        " left=" + std::to_string(LevelLeftMs() / 1000) + " town-sells=" + TownListings() + " own=" + OwnStates());
   }
   if (Sign()) return true;
   if (done_) return true;

@@ -64,6 +64,7 @@ class Player {
   bool FrontScreen();
   bool RecordsOff();
   std::string TownListings() const;
+  std::string OwnStates() const;
   // The save point (Resume.cpp).
   bool SaveDue() const;
   bool SaveAndLeave();
@@ -126,11 +127,13 @@ class Player {
   bool UpgradeFor(int type, int count, int stars);
   bool BuyLot();
   bool RentStep(long long target);
+  bool ReplaceForRent(long long floor);
+  long long CountedRent() const;
   bool EnsureResources();
   bool EnsureFor(int type);
   bool Hire(int missing);
   bool MakeMoney();
-  bool RaiseRent();
+  bool RaiseRent(long long floor);
   bool RentGoalOpen() const;
   long long LevelLeftMs() const;
   long long LevelLimitMs() const;

@@ -82,6 +82,8 @@ constexpr long long kMoneyFirstCash = 3000000;
 constexpr long long kTwoBanksGoal = 20000000, kTwoBanksCash = 10000000;
 // Upgrades a house built to sell gets while the crews wait for lots.
 constexpr int kSaleUpgrades = 1;
+// Level time a house pulled down for rent needs to be rebuilt and upgraded.
+constexpr long long kReplaceTimeMs = 120000;
 
 bool NeedsPrime(int type) { return type >= 13 && type <= 17; }
 
@@ -337,10 +339,12 @@ bool Player::Hire(int missing) {
   return false;
 }
 
-bool Player::RaiseRent() {
+bool Player::RaiseRent(long long floor) {
   // The biggest upgrade the free workers can take on goes first: every
-  // upgrade brings about the same rent for its materials.
+  // upgrade brings about the same rent for its materials. A house being
+  // upgraded pays no rent: none is taken below the floor.
   upgradable_ = false;
+  const long long counted = CountedRent();
   const Row* r = Find(resources_, "resources");
   if (!r) return false;
   const Row* best = nullptr;
@@ -351,6 +355,7 @@ bool Player::RaiseRent() {
     if (p.Int("owner") != 1 || t < 1 || t > 6 || p.Int("upgrades") >= kMaxUpgrades || forSale_.count(id)) continue;
     upgradable_ = true;
     if (p.Int("state") != P_NORMAL || p.Int("job") || listed_.count(id) || Tried(p)) continue;
+    if (counted - p.Int("rent") < floor) continue;
     const Need n = UpgradeNeed(t, static_cast<int>(p.Int("upgrades")));
     if (n.workers > r->Int("free")) continue;
     if (!best || n.materials > bestNeed.materials) best = &p, bestNeed = n;
@@ -583,7 +588,11 @@ bool Player::RentStep(long long target) {
     const int t = BestBlueprint();
     if (Construct(t, false)) return true;
   }
-  if (RaiseRent()) return true;
+  // Once the rent reaches the goal, or will once the jobs under way are
+  // done, no new job takes what the goal counts below it (a level whose money
+  // was earned first, where the rent is large and must hold to the end).
+  const long long floor = moneyFirstDone_ && (CountedRent() >= target || ProjectedRent() >= target) ? target : 0;
+  if (RaiseRent(floor)) return true;
   if (BuyLot()) return true;
   // A house the town sells, when the money easily covers it.
   for (const auto& p : plots_)
@@ -592,6 +601,50 @@ bool Player::RentStep(long long target) {
       if (OnPlotPage(static_cast<int>(p.Int("id")), kHouseBuy)) return true;
       tried_[static_cast<int>(p.Int("id"))] = clock_;
     }
+  return moneyFirstDone_ && ReplaceForRent(floor);
+}
+
+long long Player::CountedRent() const {
+  // The rent the goal counts: houses being worked on (or given a job whose
+  // crew is on its way) or with taxes due pay none.
+  long long rent = 0;
+  for (const auto& p : plots_)
+    if (p.Int("owner") == 1 && p.Int("type") >= 1 && p.Int("type") <= 6 && !p.Int("job") &&
+        (p.Int("state") == P_NORMAL || p.Int("state") == P_MAIL))
+      rent += p.Int("rent");
+  return rent;
+}
+
+bool Player::ReplaceForRent(long long floor) {
+  // With every lot built on and every house upgraded, a cheap house is
+  // pulled down for one of the best blueprint, when the cash easily pays for
+  // it and its upgrades and there is time for them.
+  const int best = BestBlueprint();
+  const long long rebuild = kMaterialPrice * (ConstructNeed(best).materials + UpgradeNeed(best, 0).materials +
+                                              UpgradeNeed(best, 1).materials + UpgradeNeed(best, 2).materials);
+  if (Money() < 3 * rebuild + 200000 || LevelLeftMs() < kReplaceTimeMs) return false;
+  std::map<int, int> keep;
+  for (const auto& g : goals_)
+    if (g.Int("kind") == G_HOUSE || g.Int("kind") == G_PREMIER || g.Int("kind") == G_UPGRADE)
+      keep[static_cast<int>(g.Int(g.Int("kind") == G_UPGRADE ? "data2" : "data1"))] = 1;
+  const bool keepPrime = PremierOpen();
+  const Row* pick = nullptr;
+  const long long counted = CountedRent();
+  for (const auto& p : plots_) {
+    const int t = static_cast<int>(p.Int("type")), id = static_cast<int>(p.Int("id"));
+    if (p.Int("owner") != 1) continue;
+    if (p.Int("job") == 4) return false;  // one at a time
+    if (t < 1 || t > 6 || keep.count(t) || p.Int("state") != P_NORMAL || p.Int("job") || Tried(p)) continue;
+    if (listed_.count(id) || forSale_.count(id) || razing_.count(id) || (keepPrime && p.Int("prime"))) continue;
+    if (Prime(kRent[best][kMaxUpgrades], p.Int("prime") != 0) < 2 * p.Int("rent")) continue;
+    if (counted - p.Int("rent") < floor) continue;
+    if (!pick || p.Int("rent") < pick->Int("rent")) pick = &p;
+  }
+  if (!pick) return false;
+  const int id = static_cast<int>(pick->Int("id"));
+  Log("rent: pulling down plot " + std::to_string(id) + " for a new house");
+  if (OnPlotPage(id, kHouseDemolish)) return true;
+  tried_[id] = clock_;
   return false;
 }
 
@@ -1055,6 +1108,12 @@ bool Player::MoneyFirst(const Plan& plan) {
   bulk_ = true;
   for (const auto& g : goals_)
     if (!g.Int("met") && !g.Int("hidden") && g.Int("kind") != G_MONEY && WorkGoal(g)) return true;
+  // With the money in hand the houses built to sell stay for the rent.
+  if (RentGoalOpen() && Money() >= plan.keep) {
+    for (auto it = forSale_.begin(); it != forSale_.end();)
+      it = listed_.count(*it) ? std::next(it) : forSale_.erase(it);
+    return false;
+  }
   return Earn(plan);
 }
 
