@@ -631,11 +631,7 @@ class SdlBackend : public detail::Backend {
         // UTF-8 to the 8-bit characters the game reads.
         const unsigned char* p = reinterpret_cast<const unsigned char*>(e.text.text);
         while (*p) {
-          unsigned cp = *p;
-          int extra = cp >= 0xF0 ? 3 : cp >= 0xE0 ? 2 : cp >= 0xC0 ? 1 : 0;
-          cp &= extra == 3 ? 0x07 : extra == 2 ? 0x0F : extra == 1 ? 0x1F : 0x7F;
-          ++p;
-          for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i) cp = (cp << 6) | (*p++ & 0x3F);
+          const unsigned cp = NextUtf8CodePoint(p);
           if (cp >= 32 && cp < 256) InjectChar(cp);
         }
         break;

@@ -47,11 +47,7 @@ std::u16string Utf16FromUtf8(const std::string& s) {
   std::u16string out;
   const auto* p = reinterpret_cast<const unsigned char*>(s.c_str());
   while (*p) {
-    unsigned cp = *p;
-    int extra = cp >= 0xF0 ? 3 : cp >= 0xE0 ? 2 : cp >= 0xC0 ? 1 : 0;
-    cp &= extra == 3 ? 0x07 : extra == 2 ? 0x0F : extra == 1 ? 0x1F : 0x7F;
-    ++p;
-    for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i) cp = (cp << 6) | (*p++ & 0x3F);
+    unsigned cp = NextUtf8CodePoint(p);
     if (cp >= 0x10000 && cp <= 0x10FFFF) {
       cp -= 0x10000;
       out += static_cast<char16_t>(0xD800 + (cp >> 10));
@@ -229,6 +225,15 @@ void detail::OverlayCompositionWindow(uint32_t* pixels, int w, int h) {
   for (int row = 0; row < cv.Height() && y + row < h; ++row)
     for (int col = 0; col < cv.Width() && x + col < w; ++col)
       pixels[static_cast<size_t>(y + row) * w + x + col] = cv.Pixels()[static_cast<size_t>(row) * cv.Width() + col];
+}
+
+unsigned NextUtf8CodePoint(const unsigned char*& p) {
+  unsigned cp = *p;
+  const int extra = cp >= 0xF0 ? 3 : cp >= 0xE0 ? 2 : cp >= 0xC0 ? 1 : 0;
+  cp &= extra == 3 ? 0x07 : extra == 2 ? 0x0F : extra == 1 ? 0x1F : 0x7F;
+  ++p;
+  for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i) cp = (cp << 6) | (*p++ & 0x3F);
+  return cp;
 }
 
 }  // namespace qwin

@@ -70,6 +70,9 @@ struct ImeState {
 };
 ImeState GetImeState();
 
+// The next code point of NUL-terminated UTF-8 text at p, which it passes.
+unsigned NextUtf8CodePoint(const unsigned char*& p);
+
 namespace detail {
 // The window system: a WM_IME_COMPOSITION posted with serial is being read;
 // its strings become what ImmGetCompositionString answers.

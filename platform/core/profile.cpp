@@ -448,12 +448,15 @@ IniLine* LastLine(Ini& ini) {
 }
 
 // The line end new lines get: the file's own first one.
+// A lone CR ends no line for the reader (it splits at LF), so it is never copied.
+bool EndsLine(const std::string& eol) { return !eol.empty() && eol != "\r"; }
+
 std::string FileEol(const Ini& ini) {
   for (const auto& s : ini.sections) {
-    if (s.hasHeader && !s.header.eol.empty()) return s.header.eol;
+    if (s.hasHeader && EndsLine(s.header.eol)) return s.header.eol;
     for (const auto* v : {&s.body, &s.tail})
       for (const auto& l : *v)
-        if (!l.eol.empty()) return l.eol;
+        if (EndsLine(l.eol)) return l.eol;
   }
   return "\r\n";
 }
@@ -652,7 +655,7 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   } else {
     std::string entry = std::string(key) + "=" + value;
     if (!sec) {
-      if (IniLine* last = LastLine(ini); last && last->eol.empty()) last->eol = eol;
+      if (IniLine* last = LastLine(ini); last && !EndsLine(last->eol)) last->eol = eol;
       IniSection ns;
       ns.hasHeader = true;
       ns.header = {std::string("[") + section + "]", eol};
