@@ -120,7 +120,8 @@ bool CScoreNameState::Init(int nType, int a, int b, int c) {
 
   CState* covered = GetGameStateMgr().GetCoveredState();
   m_bSubmitMode = !(covered && covered->GetType() == STATE_PLAY);
-  m_bCheated = !m_bSubmitMode && GetScoreGameValues().bCheated;
+  // The play state marks the game when a debug code was used in it.
+  m_bCheated = !m_bSubmitMode && GetPlayGame().bCheated;
   const bool noWorldRecords = GetGameMgr().GetOptions().bDisableWorldRecords;
   bool ok = true;
   if (m_bSubmitMode) {

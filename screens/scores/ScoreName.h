@@ -19,8 +19,7 @@ enum ScoreNameCommand : int {
 
 // What the finished game leaves for the score screens; the play screen fills it.
 struct ScoreGameValues {
-  bool bCheated = false;  // debug codes were used in the finished game
-  int nCasualLevel = 1;   // the casual town selected, 1..6
+  int nCasualLevel = 1;  // the casual town selected, 1..6
 };
 ScoreGameValues& GetScoreGameValues();
 // The finished casual game's facts for its entry in the town's local table:

@@ -314,7 +314,6 @@ void CScoresState::Term() {
   for (auto& p : m_pLarge) p = nullptr;
   for (auto& p : m_pSmall) p = nullptr;
   Reset();
-  GetScoreGameValues().bCheated = false;
 }
 
 void AddScoresScriptQueries() {

@@ -198,7 +198,8 @@ constexpr int kScoresMenu = 42075;
 // Casual town 1 twice, the second time faster: each time the name typed in
 // the score-name dialog enters the town's local table; the scores screen's
 // Local tab shows both, the faster game first and highlighted, and the
-// settings file keeps them.
+// settings file keeps them. A third game with a debug code typed during play
+// gets the cheater notice instead of the name, and enters nothing.
 TEST_F(Road, AFinishedCasualTownsScoreIsOnTheLocalTabAndInTheSettingsFile) {
   Start();
   game.Wait(3000);
@@ -239,8 +240,9 @@ TEST_F(Road, AFinishedCasualTownsScoreIsOnTheLocalTabAndInTheSettingsFile) {
   ASSERT_TRUE(WaitForScreen("TITLE", 10000));
   game.Wait(2000);
 
-  const char* const names[2] = {"SlowSam", "QuickQuin"};
-  for (int round = 0; round < 2; ++round) {
+  const char* const names[3] = {"SlowSam", "QuickQuin", "CheatCid"};
+  for (int round = 0; round < 3; ++round) {
+    const bool cheat = round == 2;
     ASSERT_TRUE(ClickCommand(kTitlePlayCasual)) << round;
     ASSERT_TRUE(WaitForScreen("MODE", 5000)) << round;
     ASSERT_TRUE(ClickCommand(kModeNewGame)) << round;
@@ -256,15 +258,33 @@ TEST_F(Road, AFinishedCasualTownsScoreIsOnTheLocalTabAndInTheSettingsFile) {
     }
     ASSERT_EQ(PlaySub(), 2) << round;
     game.Wait(round == 0 ? 20000 : 5000);
+    if (cheat) {
+      for (char c : std::string("QVMONEY")) game.Send(std::string("key ") + c);  // counts as cheating
+      game.Wait(500);
+    }
     game.Send("command 42039");
     game.Send("command 44204");
     ASSERT_TRUE(ClickSign(3)) << "the pass sign, round " << round;
     ASSERT_TRUE(WaitForScreen("SCORENAME", 20000)) << round;
     game.Wait(1000);
+    if (cheat) Shot("score_name_cheater.png");
     for (int i = 0; i < 30; ++i) game.Send("key BACK");  // the name offered
     game.Send(std::string("text ") + names[round]);
     game.Wait(300);
     ASSERT_TRUE(ClickCommand(kDialogOk)) << round;
+    if (cheat) {
+      ASSERT_TRUE(WaitForScreen("SCORES", 10000));
+      game.Wait(1500);
+      const std::vector<std::string> scores = game.Query("scores");
+      ASSERT_EQ(scores.size(), 3u);
+      EXPECT_EQ(IntField(scores[0], "rows"), 2) << "nothing entered after the debug code";
+      EXPECT_EQ(IntField(scores[0], "highlighted"), 0);
+      EXPECT_EQ(Field(scores[1], "name"), names[1]);
+      EXPECT_EQ(Field(scores[2], "name"), names[0]);
+      ASSERT_TRUE(ClickCommand(kScoresMenu));
+      ASSERT_TRUE(WaitForScreen("TITLE", 8000));
+      break;
+    }
     ASSERT_TRUE(WaitForScreen("SCORES", 10000)) << round;
     game.Wait(1500);
     const std::vector<std::string> scores = game.Query("scores");

@@ -59,6 +59,7 @@ class ScoreScreens : public GameFixture {
     for (int t = 1; t <= 6; ++t)
       for (bool a : {false, true}) GetServerScoreTable(t, a)->Clear();
     GetHighScoreRanks() = HighScoreRanks{};
+    GetPlayGame().bCheated = false;
     GameFixture::TearDown();
   }
   // Started on a screen of the given type, the commands so far dropped.
@@ -304,7 +305,7 @@ TEST_F(ScoreScreens, OkWithWorldRecordsGoesOnToTheExchange) {
 TEST_F(ScoreScreens, AfterACheatedGameNothingIsStoredOrTyped) {
   StartOn(STATE_PLAY);
   NoWorldRecords() = true;
-  GetScoreGameValues().bCheated = true;
+  GetPlayGame().bCheated = true;
   auto* dialog = OpenScoreName();
   ASSERT_NE(dialog, nullptr);
   Type("Dee");
