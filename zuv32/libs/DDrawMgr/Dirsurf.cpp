@@ -584,13 +584,14 @@ bool CDirSurf::FillAlphaMask(BYTE nValue) {
 void CDirSurf::FreeAlphaMask() {
   delete[] m_pAlphaMask;
   m_pAlphaMask = nullptr;
+  m_bOpaqueAlpha = false;
 }
 
 // ---- Blit wrappers -------------------------------------------------------------------------
 HRESULT CDirSurf::DoBlt(bool bShadow, const RECT* pDstRect, CDirSurf* pSource, const RECT* pSrcRect, DWORD nFlags,
                         DDBLTFX* pFx) {
   if (!pSource) return DDERR_INVALIDPARAMS;
-  if (pSource->m_pAlphaMask) {
+  if (pSource->HasAlpha()) {
     // The masked blend writes the shadow and the surface together.
     if (bShadow) return DD_OK;
     return BltAlphaMasked(pDstRect, pSource, pSrcRect, 0) ? DD_OK : E_FAIL;
@@ -616,7 +617,7 @@ HRESULT CDirSurf::DoBlt(bool bShadow, const RECT* pDstRect, CDirSurf* pSource, c
 
 HRESULT CDirSurf::DoBltFast(bool bShadow, int x, int y, CDirSurf* pSource, const RECT* pSrcRect, DWORD nTrans) {
   if (!pSource) return DDERR_INVALIDPARAMS;
-  if (pSource->m_pAlphaMask) {
+  if (pSource->HasAlpha()) {
     if (bShadow) return DD_OK;
     const RECT& sr = pSrcRect ? *pSrcRect : pSource->m_rect;
     RECT dr = {x, y, x + (sr.right - sr.left), y + (sr.bottom - sr.top)};

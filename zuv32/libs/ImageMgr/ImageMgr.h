@@ -89,11 +89,21 @@ class CImageFrame : public CEngineObject, public CSpriteFrame {
   int GetOffsetX() const { return m_nOffsetX; }
   int GetOffsetY() const { return m_nOffsetY; }
   DWORD GetFastBltFlags() const { return m_dwFastBlt; }
-  CDirSurf* GetSurface() const { return m_pSurface; }
+  // The whole picture's surface, as big as the frame (a frame kept at its
+  // alpha bounding box is made whole for good first: callers read or write
+  // its pixels and its mask).
+  CDirSurf* GetSurface();
+  // The surface as kept, and where its pixels lie in the frame.
+  CDirSurf* GetStoredSurface() const { return m_pSurface; }
+  int GetPartLeft() const { return m_nPartX; }
+  int GetPartTop() const { return m_nPartY; }
   CRleFrame* GetRleFrame() const { return m_pRle.get(); }
 
  private:
   void TakeSize(int w, int h);
+  void TakeLoadedSize();
+  bool MakeWhole();
+  bool MapToPart(RECT& dst, RECT& src) const;
   bool DrawTo(CDrawObject* pObject, CDirSurf* pPage);
 
   int m_nWidth = 0;
@@ -102,6 +112,8 @@ class CImageFrame : public CEngineObject, public CSpriteFrame {
   int m_nHotY = 0;
   int m_nOffsetX = 0;
   int m_nOffsetY = 0;
+  int m_nPartX = 0;  // where the kept surface lies in the frame
+  int m_nPartY = 0;
   DWORD m_dwFastBlt = 0;
   CDirSurf* m_pSurface = nullptr;
   std::unique_ptr<CRleFrame> m_pRle;
