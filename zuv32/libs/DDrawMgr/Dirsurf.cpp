@@ -585,6 +585,29 @@ void CDirSurf::FreeAlphaMask() {
   delete[] m_pAlphaMask;
   m_pAlphaMask = nullptr;
   m_bOpaqueAlpha = false;
+  m_pAlphaSpans.reset();
+}
+
+void CDirSurf::ReadAlphaRow(int y, int x0, int n, BYTE* pOut) const {
+  if (m_pAlphaMask)
+    std::memcpy(pOut, m_pAlphaMask + static_cast<size_t>(y) * m_rect.right + x0, static_cast<size_t>(n));
+  else if (m_pAlphaSpans)
+    m_pAlphaSpans->ExpandRow(y, x0, n, pOut);
+  else
+    std::memset(pOut, 255, static_cast<size_t>(n));
+}
+
+bool CDirSurf::MakeAlphaBytes() {
+  if (m_pAlphaMask || !HasAlpha()) return true;
+  const size_t n = static_cast<size_t>(m_rect.right) * m_rect.bottom;
+  BYTE* mask = n ? new (std::nothrow) BYTE[n] : nullptr;
+  if (!mask) return false;
+  for (int y = 0; y < m_rect.bottom; ++y)
+    ReadAlphaRow(y, 0, m_rect.right, mask + static_cast<size_t>(y) * m_rect.right);
+  m_pAlphaMask = mask;
+  m_pAlphaSpans.reset();
+  m_bOpaqueAlpha = false;
+  return true;
 }
 
 // ---- Blit wrappers -------------------------------------------------------------------------

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <list>
+#include <memory>
 #include <vector>
 
 #include "platform/ddraw/ddraw.h"
+#include "zuv32/libs/DDrawMgr/AlphaSpans.h"
 
 class CDirectDrawMgr;
 
@@ -117,10 +119,17 @@ class CDirSurf {
   BYTE* GetAlphaMask() const { return m_pAlphaMask; }
   void FreeAlphaMask();
   // A picture whose alpha is 255 everywhere keeps no mask bytes: it blends
-  // as if its mask were all 255 (mask bytes, when made, take over).
+  // as if its mask were all 255. A mask may be kept as runs instead of bytes.
+  // Mask bytes, when made, take over from either.
   void SetOpaqueAlpha(bool b) { m_bOpaqueAlpha = b; }
-  bool HasOpaqueAlpha() const { return m_bOpaqueAlpha && !m_pAlphaMask; }
-  bool HasAlpha() const { return m_pAlphaMask || m_bOpaqueAlpha; }
+  bool HasOpaqueAlpha() const { return m_bOpaqueAlpha && !m_pAlphaMask && !m_pAlphaSpans; }
+  void SetAlphaSpans(std::unique_ptr<CAlphaSpans> pSpans) { m_pAlphaSpans = std::move(pSpans); }
+  const CAlphaSpans* GetAlphaSpans() const { return m_pAlphaMask ? nullptr : m_pAlphaSpans.get(); }
+  bool HasAlpha() const { return m_pAlphaMask || m_bOpaqueAlpha || m_pAlphaSpans; }
+  // n mask values of row y from x0, whatever form the mask has (255 without one).
+  void ReadAlphaRow(int y, int x0, int n, BYTE* pOut) const;
+  // The mask as bytes (from runs or an opaque picture); false without memory.
+  bool MakeAlphaBytes();
 
   // Blit wrappers (null rectangles = whole surface); answers are DirectDraw results.
   HRESULT BltSurface(CDirSurf* pSource);
@@ -208,6 +217,7 @@ class CDirSurf {
   LONG m_nColorKey = -1;
   BYTE* m_pAlphaMask = nullptr;
   bool m_bOpaqueAlpha = false;
+  std::unique_ptr<CAlphaSpans> m_pAlphaSpans;
   CDirSurf* m_pEffectSurface = nullptr;
   bool m_bLockedShadow = false;
   bool m_bLockedSurface = false;

@@ -79,7 +79,7 @@ bool CDirSurf::CreateEffectSurface() {
     return false;
   }
   if (m_bHasColorKey) e->SetColorKey(m_nColorKey);
-  if (m_pAlphaMask) e->CreateAlphaMask(255);
+  if (m_pAlphaMask || m_pAlphaSpans) e->CreateAlphaMask(255);
   e->SetOpaqueAlpha(HasOpaqueAlpha());
   m_pEffectSurface = e;
   return true;
@@ -88,7 +88,7 @@ bool CDirSurf::CreateEffectSurface() {
 bool CDirSurf::CopyRectWithMask(const RECT* pDstRect, CDirSurf* pSource, const RECT* pSrcRect) {
   if (!pSource || !HasAlpha() || !pSource->HasAlpha() || pSource == this) return false;
   // An opaque target without mask bytes takes only an opaque source.
-  if (!m_pAlphaMask && pSource->m_pAlphaMask) return false;
+  if (!m_pAlphaMask && !pSource->HasOpaqueAlpha()) return false;
   if (pSource->m_nBits != m_nBits) return false;
   RECT d, s;
   if (!ResolveRects(this, pDstRect, pSource, pSrcRect, d, s)) return false;
@@ -100,12 +100,9 @@ bool CDirSurf::CopyRectWithMask(const RECT* pDstRect, CDirSurf* pSource, const R
   for (int y = 0; y < d.bottom - d.top; ++y) {
     std::memcpy(dbits + static_cast<ptrdiff_t>(d.top + y) * dp + d.left * bpp,
                 sbits + static_cast<ptrdiff_t>(s.top + y) * sp + s.left * bpp, static_cast<size_t>(w) * bpp);
-    if (!m_pAlphaMask) continue;
-    BYTE* mask = m_pAlphaMask + static_cast<size_t>(d.top + y) * m_rect.right + d.left;
-    if (pSource->m_pAlphaMask)
-      std::memcpy(mask, pSource->m_pAlphaMask + static_cast<size_t>(s.top + y) * pSource->m_rect.right + s.left, w);
-    else
-      std::memset(mask, 255, w);
+    if (m_pAlphaMask)
+      pSource->ReadAlphaRow(s.top + y, s.left, w,
+                            m_pAlphaMask + static_cast<size_t>(d.top + y) * m_rect.right + d.left);
   }
   pSource->UnlockSource();
   UnlockTarget(&d);
@@ -139,15 +136,18 @@ bool CDirSurf::BltAlphaMasked(const RECT* pDstRect, CDirSurf* pSource, const REC
   job.nSrcByteOffset = s.left * m_nBytesPerPixel;
   job.nDstPitch = dp;
   job.nSrcPitch = sp;
+  const bool copies = nTranslucency == 0 && blitter->OpaqueIsCopy(m_nBits);
+  const int bpp = m_nBytesPerPixel;
+  auto copyRow = [&](int dx, int dy, int sx, int sy, int n) {
+    std::memcpy(dbits + static_cast<ptrdiff_t>(dy) * dp + dx * bpp, sbits + static_cast<ptrdiff_t>(sy) * sp + sx * bpp,
+                static_cast<size_t>(n) * bpp);
+  };
   if (pSource->m_pAlphaMask) {
     job.pMask = pSource->m_pAlphaMask + static_cast<size_t>(s.top) * pSource->m_rect.right + s.left;
     job.nMaskSkip = pSource->m_rect.right - w;
-  } else if (nTranslucency == 0 && blitter->OpaqueIsCopy(m_nBits)) {
+  } else if (copies && !pSource->m_pAlphaSpans) {
     // Opaque: what the blend would give is the source itself.
-    const int bpp = m_nBytesPerPixel;
-    for (int y = 0; y < d.bottom - d.top; ++y)
-      std::memcpy(dbits + static_cast<ptrdiff_t>(d.top + y) * dp + d.left * bpp,
-                  sbits + static_cast<ptrdiff_t>(s.top + y) * sp + s.left * bpp, static_cast<size_t>(w) * bpp);
+    for (int y = 0; y < d.bottom - d.top; ++y) copyRow(d.left, d.top + y, s.left, s.top + y, w);
     pSource->UnlockSource();
     UnlockTarget(&d);
     return true;
@@ -165,15 +165,40 @@ bool CDirSurf::BltAlphaMasked(const RECT* pDstRect, CDirSurf* pSource, const REC
   job.pGreenTable = GetBlendTableGreen();
   job.pBlueTable = GetBlendTableBlue();
   const bool global = nTranslucency != 0;
-  switch (m_nBits) {
-    case 32: global ? blitter->AlphaGlobal32(job) : blitter->Alpha32(job); break;
-    case 24: global ? blitter->AlphaGlobal24(job) : blitter->Alpha24(job); break;
-    default:
-      if (layout == 555)
-        global ? blitter->AlphaGlobal555(job) : blitter->Alpha555(job);
-      else
-        global ? blitter->AlphaGlobal565(job) : blitter->Alpha565(job);
-      break;
+  auto blend = [&](const BlitJob& j) {
+    switch (m_nBits) {
+      case 32: global ? blitter->AlphaGlobal32(j) : blitter->Alpha32(j); break;
+      case 24: global ? blitter->AlphaGlobal24(j) : blitter->Alpha24(j); break;
+      default:
+        if (layout == 555)
+          global ? blitter->AlphaGlobal555(j) : blitter->Alpha555(j);
+        else
+          global ? blitter->AlphaGlobal565(j) : blitter->Alpha565(j);
+        break;
+    }
+  };
+  if (const CAlphaSpans* spans = pSource->GetAlphaSpans()) {
+    // Each pixel's blend depends on its own values alone: the runs of 0 are
+    // left alone, the runs of 255 copied where that is what the blend gives,
+    // and the rest blended a run at a time.
+    for (int y = 0; y < d.bottom - d.top; ++y) {
+      spans->ForRuns(s.top + y, s.left, s.right, [&](int kind, int x, int n, const BYTE* bytes) {
+        const int dx = d.left + (x - s.left);
+        if (kind == CAlphaSpans::kSolid && copies) {
+          copyRow(dx, d.top + y, x, s.top + y, n);
+          return;
+        }
+        BlitJob run = job;
+        run.rcDst = {dx, d.top + y, dx + n, d.top + y + 1};
+        run.nSrcRow = s.top + y;
+        run.nSrcByteOffset = x * bpp;
+        run.pMask = kind == CAlphaSpans::kSolid ? job.pMask : bytes;
+        run.nMaskSkip = 0;
+        blend(run);
+      });
+    }
+  } else {
+    blend(job);
   }
   pSource->UnlockSource();
   UnlockTarget(&d);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "platform/core/resources.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
@@ -440,10 +441,23 @@ bool LoadKitImageIntoSurface(COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const 
   } else {
     pSurf->Unlock(&all);
   }
-  if (alpha && trimmed && trim.bOpaque) {
+  if (!alpha) return true;
+  if (trimmed) {
     pSurf->FreeAlphaMask();
-    pSurf->SetOpaqueAlpha(true);
-  } else if (alpha && (pSurf->GetAlphaMask() || pSurf->CreateAlphaMask(255))) {
+    if (trim.bOpaque) {
+      pSurf->SetOpaqueAlpha(true);
+      return true;
+    }
+    // Runs instead of bytes where they take less than half the memory.
+    std::vector<const BYTE*> rows((size_t)h);
+    for (int y = 0; y < h; ++y) rows[(size_t)y] = img.AlphaGetPointer(trim.nLeft, fullH - 1 - (trim.nTop + y));
+    auto spans = std::make_unique<CAlphaSpans>();
+    if (spans->Build(w, h, rows.data()) && spans->GetSize() < (size_t)w * h / 2) {
+      pSurf->SetAlphaSpans(std::move(spans));
+      return true;
+    }
+  }
+  if (pSurf->GetAlphaMask() || pSurf->CreateAlphaMask(255)) {
     // No mask when its memory cannot be had; the load still succeeds.
     BYTE* mask = pSurf->GetAlphaMask();
     for (int y = 0; y < h; ++y)

@@ -178,14 +178,14 @@ struct LockedSurface {
 }  // namespace
 
 // A surface that keeps only part of the picture becomes the whole: the
-// pixels left out get their one colour and alpha 0; an opaque picture gets
-// its mask bytes. False when the memory cannot be had (the part stays).
+// pixels left out get their one colour and alpha 0; a mask kept as runs or
+// an opaque picture gets its mask bytes. False when the memory cannot be had (the part stays).
 bool CImageFrame::MakeWhole() {
   auto* off = dynamic_cast<COffscreenSurf*>(m_pSurface);
   CDirectDrawMgr* mgr = Ddm();
   if (!off || !mgr) return true;
   if (!off->IsPartial()) {
-    if (off->HasOpaqueAlpha() && !off->CreateAlphaMask(255)) return false;
+    if (!off->MakeAlphaBytes()) return false;
     off->SetTrimToAlpha(false);
     return true;
   }
@@ -215,11 +215,7 @@ bool CImageFrame::MakeWhole() {
   for (int y = 0; y < ph; ++y) {
     std::memcpy(to.bits + (ptrdiff_t)(part.nTop + y) * to.pitch + (ptrdiff_t)part.nLeft * bpp,
                 from.bits + (ptrdiff_t)y * from.pitch, (size_t)pw * bpp);
-    BYTE* m = mask + (size_t)(part.nTop + y) * part.nWidth + part.nLeft;
-    if (off->GetAlphaMask())
-      std::memcpy(m, off->GetAlphaMask() + (size_t)y * pw, pw);
-    else
-      std::memset(m, 255, pw);
+    off->ReadAlphaRow(y, 0, pw, mask + (size_t)(part.nTop + y) * part.nWidth + part.nLeft);
   }
   from.Done(false);
   to.Done(true);

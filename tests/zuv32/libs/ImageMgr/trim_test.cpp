@@ -47,35 +47,51 @@ Picture Make(int w, int h, const std::function<int(int, int)>& alpha, Rgba clear
 
 bool In(int x, int y, int x0, int y0, int x1, int y1) { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
 
+enum class Form { Bytes, Runs, Opaque };  // how the kept surface holds its alpha
+
 struct Fixture {
   const char* name;
   Picture pic;
   bool trimmed;  // the surface is smaller than the frame
-  bool opaque;   // no mask bytes
+  Form form;
 };
 
 std::vector<Fixture> Fixtures() {
   return {
-      {"opaque", Make(6, 5, [](int, int) { return 255; }), false, true},
+      {"opaque", Make(6, 5, [](int, int) { return 255; }), false, Form::Opaque},
       {"binary alpha", Make(7, 6, [](int x, int y) { return In(x, y, 2, 1, 4, 4) && (x + y) % 3 ? 255 : 0; }), true,
-       false},
+       Form::Bytes},
       {"partial alpha", Make(7, 6, [](int x, int y) { return In(x, y, 1, 2, 5, 4) ? 30 * x + 9 * y + 1 : 0; }), true,
-       false},
+       Form::Bytes},
       {"partial alpha, black around",
        Make(
            6, 6, [](int x, int y) { return In(x, y, 2, 2, 3, 4) ? 90 : 0; }, Rgba{0, 0, 0, 0}),
-       true, false},
-      {"fully transparent", Make(5, 4, [](int, int) { return 0; }), true, false},
-      {"alpha at the left edge", Make(6, 5, [](int x, int y) { return x == 0 && y > 0 ? 200 : 0; }), true, false},
-      {"alpha at the right edge", Make(6, 5, [](int x, int y) { return x == 5 && y < 3 ? 255 : 0; }), true, false},
-      {"alpha at the top edge", Make(6, 5, [](int x, int y) { return y == 0 && x > 1 ? 128 : 0; }), true, false},
-      {"alpha at the bottom edge", Make(6, 5, [](int x, int y) { return y == 4 && x < 4 ? 255 : 0; }), true, false},
-      {"alpha at every edge", Make(5, 4, [](int x, int y) { return (x + y) % 4 == 0 ? 255 : 0; }), false, false},
+       true, Form::Bytes},
+      {"fully transparent", Make(5, 4, [](int, int) { return 0; }), true, Form::Bytes},
+      {"alpha at the left edge", Make(6, 5, [](int x, int y) { return x == 0 && y > 0 ? 200 : 0; }), true, Form::Bytes},
+      {"alpha at the right edge", Make(6, 5, [](int x, int y) { return x == 5 && y < 3 ? 255 : 0; }), true,
+       Form::Bytes},
+      {"alpha at the top edge", Make(6, 5, [](int x, int y) { return y == 0 && x > 1 ? 128 : 0; }), true, Form::Bytes},
+      {"alpha at the bottom edge", Make(6, 5, [](int x, int y) { return y == 4 && x < 4 ? 255 : 0; }), true,
+       Form::Bytes},
+      {"alpha at every edge", Make(5, 4, [](int x, int y) { return (x + y) % 4 == 0 ? 255 : 0; }), false, Form::Bytes},
       {"transparent pixels of many colours", Make(6, 5, [](int x, int y) { return In(x, y, 2, 2, 3, 3) ? 255 : -1; }),
-       false, false},
-      {"1x1 opaque", Make(1, 1, [](int, int) { return 255; }), false, true},
-      {"1x1 half", Make(1, 1, [](int, int) { return 100; }), false, false},
-      {"1x1 transparent", Make(1, 1, [](int, int) { return 0; }), false, false},
+       false, Form::Bytes},
+      {"wide binary alpha",
+       Make(60, 7, [](int x, int y) { return In(x, y, 3, 1, 55, 6) && (x / 9 + y) % 3 ? 255 : 0; }), true, Form::Runs},
+      {"wide partial alpha",
+       Make(60, 14,
+            [](int x, int y) {
+              return !In(x, y, 2, 1, 57, 12) ? 0 : x % 30 == 0 ? 77 : x % 30 == 1 ? 180 : y == 3 && x > 20 ? 3 : 255;
+            }),
+       true, Form::Runs},
+      {"wide opaque rows between clear ones",
+       Make(50, 6, [](int, int y) { return y == 0 || y == 5 ? 0
+                                           : y == 3         ? 254
+                                                            : 255; }), true, Form::Runs},
+      {"1x1 opaque", Make(1, 1, [](int, int) { return 255; }), false, Form::Opaque},
+      {"1x1 half", Make(1, 1, [](int, int) { return 100; }), false, Form::Bytes},
+      {"1x1 transparent", Make(1, 1, [](int, int) { return 0; }), false, Form::Bytes},
   };
 }
 
@@ -220,7 +236,9 @@ TEST_F(TrimTable, EveryDrawEqualsTheWholePicture) {
           CDirSurf* kept = f.GetStoredSurface();
           const bool smaller = kept->GetWidth() < fx.pic.w || kept->GetHeight() < fx.pic.h;
           EXPECT_EQ(smaller, fx.trimmed) << what;
-          EXPECT_EQ(kept->GetAlphaMask() == nullptr, fx.opaque) << what;
+          const Form form = kept->HasOpaqueAlpha() ? Form::Opaque : kept->GetAlphaSpans() ? Form::Runs : Form::Bytes;
+          EXPECT_EQ(form, fx.form) << what;
+          EXPECT_TRUE(kept->HasAlpha()) << what;
         }
         for (const Mode& m : kModes) {
           CImageFrame trimmed, whole;
