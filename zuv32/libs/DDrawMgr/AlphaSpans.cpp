@@ -9,26 +9,33 @@ int KindOf(BYTE a) { return a == 0 ? CAlphaSpans::kClear : a == 255 ? CAlphaSpan
 
 bool CAlphaSpans::Build(int nWidth, int nHeight, const BYTE* const* pRows) {
   if (nWidth <= 0 || nHeight <= 0 || !pRows) return false;
-  try {
-    m_runs.clear();
-    m_bytes.clear();
-    m_rows.assign((size_t)nHeight, Row{0, 0});
+  // Two passes: the counts first, so each vector is allocated once.
+  for (int pass = 0; pass < 2; ++pass) {
+    size_t runs = 0, bytes = 0;
     for (int y = 0; y < nHeight; ++y) {
       const BYTE* a = pRows[y];
-      m_rows[(size_t)y] = Row{(uint32_t)m_runs.size(), (uint32_t)m_bytes.size()};
+      if (pass) m_rows[(size_t)y] = Row{(uint32_t)runs, (uint32_t)bytes};
       for (int x = 0; x < nWidth;) {
         const int kind = KindOf(a[x]);
         int end = x + 1;
         while (end < nWidth && end - x < kLengthMask && KindOf(a[end]) == kind) ++end;
-        m_runs.push_back((uint16_t)(kind << kKindShift | (end - x)));
-        if (kind == kBlend) m_bytes.insert(m_bytes.end(), a + x, a + end);
+        if (pass) {
+          m_runs[runs] = (uint16_t)(kind << kKindShift | (end - x));
+          if (kind == kBlend) std::memcpy(m_bytes.data() + bytes, a + x, (size_t)(end - x));
+        }
+        ++runs;
+        if (kind == kBlend) bytes += (size_t)(end - x);
         x = end;
       }
     }
-    m_runs.shrink_to_fit();
-    m_bytes.shrink_to_fit();
-  } catch (const std::bad_alloc&) {
-    return false;
+    if (pass) break;
+    try {
+      m_rows.assign((size_t)nHeight, Row{0, 0});
+      m_runs.assign(runs, 0);
+      m_bytes.assign(bytes, 0);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
   }
   m_nWidth = nWidth;
   m_nHeight = nHeight;

@@ -1,7 +1,8 @@
 // The image manager: named sets of image frames filled from archive folders,
 // restored or reloaded after the display lost its surfaces or changed mode,
 // removed by name or prefix. A frame is a surface or a run-length frame with
-// its hot spot and offset and draws itself for a drawable object.
+// its hot spot and offset and draws itself for a drawable object; a picture
+// with alpha keeps only its alpha bounding box in the surface.
 #pragma once
 
 #include <map>
@@ -93,10 +94,8 @@ class CImageFrame : public CEngineObject, public CSpriteFrame {
   // alpha bounding box is made whole for good first: callers read or write
   // its pixels and its mask).
   CDirSurf* GetSurface();
-  // The surface as kept, and where its pixels lie in the frame.
+  // The surface as kept (a picture with alpha: its alpha bounding box).
   CDirSurf* GetStoredSurface() const { return m_pSurface; }
-  int GetPartLeft() const { return m_nPartX; }
-  int GetPartTop() const { return m_nPartY; }
   CRleFrame* GetRleFrame() const { return m_pRle.get(); }
 
  private:
