@@ -37,6 +37,8 @@ class CBlitter {
   virtual void Alpha555(const BlitJob& job);
   virtual void AlphaGlobal565(const BlitJob& job);
   virtual void Alpha565(const BlitJob& job);
+  // Whether a mask byte of 255 without a weight gives the source pixel as it is.
+  virtual bool OpaqueIsCopy(int nBits) const { return nBits != 32; }
   virtual const char* Name() const { return "386"; }
 };
 
@@ -45,6 +47,7 @@ class CBlitterMMX : public CBlitter {
  public:
   void AlphaGlobal32(const BlitJob& job) override;
   void Alpha32(const BlitJob& job) override;
+  bool OpaqueIsCopy(int) const override { return true; }
   const char* Name() const override { return "MMX"; }
 };
 class CBlitterSSE : public CBlitterMMX {

@@ -286,10 +286,11 @@ CDirSurf* CDirectDrawMgr::CreateSysMemSurface(int nWidth, int nHeight, int nDept
   return CreateSurface(nWidth, nHeight, nDepth, nCaps | DDSCAPS_SYSTEMMEMORY | DDSCAPS_OFFSCREENPLAIN, nColorKey);
 }
 
-CDirSurf* CDirectDrawMgr::CreateSurfaceFromData(const void* pData, int nType, DWORD nSize, DWORD nCaps,
-                                                LONG nColorKey) {
+CDirSurf* CDirectDrawMgr::CreateSurfaceFromData(const void* pData, int nType, DWORD nSize, DWORD nCaps, LONG nColorKey,
+                                                bool bTrimToAlpha) {
   auto* s = new (std::nothrow) COffscreenSurf;
   if (!s) return nullptr;
+  s->SetTrimToAlpha(bTrimToAlpha);
   if (!s->LoadFromData(this, pData, nType, nSize, nCaps, nColorKey)) {
     delete s;
     return nullptr;

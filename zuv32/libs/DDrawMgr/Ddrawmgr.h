@@ -37,7 +37,9 @@ class CDirectDrawMgr {
   // Surface factories; null on failure.
   CDirSurf* CreateSurface(int nWidth, int nHeight, int nDepth, DWORD nCaps, LONG nColorKey);
   CDirSurf* CreateSysMemSurface(int nWidth, int nHeight, int nDepth, DWORD nCaps, LONG nColorKey);
-  CDirSurf* CreateSurfaceFromData(const void* pData, int nType, DWORD nSize, DWORD nCaps, LONG nColorKey);
+  // bTrimToAlpha: see COffscreenSurf::SetTrimToAlpha.
+  CDirSurf* CreateSurfaceFromData(const void* pData, int nType, DWORD nSize, DWORD nCaps, LONG nColorKey,
+                                  bool bTrimToAlpha = false);
   CDirSurf* CreateSurfaceFromFile(const char* sPath, DWORD nCaps, LONG nColorKey);
   CDirSurf* CreatePrimarySurface(DWORD nCaps, DWORD nDescFlags, int nBackBufferCount);
   CDirSurf* CreateFlipChain(int nBackBufferCount);

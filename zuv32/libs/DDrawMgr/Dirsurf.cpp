@@ -584,13 +584,37 @@ bool CDirSurf::FillAlphaMask(BYTE nValue) {
 void CDirSurf::FreeAlphaMask() {
   delete[] m_pAlphaMask;
   m_pAlphaMask = nullptr;
+  m_bOpaqueAlpha = false;
+  m_pAlphaSpans.reset();
+}
+
+void CDirSurf::ReadAlphaRow(int y, int x0, int n, BYTE* pOut) const {
+  if (m_pAlphaMask)
+    std::memcpy(pOut, m_pAlphaMask + static_cast<size_t>(y) * m_rect.right + x0, static_cast<size_t>(n));
+  else if (m_pAlphaSpans)
+    m_pAlphaSpans->ExpandRow(y, x0, n, pOut);
+  else
+    std::memset(pOut, 255, static_cast<size_t>(n));
+}
+
+bool CDirSurf::MakeAlphaBytes() {
+  if (m_pAlphaMask || !HasAlpha()) return true;
+  const size_t n = static_cast<size_t>(m_rect.right) * m_rect.bottom;
+  BYTE* mask = n ? new (std::nothrow) BYTE[n] : nullptr;
+  if (!mask) return false;
+  for (int y = 0; y < m_rect.bottom; ++y)
+    ReadAlphaRow(y, 0, m_rect.right, mask + static_cast<size_t>(y) * m_rect.right);
+  m_pAlphaMask = mask;
+  m_pAlphaSpans.reset();
+  m_bOpaqueAlpha = false;
+  return true;
 }
 
 // ---- Blit wrappers -------------------------------------------------------------------------
 HRESULT CDirSurf::DoBlt(bool bShadow, const RECT* pDstRect, CDirSurf* pSource, const RECT* pSrcRect, DWORD nFlags,
                         DDBLTFX* pFx) {
   if (!pSource) return DDERR_INVALIDPARAMS;
-  if (pSource->m_pAlphaMask) {
+  if (pSource->HasAlpha()) {
     // The masked blend writes the shadow and the surface together.
     if (bShadow) return DD_OK;
     return BltAlphaMasked(pDstRect, pSource, pSrcRect, 0) ? DD_OK : E_FAIL;
@@ -616,7 +640,7 @@ HRESULT CDirSurf::DoBlt(bool bShadow, const RECT* pDstRect, CDirSurf* pSource, c
 
 HRESULT CDirSurf::DoBltFast(bool bShadow, int x, int y, CDirSurf* pSource, const RECT* pSrcRect, DWORD nTrans) {
   if (!pSource) return DDERR_INVALIDPARAMS;
-  if (pSource->m_pAlphaMask) {
+  if (pSource->HasAlpha()) {
     if (bShadow) return DD_OK;
     const RECT& sr = pSrcRect ? *pSrcRect : pSource->m_rect;
     RECT dr = {x, y, x + (sr.right - sr.left), y + (sr.bottom - sr.top)};

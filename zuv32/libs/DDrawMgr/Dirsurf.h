@@ -3,9 +3,11 @@
 #pragma once
 
 #include <list>
+#include <memory>
 #include <vector>
 
 #include "platform/ddraw/ddraw.h"
+#include "zuv32/libs/DDrawMgr/AlphaSpans.h"
 
 class CDirectDrawMgr;
 
@@ -116,6 +118,18 @@ class CDirSurf {
   bool FillAlphaMask(BYTE nValue);
   BYTE* GetAlphaMask() const { return m_pAlphaMask; }
   void FreeAlphaMask();
+  // A picture whose alpha is 255 everywhere keeps no mask bytes: it blends
+  // as if its mask were all 255. A mask may be kept as runs instead of bytes.
+  // Mask bytes, when made, take over from either.
+  void SetOpaqueAlpha(bool b) { m_bOpaqueAlpha = b; }
+  bool HasOpaqueAlpha() const { return m_bOpaqueAlpha && !m_pAlphaMask && !m_pAlphaSpans; }
+  void SetAlphaSpans(std::unique_ptr<CAlphaSpans> pSpans) { m_pAlphaSpans = std::move(pSpans); }
+  const CAlphaSpans* GetAlphaSpans() const { return m_pAlphaMask ? nullptr : m_pAlphaSpans.get(); }
+  bool HasAlpha() const { return m_pAlphaMask || m_bOpaqueAlpha || m_pAlphaSpans; }
+  // n mask values of row y from x0, whatever form the mask has (255 without one).
+  void ReadAlphaRow(int y, int x0, int n, BYTE* pOut) const;
+  // The mask as bytes (from runs or an opaque picture); false without memory.
+  bool MakeAlphaBytes();
 
   // Blit wrappers (null rectangles = whole surface); answers are DirectDraw results.
   HRESULT BltSurface(CDirSurf* pSource);
@@ -202,20 +216,44 @@ class CDirSurf {
   bool m_bHasColorKey = false;
   LONG m_nColorKey = -1;
   BYTE* m_pAlphaMask = nullptr;
+  bool m_bOpaqueAlpha = false;
+  std::unique_ptr<CAlphaSpans> m_pAlphaSpans;
   CDirSurf* m_pEffectSurface = nullptr;
   bool m_bLockedShadow = false;
   bool m_bLockedSurface = false;
 };
 
+// The part of a decoded picture a surface keeps: the whole picture unless
+// its loader was asked to trim it to the alpha bounding box.
+struct SurfacePart {
+  int nWidth = 0;  // the whole picture
+  int nHeight = 0;
+  int nLeft = 0;  // where the surface's pixels lie in it
+  int nTop = 0;
+  DWORD nFill = 0;  // the one pixel value (surface format) of every pixel left out; all are fully transparent
+};
+
 class COffscreenSurf : public CDirSurf {
  public:
   int GetKind() const override { return 2; }
+  // Asks the loaders to keep only the alpha bounding box of a picture with
+  // alpha (when all the pixels outside it are one colour) and no mask bytes
+  // for an opaque one.
+  void SetTrimToAlpha(bool b) { m_bTrim = b; }
+  bool GetTrimToAlpha() const { return m_bTrim; }
+  const SurfacePart& GetPart() const { return m_part; }
+  void SetPart(const SurfacePart& part) { m_part = part; }
+  bool IsPartial() const { return m_part.nWidth > 0 && (m_part.nWidth != GetWidth() || m_part.nHeight != GetHeight()); }
   virtual bool LoadFromData(CDirectDrawMgr* pMgr, const void* pData, int nType, DWORD nSize, DWORD nCaps,
                             LONG nColorKey);
   virtual bool LoadFromFile(CDirectDrawMgr* pMgr, const char* sPath, DWORD nCaps, LONG nColorKey);
   virtual bool CreateOfSize(CDirectDrawMgr* pMgr, int nWidth, int nHeight, int nDepth, DWORD nCaps, LONG nColorKey);
   bool LoadIntoExisting(CDirectDrawMgr* pMgr, const void* pData, int nType, DWORD nSize, LONG nFlags);
   bool LoadFileIntoExisting(CDirectDrawMgr* pMgr, const char* sPath, LONG nFlags);
+
+ private:
+  bool m_bTrim = false;
+  SurfacePart m_part;
 };
 
 class CPrimarySurf : public CDirSurf {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "zuv32/libs/DDrawMgr/Blitter.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
@@ -40,6 +41,20 @@ bool BlendableDepth(int nBits, int& layout) {
   return nBits == 24 || nBits == 32;
 }
 
+// A mask row of 255s at least nWidth long (the mask of an opaque picture,
+// read again for every row).
+const BYTE* OpaqueMaskRow(int nWidth) {
+  static std::vector<BYTE> row;
+  if (row.size() < static_cast<size_t>(nWidth)) {
+    try {
+      row.assign(static_cast<size_t>(nWidth), 255);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  }
+  return row.data();
+}
+
 }  // namespace
 
 bool CDirSurf::LockPair(CDirSurf* pSource, BYTE*& pDst, LONG& nDstPitch, const BYTE*& pSrc, LONG& nSrcPitch) {
@@ -64,13 +79,16 @@ bool CDirSurf::CreateEffectSurface() {
     return false;
   }
   if (m_bHasColorKey) e->SetColorKey(m_nColorKey);
-  if (m_pAlphaMask) e->CreateAlphaMask(255);
+  if (m_pAlphaMask || m_pAlphaSpans) e->CreateAlphaMask(255);
+  e->SetOpaqueAlpha(HasOpaqueAlpha());
   m_pEffectSurface = e;
   return true;
 }
 
 bool CDirSurf::CopyRectWithMask(const RECT* pDstRect, CDirSurf* pSource, const RECT* pSrcRect) {
-  if (!pSource || !m_pAlphaMask || !pSource->m_pAlphaMask || pSource == this) return false;
+  if (!pSource || !HasAlpha() || !pSource->HasAlpha() || pSource == this) return false;
+  // An opaque target without mask bytes takes only an opaque source.
+  if (!m_pAlphaMask && !pSource->HasOpaqueAlpha()) return false;
   if (pSource->m_nBits != m_nBits) return false;
   RECT d, s;
   if (!ResolveRects(this, pDstRect, pSource, pSrcRect, d, s)) return false;
@@ -82,8 +100,9 @@ bool CDirSurf::CopyRectWithMask(const RECT* pDstRect, CDirSurf* pSource, const R
   for (int y = 0; y < d.bottom - d.top; ++y) {
     std::memcpy(dbits + static_cast<ptrdiff_t>(d.top + y) * dp + d.left * bpp,
                 sbits + static_cast<ptrdiff_t>(s.top + y) * sp + s.left * bpp, static_cast<size_t>(w) * bpp);
-    std::memcpy(m_pAlphaMask + static_cast<size_t>(d.top + y) * m_rect.right + d.left,
-                pSource->m_pAlphaMask + static_cast<size_t>(s.top + y) * pSource->m_rect.right + s.left, w);
+    if (m_pAlphaMask)
+      pSource->ReadAlphaRow(s.top + y, s.left, w,
+                            m_pAlphaMask + static_cast<size_t>(d.top + y) * m_rect.right + d.left);
   }
   pSource->UnlockSource();
   UnlockTarget(&d);
@@ -93,7 +112,7 @@ bool CDirSurf::CopyRectWithMask(const RECT* pDstRect, CDirSurf* pSource, const R
 bool CDirSurf::BltAlphaMasked(const RECT* pDstRect, CDirSurf* pSource, const RECT* pSrcRect, int nTranslucency) {
   if (nTranslucency >= 255) return true;
   if (m_nBits == 16 && nTranslucency > 247) return true;
-  if (!pSource || pSource == this || !pSource->m_pAlphaMask || pSource->m_nBits != m_nBits) return false;
+  if (!pSource || pSource == this || !pSource->HasAlpha() || pSource->m_nBits != m_nBits) return false;
   RECT d, s;
   if (!ResolveRects(this, pDstRect, pSource, pSrcRect, d, s)) return false;
   CBlitter* blitter = GetBlitter();
@@ -117,22 +136,69 @@ bool CDirSurf::BltAlphaMasked(const RECT* pDstRect, CDirSurf* pSource, const REC
   job.nSrcByteOffset = s.left * m_nBytesPerPixel;
   job.nDstPitch = dp;
   job.nSrcPitch = sp;
-  job.pMask = pSource->m_pAlphaMask + static_cast<size_t>(s.top) * pSource->m_rect.right + s.left;
-  job.nMaskSkip = pSource->m_rect.right - w;
+  const bool copies = nTranslucency == 0 && blitter->OpaqueIsCopy(m_nBits);
+  const int bpp = m_nBytesPerPixel;
+  auto copyRow = [&](int dx, int dy, int sx, int sy, int n) {
+    std::memcpy(dbits + static_cast<ptrdiff_t>(dy) * dp + dx * bpp, sbits + static_cast<ptrdiff_t>(sy) * sp + sx * bpp,
+                static_cast<size_t>(n) * bpp);
+  };
+  if (pSource->m_pAlphaMask) {
+    job.pMask = pSource->m_pAlphaMask + static_cast<size_t>(s.top) * pSource->m_rect.right + s.left;
+    job.nMaskSkip = pSource->m_rect.right - w;
+  } else if (copies && !pSource->m_pAlphaSpans) {
+    // Opaque: what the blend would give is the source itself.
+    for (int y = 0; y < d.bottom - d.top; ++y) copyRow(d.left, d.top + y, s.left, s.top + y, w);
+    pSource->UnlockSource();
+    UnlockTarget(&d);
+    return true;
+  } else {
+    job.pMask = OpaqueMaskRow(w);
+    job.nMaskSkip = -w;  // the same row again
+  }
+  if (!job.pMask) {
+    pSource->UnlockSource();
+    UnlockTarget(nullptr);
+    return false;
+  }
   job.nWeight = 255 - nTranslucency;
   job.pRedTable = GetBlendTableRed();
   job.pGreenTable = GetBlendTableGreen();
   job.pBlueTable = GetBlendTableBlue();
   const bool global = nTranslucency != 0;
-  switch (m_nBits) {
-    case 32: global ? blitter->AlphaGlobal32(job) : blitter->Alpha32(job); break;
-    case 24: global ? blitter->AlphaGlobal24(job) : blitter->Alpha24(job); break;
-    default:
-      if (layout == 555)
-        global ? blitter->AlphaGlobal555(job) : blitter->Alpha555(job);
-      else
-        global ? blitter->AlphaGlobal565(job) : blitter->Alpha565(job);
-      break;
+  auto blend = [&](const BlitJob& j) {
+    switch (m_nBits) {
+      case 32: global ? blitter->AlphaGlobal32(j) : blitter->Alpha32(j); break;
+      case 24: global ? blitter->AlphaGlobal24(j) : blitter->Alpha24(j); break;
+      default:
+        if (layout == 555)
+          global ? blitter->AlphaGlobal555(j) : blitter->Alpha555(j);
+        else
+          global ? blitter->AlphaGlobal565(j) : blitter->Alpha565(j);
+        break;
+    }
+  };
+  if (const CAlphaSpans* spans = pSource->GetAlphaSpans()) {
+    // Each pixel's blend depends on its own values alone: the runs of 0 are
+    // left alone, the runs of 255 copied where that is what the blend gives,
+    // and the rest blended a run at a time.
+    for (int y = 0; y < d.bottom - d.top; ++y) {
+      spans->ForRuns(s.top + y, s.left, s.right, [&](int kind, int x, int n, const BYTE* bytes) {
+        const int dx = d.left + (x - s.left);
+        if (kind == CAlphaSpans::kSolid && copies) {
+          copyRow(dx, d.top + y, x, s.top + y, n);
+          return;
+        }
+        BlitJob run = job;
+        run.rcDst = {dx, d.top + y, dx + n, d.top + y + 1};
+        run.nSrcRow = s.top + y;
+        run.nSrcByteOffset = x * bpp;
+        run.pMask = kind == CAlphaSpans::kSolid ? job.pMask : bytes;
+        run.nMaskSkip = 0;
+        blend(run);
+      });
+    }
+  } else {
+    blend(job);
   }
   pSource->UnlockSource();
   UnlockTarget(&d);
@@ -144,7 +210,7 @@ CDirSurf* CDirSurf::RunEffectChain(CDirSurf* pSource, const CColorEffect* pEffec
   for (const CColorEffect* e = pEffects; e; e = e->pNext) {
     if (!cur->CreateEffectSurface()) continue;
     CDirSurf* fx = cur->m_pEffectSurface;
-    if (cur->m_pAlphaMask && fx->m_pAlphaMask) {
+    if (cur->HasAlpha() && fx->HasAlpha()) {
       if (!fx->CopyRectWithMask(nullptr, cur, nullptr)) continue;
     } else {
       if (!fx->m_pSurface || FAILED(fx->m_pSurface->BltFast(0, 0, cur->ReadSurface(), nullptr, DDBLTFAST_WAIT)))
@@ -174,7 +240,7 @@ HRESULT CDirSurf::PlainCopy(const RECT& dst, CDirSurf* pSource, const RECT& src)
 HRESULT CDirSurf::BltTranslucent(const RECT* pDstRect, CDirSurf* pSource, const RECT* pSrcRect, int nTranslucency,
                                  const CColorEffect* pEffects) {
   if (!pSource) return DDERR_INVALIDPARAMS;
-  if (pSource->m_pAlphaMask) return BltTranslucentMasked(pDstRect, pSource, pSrcRect, nTranslucency, pEffects);
+  if (pSource->HasAlpha()) return BltTranslucentMasked(pDstRect, pSource, pSrcRect, nTranslucency, pEffects);
   const int t = nTranslucency;
   if (t >= 255) return DD_OK;
   if (m_nBits == 16 && t >= 248) return DD_OK;
@@ -188,7 +254,7 @@ HRESULT CDirSurf::BltTranslucent(const RECT* pDstRect, CDirSurf* pSource, const 
 HRESULT CDirSurf::BltTranslucentMasked(const RECT* pDstRect, CDirSurf* pSource, const RECT* pSrcRect, int nTranslucency,
                                        const CColorEffect* pEffects) {
   if (!pSource) return DDERR_INVALIDPARAMS;
-  if (!pSource->m_pAlphaMask) return BltTranslucent(pDstRect, pSource, pSrcRect, nTranslucency, pEffects);
+  if (!pSource->HasAlpha()) return BltTranslucent(pDstRect, pSource, pSrcRect, nTranslucency, pEffects);
   if (nTranslucency >= 255 || (m_nBits == 16 && nTranslucency > 247)) return DD_OK;
   CDirSurf* src = RunEffectChain(pSource, pEffects);
   return BltAlphaMasked(pDstRect, src, pSrcRect, nTranslucency) ? DD_OK : E_FAIL;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "platform/core/resources.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
@@ -288,14 +289,107 @@ bool LoadImageIntoSurface(COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const Loa
   return true;
 }
 
+namespace {
+
+// One kit pixel (blue, green, red) in a surface format of bpp bytes.
+inline void PackKitPixel(const uint8_t* src, int bpp, const CPixelLayout& layout, const PALETTEENTRY* pal,
+                         uint8_t* out) {
+  switch (bpp) {
+    case 1: out[0] = (uint8_t)NearestIndex(pal, src[2], src[1], src[0]); break;
+    case 2: {
+      const WORD v = layout.Pack(src[2], src[1], src[0]);
+      out[0] = (uint8_t)(v & 0xFF);
+      out[1] = (uint8_t)(v >> 8);
+      break;
+    }
+    case 3: std::memcpy(out, src, 3); break;
+    default:
+      out[0] = src[0];
+      out[1] = src[1];
+      out[2] = src[2];
+      out[3] = 0;
+      break;
+  }
+}
+
+// What a trimmed surface keeps of a picture with alpha: the bounding box of
+// its pixels with alpha above 0 (one pixel at the corner when there are none)
+// when every pixel outside it has one colour, else the whole picture; and
+// whether all the alpha is 255.
+struct AlphaTrim {
+  int nLeft = 0, nTop = 0, nWidth = 0, nHeight = 0;
+  bool bOpaque = true;
+  const uint8_t* pFill = nullptr;  // a kit pixel left out, null when none is
+};
+
+AlphaTrim TrimOfAlpha(const CQorImage& img) {
+  const int w = (int)img.GetWidth(), h = (int)img.GetHeight();
+  int left = w, right = -1, top = h, bottom = -1;
+  AlphaTrim t;
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* a = img.AlphaGetPointer(0, h - 1 - y);
+    int x0 = 0;
+    while (x0 < w && a[x0] == 0) ++x0;
+    if (x0 == w) {
+      t.bOpaque = false;
+      continue;
+    }
+    int x1 = w - 1;
+    while (a[x1] == 0) --x1;
+    if (t.bOpaque)
+      for (int x = 0; x < w; ++x)
+        if (a[x] != 255) {
+          t.bOpaque = false;
+          break;
+        }
+    left = std::min(left, x0);
+    right = std::max(right, x1);
+    top = std::min(top, y);
+    bottom = y;
+  }
+  if (right < 0) left = right = top = bottom = 0;
+  t.nLeft = left, t.nTop = top, t.nWidth = right - left + 1, t.nHeight = bottom - top + 1;
+  // Every pixel outside the box must be the same, or the box is the whole.
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* row = img.GetBits(h - 1 - y);
+    const bool inRows = y >= top && y <= bottom;
+    for (int x = 0; x < w; ++x) {
+      if (inRows && x == left) {
+        x = right;
+        continue;
+      }
+      const uint8_t* p = row + x * 3;
+      if (!t.pFill) {
+        t.pFill = p;
+      } else if (std::memcmp(p, t.pFill, 3) != 0) {
+        t.nLeft = t.nTop = 0, t.nWidth = w, t.nHeight = h;
+        t.pFill = nullptr;
+        return t;
+      }
+    }
+  }
+  return t;
+}
+
+}  // namespace
+
 // A decoded picture straight into the surface's format, one pass over its
 // rows with the same packing as ConvertPixels, without an intermediate copy.
+// A surface asked to trim keeps only the part TrimOfAlpha gives.
 bool LoadKitImageIntoSurface(COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const CQorImage& img, bool bKeepAlpha,
                              bool bCreate, DWORD nCaps) {
   if (!img.IsValid() || img.GetBpp() != 24 || !pSurf || !pMgr) return false;
-  const int w = (int)img.GetWidth(), h = (int)img.GetHeight();
+  const int fullW = (int)img.GetWidth(), fullH = (int)img.GetHeight();
   const bool alpha = bKeepAlpha && img.AlphaIsValid();
-  if (!bCreate && (pSurf->GetWidth() != w || pSurf->GetHeight() != h)) return false;
+  AlphaTrim trim;
+  trim.nWidth = fullW, trim.nHeight = fullH, trim.bOpaque = false;
+  const bool trimmed = alpha && pSurf->GetTrimToAlpha();
+  if (trimmed) trim = TrimOfAlpha(img);
+  const int w = trim.nWidth, h = trim.nHeight;
+  if (!bCreate) {
+    if (pSurf->GetWidth() != w || pSurf->GetHeight() != h) return false;
+    if (trimmed && (pSurf->GetPart().nLeft != trim.nLeft || pSurf->GetPart().nTop != trim.nTop)) return false;
+  }
   const int depth = bCreate ? pMgr->GetDisplayDepth() : pSurf->GetBitsPerPixel();
   const PALETTEENTRY* pal = GetImageLoaderPalette();
   const int bpp = depth == 16 ? 2 : depth == 24 ? 3 : depth == 32 ? 4 : depth == 8 ? 1 : 0;
@@ -305,13 +399,18 @@ bool LoadKitImageIntoSurface(COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const 
     if (!pSurf->Create(pMgr, w, h, 0, nCaps | DDSCAPS_OFFSCREENPLAIN)) return false;
     if (pSurf->GetWidth() != w || pSurf->GetHeight() != h || pSurf->GetBitsPerPixel() != depth) return false;
   }
+  const CPixelLayout& layout = DisplayLayout();
+  SurfacePart part;
+  part.nWidth = fullW, part.nHeight = fullH, part.nLeft = trim.nLeft, part.nTop = trim.nTop;
+  if (trim.pFill) PackKitPixel(trim.pFill, bpp, layout, pal, reinterpret_cast<uint8_t*>(&part.nFill));
+  pSurf->SetPart(part);
   const bool shadow = pSurf->HasShadow() && !pSurf->GetDirectMode();
   LONG pitch = 0;
   BYTE* bits = shadow ? pSurf->LockShadow(&pitch) : pSurf->Lock(&pitch);
   if (!bits) return false;
-  const CPixelLayout& layout = DisplayLayout();
   for (int y = 0; y < h; ++y) {
-    const uint8_t* src = img.GetBits(h - 1 - y);  // the kit is bottom-up, blue first
+    // The kit is bottom-up, blue first.
+    const uint8_t* src = img.GetBits(fullH - 1 - (trim.nTop + y)) + (size_t)trim.nLeft * 3;
     uint8_t* out = bits + (ptrdiff_t)y * pitch;
     switch (bpp) {
       case 1:
@@ -342,10 +441,27 @@ bool LoadKitImageIntoSurface(COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const 
   } else {
     pSurf->Unlock(&all);
   }
-  if (alpha && (pSurf->GetAlphaMask() || pSurf->CreateAlphaMask(255))) {
+  if (!alpha) return true;
+  if (trimmed) {
+    pSurf->FreeAlphaMask();
+    if (trim.bOpaque) {
+      pSurf->SetOpaqueAlpha(true);
+      return true;
+    }
+    // Runs instead of bytes where they take less than half the memory.
+    std::vector<const BYTE*> rows((size_t)h);
+    for (int y = 0; y < h; ++y) rows[(size_t)y] = img.AlphaGetPointer(trim.nLeft, fullH - 1 - (trim.nTop + y));
+    auto spans = std::make_unique<CAlphaSpans>();
+    if (spans->Build(w, h, rows.data()) && spans->GetSize() < (size_t)w * h / 2) {
+      pSurf->SetAlphaSpans(std::move(spans));
+      return true;
+    }
+  }
+  if (pSurf->GetAlphaMask() || pSurf->CreateAlphaMask(255)) {
     // No mask when its memory cannot be had; the load still succeeds.
     BYTE* mask = pSurf->GetAlphaMask();
-    for (int y = 0; y < h; ++y) std::memcpy(mask + (size_t)y * w, img.AlphaGetPointer(0, h - 1 - y), (size_t)w);
+    for (int y = 0; y < h; ++y)
+      std::memcpy(mask + (size_t)y * w, img.AlphaGetPointer(trim.nLeft, fullH - 1 - (trim.nTop + y)), (size_t)w);
   }
   return true;
 }

@@ -121,6 +121,7 @@ CImageFrame::~CImageFrame() { Term(); }
 
 void CImageFrame::Term() {
   m_nWidth = m_nHeight = 0;
+  m_nPartX = m_nPartY = 0;
   if (m_pSurface) {
     if (CDirectDrawMgr* mgr = Ddm()) mgr->DeleteSurface(m_pSurface);
     m_pSurface = nullptr;
@@ -130,6 +131,7 @@ void CImageFrame::Term() {
 
 void CImageFrame::Clear() {
   m_nWidth = m_nHeight = 0;
+  m_nPartX = m_nPartY = 0;
   m_pSurface = nullptr;
   m_pRle.reset();  // the surface went with the display; the run-length frame is the frame's own
 }
@@ -140,6 +142,105 @@ void CImageFrame::TakeSize(int w, int h) {
   m_nHotX = w / 2;
   m_nHotY = h / 2;
   m_dwFastBlt = DDBLTFAST_WAIT | ((m_pSurface && m_pSurface->HasColorKey()) ? DDBLTFAST_SRCCOLORKEY : 0);
+}
+
+// The frame is as big as the whole picture; its surface may keep a part.
+void CImageFrame::TakeLoadedSize() {
+  auto* off = dynamic_cast<COffscreenSurf*>(m_pSurface);
+  const bool partial = off && off->IsPartial();
+  m_nPartX = partial ? off->GetPart().nLeft : 0;
+  m_nPartY = partial ? off->GetPart().nTop : 0;
+  if (partial)
+    TakeSize(off->GetPart().nWidth, off->GetPart().nHeight);
+  else
+    TakeSize(m_pSurface->GetWidth(), m_pSurface->GetHeight());
+}
+
+namespace {
+struct LockedSurface {
+  CDirSurf* s;
+  bool shadow;
+  LONG pitch = 0;
+  BYTE* bits;
+  explicit LockedSurface(CDirSurf* p)
+      : s(p), shadow(p->HasShadow()), bits(shadow ? p->LockShadow(&pitch) : p->Lock(&pitch)) {}
+  void Done(bool bWritten) {
+    if (!bits) return;
+    const RECT& all = s->GetRect();
+    if (!shadow) {
+      s->Unlock(bWritten ? &all : nullptr);
+      return;
+    }
+    s->UnlockShadow(bWritten ? &all : nullptr);
+    if (bWritten) s->UpdateFromShadow(&all);
+  }
+};
+}  // namespace
+
+// A surface that keeps only part of the picture becomes the whole: the
+// pixels left out get their one colour and alpha 0; a mask kept as runs or
+// an opaque picture gets its mask bytes. False when the memory cannot be had (the part stays).
+bool CImageFrame::MakeWhole() {
+  auto* off = dynamic_cast<COffscreenSurf*>(m_pSurface);
+  CDirectDrawMgr* mgr = Ddm();
+  if (!off || !mgr) return true;
+  if (!off->IsPartial()) {
+    if (!off->MakeAlphaBytes()) return false;
+    off->SetTrimToAlpha(false);
+    return true;
+  }
+  const SurfacePart part = off->GetPart();
+  const LONG key = off->HasColorKey() ? off->GetColorKey() : -1;
+  const int depth = off->GetBitsPerPixel();
+  CDirSurf* whole = off->IsInSystemMemory() ? mgr->CreateSysMemSurface(part.nWidth, part.nHeight, depth, 0, key)
+                                            : mgr->CreateSurface(part.nWidth, part.nHeight, depth, 0, key);
+  if (!whole) return false;
+  if (!whole->CreateAlphaMask(0) || whole->GetBitsPerPixel() != depth) {
+    mgr->DeleteSurface(whole);
+    return false;
+  }
+  LockedSurface to(whole), from(off);
+  if (!to.bits || !from.bits) {
+    to.Done(false);
+    from.Done(false);
+    mgr->DeleteSurface(whole);
+    return false;
+  }
+  const int bpp = off->GetBytesPerPixel(), pw = off->GetWidth(), ph = off->GetHeight();
+  for (int y = 0; y < part.nHeight; ++y) {
+    BYTE* row = to.bits + (ptrdiff_t)y * to.pitch;
+    for (int x = 0; x < part.nWidth; ++x) std::memcpy(row + x * bpp, &part.nFill, bpp);
+  }
+  BYTE* mask = whole->GetAlphaMask();
+  for (int y = 0; y < ph; ++y) {
+    std::memcpy(to.bits + (ptrdiff_t)(part.nTop + y) * to.pitch + (ptrdiff_t)part.nLeft * bpp,
+                from.bits + (ptrdiff_t)y * from.pitch, (size_t)pw * bpp);
+    off->ReadAlphaRow(y, 0, pw, mask + (size_t)(part.nTop + y) * part.nWidth + part.nLeft);
+  }
+  from.Done(false);
+  to.Done(true);
+  mgr->DeleteSurface(m_pSurface);
+  m_pSurface = whole;
+  m_nPartX = m_nPartY = 0;
+  return true;
+}
+
+CDirSurf* CImageFrame::GetSurface() {
+  if (m_pSurface) MakeWhole();
+  return m_pSurface;
+}
+
+// A rectangle of the frame (and where it goes) onto the kept surface: false
+// when none of the kept part is in it. The rectangles are exclusive.
+bool CImageFrame::MapToPart(RECT& dst, RECT& src) const {
+  const RECT part = {m_nPartX, m_nPartY, m_nPartX + m_pSurface->GetWidth(), m_nPartY + m_pSurface->GetHeight()};
+  const RECT in = {std::max(src.left, part.left), std::max(src.top, part.top), std::min(src.right, part.right),
+                   std::min(src.bottom, part.bottom)};
+  if (in.left >= in.right || in.top >= in.bottom) return false;
+  dst = {dst.left + in.left - src.left, dst.top + in.top - src.top, dst.left + in.right - src.left,
+         dst.top + in.bottom - src.top};
+  src = {in.left - part.left, in.top - part.top, in.right - part.left, in.bottom - part.top};
+  return true;
 }
 
 bool CImageFrame::Create(int nWidth, int nHeight, bool bColorKey, bool bSysMem) {
@@ -180,11 +281,11 @@ bool CImageFrame::LoadFromData(const void* pData, int nType, DWORD nSize, bool b
     if (bColorKey) key = (LONG)g_transparentColor;
     if (bSysMem) caps = DDSCAPS_SYSTEMMEMORY;
   }
-  m_pSurface = mgr->CreateSurfaceFromData(pData, nType, nSize, caps, key);
+  m_pSurface = mgr->CreateSurfaceFromData(pData, nType, nSize, caps, key, true);
   if (!m_pSurface) return false;
   m_nOffsetX = isPid ? pid.nOffsetX : 0;
   m_nOffsetY = isPid ? pid.nOffsetY : 0;
-  TakeSize(m_pSurface->GetWidth(), m_pSurface->GetHeight());
+  TakeLoadedSize();
   if (nType == IMAGE_TYPE_PNG) PngHotSpot(pData, nSize, &m_nHotX, &m_nHotY);
   return true;
 }
@@ -230,11 +331,12 @@ bool CImageFrame::Reload(CRezItem* pItem, bool bColorKey) {
   return LoadFromItem(pItem, bColorKey);
 }
 
-bool CImageFrame::FlipVertical() { return m_pSurface && m_pSurface->FlipPixelsVertical(); }
+bool CImageFrame::FlipVertical() { return m_pSurface && MakeWhole() && m_pSurface->FlipPixelsVertical(); }
 
 bool CImageFrame::CopyFrom(CImageFrame* pOther) {
   if (!pOther || !m_pSurface || !pOther->m_pSurface || m_nWidth != pOther->m_nWidth || m_nHeight != pOther->m_nHeight)
     return false;
+  if (!MakeWhole() || !pOther->MakeWhole()) return false;
   m_pSurface->Fill(0);
   m_pSurface->BltFastToShadow(0, 0, pOther->m_pSurface, nullptr, DDBLTFAST_WAIT);
   return m_pSurface->BltFast(0, 0, pOther->m_pSurface, nullptr, DDBLTFAST_WAIT) == DD_OK;
@@ -290,12 +392,24 @@ bool CImageFrame::DrawTo(CDrawObject* o, CDirSurf* pPage) {
   RECT dstX = {dst.left, dst.top, dst.right + 1, dst.bottom + 1};  // exclusive forms for the blits
   RECT srcX = {src.left, src.top, src.right + 1, src.bottom + 1};
   bool ok = true;
+  // A surface kept at the alpha bounding box draws the part of it in the
+  // rectangle; the pixels left out are fully transparent, which only the
+  // additive blend (it reads no alpha) would show unless they are 0.
+  bool partShown = true;
+  if (m_pSurface && !m_pRle) {
+    auto* off = dynamic_cast<COffscreenSurf*>(m_pSurface);
+    const bool additive = !mx && !my && !(flags & DRAW_FLAG_OWN_BLT) && (flags & DRAW_FLAG_ADDITIVE);
+    if (additive && off && off->IsPartial() && off->GetPart().nFill != 0) MakeWhole();
+    partShown = MapToPart(dstX, srcX);
+  }
   if (m_pRle) {
     if (o->m_anDrawWords[0] > 0) {
       m_pRle->SetMode(o->m_anDrawWords[0], o->m_pDrawTable);
       m_pRle->SetParameter(o->m_anDrawWords[2]);
     }
     ok = m_pRle->Draw(dst, pPage, src, mx, my);
+  } else if (!partShown) {
+    ok = true;
   } else if (m_pSurface && (mx || my)) {
     g_mirrorFx.dwSize = sizeof(DDBLTFX);
     g_mirrorFx.dwDDFX = (mx ? DDBLTFX_MIRRORLEFTRIGHT : 0) | (my ? DDBLTFX_MIRRORUPDOWN : 0);
@@ -310,11 +424,11 @@ bool CImageFrame::DrawTo(CDrawObject* o, CDirSurf* pPage) {
     ok = pPage->BltTranslucent(&dstX, m_pSurface, &srcX, t, o->m_pColorEffects) == DD_OK;
   } else if (m_pSurface && (flags & DRAW_FLAG_TRANSLUCENT)) {
     ok = pPage->BltTranslucent(&dstX, m_pSurface, &srcX, o->m_nTranslucency, nullptr) == DD_OK;
-  } else if (m_pSurface && m_pSurface->GetAlphaMask()) {
+  } else if (m_pSurface && m_pSurface->HasAlpha()) {
     ok = pPage->BltTranslucentMasked(&dstX, m_pSurface, &srcX, 0, nullptr) == DD_OK;
   } else if (m_pSurface) {
-    pPage->BltFastToShadow(dst.left, dst.top, m_pSurface, &srcX, m_dwFastBlt);
-    ok = pPage->BltFast(dst.left, dst.top, m_pSurface, &srcX, m_dwFastBlt) == DD_OK;
+    pPage->BltFastToShadow(dstX.left, dstX.top, m_pSurface, &srcX, m_dwFastBlt);
+    ok = pPage->BltFast(dstX.left, dstX.top, m_pSurface, &srcX, m_dwFastBlt) == DD_OK;
   }
   if (direct) pPage->RestoreDirectMode();
   st.rc = dst;

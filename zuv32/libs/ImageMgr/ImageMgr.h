@@ -1,7 +1,8 @@
 // The image manager: named sets of image frames filled from archive folders,
 // restored or reloaded after the display lost its surfaces or changed mode,
 // removed by name or prefix. A frame is a surface or a run-length frame with
-// its hot spot and offset and draws itself for a drawable object.
+// its hot spot and offset and draws itself for a drawable object; a picture
+// with alpha keeps only its alpha bounding box in the surface.
 #pragma once
 
 #include <map>
@@ -89,11 +90,19 @@ class CImageFrame : public CEngineObject, public CSpriteFrame {
   int GetOffsetX() const { return m_nOffsetX; }
   int GetOffsetY() const { return m_nOffsetY; }
   DWORD GetFastBltFlags() const { return m_dwFastBlt; }
-  CDirSurf* GetSurface() const { return m_pSurface; }
+  // The whole picture's surface, as big as the frame (a frame kept at its
+  // alpha bounding box is made whole for good first: callers read or write
+  // its pixels and its mask).
+  CDirSurf* GetSurface();
+  // The surface as kept (a picture with alpha: its alpha bounding box).
+  CDirSurf* GetStoredSurface() const { return m_pSurface; }
   CRleFrame* GetRleFrame() const { return m_pRle.get(); }
 
  private:
   void TakeSize(int w, int h);
+  void TakeLoadedSize();
+  bool MakeWhole();
+  bool MapToPart(RECT& dst, RECT& src) const;
   bool DrawTo(CDrawObject* pObject, CDirSurf* pPage);
 
   int m_nWidth = 0;
@@ -102,6 +111,8 @@ class CImageFrame : public CEngineObject, public CSpriteFrame {
   int m_nHotY = 0;
   int m_nOffsetX = 0;
   int m_nOffsetY = 0;
+  int m_nPartX = 0;  // where the kept surface lies in the frame
+  int m_nPartY = 0;
   DWORD m_dwFastBlt = 0;
   CDirSurf* m_pSurface = nullptr;
   std::unique_ptr<CRleFrame> m_pRle;
