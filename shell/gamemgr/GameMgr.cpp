@@ -789,6 +789,11 @@ void CGameMgr::Term() {
 
 // ---- CGameMgr: frame and input ------------------------------------------------------
 
+namespace {
+constexpr DWORD kIdleSweepMs = 1000;
+constexpr DWORD kIdlePictureMs = 10000;
+}  // namespace
+
 bool CGameMgr::Frame() {
   Sleep(0);
   if (g_bDebugPause && g_bDebugSwitch) return true;
@@ -806,6 +811,13 @@ bool CGameMgr::Frame() {
   if (w && GetCursorPos(&pt) && ScreenToClient(w, &pt)) m_ptCursor = pt;
   if (CState* s = g_StateMgr.GetCurrentState()) s->Frame();
   if (CSoundDevice* dev = g_Engine.GetSoundDevice()) dev->UpdateEffects();
+  // Once a second, archive pictures not drawn for a while give their pixels
+  // back; they are decoded again when next drawn.
+  m_nIdleSweepMs += delta;
+  if (m_nIdleSweepMs >= kIdleSweepMs) {
+    m_nIdleSweepMs = 0;
+    if (CImageMgr* images = GetGameImageMgr()) images->ReleaseIdleFrames(kIdlePictureMs);
+  }
   return true;
 }
 
