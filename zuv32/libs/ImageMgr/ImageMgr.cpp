@@ -240,21 +240,12 @@ bool CImageFrame::DecodeDeferred() {
   const int type = ImageTypeFromItemType(item->GetType());
   const bool ok = type && DecodeItem(item, type, m_bItemColorKey);
   g_transparentColor = key;
-  if (ok && m_nWidth == w && m_nHeight == h) {
+  if (ok) {
     m_pReleasable = item;
     m_nLastDrawnMs = g_frameTimeMs;
     return true;
   }
-  if (ok) {
-    // Its header told another size: the frame keeps the size it was given.
-    QorDebugPrintf("ERROR - Image %.200s decodes to %ix%i, its header said %ix%i: it stays empty\n", item->GetName(),
-                   m_nWidth, m_nHeight, w, h);
-    if (CDirectDrawMgr* mgr = Ddm(); mgr && m_pSurface) mgr->DeleteSurface(m_pSurface);
-    m_pSurface = nullptr;
-    m_pRle.reset();
-  } else {
-    QorDebugPrintf("ERROR - Can't decode image %.200s: it stays empty\n", item->GetName());
-  }
+  QorDebugPrintf("ERROR - Can't decode image %.200s: it stays empty\n", item->GetName());
   m_nWidth = w;
   m_nHeight = h;
   m_nHotX = hotX;
