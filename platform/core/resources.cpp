@@ -1,7 +1,10 @@
 #include "platform/core/resources.h"
 
 #include <strings.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <deque>
 #include <string>
 
@@ -15,6 +18,7 @@ struct OwnedEntry {
 
 const ResourceEntry* g_table = nullptr;
 size_t g_count = 0;
+bool g_bInExecutable = false;
 std::deque<OwnedEntry>& Extra() {
   static std::deque<OwnedEntry> extra;
   return extra;
@@ -22,9 +26,21 @@ std::deque<OwnedEntry>& Extra() {
 
 }  // namespace
 
-void SetResourceTable(const ResourceEntry* entries, size_t count) {
+void SetResourceTable(const ResourceEntry* entries, size_t count, bool bInExecutable) {
   g_table = entries;
   g_count = entries ? count : 0;
+  g_bInExecutable = entries && bInExecutable;
+}
+
+void ReleaseResourcePages() {
+  if (!g_bInExecutable) return;
+  static const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+  for (size_t i = 0; i < g_count; ++i) {
+    // Only the pages wholly inside the entry.
+    const auto start = (uintptr_t)g_table[i].data, end = start + g_table[i].size;
+    const uintptr_t first = (start + page - 1) & ~(page - 1), last = end & ~(page - 1);
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+  }
 }
 
 void AddResource(const char* name, const char* type, const void* data, size_t size) {
@@ -38,6 +54,7 @@ void ClearResources() {
   Extra().clear();
   g_table = nullptr;
   g_count = 0;
+  g_bInExecutable = false;
 }
 
 }  // namespace qwin

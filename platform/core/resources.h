@@ -14,7 +14,13 @@ struct ResourceEntry {
 
 // Installs the table that FindResource searches. The executable installs its
 // embedded table at start; tests install their own. The table is not copied.
-void SetResourceTable(const ResourceEntry* entries, size_t count);
+// bInExecutable: the entries' bytes are read-only data of the executable
+// file, which ReleaseResourcePages may drop from memory.
+void SetResourceTable(const ResourceEntry* entries, size_t count, bool bInExecutable = false);
+// Drops the resident pages of an executable's table entries from the
+// process (they are read from the file again when next touched): the
+// archives' bytes are needed only while something is loaded from them.
+void ReleaseResourcePages();
 // Adds one resource in front of the installed table (tests, overrides).
 void AddResource(const char* name, const char* type, const void* data, size_t size);
 void ClearResources();

@@ -182,3 +182,19 @@ class CQorImage {
   bool m_hasBkgnd = false;
   std::string m_lastError;
 };
+
+// A PNG decoded row by row (palette, grey and 16-bit samples expanded to 8
+// bits, an opaque alpha added where the file has none): Begin gets the size
+// and whether the file has transparency, then Row each row top-down as red,
+// green, blue and alpha bytes.
+class CQorPngRows {
+ public:
+  virtual ~CQorPngRows() = default;
+  virtual bool Begin(long width, long height, bool bHasAlpha) = 0;  // false ends the decode
+  virtual void Row(long y, const uint8_t* pRgba) = 0;
+};
+// False on bad data (the reason in pWhy) or when Begin refuses; rows given
+// before the fault was found stay given. The file's background colour, when
+// it has one, comes back in pBkgnd.
+bool QorDecodePngRows(const uint8_t* pData, size_t size, CQorPngRows& rows, QorRGBA* pBkgnd, bool* pHasBkgnd,
+                      std::string* pWhy);

@@ -9,6 +9,7 @@
 
 #include "platform/core/backend.h"
 #include "platform/core/profile.h"
+#include "platform/core/resources.h"
 #include "platform/core/timeapi.h"
 #include "shell/cues/SoundCues.h"
 #include "shell/dialogs/MessageBoxDraw.h"
@@ -523,6 +524,7 @@ void CGameMgr::LoadGlobalResources() {
                    [](CSoundMgr* m, CRezDir* d) { return m->AddSoundsFromDir(d, "GAME", "_"); });
   LoadGlobalFolder("Loading global animations...\n", "GAME_ANIS", "Added %i global game anis\n", GetGameAniMgr(),
                    [](CAniMgr* m, CRezDir* d) { return m->AddAnisFromDir(d, "GAME", "_"); });
+  qwin::ReleaseResourcePages();
 }
 
 void CGameMgr::SetReplayIntervals() {
@@ -789,6 +791,11 @@ void CGameMgr::Term() {
 
 // ---- CGameMgr: frame and input ------------------------------------------------------
 
+namespace {
+constexpr DWORD kIdleSweepMs = 1000;
+constexpr DWORD kIdlePictureMs = 10000;
+}  // namespace
+
 bool CGameMgr::Frame() {
   Sleep(0);
   if (g_bDebugPause && g_bDebugSwitch) return true;
@@ -806,6 +813,15 @@ bool CGameMgr::Frame() {
   if (w && GetCursorPos(&pt) && ScreenToClient(w, &pt)) m_ptCursor = pt;
   if (CState* s = g_StateMgr.GetCurrentState()) s->Frame();
   if (CSoundDevice* dev = g_Engine.GetSoundDevice()) dev->UpdateEffects();
+  // Once a second, archive pictures not drawn for a while give their pixels
+  // back (they are decoded again when next drawn), and the archives' pages
+  // read since leave memory.
+  m_nIdleSweepMs += delta;
+  if (m_nIdleSweepMs >= kIdleSweepMs) {
+    m_nIdleSweepMs = 0;
+    if (CImageMgr* images = GetGameImageMgr()) images->ReleaseIdleFrames(kIdlePictureMs);
+    qwin::ReleaseResourcePages();
+  }
   return true;
 }
 

@@ -215,6 +215,7 @@ class CGameMgr : public CGameMgrBase {
   DWORD m_nStartTickCount = 0;
   DWORD m_nLastTick = 0;
   DWORD m_nTickDelta = 0;
+  DWORD m_nIdleSweepMs = 0;  // frame time since the last release of idle pictures
   POINT m_ptCursor = {0, 0};
   int m_nScreenWidth = 0;
   int m_nScreenHeight = 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/core/resources.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/log/LogSystem.h"
 #include "zuv32/libs/Ani/Ani.h"
@@ -64,6 +65,7 @@ bool CGameState::Init(int nType, int a, int b, int c) {
     AddImageSets();
     AddSounds();
     AddAnis();
+    qwin::ReleaseResourcePages();  // the archive's pages read for them
   }
   return true;
 }

@@ -77,6 +77,111 @@ bool ParsePidHeader(const void* pData, size_t nSize, PidHeader* pHeader) {
   return true;
 }
 
+namespace {
+
+uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+bool ReadPngHeader(size_t nSize, ImageByteReader read, void* pCtx, ImageHeaderInfo* pOut) {
+  static const uint8_t kSig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  uint8_t head[8 + 8 + 13];
+  if (nSize < sizeof(head) + 4 || !read(pCtx, 0, sizeof(head), head) || std::memcmp(head, kSig, 8) != 0) return false;
+  if (Be32(head + 8) != 13 || std::memcmp(head + 12, "IHDR", 4) != 0) return false;
+  const uint32_t w = Be32(head + 16), h = Be32(head + 20);
+  const int depth = head[24], colorType = head[25];
+  const bool depthOk = colorType == 0 ? (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16)
+                       : colorType == 3
+                           ? (depth == 1 || depth == 2 || depth == 4 || depth == 8)
+                           : (colorType == 2 || colorType == 4 || colorType == 6) && (depth == 8 || depth == 16);
+  if (w > 0x7FFFFFFFu || h > 0x7FFFFFFFu || !CQorImage::SizeAllowed((long)w, (long)h) || !depthOk || head[26] != 0 ||
+      head[27] != 0 || head[28] > 1)
+    return false;
+  ImageHeaderInfo info;
+  info.nWidth = (int)w;
+  info.nHeight = (int)h;
+  bool pictureData = false, hotSpotRead = false;
+  for (size_t at = 8;;) {
+    uint8_t chunk[8 + 9];
+    if (nSize - at < 12 || !read(pCtx, at, 8, chunk)) return false;
+    const uint32_t len = Be32(chunk);
+    if (len > nSize - at - 12) return false;
+    const uint8_t* type = chunk + 4;
+    if (std::memcmp(type, "IEND", 4) == 0) break;
+    if (std::memcmp(type, "IDAT", 4) == 0) {
+      pictureData = true;
+    } else if (!pictureData && !hotSpotRead && std::memcmp(type, "oFFs", 4) == 0) {
+      // Only the first offset before the picture data counts, in pixels.
+      hotSpotRead = true;
+      if (len == 9 && read(pCtx, at + 8, 9, chunk + 8) && chunk[16] == 0) {
+        info.bHotSpot = true;
+        info.nHotX = -static_cast<int32_t>(Be32(chunk + 8));
+        info.nHotY = -static_cast<int32_t>(Be32(chunk + 12));
+      }
+    }
+    at += 12 + size_t(len);
+  }
+  if (!pictureData) return false;
+  *pOut = info;
+  return true;
+}
+
+bool ReadJpegHeader(size_t nSize, ImageByteReader read, void* pCtx, ImageHeaderInfo* pOut) {
+  uint8_t b[8];
+  if (nSize < 4 || !read(pCtx, 0, 2, b) || b[0] != 0xFF || b[1] != 0xD8) return false;
+  for (size_t at = 2; at + 4 <= nSize;) {
+    if (!read(pCtx, at, 2, b) || b[0] != 0xFF) return false;
+    const uint8_t m = b[1];
+    if (m == 0xFF) {  // fill byte
+      ++at;
+      continue;
+    }
+    if (m == 0x01 || (m >= 0xD0 && m <= 0xD7)) {  // markers without a length
+      at += 2;
+      continue;
+    }
+    if (m == 0xD8 || m == 0xD9 || m == 0xDA) return false;  // no frame header before the scan
+    if (!read(pCtx, at + 2, 2, b)) return false;
+    const size_t len = size_t(b[0]) << 8 | b[1];
+    if (len < 2 || len > nSize - at - 2) return false;
+    if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
+      if (len < 8 || !read(pCtx, at + 4, 5, b)) return false;
+      const int h = b[1] << 8 | b[2], w = b[3] << 8 | b[4];
+      if (!CQorImage::SizeAllowed(w, h)) return false;
+      *pOut = ImageHeaderInfo{};
+      pOut->nWidth = w;
+      pOut->nHeight = h;
+      return true;
+    }
+    at += 2 + len;
+  }
+  return false;
+}
+
+struct MemoryBytes {
+  const uint8_t* p;
+  size_t n;
+};
+bool ReadMemoryBytes(void* pCtx, size_t nPos, size_t nCount, uint8_t* pOut) {
+  const auto* m = static_cast<const MemoryBytes*>(pCtx);
+  if (nPos > m->n || nCount > m->n - nPos) return false;
+  std::memcpy(pOut, m->p + nPos, nCount);
+  return true;
+}
+
+}  // namespace
+
+bool ReadImageHeader(int nType, size_t nSize, ImageByteReader read, void* pCtx, ImageHeaderInfo* pOut) {
+  if (!read || !pOut) return false;
+  if (nType == IMAGE_TYPE_PNG) return ReadPngHeader(nSize, read, pCtx, pOut);
+  if (nType == IMAGE_TYPE_JPG) return ReadJpegHeader(nSize, read, pCtx, pOut);
+  return false;
+}
+
+bool ReadImageHeader(int nType, const void* pData, size_t nSize, ImageHeaderInfo* pOut) {
+  if (!pData) return false;
+  MemoryBytes m{static_cast<const uint8_t*>(pData), nSize};
+  return ReadImageHeader(nType, nSize, ReadMemoryBytes, &m, pOut);
+}
+
 bool DecodeRleRows(const uint8_t* pSrc, size_t nSrc, int nWidth, int nHeight, int nPlanes, uint8_t* pDst) {
   if (nWidth <= 0 || nHeight <= 0 || nPlanes <= 0 || (!pSrc && nSrc)) return false;
   const size_t rowBytes = ((size_t)nWidth + 1) & ~(size_t)1;
@@ -371,6 +476,123 @@ AlphaTrim TrimOfAlpha(const CQorImage& img) {
   return t;
 }
 
+// Rows in a surface's format written in one pass: the surface made (system
+// memory when it gets a mask) or checked, its shadow or itself locked, each
+// row packed with the same packing as ConvertPixels, the alpha rows copied
+// into its mask.
+class SurfaceRowWriter {
+ public:
+  SurfaceRowWriter(COffscreenSurf* pSurf, CDirectDrawMgr* pMgr) : m_pSurf(pSurf), m_pMgr(pMgr) {}
+  ~SurfaceRowWriter() { Finish(); }
+
+  bool Begin(int w, int h, bool bAlpha, bool bCreate, DWORD nCaps) {
+    if (!m_pSurf || !m_pMgr) return false;
+    if (!bCreate && (m_pSurf->GetWidth() != w || m_pSurf->GetHeight() != h)) return false;
+    const int depth = bCreate ? m_pMgr->GetDisplayDepth() : m_pSurf->GetBitsPerPixel();
+    m_pPal = GetImageLoaderPalette();
+    m_nBpp = depth == 16 ? 2 : depth == 24 ? 3 : depth == 32 ? 4 : depth == 8 ? 1 : 0;
+    if (!m_nBpp || (m_nBpp == 1 && !m_pPal)) return false;
+    if (bCreate) {
+      if (bAlpha) nCaps = (nCaps | DDSCAPS_SYSTEMMEMORY) & ~(DWORD)DDSCAPS_VIDEOMEMORY;
+      if (!m_pSurf->Create(m_pMgr, w, h, 0, nCaps | DDSCAPS_OFFSCREENPLAIN)) return false;
+      if (m_pSurf->GetWidth() != w || m_pSurf->GetHeight() != h || m_pSurf->GetBitsPerPixel() != depth) return false;
+    }
+    m_bShadow = m_pSurf->HasShadow() && !m_pSurf->GetDirectMode();
+    m_pBits = m_bShadow ? m_pSurf->LockShadow(&m_nPitch) : m_pSurf->Lock(&m_nPitch);
+    if (!m_pBits) return false;
+    m_nWidth = w;
+    m_nHeight = h;
+    // No mask when its memory cannot be had; the load still succeeds.
+    if (bAlpha && (m_pSurf->GetAlphaMask() || m_pSurf->CreateAlphaMask(255))) m_pMask = m_pSurf->GetAlphaMask();
+    return true;
+  }
+
+  // Row y from the top; R, G, B the byte positions in a source pixel of Step bytes.
+  template <int Step, int R, int G, int B>
+  void Row(int y, const uint8_t* src) {
+    uint8_t* out = m_pBits + (ptrdiff_t)y * m_nPitch;
+    const int w = m_nWidth;
+    switch (m_nBpp) {
+      case 1:
+        for (int x = 0; x < w; ++x, src += Step) out[x] = (uint8_t)NearestIndex(m_pPal, src[R], src[G], src[B]);
+        break;
+      case 2:
+        for (int x = 0; x < w; ++x, src += Step) {
+          const WORD v = m_layout.Pack(src[R], src[G], src[B]);
+          out[x * 2] = (uint8_t)(v & 0xFF);
+          out[x * 2 + 1] = (uint8_t)(v >> 8);
+        }
+        break;
+      case 3:
+        for (int x = 0; x < w; ++x, src += Step, out += 3) {
+          out[0] = src[B];
+          out[1] = src[G];
+          out[2] = src[R];
+        }
+        break;
+      default:
+        for (int x = 0; x < w; ++x, src += Step, out += 4) {
+          out[0] = src[B];
+          out[1] = src[G];
+          out[2] = src[R];
+          out[3] = 0;
+        }
+        break;
+    }
+  }
+  // The mask's row y from the top, or null without a mask.
+  uint8_t* MaskRow(int y) { return m_pMask ? m_pMask + (size_t)y * m_nWidth : nullptr; }
+
+  void Finish() {
+    if (!m_pBits) return;
+    m_pBits = nullptr;
+    const RECT all = {0, 0, m_nWidth, m_nHeight};
+    if (m_bShadow) {
+      m_pSurf->UnlockShadow(&all);
+      m_pSurf->UpdateFromShadow(&all);
+    } else {
+      m_pSurf->Unlock(&all);
+    }
+  }
+
+ private:
+  COffscreenSurf* m_pSurf;
+  CDirectDrawMgr* m_pMgr;
+  const CPixelLayout& m_layout = DisplayLayout();
+  const PALETTEENTRY* m_pPal = nullptr;
+  int m_nBpp = 0;
+  int m_nWidth = 0;
+  int m_nHeight = 0;
+  bool m_bShadow = false;
+  BYTE* m_pBits = nullptr;
+  LONG m_nPitch = 0;
+  uint8_t* m_pMask = nullptr;
+};
+
+// A PNG's rows straight from the decoder into a new surface.
+class PngSurfaceRows : public CQorPngRows {
+ public:
+  PngSurfaceRows(COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, DWORD nCaps) : m_writer(pSurf, pMgr), m_nCaps(nCaps) {}
+  bool Begin(long width, long height, bool bHasAlpha) override {
+    m_nWidth = width;
+    m_bStarted = true;
+    return m_writer.Begin((int)width, (int)height, bHasAlpha, true, m_nCaps);
+  }
+  void Row(long y, const uint8_t* pRgba) override {
+    m_writer.Row<4, 0, 1, 2>((int)y, pRgba);
+    if (uint8_t* mask = m_writer.MaskRow((int)y))
+      for (long x = 0; x < m_nWidth; ++x) mask[x] = pRgba[x * 4 + 3];
+  }
+  void Finish() { m_writer.Finish(); }
+  bool Started() const { return m_bStarted; }
+
+ private:
+  SurfaceRowWriter m_writer;
+  DWORD m_nCaps;
+  long m_nWidth = 0;
+  bool m_bStarted = false;
+};
+
 }  // namespace
 
 // A decoded picture straight into the surface's format, one pass over its
@@ -537,6 +759,16 @@ DWORD PidCaps(DWORD nCaps, DWORD nFlags) {
 
 bool CreateSurfaceFromImageData(int nType, COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const void* pData, DWORD nSize,
                                 DWORD nCaps, LONG nColorKey) {
+  if (nType == IMAGE_TYPE_PNG && PngAlphaEnabled && pMgr && pMgr->GetDisplayDepth() > 8 && !pSurf->GetTrimToAlpha()) {
+    // One pass: the decoder's rows go straight into the new surface, which a
+    // fault found on the way takes away again. A surface kept at its alpha
+    // bounding box needs the whole picture first to find the box.
+    PngSurfaceRows rows(pSurf, pMgr, nCaps);
+    const bool ok = QorDecodePngRows(static_cast<const uint8_t*>(pData), nSize, rows, nullptr, nullptr, nullptr);
+    rows.Finish();
+    if (!ok && rows.Started()) pSurf->Release();
+    return ok;
+  }
   if (IsKitType(nType)) {
     CQorImage img;
     const CQorImage* decoded = nullptr;

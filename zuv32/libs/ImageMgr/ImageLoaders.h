@@ -22,6 +22,9 @@ class CImageDecoder {
  public:
   virtual ~CImageDecoder() = default;
   virtual bool Decode(CQorImage& image, const void* pData, DWORD nSize) = 0;
+  // The size Decode would give, when the data tells it without decoding;
+  // false when only the decode can tell.
+  virtual bool PeekSize(const void* /*pData*/, DWORD /*nSize*/, int* /*pWidth*/, int* /*pHeight*/) { return false; }
   uint32_t m_nType = 0;  // archive item type tag
   char m_sExt[5] = {};   // at most 4 characters, e.g. "QXM"
 };
@@ -58,6 +61,24 @@ struct PidHeader {
 // The header, the run data and the palette of a PID; false when the header
 // lies (sizes out of range, a palette flag without room for header and palette).
 bool ParsePidHeader(const void* pData, size_t nSize, PidHeader* pHeader);
+
+// What a picture's header tells before its pixels are decoded.
+struct ImageHeaderInfo {
+  int nWidth = 0;
+  int nHeight = 0;
+  bool bHotSpot = false;  // a PNG's oFFs before its picture data: the hot spot is minus the offset
+  int nHotX = 0;
+  int nHotY = 0;
+};
+// Copies nCount bytes from nPos into pOut; false when they do not lie inside the data.
+using ImageByteReader = bool (*)(void* pCtx, size_t nPos, size_t nCount, uint8_t* pOut);
+// The size of a PNG (IHDR; its chunks must reach IEND within the data, with
+// picture data among them; the hot spot as above) or a JPEG (its frame
+// header) read through the reader; false for any other type or a header
+// that is not sound. Only the chunk and segment headers are read.
+bool ReadImageHeader(int nType, size_t nSize, ImageByteReader read, void* pCtx, ImageHeaderInfo* pOut);
+// The same over bytes in memory.
+bool ReadImageHeader(int nType, const void* pData, size_t nSize, ImageHeaderInfo* pOut);
 
 // A picture in neutral form before it goes into a surface: rows top-down,
 // 8-bit indices (with a palette) or red, green, blue triples.

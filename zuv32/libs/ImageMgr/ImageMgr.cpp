@@ -17,6 +17,7 @@ namespace {
 
 DWORD g_transparentColor = 0;
 int g_elapsedMs = 0;
+DWORD g_frameTimeMs = 0;
 DDBLTFX g_mirrorFx;
 
 bool NameHas(const char* sName, std::initializer_list<const char*> marks) {
@@ -58,7 +59,10 @@ void ForEachImageItem(CRezDir* pDir, Fn fn) {
 }  // namespace
 
 DWORD GetImageTransparentColor() { return g_transparentColor; }
-void SetImageFrameElapsed(int nMs) { g_elapsedMs = nMs; }
+void SetImageFrameElapsed(int nMs) {
+  g_elapsedMs = nMs;
+  if (nMs > 0) g_frameTimeMs += (DWORD)nMs;
+}
 
 int ImageTypeFromItemType(uint32_t nItemType) {
   static const struct {
@@ -91,27 +95,15 @@ namespace {
 // A PNG's image offset (oFFs in pixels) before its picture data: the frame's
 // hot spot is minus it. False without one or for data that is no PNG.
 bool PngHotSpot(const void* pData, DWORD nSize, int* pX, int* pY) {
-  static const uint8_t kSig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  const auto* p = static_cast<const uint8_t*>(pData);
-  if (!p || nSize < 8 || std::memcmp(p, kSig, 8) != 0) return false;
-  auto be32 = [p](size_t at) {
-    return uint32_t(p[at]) << 24 | uint32_t(p[at + 1]) << 16 | uint32_t(p[at + 2]) << 8 | uint32_t(p[at + 3]);
-  };
-  for (size_t at = 8; at + 8 <= nSize;) {
-    const uint32_t len = be32(at);
-    if (len > nSize - at - 8) return false;
-    const uint8_t* type = p + at + 4;
-    if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0) return false;
-    if (std::memcmp(type, "oFFs", 4) == 0) {
-      if (len != 9 || p[at + 16] != 0) return false;
-      *pX = -static_cast<int32_t>(be32(at + 8));
-      *pY = -static_cast<int32_t>(be32(at + 12));
-      return true;
-    }
-    if (nSize - at - 8 - len < 4) return false;
-    at += 12 + size_t(len);
-  }
-  return false;
+  ImageHeaderInfo h;
+  if (!ReadImageHeader(IMAGE_TYPE_PNG, pData, nSize, &h) || !h.bHotSpot) return false;
+  *pX = h.nHotX;
+  *pY = h.nHotY;
+  return true;
+}
+
+bool ReadItemBytes(void* pCtx, size_t nPos, size_t nCount, uint8_t* pOut) {
+  return static_cast<CRezItem*>(pCtx)->Read(pOut, (uint32_t)nCount, (int64_t)nPos) == nCount;
 }
 }  // namespace
 
@@ -122,6 +114,7 @@ CImageFrame::~CImageFrame() { Term(); }
 void CImageFrame::Term() {
   m_nWidth = m_nHeight = 0;
   m_nPartX = m_nPartY = 0;
+  m_pItem = m_pReleasable = nullptr;
   if (m_pSurface) {
     if (CDirectDrawMgr* mgr = Ddm()) mgr->DeleteSurface(m_pSurface);
     m_pSurface = nullptr;
@@ -132,6 +125,7 @@ void CImageFrame::Term() {
 void CImageFrame::Clear() {
   m_nWidth = m_nHeight = 0;
   m_nPartX = m_nPartY = 0;
+  m_pItem = m_pReleasable = nullptr;
   m_pSurface = nullptr;
   m_pRle.reset();  // the surface went with the display; the run-length frame is the frame's own
 }
@@ -226,6 +220,7 @@ bool CImageFrame::MakeWhole() {
 }
 
 CDirSurf* CImageFrame::GetSurface() {
+  Pixels();  // a deferred frame is decoded; a surface handed out stays
   if (m_pSurface) MakeWhole();
   return m_pSurface;
 }
@@ -246,6 +241,7 @@ bool CImageFrame::MapToPart(RECT& dst, RECT& src) const {
 bool CImageFrame::Create(int nWidth, int nHeight, bool bColorKey, bool bSysMem) {
   CDirectDrawMgr* mgr = Ddm();
   if (!mgr) return false;
+  m_pItem = m_pReleasable = nullptr;
   const LONG key = bColorKey ? (LONG)g_transparentColor : -1;
   m_pSurface =
       bSysMem ? mgr->CreateSysMemSurface(nWidth, nHeight, 0, 0, key) : mgr->CreateSurface(nWidth, nHeight, 0, 0, key);
@@ -258,6 +254,7 @@ bool CImageFrame::Create(int nWidth, int nHeight, bool bColorKey, bool bSysMem) 
 bool CImageFrame::LoadFromData(const void* pData, int nType, DWORD nSize, bool bColorKey, bool bSysMem) {
   CDirectDrawMgr* mgr = Ddm();
   if (!mgr || !pData) return false;
+  m_pItem = m_pReleasable = nullptr;
   PidHeader pid;
   const bool isPid = nType == IMAGE_TYPE_PID && ParsePidHeader(pData, nSize, &pid);
   if (nType == IMAGE_TYPE_PID && !isPid) return false;
@@ -294,15 +291,75 @@ bool CImageFrame::LoadFromItem(CRezItem* pItem, bool bColorKey) {
   if (!pItem) return false;
   const int type = ImageTypeFromItemType(pItem->GetType());
   if (!type || pItem->GetSize() == 0) return false;
+  return DeferItem(pItem, type, bColorKey) || DecodeItem(pItem, type, bColorKey);
+}
+
+bool CImageFrame::DecodeItem(CRezItem* pItem, int nType, bool bColorKey) {
   std::vector<uint8_t> copy(pItem->GetSize());
   if (pItem->Read(copy.data(), (uint32_t)copy.size(), 0) != copy.size()) return false;
   const bool sysMem = NameHas(pItem->GetName(), {"-sm", "-SM", "_sm", "_SM"});
-  return LoadFromData(copy.data(), type, (DWORD)copy.size(), bColorKey, sysMem);
+  return LoadFromData(copy.data(), nType, (DWORD)copy.size(), bColorKey, sysMem);
+}
+
+// A PNG, a JPEG or a plug-in picture that tells its size without being
+// decoded takes the size, hot spot and offsets now and its pixels at first
+// use. Not on a display of 8 bits: its pictures take the palette of the load.
+bool CImageFrame::DeferItem(CRezItem* pItem, int nType, bool bColorKey) {
+  if (!Ddm() || Ddm()->GetDisplayDepth() <= 8) return false;
+  ImageHeaderInfo h;
+  if (nType == IMAGE_TYPE_PLUGIN) {
+    CImageDecoder* dec = GetImageLoaderDecoder();
+    std::vector<uint8_t> copy(pItem->GetSize());
+    if (!dec || pItem->Read(copy.data(), (uint32_t)copy.size(), 0) != copy.size() ||
+        !dec->PeekSize(copy.data(), (DWORD)copy.size(), &h.nWidth, &h.nHeight) ||
+        !CQorImage::SizeAllowed(h.nWidth, h.nHeight))
+      return false;
+  } else if (!ReadImageHeader(nType, pItem->GetSize(), ReadItemBytes, pItem, &h)) {
+    return false;
+  }
+  m_pSurface = nullptr;
+  m_pRle.reset();
+  m_nOffsetX = m_nOffsetY = 0;
+  TakeSize(h.nWidth, h.nHeight);
+  if (h.bHotSpot) {
+    m_nHotX = h.nHotX;
+    m_nHotY = h.nHotY;
+  }
+  m_pItem = pItem;
+  m_bItemColorKey = bColorKey;
+  m_dwItemKeyColor = g_transparentColor;
+  return true;
+}
+
+bool CImageFrame::DecodeDeferred() {
+  CRezItem* item = m_pItem;
+  if (!item) return true;
+  m_pItem = nullptr;
+  const int w = m_nWidth, h = m_nHeight, hotX = m_nHotX, hotY = m_nHotY;
+  // The transparent colour as it was when the frame was loaded.
+  const DWORD key = g_transparentColor;
+  g_transparentColor = m_dwItemKeyColor;
+  const int type = ImageTypeFromItemType(item->GetType());
+  const bool ok = type && DecodeItem(item, type, m_bItemColorKey);
+  g_transparentColor = key;
+  if (ok) {
+    m_pReleasable = item;
+    m_nLastDrawnMs = g_frameTimeMs;
+    return true;
+  }
+  QorDebugPrintf("ERROR - Can't decode image %.200s: it stays empty\n", item->GetName());
+  m_nWidth = w;
+  m_nHeight = h;
+  m_nHotX = hotX;
+  m_nHotY = hotY;
+  m_dwFastBlt = DDBLTFAST_WAIT;
+  return false;
 }
 
 bool CImageFrame::LoadFromFile(const char* sPath, bool bColorKey) {
   CDirectDrawMgr* mgr = Ddm();
   if (!mgr || !sPath) return false;
+  m_pItem = m_pReleasable = nullptr;
   m_pSurface = mgr->CreateSurfaceFromFile(sPath, 0, bColorKey ? (LONG)g_transparentColor : -1);
   if (!m_pSurface) return false;
   m_nOffsetX = m_nOffsetY = 0;
@@ -310,8 +367,20 @@ bool CImageFrame::LoadFromFile(const char* sPath, bool bColorKey) {
   return true;
 }
 
+bool CImageFrame::ReleaseIfIdle(DWORD nIdleMs) {
+  if (!m_pReleasable || g_frameTimeMs - m_nLastDrawnMs < nIdleMs) return false;
+  if (CDirectDrawMgr* mgr = Ddm(); mgr && m_pSurface) mgr->DeleteSurface(m_pSurface);
+  m_pSurface = nullptr;
+  m_pRle.reset();
+  m_pItem = m_pReleasable;
+  m_pReleasable = nullptr;
+  return true;
+}
+
 bool CImageFrame::Restore(CRezItem* pItem, bool bColorKey) {
-  if (!m_pSurface || !m_pSurface->GetSurface() || m_pSurface->GetSurface()->IsLost() != DDERR_SURFACELOST) return true;
+  // A frame not decoded yet lost nothing.
+  if (m_pItem || !m_pSurface || !m_pSurface->GetSurface() || m_pSurface->GetSurface()->IsLost() != DDERR_SURFACELOST)
+    return true;
   if (m_pSurface->Restore() != DD_OK) {
     Term();
     return LoadFromItem(pItem, bColorKey);
@@ -331,10 +400,14 @@ bool CImageFrame::Reload(CRezItem* pItem, bool bColorKey) {
   return LoadFromItem(pItem, bColorKey);
 }
 
-bool CImageFrame::FlipVertical() { return m_pSurface && MakeWhole() && m_pSurface->FlipPixelsVertical(); }
+bool CImageFrame::FlipVertical() {
+  CDirSurf* surface = GetSurface();
+  return surface && surface->FlipPixelsVertical();
+}
 
 bool CImageFrame::CopyFrom(CImageFrame* pOther) {
-  if (!pOther || !m_pSurface || !pOther->m_pSurface || m_nWidth != pOther->m_nWidth || m_nHeight != pOther->m_nHeight)
+  if (!pOther || !GetSurface() || !pOther->GetSurface() || !m_pSurface || !pOther->m_pSurface ||
+      m_nWidth != pOther->m_nWidth || m_nHeight != pOther->m_nHeight)
     return false;
   if (!MakeWhole() || !pOther->MakeWhole()) return false;
   m_pSurface->Fill(0);
@@ -346,7 +419,8 @@ bool CImageFrame::Draw(CDrawObject* pObject, CSpritePage* pPage) {
   auto* page = dynamic_cast<CImagePage*>(pPage);
   if (!pObject) return false;
   pObject->m_DrawState.drawn = -1;
-  if (!page || !page->GetPageSurface()) return false;
+  if (!page || !page->GetPageSurface() || !DecodeDeferred() || (!m_pSurface && !m_pRle)) return false;
+  m_nLastDrawnMs = g_frameTimeMs;
   return DrawTo(pObject, page->GetPageSurface());
 }
 
@@ -459,6 +533,13 @@ void CImageSet::SetName(const char* sName) {
 CImageFrame* CImageSet::GetFrame(int nFrame) const {
   if (nFrame < m_nFirst || nFrame > m_nLast || nFrame < 0 || (size_t)nFrame >= m_frames.size()) return nullptr;
   return m_frames[nFrame].get();
+}
+
+int CImageSet::ReleaseIdleFrames(DWORD nIdleMs) {
+  int n = 0;
+  for (auto& f : m_frames)
+    if (f && f->ReleaseIfIdle(nIdleMs)) ++n;
+  return n;
 }
 
 int CImageSet::GetFrameCount() const {
@@ -724,6 +805,12 @@ int CImageMgr::RemoveImageSetsByPrefix(const char* sPrefix, const char* sSeparat
       ++it;
     }
   }
+  return n;
+}
+
+int CImageMgr::ReleaseIdleFrames(DWORD nIdleMs) {
+  int n = 0;
+  for (auto& [name, set] : m_sets) n += set->ReleaseIdleFrames(nIdleMs);
   return n;
 }
 

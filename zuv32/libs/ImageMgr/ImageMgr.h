@@ -51,7 +51,8 @@ class CImagePage : public CSpritePage {
 };
 
 // Module-wide: the transparent colour in the display's format (0 after Term)
-// and the milliseconds of the current frame (blinking).
+// and the milliseconds of the current frame (blinking; they also add up to
+// the frame time idle frames are measured by).
 DWORD GetImageTransparentColor();
 void SetImageFrameElapsed(int nMs);
 // Image type id of an archive item type tag (0: not an image).
@@ -89,14 +90,24 @@ class CImageFrame : public CEngineObject, public CSpriteFrame {
   int GetHotY() const { return m_nHotY; }
   int GetOffsetX() const { return m_nOffsetX; }
   int GetOffsetY() const { return m_nOffsetY; }
-  DWORD GetFastBltFlags() const { return m_dwFastBlt; }
+  // The pixels of a frame loaded from an archive item are decoded the first
+  // time one of these (or Draw, FlipVertical, CopyFrom) needs them.
+  DWORD GetFastBltFlags() const { return Pixels()->m_dwFastBlt; }
   // The whole picture's surface, as big as the frame (a frame kept at its
   // alpha bounding box is made whole for good first: callers read or write
   // its pixels and its mask).
   CDirSurf* GetSurface();
   // The surface as kept (a picture with alpha: its alpha bounding box).
-  CDirSurf* GetStoredSurface() const { return m_pSurface; }
-  CRleFrame* GetRleFrame() const { return m_pRle.get(); }
+  CDirSurf* GetStoredSurface() const { return Pixels()->m_pSurface; }
+  CRleFrame* GetRleFrame() const { return Pixels()->m_pRle.get(); }
+  // Whether the pixels still wait for their first use.
+  bool IsDeferred() const { return m_pItem != nullptr; }
+  // Decodes a deferred frame's pixels now; false when they cannot be decoded
+  // (the frame keeps its size and draws nothing).
+  bool DecodeDeferred();
+  // A frame decoded from its item that only Draw has used since, not drawn
+  // for nIdleMs of frame time, gives its pixels back and waits again.
+  bool ReleaseIfIdle(DWORD nIdleMs);
 
  private:
   void TakeSize(int w, int h);
@@ -104,6 +115,16 @@ class CImageFrame : public CEngineObject, public CSpriteFrame {
   bool MakeWhole();
   bool MapToPart(RECT& dst, RECT& src) const;
   bool DrawTo(CDrawObject* pObject, CDirSurf* pPage);
+  bool DeferItem(CRezItem* pItem, int nType, bool bColorKey);
+  bool DecodeItem(CRezItem* pItem, int nType, bool bColorKey);
+  // The frame with its pixels, which from now on are the caller's to use
+  // and so stay.
+  CImageFrame* Pixels() const {
+    auto* self = const_cast<CImageFrame*>(this);
+    if (m_pItem) self->DecodeDeferred();
+    self->m_pReleasable = nullptr;
+    return self;
+  }
 
   int m_nWidth = 0;
   int m_nHeight = 0;
@@ -116,6 +137,15 @@ class CImageFrame : public CEngineObject, public CSpriteFrame {
   DWORD m_dwFastBlt = 0;
   CDirSurf* m_pSurface = nullptr;
   std::unique_ptr<CRleFrame> m_pRle;
+  // A deferred frame: the item its pixels come from, with the colour key
+  // asked for and the transparent colour of the load.
+  CRezItem* m_pItem = nullptr;
+  bool m_bItemColorKey = false;
+  DWORD m_dwItemKeyColor = 0;
+  // A decoded frame that may give its pixels back: its item, and when it was
+  // last drawn (frame time).
+  CRezItem* m_pReleasable = nullptr;
+  DWORD m_nLastDrawnMs = 0;
 };
 
 class CImageSet : public CEngineObject, public CSpriteFrameSet {
@@ -144,6 +174,7 @@ class CImageSet : public CEngineObject, public CSpriteFrameSet {
   int GetLast() const { return m_nLast; }
   bool HasOnDemandFrames() const { return m_bOnDemand; }
   int GetFrameCount() const;
+  int ReleaseIdleFrames(DWORD nIdleMs);
   void SetLog(CQorLogSink* pLog) { m_pLog = pLog; }
 
   // CSpriteFrameSet
@@ -190,6 +221,9 @@ class CImageMgr : public CEngineObject {
   void DeleteImageSetByName(const char* sSetName);
   void RemoveAll();
   int RemoveImageSetsByPrefix(const char* sPrefix, const char* sSeparator);
+  // Every set's frames that may give their pixels back and were not drawn
+  // for nIdleMs of frame time do so; the number released.
+  int ReleaseIdleFrames(DWORD nIdleMs);
   bool SetTransparentColor(int nRed, int nGreen, int nBlue);
   bool RegisterDecoder(CImageDecoder* pDecoder);
 

@@ -37,6 +37,12 @@ constexpr int kQxmSharedBufferSize = 65536;
 int RunQxmScript(CRezFileSource* pRez, const char* pScript, int nSize, CQorImage* pTarget, int nImageType, int nBpp,
                  CQorText* pText);
 
+// The size the script's picture has, told by its start (startsize, or the
+// header of a PNG or JPEG startimage) when no later command changes it;
+// false when only running it can tell. Looks up the texts of its captions
+// as a run would.
+bool PeekQxmSize(CRezFileSource* pRez, const char* pScript, int nSize, CQorText* pText, int* pWidth, int* pHeight);
+
 // The image manager's plug-in decoder for ".QXM" items.
 class CQxmDecoder : public CImageDecoder {
  public:
@@ -45,6 +51,7 @@ class CQxmDecoder : public CImageDecoder {
   void SetFileSource(CRezFileSource* pRez) { m_pRez = pRez; }
   void SetText(CQorText* pText) { m_pText = pText; }
   bool Decode(CQorImage& image, const void* pData, DWORD nSize) override;
+  bool PeekSize(const void* pData, DWORD nSize, int* pWidth, int* pHeight) override;
 
  private:
   CRezFileSource* m_pRez;

@@ -21,3 +21,9 @@ bool CQxmDecoder::Decode(CQorImage& image, const void* pData, DWORD nSize) {
   return RunQxmScript(m_pRez, static_cast<const char*>(pData), (int)nSize, &image, kQxmTargetType, kQxmTargetBpp,
                       pText) >= 0;
 }
+
+bool CQxmDecoder::PeekSize(const void* pData, DWORD nSize, int* pWidth, int* pHeight) {
+  if (!pData || nSize > 0x7FFFFFFFu) return false;
+  CQorText* pText = m_pText ? m_pText : &QorGetText();
+  return PeekQxmSize(m_pRez, static_cast<const char*>(pData), (int)nSize, pText, pWidth, pHeight);
+}

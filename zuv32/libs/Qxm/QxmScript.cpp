@@ -4,6 +4,9 @@
 #include <climits>
 #include <cstring>
 
+#include "zuv32/libs/DDrawMgr/Dirsurf.h"
+#include "zuv32/libs/QorInfo/QorInfo.h"
+#include "zuv32/libs/QorText/QorText.h"
 #include "zuv32/libs/Qxm/Qxm.h"
 #include "zuv32/libs/Qxm/QxmRunner.h"
 #include "zuv32/libs/Rez/RezFileSource.h"
@@ -190,9 +193,11 @@ bool ReadLine(const char* p, size_t n, size_t* pPos, std::string* pLine) {
   return true;
 }
 
-}  // namespace
-
-int Runner::Run(const char* pScript, int nSize) {
+// Runs fn(name, args, bStartSize) on every command of the script: the
+// header checked, the first command a start and no later one. A result of
+// fn below 0 ends the walk with it; else the number of commands.
+template <typename Fn>
+int WalkCommands(const char* pScript, int nSize, Fn fn) {
   if (!pScript || nSize < 8 || std::memcmp(pScript, "QXM ", 4) != 0) return QXM_ERR_HEADER;
   if (std::memcmp(pScript + 4, "1.0", 3) != 0) return QXM_ERR_VERSION;
   const size_t n = (size_t)nSize;
@@ -212,18 +217,63 @@ int Runner::Run(const char* pScript, int nSize) {
     const bool bStart = bStartSize || EqualNoCase(name, "startimage");
     if (count == 0 && !bStart) return QXM_ERR_NO_START;
     if (count > 0 && bStart) return QXM_ERR_START_LATE;
-    if (bStart) {
-      if (bStartSize ? !StartSize(args) : !StartImage(args)) return bStartSize ? QXM_ERR_STARTSIZE : QXM_ERR_STARTIMAGE;
-    } else {
-      const Command* pCmd = nullptr;
-      for (const Command& c : kCommands)
-        if (EqualNoCase(name, c.name)) pCmd = &c;
-      if (!pCmd) return QXM_ERR_UNKNOWN_COMMAND;
-      (this->*pCmd->fn)(args);
-    }
+    if (const int r = fn(name, args, bStart, bStartSize); r < 0) return r;
     ++count;
   }
   return count;
+}
+
+const Command* FindCommand(const std::string& name) {
+  const Command* pCmd = nullptr;
+  for (const Command& c : kCommands)
+    if (EqualNoCase(name, c.name)) pCmd = &c;
+  return pCmd;
+}
+
+// The commands that change the picture's size.
+bool ChangesSize(const std::string& name) {
+  for (const char* s : {"rotateleft", "rotateright", "rotate", "resample", "resamplepercent"})
+    if (EqualNoCase(name, s)) return true;
+  return false;
+}
+
+// The size of a named picture from its header (PNG and JPEG).
+bool NamedImageSize(CRezFileSource* pRez, const std::string& sName, int* pW, int* pH) {
+  int size = 0;
+  char found[512] = {};
+  char* pFound = found;
+  int foundSize = (int)sizeof(found);
+  if (!pRez || sName.empty() || !pRez->Load(sName.c_str(), nullptr, &size, &pFound, &foundSize) || size <= 0)
+    return false;
+  const size_t len = std::strlen(found);
+  if (len < 3) return false;
+  const std::string ext(found + len - 3);
+  const int type = EqualNoCase(ext, "png") ? IMAGE_TYPE_PNG : EqualNoCase(ext, "jpg") ? IMAGE_TYPE_JPG : 0;
+  if (!type) return false;
+  std::vector<uint8_t> bytes((size_t)size);
+  void* pData = bytes.data();
+  int got = size;
+  ImageHeaderInfo h;
+  if (!pRez->Load(sName.c_str(), &pData, &got) || got != size || !ReadImageHeader(type, bytes.data(), bytes.size(), &h))
+    return false;
+  *pW = h.nWidth;
+  *pH = h.nHeight;
+  return true;
+}
+
+}  // namespace
+
+int Runner::Run(const char* pScript, int nSize) {
+  return WalkCommands(pScript, nSize, [this](const std::string& name, Args& args, bool bStart, bool bStartSize) -> int {
+    if (bStart) {
+      if (bStartSize ? !StartSize(args) : !StartImage(args)) return bStartSize ? QXM_ERR_STARTSIZE : QXM_ERR_STARTIMAGE;
+      return 0;
+    }
+    const Command* pCmd = FindCommand(name);
+    if (!pCmd) return (int)QXM_ERR_UNKNOWN_COMMAND;
+    (this->*pCmd->fn)(args);
+    return 0;
+  });
 }
 
 bool Runner::LoadImage(const std::string& sName, CQorImage* pOut) {
@@ -271,4 +321,28 @@ int RunQxmScript(CRezFileSource* pRez, const char* pScript, int nSize, CQorImage
   if (!pTarget) return QXM_ERR_HEADER;
   qxm::Runner runner(pRez, pTarget, nImageType, nBpp, pText);
   return runner.Run(pScript, nSize);
+}
+
+bool PeekQxmSize(CRezFileSource* pRez, const char* pScript, int nSize, CQorText* pText, int* pWidth, int* pHeight) {
+  using namespace qxm;
+  int w = 0, h = 0;
+  const int r =
+      WalkCommands(pScript, nSize, [&](const std::string& name, Args& args, bool bStart, bool bStartSize) -> int {
+        if (bStartSize) return args.Int(&w) && args.Int(&h) && w > 0 && h > 0 ? 0 : -1;
+        if (bStart) return args.Has() && NamedImageSize(pRez, args.Next(), &w, &h) ? 0 : -1;
+        if (!FindCommand(name) || ChangesSize(name)) return -1;
+        // A caption's text is looked up now, as the run would (an audit names a missing one).
+        if (pText && (EqualNoCase(name, "text") || EqualNoCase(name, "textallimg")) && args.Has()) {
+          const std::string& id = args.Next();
+          CQorInfo* pInfo = pText->GetInfo();
+          const CQorInfoBlock* pBlock = pInfo ? pInfo->FindBlock("text", "id", id.c_str(), true) : nullptr;
+          const char* sImage = pBlock ? pBlock->GetString("image", nullptr) : nullptr;
+          if (!(sImage && *sImage)) pText->FindTextById(id.c_str());
+        }
+        return 0;
+      });
+  if (r <= 0) return false;
+  *pWidth = w;
+  *pHeight = h;
+  return true;
 }

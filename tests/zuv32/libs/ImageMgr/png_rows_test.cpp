@@ -1,0 +1,96 @@
+// A PNG's rows decoded straight into a new surface give the surface the
+// image kit's picture gives, bit for bit, in every PNG layout and display depth.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/backend.h"
+#include "tests/support/ImageFixtures.h"
+#include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
+#include "zuv32/libs/DDrawMgr/Dirsurf.h"
+#include "zuv32/libs/DDrawMgr/PixelLayout.h"
+#include "zuv32/libs/ImageMgr/ImageLoaders.h"
+
+namespace {
+
+struct Surface {
+  bool valid = false, sysMem = false;
+  int w = 0, h = 0;
+  std::vector<uint8_t> pixels, mask;
+  bool operator==(const Surface&) const = default;
+};
+
+Surface Read(COffscreenSurf& s) {
+  Surface r;
+  r.valid = s.IsValid();
+  if (!r.valid) return r;
+  r.w = s.GetWidth();
+  r.h = s.GetHeight();
+  r.sysMem = s.IsInSystemMemory();
+  LONG pitch = 0;
+  BYTE* b = s.Lock(&pitch);
+  if (b)
+    for (int y = 0; y < r.h; ++y)
+      r.pixels.insert(r.pixels.end(), b + (size_t)y * pitch, b + (size_t)y * pitch + r.w * s.GetBytesPerPixel());
+  s.Unlock();
+  if (s.GetAlphaMask()) r.mask.assign(s.GetAlphaMask(), s.GetAlphaMask() + (size_t)r.w * r.h);
+  return r;
+}
+
+imgfix::Picture Busy(int w, int h) {
+  imgfix::Picture p{w, h, {}};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      p.px.push_back(
+          {uint8_t(37 * x + 5 * y), uint8_t(11 * x * y), uint8_t(255 - 23 * y), uint8_t((x * 64 + y) & 255)});
+  return p;
+}
+
+}  // namespace
+
+TEST(PngRows, StraightIntoTheSurfaceAsThroughTheKit) {
+  const bool saveAlpha = PngAlphaEnabled;
+  PngAlphaEnabled = true;
+  RegisterImageLoaders();
+  using imgfix::PngKind;
+  struct Depth {
+    int bits;
+    bool b555;
+  } depths[] = {{32, false}, {24, false}, {16, false}, {16, true}};
+  for (const Depth& d : depths) {
+    qwin::DDrawSetSixteenBitLayout(d.b555 ? 555 : 565);
+    qwin::SetDesktopModeForTests(qwin::DesktopMode{1024, 768, d.bits});
+    CDirectDrawMgr mgr;
+    ASSERT_TRUE(mgr.Create(nullptr, nullptr, 0, 0, 0, DDSCL_NORMAL));
+    ASSERT_EQ(mgr.GetDisplayDepth(), d.bits);
+    if (d.bits == 16) SetDisplayLayoutFromMasks(d.b555 ? 0x7C00 : 0xF800, d.b555 ? 0x3E0 : 0x7E0, 0x1F);
+    for (PngKind kind : {PngKind::Rgb, PngKind::Rgba, PngKind::Palette, PngKind::PaletteTrns, PngKind::Grey,
+                         PngKind::GreyAlpha, PngKind::Grey4, PngKind::Rgb16, PngKind::Rgba16, PngKind::RgbTrns})
+      for (bool interlace : {false, true}) {
+        imgfix::PngOptions opt;
+        opt.interlace = interlace;
+        const imgfix::Picture pic = kind == PngKind::Grey4 ? imgfix::Grey3x2() : Busy(13, 9);
+        const std::vector<uint8_t> png = imgfix::EncodePng(pic, kind, opt);
+        const std::string what = "kind " + std::to_string((int)kind) + (interlace ? " interlaced" : "") + " at " +
+                                 std::to_string(d.bits) + (d.b555 ? "/555" : "");
+        COffscreenSurf direct;
+        ASSERT_TRUE(CreateSurfaceFromImageData(IMAGE_TYPE_PNG, &direct, &mgr, png.data(), (DWORD)png.size(), 0, -1))
+            << what;
+        CQorImage img;
+        ASSERT_TRUE(img.Decode(png.data(), png.size(), QORIMG_FORMAT_PNG)) << what;
+        COffscreenSurf kit;
+        ASSERT_TRUE(LoadKitImageIntoSurface(&kit, &mgr, img, true, true, 0)) << what;
+        EXPECT_EQ(Read(direct), Read(kit)) << what;
+        EXPECT_EQ(Read(direct).mask.empty(), !img.AlphaIsValid()) << what;
+        // Cut short: refused, and the surface is not left behind.
+        for (size_t keep : {png.size() - 13, png.size() / 2, (size_t)40}) {
+          COffscreenSurf cut;
+          EXPECT_FALSE(CreateSurfaceFromImageData(IMAGE_TYPE_PNG, &cut, &mgr, png.data(), (DWORD)keep, 0, -1)) << what;
+          EXPECT_FALSE(cut.IsValid()) << what;
+        }
+      }
+    mgr.Term(true);
+  }
+  PngAlphaEnabled = saveAlpha;
+}
