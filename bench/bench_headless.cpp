@@ -98,7 +98,17 @@ Started StartGame(const fs::path& work, const std::string& script, int fromMs, c
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   g.spawnNs = NowNs();
-  const int rc = posix_spawn(&g.pid, exe, &files, nullptr, argv, envp.data());
+  // SIGINT asks a window run to close: a bench started in the background
+  // would hand it on ignored.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t deflt;
+  sigemptyset(&deflt);
+  sigaddset(&deflt, SIGINT);
+  posix_spawnattr_setsigdefault(&attr, &deflt);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  const int rc = posix_spawn(&g.pid, exe, &files, &attr, argv, envp.data());
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&files);
   if (rc != 0) g.pid = 0;
   g.errPath = errPath;
@@ -123,7 +133,7 @@ Run FinishGame(const Started& g, bool stop) {
     double a = 0, b = 0, c = 0, d = 0, g = 0;
     long n = 0;
     if (line.rfind("PLAY developer action", 0) == 0 && line.find(" done at ") != std::string::npos &&
-        line.find("action 99") == std::string::npos)
+        line.find("action 99") == std::string::npos)  // constructions, not hires
       ++r.constructions;
     if (line.rfind("PLAY sub-state 2 at", 0) == 0) r.played = true;
     if (line.rfind("timing: first frame after", 0) != 0 &&
@@ -207,15 +217,22 @@ void Print(const char* what, const Stat& s, const char* unit, int digits) {
 }
 
 // A career level entered by the developer start, its intro sign closed by a
-// click; with build, a Cottage ordered on every lot of the player's that the
-// workers and money allow. The frames count from kLevelFromMs for 10 s.
-constexpr int kLevelFromMs = 11000;
+// click; with build, two hires of workers bought with the level's money
+// (career 35: 5 workers become 8) and then a Cottage ordered on every lot of
+// the player's that the workers and materials allow. The frames count from
+// LevelFromMs for 10 s.
+constexpr int kLevelFromMs = 11000, kHireWaitMs = 8000;
+int LevelFromMs(bool build) { return kLevelFromMs + (build ? 2 * kHireWaitMs : 0); }
 std::string LevelScript(int level, bool build) {
   std::string s = "wait 3000\ncommand 49002 " + std::to_string(level) +
                   "\ncommand 40005\nwait 4000\nclick 512 542\nwait 3000\ncommand 42039\n";
-  if (build)
+  if (build) {
+    // Hire packages 1 (two workers) and 0 (one), each after the last arrived.
+    for (int package : {1, 0})
+      s += "command 49001 " + std::to_string(9910 + package) + "\nwait " + std::to_string(kHireWaitMs) + "\n";
     for (int plot : {0, 1, 2, 3, 5, 9, 10, 11, 12, 14, 15, 19, 22})
       s += "command 49001 " + std::to_string(plot * 100 + 22) + "\n";
+  }
   return s + "wait 11000\nquit\n";
 }
 
@@ -228,7 +245,7 @@ struct Level {
 Level RunLevel(const fs::path& work, int level, bool build) {
   Level l;
   for (int i = 0; i < kRuns; ++i) {
-    const Run r = RunGame(work, LevelScript(level, build), kLevelFromMs);
+    const Run r = RunGame(work, LevelScript(level, build), LevelFromMs(build));
     if (!r.ok || r.frames <= 0) {
       l.ok = false;
       return l;
@@ -399,6 +416,9 @@ int main() {
   Print("start-up: processor time to that frame", Of(startupCpu), "ms", 1);
   Print("title run: ms a frame (wall clock)", Of(wall), "ms", 4);
   Print("title run: ms a frame (processor time)", Of(cpu), "ms", 4);
+  std::vector<double> cpuUs;
+  for (double c : cpu) cpuUs.push_back(c * 1000.0);
+  Print("title: us a frame (processor time)", Of(cpuUs), "us", 1);
   Print("title run: times real time (wall clock)", Of(speed), "x", 0);
   Print("title run: peak resident memory (VmHWM)", Of(peak), "MB", 1);
   Print("start and quit: exec to the exit", Of(startQuit), "ms", 1);
