@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -168,6 +169,8 @@ Run RunGame(const fs::path& work, const std::string& script, int fromMs) {
   return FinishGame(StartGame(work, script, fromMs, "", false), false);
 }
 
+constexpr int kScreenW = 1280, kScreenH = 1024;  // Xvfb's screen
+
 // Xvfb on a free display for the window runs; 0 when it is not installed.
 pid_t StartXvfb(std::string& display) {
   const char* paths[] = {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"};
@@ -178,7 +181,7 @@ pid_t StartXvfb(std::string& display) {
   int n = 150 + static_cast<int>(getpid() % 100);
   while (n < 400 && fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) ++n;
   display = ":" + std::to_string(n);
-  std::string screen = "1280x1024x24";
+  std::string screen = std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24";
   char arg0[] = "Xvfb";
   char s1[] = "-screen", s2[] = "0";
   std::vector<char*> argv = {arg0, display.data(), s1, s2, screen.data(), nullptr};
@@ -257,33 +260,55 @@ Level RunLevel(const fs::path& work, int level, bool build) {
   return l;
 }
 
-// Xvfb's screen: the game's 1024 x 768 in full screen is shown scaled by 1.25.
-constexpr int kScreenW = 1280, kScreenH = 1024;
-
 bool HasExe(const char* path) { return access(path, X_OK) == 0; }
 
-// A left click at a point of the game's picture, through xdotool.
-void ClickAt(const std::string& display, int x, int y) {
-  const double scale = std::min(kScreenW / 1024.0, kScreenH / 768.0);
-  const int ox = static_cast<int>((kScreenW - 1024 * scale) / 2 + (x + 0.5) * scale);
-  const int oy = static_cast<int>((kScreenH - 768 * scale) / 2 + (y + 0.5) * scale);
-  std::string sx = std::to_string(ox), sy = std::to_string(oy), env = "DISPLAY=" + display;
-  char a0[] = "xdotool", a1[] = "mousemove", a3[] = "click", a4[] = "1";
-  char* argv[] = {a0, a1, sx.data(), sy.data(), a3, a4, nullptr};
-  std::vector<char*> envp;
+// Runs xdotool on the display; its standard output goes to out when given.
+void Xdotool(const std::string& display, std::vector<std::string> args, const std::string& out = "") {
+  std::vector<char*> argv;
+  static char name[] = "xdotool";
+  argv.push_back(name);
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   std::vector<std::string> keep;
   for (char** e = environ; *e; ++e)
     if (std::strncmp(*e, "DISPLAY=", 8) != 0) keep.emplace_back(*e);
-  keep.push_back(env);
+  keep.push_back("DISPLAY=" + display);
+  std::vector<char*> envp;
   for (std::string& e : keep) envp.push_back(e.data());
   envp.push_back(nullptr);
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 1, out.empty() ? "/dev/null" : out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
-  if (posix_spawn(&pid, "/usr/bin/xdotool", &files, nullptr, argv, envp.data()) == 0) waitpid(pid, nullptr, 0);
+  if (posix_spawn(&pid, "/usr/bin/xdotool", &files, nullptr, argv.data(), envp.data()) == 0) waitpid(pid, nullptr, 0);
   posix_spawn_file_actions_destroy(&files);
+}
+
+// A left click at a point of the game's picture: the game's window is
+// found by its title, and the picture fills it (full screen, no menu bar)
+// scaled to fit with its aspect kept, as the window shows it.
+void ClickAt(const std::string& display, const fs::path& work, int x, int y) {
+  const std::string geometry = (work / "geometry.txt").string();
+  Xdotool(display, {"search", "--name", "^Tessarine$", "getwindowgeometry", "--shell"}, geometry);
+  std::ifstream in(geometry);
+  std::string line;
+  int wx = 0, wy = 0, ww = 1024, wh = 768;
+  while (std::getline(in, line)) {
+    std::sscanf(line.c_str(), "X=%d", &wx);
+    std::sscanf(line.c_str(), "Y=%d", &wy);
+    std::sscanf(line.c_str(), "WIDTH=%d", &ww);
+    std::sscanf(line.c_str(), "HEIGHT=%d", &wh);
+  }
+  const double scale = std::min(ww / 1024.0, wh / 768.0);
+  const double left = static_cast<double>((ww - std::lround(1024 * scale)) / 2);
+  const double top = static_cast<double>((wh - std::lround(768 * scale)) / 2);
+  const int ox = wx + static_cast<int>(left + (x + 0.5) * scale), oy = wy + static_cast<int>(top + (y + 0.5) * scale);
+  // The pointer rests a moment before the press, as a hand's would.
+  Xdotool(display, {"mousemove", std::to_string(ox), std::to_string(oy)});
+  SleepMs(200);
+  Xdotool(display, {"click", "1"});
 }
 
 // The window's processor time a frame, all threads, for the title and a
@@ -355,7 +380,7 @@ Windows RunWindows(const fs::path& root) {
     for (const Click& k : kToLevel1) {
       waitUntil(k.atMs);
       for (int c : {Windows::kLevelSpin, Windows::kLevelSleep})
-        if (games[c].pid > 0) ClickAt(displays[c], k.x, k.y);
+        if (games[c].pid > 0) ClickAt(displays[c], root / ("window" + std::to_string(c)), k.x, k.y);
     }
     waitUntil(kWindowRunMs);
     for (int c = 0; c < Windows::kCases; ++c) {
