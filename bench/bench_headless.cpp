@@ -352,8 +352,11 @@ struct Windows {
 struct Click {
   int atMs, x, y;
 };
-constexpr Click kToLevel1[] = {{3500, 512, 384}, {12000, 287, 721}, {31500, 612, 746}, {37000, 512, 542}};
-constexpr int kWindowTitleFromMs = 12000, kWindowLevelFromMs = 40000, kWindowRunMs = 52000;
+// The Continue is clicked twice: a click while the sign still falls in is
+// lost, and one after it has gone lands on grass.
+constexpr Click kToLevel1[] = {
+    {3500, 512, 384}, {12000, 287, 721}, {31500, 612, 746}, {37000, 512, 542}, {39500, 512, 542}};
+constexpr int kWindowTitleFromMs = 12000, kWindowLevelFromMs = 42000, kWindowRunMs = 54000;
 constexpr int kWindowRounds = 2;
 
 Windows RunWindows(const fs::path& root) {

@@ -127,6 +127,7 @@ class SdlBackend : public detail::Backend {
     bool scaled = false;       // the picture at the size it is shown, by scaler_
     unsigned scaler = 0;       // the scaler's set-up it was made with
     std::vector<uint8_t> raw;  // scaled: the frame's pixels it was scaled from
+    unsigned serial = 0;       // which texture this is, of all made
   };
   static constexpr int kTextures = 3;
 
@@ -371,6 +372,7 @@ class SdlBackend : public detail::Backend {
     t->h = h;
     t->scaled = scaled;
     t->scaler = scalerSerial_;
+    t->serial = ++textureSerial_;
     whole = true;
     return t;
   }
@@ -403,6 +405,7 @@ class SdlBackend : public detail::Backend {
             }
           }
         }
+        if (changed) changedTiles_.push_back((y0 / kTile) * ((frame.width + kTile - 1) / kTile) + x0 / kTile);
         if (changed && run < 0) run = x0;
         if (!changed && run >= 0) {
           scaler_.Scale(frame, scaler_.OutputOf(RECT{run, y0, std::min(x0, r), y1}), out, pitch);
@@ -413,6 +416,52 @@ class SdlBackend : public detail::Backend {
       }
     }
     return any;
+  }
+
+  // Whether the scaled texture t, just brought up to the frame, holds the
+  // picture the window shows from another texture. The two textures shown
+  // last (a flip chain's buffers take turns) keep which of their 32 x 32
+  // tiles hold different frame pixels; a frame's changed tiles are compared
+  // again, all of them when a texture is new to the pair or taken whole.
+  bool SameAsShown(const FrameImage& frame, const SourceTexture& t, bool whole) {
+    const SourceTexture* shown = nullptr;
+    for (const SourceTexture& c : textures_)
+      if (c.tex && c.tex == texture_ && &c != &t && c.scaled && c.scaler == t.scaler && c.raw.size() == t.raw.size())
+        shown = &c;
+    if (!shown || !texScaled_) {
+      // The pair's record of t would miss this frame's changes.
+      if (pair_.a == t.serial || pair_.b == t.serial) pair_ = Pair{};
+      return false;
+    }
+    constexpr int kTile = 32;
+    const int bytes = frame.bitsPerPixel / 8;
+    const int tilesW = (frame.width + kTile - 1) / kTile, tilesH = (frame.height + kTile - 1) / kTile;
+    const size_t rowBytes = static_cast<size_t>(frame.width) * bytes;
+    auto differs = [&](int tile) {
+      const int x0 = (tile % tilesW) * kTile, y0 = (tile / tilesW) * kTile;
+      const size_t n = static_cast<size_t>(std::min(frame.width, x0 + kTile) - x0) * bytes;
+      for (int y = y0; y < std::min(frame.height, y0 + kTile); ++y) {
+        const size_t at = rowBytes * static_cast<size_t>(y) + static_cast<size_t>(x0) * bytes;
+        if (std::memcmp(&t.raw[at], &shown->raw[at], n) != 0) return true;
+      }
+      return false;
+    };
+    auto set = [&](int tile, bool d) {
+      if (pair_.differs[static_cast<size_t>(tile)] != d) pair_.count += d ? 1 : -1;
+      pair_.differs[static_cast<size_t>(tile)] = d;
+    };
+    const bool known =
+        (pair_.a == t.serial && pair_.b == shown->serial) || (pair_.a == shown->serial && pair_.b == t.serial);
+    if (!known || whole || pair_.differs.size() != static_cast<size_t>(tilesW) * tilesH) {
+      pair_.a = t.serial;
+      pair_.b = shown->serial;
+      pair_.differs.assign(static_cast<size_t>(tilesW) * tilesH, 0);
+      pair_.count = 0;
+      for (int tile = 0; tile < tilesW * tilesH; ++tile) set(tile, differs(tile));
+    } else {
+      for (int tile : changedTiles_) set(tile, differs(tile));
+    }
+    return pair_.count == 0;
   }
 
   // The picture where it is shown at another size than its own: false when
@@ -439,6 +488,7 @@ class SdlBackend : public detail::Backend {
     const size_t rowBytes = static_cast<size_t>(frame.width) * (frame.bitsPerPixel / 8);
     const auto* src = static_cast<const uint8_t*>(frame.pixels);
     bool any = whole;
+    changedTiles_.clear();
     if (whole) {
       t->raw.resize(rowBytes * static_cast<size_t>(frame.height));
       for (int y = 0; y < frame.height; ++y)
@@ -454,6 +504,8 @@ class SdlBackend : public detail::Backend {
     }
     if (check_) CheckScaled(frame, static_cast<const uint8_t*>(locked), pitch);
     SDL_UnlockTexture(t->tex);
+    // The other buffer's picture, as shown, is this one: nothing to present.
+    if (SameAsShown(frame, *t, whole)) return true;
     texture_ = t->tex;
     texScaled_ = true;
     texW_ = frame.width;
@@ -1055,6 +1107,13 @@ class SdlBackend : public detail::Backend {
   bool software_ = false;           // SDL's software renderer
   detail::FrameScaler scaler_;
   unsigned scalerSerial_ = 0;
+  unsigned textureSerial_ = 0;
+  std::vector<int> changedTiles_;  // the frame tiles the last scaled present changed
+  struct Pair {
+    unsigned a = 0, b = 0;  // the two textures' serials
+    std::vector<uint8_t> differs;
+    int count = 0;  // tiles that differ
+  } pair_;
   int clientW_ = 1024, clientH_ = 768;
   bool fullscreen_ = false;
 };
