@@ -428,7 +428,8 @@ class SdlBackend : public detail::Backend {
     for (const SourceTexture& c : textures_)
       if (c.tex && c.tex == texture_ && &c != &t && c.scaled && c.scaler == t.scaler && c.raw.size() == t.raw.size())
         shown = &c;
-    if (!shown || !texScaled_) {
+    // 8-bit frames: the same pixels may stand for other colours.
+    if (!shown || !texScaled_ || frame.bitsPerPixel == 8) {
       // The pair's record of t would miss this frame's changes.
       if (pair_.a == t.serial || pair_.b == t.serial) pair_ = Pair{};
       return false;
