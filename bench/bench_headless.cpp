@@ -327,9 +327,8 @@ struct Windows {
       std::printf("window: skipped, Xvfb is not installed\n");
       return;
     }
-    std::printf(
-        "\nReal window under Xvfb (%dx%d, the game in full screen scaled 1.25x; processor time of all threads)\n",
-        kScreenW, kScreenH);
+    std::printf("\nReal window under Xvfb (%dx%d, no window manager; processor time of all threads)\n", kScreenW,
+                kScreenH);
     for (int c = 0; c < kCases; ++c) {
       if ((c == kLevelSpin || c == kLevelSleep) && !xdotool) {
         std::printf("%s: skipped, xdotool is not installed\n", names[c]);
