@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +44,7 @@ struct Run {
   double peakMb = 0;
   double totalMs = 0;     // exec to the exit
   int constructions = 0;  // developer constructions the level accepted
+  bool played = false;    // a level's play began
 };
 
 double NowNs() {
@@ -52,14 +54,25 @@ double NowNs() {
 }
 
 // fromMs: game time after the start-up before the frames count. With a
-// display (window) the game runs in a real window for stopAfterMs and is
-// then asked to close (SIGINT), without a script.
-Run RunGame(const fs::path& work, const std::string& script, int fromMs, const std::string& display = "",
-            int stopAfterMs = 0) {
-  Run r;
+// display the game runs in a real window, without a script, until it is
+// asked to close (SIGINT).
+struct Started {
+  pid_t pid = 0;
+  double spawnNs = 0;
+  std::string errPath;
+};
+
+// Starts the game; sleep: the settings file asks for the sleep pacing
+// ([Internal] EnableSleep=1) instead of the spin.
+Started StartGame(const fs::path& work, const std::string& script, int fromMs, const std::string& display, bool sleep) {
+  Started g;
   fs::remove_all(work);
   fs::create_directories(work / "data");
   { std::ofstream(work / "script.txt") << script; }
+  if (sleep) {
+    fs::create_directories(work / "data" / "Quorvane" / "Tessarine");
+    std::ofstream(work / "data" / "Quorvane" / "Tessarine" / "Tessarine.ini") << "[Internal]\nEnableSleep=1\n";
+  }
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
     if (std::strncmp(*e, "TESSARINE_", 10) != 0) env.emplace_back(*e);
@@ -85,31 +98,45 @@ Run RunGame(const fs::path& work, const std::string& script, int fromMs, const s
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  pid_t pid = 0;
-  const double spawnNs = NowNs();
-  const int rc = posix_spawn(&pid, exe, &files, nullptr, argv, envp.data());
+  g.spawnNs = NowNs();
+  // SIGINT asks a window run to close: a bench started in the background
+  // would hand it on ignored.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t deflt;
+  sigemptyset(&deflt);
+  sigaddset(&deflt, SIGINT);
+  posix_spawnattr_setsigdefault(&attr, &deflt);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  const int rc = posix_spawn(&g.pid, exe, &files, &attr, argv, envp.data());
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&files);
-  if (rc != 0) return r;
-  if (stopAfterMs > 0) {
-    timespec wait{stopAfterMs / 1000, (stopAfterMs % 1000) * 1000000L};
-    nanosleep(&wait, nullptr);
-    kill(pid, SIGINT);
-  }
+  if (rc != 0) g.pid = 0;
+  g.errPath = errPath;
+  return g;
+}
+
+// Waits for the game's end (asking it to close first when stop) and reads its report.
+Run FinishGame(const Started& g, bool stop) {
+  Run r;
+  if (g.pid <= 0) return r;
+  if (stop) kill(g.pid, SIGINT);
   int status = 0;
   rusage use{};
-  wait4(pid, &status, 0, &use);
-  r.totalMs = (NowNs() - spawnNs) / 1e6;
+  wait4(g.pid, &status, 0, &use);
+  r.totalMs = (NowNs() - g.spawnNs) / 1e6;
   r.peakMb = static_cast<double>(use.ru_maxrss) / 1024.0;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return r;
-  std::ifstream in(errPath);
+  std::ifstream in(g.errPath);
   std::string line;
   int seen = 0;
   while (std::getline(in, line)) {
     double a = 0, b = 0, c = 0, d = 0, g = 0;
     long n = 0;
     if (line.rfind("PLAY developer action", 0) == 0 && line.find(" done at ") != std::string::npos &&
-        line.find("action 99") == std::string::npos)
+        line.find("action 99") == std::string::npos)  // constructions, not hires
       ++r.constructions;
+    if (line.rfind("PLAY sub-state 2 at", 0) == 0) r.played = true;
     if (line.rfind("timing: first frame after", 0) != 0 &&
         std::sscanf(line.c_str(), "timing: first frame %lf ms", &a) == 1) {
       r.firstFrame = a;
@@ -133,6 +160,17 @@ Run RunGame(const fs::path& work, const std::string& script, int fromMs, const s
   return r;
 }
 
+void SleepMs(int ms) {
+  timespec t{ms / 1000, (ms % 1000) * 1000000L};
+  nanosleep(&t, nullptr);
+}
+
+Run RunGame(const fs::path& work, const std::string& script, int fromMs) {
+  return FinishGame(StartGame(work, script, fromMs, "", false), false);
+}
+
+constexpr int kScreenW = 1280, kScreenH = 1024;  // Xvfb's screen
+
 // Xvfb on a free display for the window runs; 0 when it is not installed.
 pid_t StartXvfb(std::string& display) {
   const char* paths[] = {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"};
@@ -143,7 +181,7 @@ pid_t StartXvfb(std::string& display) {
   int n = 150 + static_cast<int>(getpid() % 100);
   while (n < 400 && fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) ++n;
   display = ":" + std::to_string(n);
-  std::string screen = "1280x1024x24";
+  std::string screen = std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24";
   char arg0[] = "Xvfb";
   char s1[] = "-screen", s2[] = "0";
   std::vector<char*> argv = {arg0, display.data(), s1, s2, screen.data(), nullptr};
@@ -182,15 +220,22 @@ void Print(const char* what, const Stat& s, const char* unit, int digits) {
 }
 
 // A career level entered by the developer start, its intro sign closed by a
-// click; with build, a Cottage ordered on every lot of the player's that the
-// workers and money allow. The frames count from kLevelFromMs for 10 s.
-constexpr int kLevelFromMs = 11000;
+// click; with build, two hires of workers bought with the level's money
+// (career 35: 5 workers become 8) and then a Cottage ordered on every lot of
+// the player's that the workers and materials allow. The frames count from
+// LevelFromMs for 10 s.
+constexpr int kLevelFromMs = 11000, kHireWaitMs = 8000;
+int LevelFromMs(bool build) { return kLevelFromMs + (build ? 2 * kHireWaitMs : 0); }
 std::string LevelScript(int level, bool build) {
   std::string s = "wait 3000\ncommand 49002 " + std::to_string(level) +
                   "\ncommand 40005\nwait 4000\nclick 512 542\nwait 3000\ncommand 42039\n";
-  if (build)
+  if (build) {
+    // Hire packages 1 (two workers) and 0 (one), each after the last arrived.
+    for (int package : {1, 0})
+      s += "command 49001 " + std::to_string(9910 + package) + "\nwait " + std::to_string(kHireWaitMs) + "\n";
     for (int plot : {0, 1, 2, 3, 5, 9, 10, 11, 12, 14, 15, 19, 22})
       s += "command 49001 " + std::to_string(plot * 100 + 22) + "\n";
+  }
   return s + "wait 11000\nquit\n";
 }
 
@@ -203,7 +248,7 @@ struct Level {
 Level RunLevel(const fs::path& work, int level, bool build) {
   Level l;
   for (int i = 0; i < kRuns; ++i) {
-    const Run r = RunGame(work, LevelScript(level, build), kLevelFromMs);
+    const Run r = RunGame(work, LevelScript(level, build), LevelFromMs(build));
     if (!r.ok || r.frames <= 0) {
       l.ok = false;
       return l;
@@ -215,6 +260,148 @@ Level RunLevel(const fs::path& work, int level, bool build) {
   return l;
 }
 
+bool HasExe(const char* path) { return access(path, X_OK) == 0; }
+
+// Runs xdotool on the display; its standard output goes to out when given.
+void Xdotool(const std::string& display, std::vector<std::string> args, const std::string& out = "") {
+  std::vector<char*> argv;
+  static char name[] = "xdotool";
+  argv.push_back(name);
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> keep;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "DISPLAY=", 8) != 0) keep.emplace_back(*e);
+  keep.push_back("DISPLAY=" + display);
+  std::vector<char*> envp;
+  for (std::string& e : keep) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 1, out.empty() ? "/dev/null" : out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, "/usr/bin/xdotool", &files, nullptr, argv.data(), envp.data()) == 0) waitpid(pid, nullptr, 0);
+  posix_spawn_file_actions_destroy(&files);
+}
+
+// A left click at a point of the game's picture: the game's window is
+// found by its title, and the picture fills it (full screen, no menu bar)
+// scaled to fit with its aspect kept, as the window shows it.
+void ClickAt(const std::string& display, const fs::path& work, int x, int y) {
+  const std::string geometry = (work / "geometry.txt").string();
+  Xdotool(display, {"search", "--name", "^Tessarine$", "getwindowgeometry", "--shell"}, geometry);
+  std::ifstream in(geometry);
+  std::string line;
+  int wx = 0, wy = 0, ww = 1024, wh = 768;
+  while (std::getline(in, line)) {
+    std::sscanf(line.c_str(), "X=%d", &wx);
+    std::sscanf(line.c_str(), "Y=%d", &wy);
+    std::sscanf(line.c_str(), "WIDTH=%d", &ww);
+    std::sscanf(line.c_str(), "HEIGHT=%d", &wh);
+  }
+  const double scale = std::min(ww / 1024.0, wh / 768.0);
+  const double left = static_cast<double>((ww - std::lround(1024 * scale)) / 2);
+  const double top = static_cast<double>((wh - std::lround(768 * scale)) / 2);
+  const int ox = wx + static_cast<int>(left + (x + 0.5) * scale), oy = wy + static_cast<int>(top + (y + 0.5) * scale);
+  // The pointer rests a moment before the press, as a hand's would.
+  Xdotool(display, {"mousemove", std::to_string(ox), std::to_string(oy)});
+  SleepMs(200);
+  Xdotool(display, {"click", "1"});
+}
+
+// The window's processor time a frame, all threads, for the title and a
+// level, with the spin and the sleep pacing.
+struct Windows {
+  enum { kTitleSpin, kTitleSleep, kLevelSpin, kLevelSleep, kCases };
+  bool xvfb = false, xdotool = false;
+  std::vector<double> ms[kCases];
+  int failed[kCases] = {};
+
+  void Print() const {
+    static const char* names[kCases] = {"window, title, spin: ms a frame", "window, title, EnableSleep=1: ms a frame",
+                                        "window, level 1, spin: ms a frame",
+                                        "window, level 1, EnableSleep=1: ms a frame"};
+    if (!xvfb) {
+      std::printf("window: skipped, Xvfb is not installed\n");
+      return;
+    }
+    std::printf("\nReal window under Xvfb (%dx%d, no window manager; processor time of all threads)\n", kScreenW,
+                kScreenH);
+    for (int c = 0; c < kCases; ++c) {
+      if ((c == kLevelSpin || c == kLevelSleep) && !xdotool) {
+        std::printf("%s: skipped, xdotool is not installed\n", names[c]);
+        continue;
+      }
+      if (ms[c].empty()) {
+        std::printf("%s: the runs failed\n", names[c]);
+        continue;
+      }
+      const Stat st = Of(ms[c]);
+      std::printf("%-44s %9.3f ms  (spread %.3f .. %.3f, %zu runs%s)\n", names[c], st.median, st.low, st.high,
+                  ms[c].size(), failed[c] ? ", some failed" : "");
+    }
+  }
+};
+
+// Wall-clock milliseconds after the start of the clicks that bring a new
+// player from the logo to career level 1 (as tests/app/new_player_start.txt
+// does): the logo, Play Career, the globe's Play, the intro sign's Continue.
+struct Click {
+  int atMs, x, y;
+};
+// The Continue is clicked twice: a click while the sign still falls in is
+// lost, and one after it has gone lands on grass.
+constexpr Click kToLevel1[] = {
+    {3500, 512, 384}, {12000, 287, 721}, {31500, 612, 746}, {37000, 512, 542}, {39500, 512, 542}};
+constexpr int kWindowTitleFromMs = 12000, kWindowLevelFromMs = 42000, kWindowRunMs = 54000;
+constexpr int kWindowRounds = 2;
+
+Windows RunWindows(const fs::path& root) {
+  Windows w;
+  w.xdotool = HasExe("/usr/bin/xdotool");
+  std::string displays[Windows::kCases];
+  pid_t servers[Windows::kCases] = {};
+  w.xvfb = true;
+  for (int c = 0; c < Windows::kCases && w.xvfb; ++c) w.xvfb = (servers[c] = StartXvfb(displays[c])) != 0;
+  for (int round = 0; w.xvfb && round < kWindowRounds; ++round) {
+    Started games[Windows::kCases];
+    for (int c = 0; c < Windows::kCases; ++c) {
+      const bool level = c == Windows::kLevelSpin || c == Windows::kLevelSleep;
+      if (level && !w.xdotool) continue;
+      const bool sleep = c == Windows::kTitleSleep || c == Windows::kLevelSleep;
+      games[c] = StartGame(root / ("window" + std::to_string(c)), "", level ? kWindowLevelFromMs : kWindowTitleFromMs,
+                           displays[c], sleep);
+    }
+    const double start = NowNs();
+    auto waitUntil = [&](int ms) {
+      const double left = ms - (NowNs() - start) / 1e6;
+      if (left > 0) SleepMs(static_cast<int>(left));
+    };
+    for (const Click& k : kToLevel1) {
+      waitUntil(k.atMs);
+      for (int c : {Windows::kLevelSpin, Windows::kLevelSleep})
+        if (games[c].pid > 0) ClickAt(displays[c], root / ("window" + std::to_string(c)), k.x, k.y);
+    }
+    waitUntil(kWindowRunMs);
+    for (int c = 0; c < Windows::kCases; ++c) {
+      if (games[c].pid <= 0) continue;
+      const Run r = FinishGame(games[c], true);
+      const bool level = c == Windows::kLevelSpin || c == Windows::kLevelSleep;
+      if (r.ok && r.frames > 0 && (!level || r.played))
+        w.ms[c].push_back(r.cpuMs / static_cast<double>(r.frames));
+      else
+        ++w.failed[c];
+    }
+  }
+  for (pid_t p : servers)
+    if (p > 0) {
+      kill(p, SIGTERM);
+      waitpid(p, nullptr, 0);
+    }
+  return w;
+}
 }  // namespace
 
 int main() {
@@ -245,18 +432,10 @@ int main() {
   }
   const Level career4 = RunLevel(root / "career4", 4, false);
   const Level career35 = RunLevel(root / "career35", 35, true);
-  // The real window: the logo and the title's first seconds, 12 s a run.
-  std::vector<double> windowCpu;
-  std::string display;
-  const pid_t xvfb = StartXvfb(display);
-  for (int i = 0; xvfb && i < 3; ++i) {
-    const Run r = RunGame(root / "window", "", 2000, display, 12000);
-    if (r.ok && r.frames > 0) windowCpu.push_back(r.cpuMs / static_cast<double>(r.frames));
-  }
-  if (xvfb) {
-    kill(xvfb, SIGTERM);
-    waitpid(xvfb, nullptr, 0);
-  }
+  // The real window under Xvfb, four games side by side, each on a display
+  // of its own: the title (after the logo and its wipe) and career level 1
+  // reached by clicks (xdotool), each with the spin pacing and with the sleep.
+  Windows windows = RunWindows(root);
   fs::remove_all(root);
   std::printf("\nHeadless game (%ld processors)\n", sysconf(_SC_NPROCESSORS_ONLN));
   Print("start-up: exec to the first frame", Of(first), "ms", 1);
@@ -264,6 +443,9 @@ int main() {
   Print("start-up: processor time to that frame", Of(startupCpu), "ms", 1);
   Print("title run: ms a frame (wall clock)", Of(wall), "ms", 4);
   Print("title run: ms a frame (processor time)", Of(cpu), "ms", 4);
+  std::vector<double> cpuUs;
+  for (double c : cpu) cpuUs.push_back(c * 1000.0);
+  Print("title: us a frame (processor time)", Of(cpuUs), "us", 1);
   Print("title run: times real time (wall clock)", Of(speed), "x", 0);
   Print("title run: peak resident memory (VmHWM)", Of(peak), "MB", 1);
   Print("start and quit: exec to the exit", Of(startQuit), "ms", 1);
@@ -280,12 +462,6 @@ int main() {
     std::printf("career 35: the headless run failed\n");
   }
   std::printf("(a frame is 17 ms of game time: 200x real time is at most 85 us a frame)\n");
-  if (!xvfb)
-    std::printf("window: skipped, Xvfb is not installed\n");
-  else if (windowCpu.empty())
-    std::printf("window: the runs under Xvfb %s failed\n", display.c_str());
-  else
-    std::printf("%-44s %9.3f ms  (spread %.3f .. %.3f, %zu runs)\n", "window (Xvfb): processor ms a frame, all threads",
-                Of(windowCpu).median, Of(windowCpu).low, Of(windowCpu).high, windowCpu.size());
+  windows.Print();
   return 0;
 }

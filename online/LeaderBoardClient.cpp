@@ -240,12 +240,13 @@ bool CLeaderBoardClient::LoadFromProfile(const char* sKey, const char* sIniPath,
     store.assign(kStoreSize, 0);
     n = GetPrivateProfileString(sSection, sKey, "", store.data(), kStoreSize, sIniPath);
   }
-  if (m_GetReply.size() < size_t(kReplySize)) m_GetReply.assign(kReplySize, 0);
   m_bStoredValueUnreadable = false;
   if (n == 0 || !store[0]) {
-    m_GetReply[0] = 0;
+    // Nothing stored: no reply, and no room made for one.
+    if (!m_GetReply.empty()) m_GetReply[0] = 0;
     return false;
   }
+  if (m_GetReply.size() < size_t(kReplySize)) m_GetReply.assign(kReplySize, 0);
   if (!QorEnc1DecryptReply(store.data(), m_GetReply.data(), int(m_GetReply.size()), 0)) {
     m_GetReply[0] = 0;
     m_bStoredValueUnreadable = true;

@@ -71,6 +71,22 @@ struct StoredFrame {
   int height = 0;
 };
 bool ConvertFrame(const FrameImage& frame, StoredFrame& out);
+// A frame's pixels as 0x00RRGGBB, by its masks or palette, a row piece at a time.
+class FramePixels {
+ public:
+  // False for a frame that cannot be read.
+  bool Reset(const FrameImage& frame);
+  // Pixels x0 .. x1 - 1 of row y.
+  void Row(int y, int x0, int x1, uint32_t* dst) const;
+
+ private:
+  uint32_t Rgb(uint32_t v) const;
+  FrameImage f_;
+  uint32_t rm_ = 0, gm_ = 0, bm_ = 0;
+  int rs_ = 0, rb_ = 0, gs_ = 0, gb_ = 0, bs_ = 0, bb_ = 0;
+  bool plain_ = false;
+  uint32_t r_[256] = {}, g_[256] = {}, b_[256] = {};
+};
 void StoreFrame(HWND hwnd, const FrameImage& frame);
 const StoredFrame* LastFrame();
 // The picture a window shows, for its device context: its last presented

@@ -14,6 +14,7 @@
 #include "platform/core/backend_impl.h"
 #include "platform/core/canvas.h"
 #include "platform/core/imm.h"
+#include "platform/core/scale.h"
 #include "platform/core/winapi.h"
 
 namespace qwin {
@@ -117,6 +118,19 @@ int VirtualKeyFromSdl(SDL_Keycode k) {
 }
 
 class SdlBackend : public detail::Backend {
+  // One texture per recent source (the buffers of a flip chain take turns).
+  struct SourceTexture {
+    SDL_Texture* tex = nullptr;
+    uint64_t source = 0;
+    Uint32 format = 0;
+    int w = 0, h = 0;
+    bool scaled = false;       // the picture at the size it is shown, by scaler_
+    unsigned scaler = 0;       // the scaler's set-up it was made with
+    std::vector<uint8_t> raw;  // scaled: the frame's pixels it was scaled from
+    unsigned serial = 0;       // which texture this is, of all made
+  };
+  static constexpr int kTextures = 3;
+
  public:
   ~SdlBackend() override { Stop(); }
 
@@ -178,6 +192,9 @@ class SdlBackend : public detail::Backend {
       SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
       renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     }
+    SDL_RendererInfo info{};
+    software_ =
+        renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && info.name && std::strcmp(info.name, "software") == 0;
     SDL_StartTextInput();
   }
 
@@ -288,9 +305,12 @@ class SdlBackend : public detail::Backend {
 
   // The frame's own pixels go to the texture of its source, only what changed
   // since that source was last shown; frames SDL cannot take as they are
-  // (8-bit) go through their converted picture.
+  // (8-bit) go through their converted picture. SDL's software renderer
+  // would scale the whole picture at every present: there the texture holds
+  // the picture at the size it is shown, and only what changed is scaled.
   void Present(HWND, const FrameImage& frame) override {
     if (!renderer_) return;
+    if (software_ && PresentScaled(frame)) return;
     Uint32 format = TextureFormatOf(frame);
     const void* pixels = frame.pixels;
     int pitch = frame.pitch, w = frame.width, h = frame.height;
@@ -305,21 +325,8 @@ class SdlBackend : public detail::Backend {
       h = f->height;
       whole = true;
     }
-    SourceTexture* t = nullptr;
-    for (SourceTexture& c : textures_)
-      if (c.tex && c.source == frame.source && c.format == format && c.w == w && c.h == h) t = &c;
-    if (!t) {
-      t = &textures_[nextTexture_];
-      nextTexture_ = (nextTexture_ + 1) % kTextures;
-      if (t->tex) SDL_DestroyTexture(t->tex);
-      t->tex = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, w, h);
-      t->source = frame.source;
-      t->format = format;
-      t->w = w;
-      t->h = h;
-      whole = true;
-    }
-    if (!t->tex) return;
+    SourceTexture* t = TextureFor(frame.source, format, w, h, false, whole);
+    if (!t) return;
     // The same picture as shown: nothing to upload or present.
     if (!whole && frame.changedCount == 0 && t->tex == texture_) return;
     const int bytes = SDL_BYTESPERPIXEL(format);
@@ -338,10 +345,174 @@ class SdlBackend : public detail::Backend {
       }
     }
     texture_ = t->tex;
+    texScaled_ = false;
     texW_ = w;
     texH_ = h;
     if (check_) CheckPicture(frame);
     Draw();
+  }
+
+  // The texture kept for a source at that format and size, made when there
+  // is none (whole: it has to be filled completely).
+  SourceTexture* TextureFor(uint64_t source, Uint32 format, int w, int h, bool scaled, bool& whole) {
+    for (SourceTexture& c : textures_)
+      if (c.tex && c.source == source && c.format == format && c.w == w && c.h == h && c.scaled == scaled &&
+          (!scaled || c.scaler == scalerSerial_))
+        return &c;
+    SourceTexture* t = &textures_[nextTexture_];
+    nextTexture_ = (nextTexture_ + 1) % kTextures;
+    if (t->tex) SDL_DestroyTexture(t->tex);
+    if (t->tex == texture_) texture_ = nullptr;
+    *t = SourceTexture{};
+    t->tex = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (!t->tex) return nullptr;
+    t->source = source;
+    t->format = format;
+    t->w = w;
+    t->h = h;
+    t->scaled = scaled;
+    t->scaler = scalerSerial_;
+    t->serial = ++textureSerial_;
+    whole = true;
+    return t;
+  }
+
+  // A changed rectangle of the frame, 32 x 32 tiles at a time: a tile whose
+  // pixels are what the texture was scaled from is left; runs of the others
+  // along a row of tiles are scaled again. True when any was.
+  bool ScaleChanged(const FrameImage& frame, const RECT& c, SourceTexture& t, uint32_t* out, int pitch) {
+    constexpr int kTile = 32;
+    const int bytes = frame.bitsPerPixel / 8;
+    const size_t rowBytes = static_cast<size_t>(frame.width) * bytes;
+    const int l = std::max<int>(c.left, 0), top = std::max<int>(c.top, 0);
+    const int r = std::min<int>(c.right, frame.width), b = std::min<int>(c.bottom, frame.height);
+    const auto* src = static_cast<const uint8_t*>(frame.pixels);
+    bool any = false;
+    for (int y0 = top; y0 < b; y0 = (y0 / kTile + 1) * kTile) {
+      const int y1 = std::min(b, (y0 / kTile + 1) * kTile);
+      int run = -1;  // the left edge of a run of changed tiles
+      for (int x0 = l;; x0 = (x0 / kTile + 1) * kTile) {
+        bool changed = false;
+        const int x1 = std::min(r, (x0 / kTile + 1) * kTile);
+        if (x0 < r) {
+          const size_t n = static_cast<size_t>(x1 - x0) * bytes;
+          for (int y = y0; y < y1; ++y) {
+            const uint8_t* now = src + static_cast<size_t>(y) * frame.pitch + static_cast<size_t>(x0) * bytes;
+            uint8_t* held = &t.raw[rowBytes * static_cast<size_t>(y) + static_cast<size_t>(x0) * bytes];
+            if (changed || std::memcmp(now, held, n) != 0) {
+              std::memcpy(held, now, n);
+              changed = true;
+            }
+          }
+        }
+        if (changed) changedTiles_.push_back((y0 / kTile) * ((frame.width + kTile - 1) / kTile) + x0 / kTile);
+        if (changed && run < 0) run = x0;
+        if (!changed && run >= 0) {
+          scaler_.Scale(frame, scaler_.OutputOf(RECT{run, y0, std::min(x0, r), y1}), out, pitch);
+          run = -1;
+          any = true;
+        }
+        if (x0 >= r) break;
+      }
+    }
+    return any;
+  }
+
+  // Whether the scaled texture t, just brought up to the frame, holds the
+  // picture the window shows from another texture. The two textures shown
+  // last (a flip chain's buffers take turns) keep which of their 32 x 32
+  // tiles hold different frame pixels; a frame's changed tiles are compared
+  // again, all of them when a texture is new to the pair or taken whole.
+  bool SameAsShown(const FrameImage& frame, const SourceTexture& t, bool whole) {
+    const SourceTexture* shown = nullptr;
+    for (const SourceTexture& c : textures_)
+      if (c.tex && c.tex == texture_ && &c != &t && c.scaled && c.scaler == t.scaler && c.raw.size() == t.raw.size())
+        shown = &c;
+    // 8-bit frames: the same pixels may stand for other colours.
+    if (!shown || !texScaled_ || frame.bitsPerPixel == 8) {
+      // The pair's record of t would miss this frame's changes.
+      if (pair_.a == t.serial || pair_.b == t.serial) pair_ = Pair{};
+      return false;
+    }
+    constexpr int kTile = 32;
+    const int bytes = frame.bitsPerPixel / 8;
+    const int tilesW = (frame.width + kTile - 1) / kTile, tilesH = (frame.height + kTile - 1) / kTile;
+    const size_t rowBytes = static_cast<size_t>(frame.width) * bytes;
+    auto differs = [&](int tile) {
+      const int x0 = (tile % tilesW) * kTile, y0 = (tile / tilesW) * kTile;
+      const size_t n = static_cast<size_t>(std::min(frame.width, x0 + kTile) - x0) * bytes;
+      for (int y = y0; y < std::min(frame.height, y0 + kTile); ++y) {
+        const size_t at = rowBytes * static_cast<size_t>(y) + static_cast<size_t>(x0) * bytes;
+        if (std::memcmp(&t.raw[at], &shown->raw[at], n) != 0) return true;
+      }
+      return false;
+    };
+    auto set = [&](int tile, bool d) {
+      if (pair_.differs[static_cast<size_t>(tile)] != d) pair_.count += d ? 1 : -1;
+      pair_.differs[static_cast<size_t>(tile)] = d;
+    };
+    const bool known =
+        (pair_.a == t.serial && pair_.b == shown->serial) || (pair_.a == shown->serial && pair_.b == t.serial);
+    if (!known || whole || pair_.differs.size() != static_cast<size_t>(tilesW) * tilesH) {
+      pair_.a = t.serial;
+      pair_.b = shown->serial;
+      pair_.differs.assign(static_cast<size_t>(tilesW) * tilesH, 0);
+      pair_.count = 0;
+      for (int tile = 0; tile < tilesW * tilesH; ++tile) set(tile, differs(tile));
+    } else {
+      for (int tile : changedTiles_) set(tile, differs(tile));
+    }
+    return pair_.count == 0;
+  }
+
+  // The picture where it is shown at another size than its own: false when
+  // it is shown at its own size (or cannot be read).
+  bool PresentScaled(const FrameImage& frame) {
+    int ow = clientW_, oh = clientH_;
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    const detail::FitRect fit = detail::FitPicture(ow, oh - MenuHeight(), frame.width, frame.height);
+    if (fit.w <= 0 || fit.h <= 0 || (fit.w == frame.width && fit.h == frame.height)) return false;
+    if (frame.bitsPerPixel == 8 ? !frame.palette : !TextureFormatOf(frame)) return false;
+    if (!scaler_.Matches(frame.width, frame.height, fit.w, fit.h, fit.whole)) {
+      scaler_.Setup(frame.width, frame.height, fit.w, fit.h, fit.whole);
+      ++scalerSerial_;
+    }
+    // An 8-bit frame's palette may have changed: taken whole.
+    bool whole = !frame.changed || frame.source == 0 || frame.bitsPerPixel == 8;
+    SourceTexture* t = TextureFor(frame.source, SDL_PIXELFORMAT_RGB888, fit.w, fit.h, true, whole);
+    if (!t) return true;
+    if (!whole && frame.changedCount == 0 && t->tex == texture_) return true;
+    void* locked = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(t->tex, nullptr, &locked, &pitch) != 0) return true;
+    auto* out = static_cast<uint32_t*>(locked);
+    const size_t rowBytes = static_cast<size_t>(frame.width) * (frame.bitsPerPixel / 8);
+    const auto* src = static_cast<const uint8_t*>(frame.pixels);
+    bool any = whole;
+    changedTiles_.clear();
+    if (whole) {
+      t->raw.resize(rowBytes * static_cast<size_t>(frame.height));
+      for (int y = 0; y < frame.height; ++y)
+        std::memcpy(&t->raw[rowBytes * static_cast<size_t>(y)], src + static_cast<size_t>(y) * frame.pitch, rowBytes);
+      scaler_.Scale(frame, RECT{0, 0, fit.w, fit.h}, out, pitch);
+    } else {
+      for (int i = 0; i < frame.changedCount; ++i) any |= ScaleChanged(frame, frame.changed[i], *t, out, pitch);
+    }
+    // Written over, but the same picture as shown: nothing to present.
+    if (!any && t->tex == texture_) {
+      SDL_UnlockTexture(t->tex);
+      return true;
+    }
+    if (check_) CheckScaled(frame, static_cast<const uint8_t*>(locked), pitch);
+    SDL_UnlockTexture(t->tex);
+    // The other buffer's picture, as shown, is this one: nothing to present.
+    if (SameAsShown(frame, *t, whole)) return true;
+    texture_ = t->tex;
+    texScaled_ = true;
+    texW_ = frame.width;
+    texH_ = frame.height;
+    Draw();
+    return true;
   }
 
   bool SetFullscreen(HWND, bool on) override {
@@ -434,6 +605,8 @@ class SdlBackend : public detail::Backend {
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     texture_ = nullptr;
+    texScaled_ = false;
+    software_ = false;
     renderer_ = nullptr;
     window_ = nullptr;
     texW_ = texH_ = 0;
@@ -461,16 +634,35 @@ class SdlBackend : public detail::Backend {
   void Draw() {
     if (!renderer_) return;
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
     if (texture_) {
       bool whole = true;
       SDL_Rect dst = DestRect(&whole);
-      SDL_SetTextureScaleMode(texture_, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+      ClearAround(dst);
+      SDL_SetTextureScaleMode(texture_, whole || texScaled_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
       SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+    } else {
+      SDL_RenderClear(renderer_);
     }
     DrawMenu();
     DrawComposition();
     SDL_RenderPresent(renderer_);
+  }
+
+  // Black around the picture. SDL's software renderer keeps what it drew
+  // last, so only the bars beside the picture are filled there.
+  void ClearAround(const SDL_Rect& pic) {
+    if (!software_) {
+      SDL_RenderClear(renderer_);
+      return;
+    }
+    int ow = clientW_, oh = clientH_;
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    const SDL_Rect bars[] = {{0, 0, ow, pic.y},
+                             {0, pic.y + pic.h, ow, oh - pic.y - pic.h},
+                             {0, pic.y, pic.x, pic.h},
+                             {pic.x + pic.w, pic.y, ow - pic.x - pic.w, pic.h}};
+    for (const SDL_Rect& b : bars)
+      if (b.w > 0 && b.h > 0) SDL_RenderFillRect(renderer_, &b);
   }
 
   // TESSARINE_WINDOW_CHECK=1: the texture about to be shown must hold the
@@ -507,6 +699,15 @@ class SdlBackend : public detail::Backend {
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_DestroyTexture(target);
     if (ok) Compare(reinterpret_cast<const uint8_t*>(shown.data()), w * 4, want, wantPitch, w, h);
+  }
+
+  // The scaled picture about to be shown must be the whole frame scaled
+  // afresh, pixel for pixel, whatever parts of it were scaled before.
+  void CheckScaled(const FrameImage& frame, const uint8_t* shown, int shownPitch) {
+    const int w = scaler_.OutWidth(), h = scaler_.OutHeight();
+    std::vector<uint32_t> want(static_cast<size_t>(w) * h);
+    if (!scaler_.Scale(frame, RECT{0, 0, w, h}, want.data(), w * 4)) return;
+    Compare(shown, shownPitch, reinterpret_cast<const uint8_t*>(want.data()), w * 4, w, h);
   }
 
   // Two pictures of 0x??RRGGBB pixels; the first mismatches are reported.
@@ -899,18 +1100,21 @@ class SdlBackend : public detail::Backend {
   HWND hwnd_ = nullptr;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  // One texture per recent source (the buffers of a flip chain take turns).
-  struct SourceTexture {
-    SDL_Texture* tex = nullptr;
-    uint64_t source = 0;
-    Uint32 format = 0;
-    int w = 0, h = 0;
-  };
-  static constexpr int kTextures = 3;
   SourceTexture textures_[kTextures];
   int nextTexture_ = 0;
   SDL_Texture* texture_ = nullptr;  // the one shown
-  int texW_ = 0, texH_ = 0;
+  bool texScaled_ = false;          // it is already at the size shown
+  int texW_ = 0, texH_ = 0;         // the picture's own size
+  bool software_ = false;           // SDL's software renderer
+  detail::FrameScaler scaler_;
+  unsigned scalerSerial_ = 0;
+  unsigned textureSerial_ = 0;
+  std::vector<int> changedTiles_;  // the frame tiles the last scaled present changed
+  struct Pair {
+    unsigned a = 0, b = 0;  // the two textures' serials
+    std::vector<uint8_t> differs;
+    int count = 0;  // tiles that differ
+  } pair_;
   int clientW_ = 1024, clientH_ = 768;
   bool fullscreen_ = false;
 };

@@ -53,51 +53,80 @@ uint32_t Scale(uint32_t v, int bits) {
 
 }  // namespace
 
-bool ConvertFrame(const FrameImage& f, StoredFrame& out) {
+bool FramePixels::Reset(const FrameImage& f) {
+  f_ = f;
   if (!f.pixels || f.width <= 0 || f.height <= 0 || f.width > 16384 || f.height > 16384) return false;
-  int bpp = f.bitsPerPixel;
+  const int bpp = f.bitsPerPixel;
   if (bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
   if (f.pitch < f.width * (bpp / 8)) return false;
   if (bpp == 8 && !f.palette) return false;
-  uint32_t rm = f.rMask, gm = f.gMask, bm = f.bMask;
-  if (bpp == 16 && !(rm | gm | bm)) {
-    rm = 0xF800;
-    gm = 0x07E0;
-    bm = 0x001F;
+  rm_ = f.rMask;
+  gm_ = f.gMask;
+  bm_ = f.bMask;
+  if (bpp == 16 && !(rm_ | gm_ | bm_)) {
+    rm_ = 0xF800;
+    gm_ = 0x07E0;
+    bm_ = 0x001F;
   }
-  if ((bpp == 24 || bpp == 32) && !(rm | gm | bm)) {
-    rm = 0xFF0000;
-    gm = 0x00FF00;
-    bm = 0x0000FF;
+  if ((bpp == 24 || bpp == 32) && !(rm_ | gm_ | bm_)) {
+    rm_ = 0xFF0000;
+    gm_ = 0x00FF00;
+    bm_ = 0x0000FF;
   }
-  int rs, rb, gs, gb, bs, bb;
-  MaskInfo(rm, rs, rb);
-  MaskInfo(gm, gs, gb);
-  MaskInfo(bm, bs, bb);
+  MaskInfo(rm_, rs_, rb_);
+  MaskInfo(gm_, gs_, gb_);
+  MaskInfo(bm_, bs_, bb_);
+  plain_ = bpp == 32 && rm_ == 0xFF0000 && gm_ == 0xFF00 && bm_ == 0xFF;
+  // Channels of fewer than 8 bits through a table each.
+  for (uint32_t i = 0; i < 256; ++i) {
+    r_[i] = Scale(i, rb_) << 16;
+    g_[i] = Scale(i, gb_) << 8;
+    b_[i] = Scale(i, bb_);
+  }
+  return true;
+}
+
+uint32_t FramePixels::Rgb(uint32_t v) const {
+  const uint32_t r = (v & rm_) >> rs_, g = (v & gm_) >> gs_, b = (v & bm_) >> bs_;
+  return (rb_ < 8 ? r_[r] : Scale(r, rb_) << 16) | (gb_ < 8 ? g_[g] : Scale(g, gb_) << 8) |
+         (bb_ < 8 ? b_[b] : Scale(b, bb_));
+}
+
+void FramePixels::Row(int y, int x0, int x1, uint32_t* dst) const {
+  const uint8_t* row = static_cast<const uint8_t*>(f_.pixels) + static_cast<size_t>(y) * f_.pitch;
+  if (plain_) {
+    const auto* src = reinterpret_cast<const uint32_t*>(row);
+    for (int x = x0; x < x1; ++x) *dst++ = src[x] & 0xFFFFFF;
+    return;
+  }
+  switch (f_.bitsPerPixel) {
+    case 8:
+      for (int x = x0; x < x1; ++x) *dst++ = f_.palette[row[x]] & 0xFFFFFF;
+      return;
+    case 16:
+      for (int x = x0; x < x1; ++x) *dst++ = Rgb(static_cast<uint32_t>(row[2 * x] | (row[2 * x + 1] << 8)));
+      return;
+    case 24:
+      for (int x = x0; x < x1; ++x)
+        *dst++ = Rgb(static_cast<uint32_t>(row[3 * x] | (row[3 * x + 1] << 8) | (row[3 * x + 2] << 16)));
+      return;
+    default:
+      for (int x = x0; x < x1; ++x) {
+        uint32_t v;
+        std::memcpy(&v, row + 4 * x, 4);
+        *dst++ = Rgb(v);
+      }
+      return;
+  }
+}
+
+bool ConvertFrame(const FrameImage& f, StoredFrame& out) {
+  FramePixels pixels;
+  if (!pixels.Reset(f)) return false;
   out.width = f.width;
   out.height = f.height;
   out.pixels.resize(static_cast<size_t>(f.width) * f.height);
-  const uint8_t* base = static_cast<const uint8_t*>(f.pixels);
-  for (int y = 0; y < f.height; ++y) {
-    const uint8_t* row = base + static_cast<size_t>(y) * f.pitch;
-    uint32_t* dst = &out.pixels[static_cast<size_t>(y) * f.width];
-    if (bpp == 32 && rm == 0xFF0000 && gm == 0xFF00 && bm == 0xFF) {
-      std::memcpy(dst, row, static_cast<size_t>(f.width) * 4);
-      for (int x = 0; x < f.width; ++x) dst[x] &= 0xFFFFFF;
-      continue;
-    }
-    for (int x = 0; x < f.width; ++x) {
-      uint32_t v;
-      switch (bpp) {
-        case 8: dst[x] = f.palette[row[x]] & 0xFFFFFF; continue;
-        case 16: v = static_cast<uint32_t>(row[2 * x] | (row[2 * x + 1] << 8)); break;
-        case 24: v = static_cast<uint32_t>(row[3 * x] | (row[3 * x + 1] << 8) | (row[3 * x + 2] << 16)); break;
-        default: std::memcpy(&v, row + 4 * x, 4); break;
-      }
-      uint32_t r = Scale((v & rm) >> rs, rb), g = Scale((v & gm) >> gs, gb), b = Scale((v & bm) >> bs, bb);
-      dst[x] = (r << 16) | (g << 8) | b;
-    }
-  }
+  for (int y = 0; y < f.height; ++y) pixels.Row(y, 0, f.width, &out.pixels[static_cast<size_t>(y) * f.width]);
   return true;
 }
 

@@ -33,7 +33,7 @@ CSoundItem* FindPlayed(const char* sName) {
 }
 
 bool AnyVoicePlaying(CSoundItem* pItem) {
-  CDSndSound* s = pItem ? pItem->GetSound() : nullptr;
+  CDSndSound* s = pItem ? pItem->GetLoadedSound() : nullptr;
   if (!s) return false;
   for (CDSndVoice* v : s->GetVoices())
     if (v->IsPlaying()) return true;
@@ -42,7 +42,7 @@ bool AnyVoicePlaying(CSoundItem* pItem) {
 
 // Stops every voice at once; a fade that was running goes too.
 void StopNow(CSoundItem* pItem) {
-  CDSndSound* s = pItem ? pItem->GetSound() : nullptr;
+  CDSndSound* s = pItem ? pItem->GetLoadedSound() : nullptr;
   if (!s) return;
   if (s->GetMgr()) s->GetMgr()->RemoveEffects(s, DSND_EFFECT_FADE);
   s->StopAll();
@@ -51,7 +51,7 @@ void StopNow(CSoundItem* pItem) {
 // Fades to silence and stops; a fade of 0 ms stops at once rather than
 // leaving a silent loop running.
 void FadeOutAndStop(CSoundItem* pItem, DWORD nFadeMs) {
-  CDSndSound* s = pItem ? pItem->GetSound() : nullptr;
+  CDSndSound* s = pItem ? pItem->GetLoadedSound() : nullptr;
   if (!s) return;
   if (nFadeMs == 0 || !g_bSoundOn)
     StopNow(pItem);

@@ -496,7 +496,11 @@ void CGameMgr::AddDecoders() {
   auto* ogg = new (std::nothrow) COggVorbisDecoder(m_Options.bConvertSoundsTo8Bit);
   if (ogg) {
     m_pOggDecoder = ogg;
-    if (CSoundMgr* sounds = GetGameSoundMgr()) sounds->RegisterDecoder(ogg);
+    // A sound is decoded when it first plays, not at start.
+    if (CSoundMgr* sounds = GetGameSoundMgr()) {
+      sounds->RegisterDecoder(ogg);
+      sounds->SetDeferDecoding(true);
+    }
   }
   LogPrintf("Adding Qxm decoder...\n");
   m_pQxmDecoder = new (std::nothrow) CQxmDecoder(&g_RezFileSource);

@@ -195,7 +195,30 @@ class PcmWriter {
   bool m_bHasCarry = false;
 };
 
+// The first stream's headers and its ORIGSIZE (bytes of 16-bit PCM).
+int StartStream(Decoder& dec, bool bSay, DWORD* pSize) {
+  if (dec.ReadHeaders() != Decoder::Next::Stream) return OGG_DECODE_NOT_VORBIS;
+  const char* tag = vorbis_comment_query(&dec.m_comment, "ORIGSIZE", 0);
+  if (!tag) {
+    // Standard output carries the answers of a script's queries alone.
+    if (bSay) std::fputs("ORIGSIZE comment query failed!\n", stderr);
+    return OGG_DECODE_NO_ORIGSIZE;
+  }
+  char* end = nullptr;
+  const unsigned long long origSize = std::strtoull(tag, &end, 10);
+  if (origSize == 0 || origSize > kOggMaxOrigSize) return OGG_DECODE_NO_ORIGSIZE;
+  *pSize = static_cast<DWORD>(origSize);
+  return OGG_DECODE_OK;
+}
+
 }  // namespace
+
+int ProbeOggToPcm(const void* pData, DWORD nSize) {
+  if (!pData) return OGG_DECODE_NOT_VORBIS;
+  Decoder dec(static_cast<const BYTE*>(pData), nSize);
+  DWORD size = 0;
+  return StartStream(dec, false, &size);
+}
 
 int DecodeOggToPcm(const void* pData, DWORD nSize, WAVEFORMATEX** ppFormat, BYTE** ppPcm, DWORD* pPcmSize,
                    int nRateLimit, DWORD nFlags) {
@@ -205,18 +228,8 @@ int DecodeOggToPcm(const void* pData, DWORD nSize, WAVEFORMATEX** ppFormat, BYTE
   if (!pData || !ppFormat || !ppPcm || !pPcmSize) return OGG_DECODE_NOT_VORBIS;
 
   Decoder dec(static_cast<const BYTE*>(pData), nSize);
-  if (dec.ReadHeaders() != Decoder::Next::Stream) return OGG_DECODE_NOT_VORBIS;
-
-  const char* tag = vorbis_comment_query(&dec.m_comment, "ORIGSIZE", 0);
-  if (!tag) {
-    // Standard output carries the answers of a script's queries alone.
-    std::fputs("ORIGSIZE comment query failed!\n", stderr);
-    return OGG_DECODE_NO_ORIGSIZE;
-  }
-  char* end = nullptr;
-  const unsigned long long origSize = std::strtoull(tag, &end, 10);
-  if (origSize == 0 || origSize > kOggMaxOrigSize) return OGG_DECODE_NO_ORIGSIZE;
-  const DWORD size = static_cast<DWORD>(origSize);
+  DWORD size = 0;
+  if (const int rc = StartStream(dec, true, &size); rc != OGG_DECODE_OK) return rc;
 
   const int channels = dec.m_info.channels;
   const long rate = dec.m_info.rate;

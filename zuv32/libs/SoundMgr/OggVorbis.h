@@ -27,6 +27,11 @@ constexpr DWORD kOggMaxOrigSize = 128u * 1024u * 1024u;
 int DecodeOggToPcm(const void* pData, DWORD nSize, WAVEFORMATEX** ppFormat, BYTE** ppPcm, DWORD* pPcmSize,
                    int nRateLimit, DWORD nFlags);
 
+// Whether DecodeOggToPcm would start on pData: its first stream's headers
+// and its ORIGSIZE, read without decoding a sample (OGG_DECODE_OK, or the
+// code DecodeOggToPcm answers, without its message).
+int ProbeOggToPcm(const void* pData, DWORD nSize);
+
 // The sample conversions: float to 16 bits (x 32767, cut toward zero,
 // clamped) and 16 bits to unsigned 8 bits around 127 (clamped to 0..255).
 int OggFloatToPcm16(float fSample);

@@ -19,6 +19,8 @@ bool COggVorbisDecoder::Decode(const void* pData, DWORD nSize, WAVEFORMATEX** pp
   return DecodeOggToPcm(pData, nSize, ppFormat, ppPcm, pPcmSize, -1, m_b8Bit ? OGG_DECODE_8BIT : 0) == OGG_DECODE_OK;
 }
 
+bool COggVorbisDecoder::Probe(const void* pData, DWORD nSize) { return ProbeOggToPcm(pData, nSize) == OGG_DECODE_OK; }
+
 // ----------------------------------------------------------------- CSoundItem
 
 CSoundItem::CSoundItem(CSoundMgr* pMgr, int nSerial) : m_nSerial(nSerial), m_pMgr(pMgr) {}
@@ -30,6 +32,25 @@ CSoundDevice* CSoundItem::Device() const { return m_pMgr ? m_pMgr->GetDevice() :
 void CSoundItem::Term() {
   if (m_pSound && Device()) Device()->ReleaseSound(m_pSound);
   m_pSound = nullptr;
+  m_pPending = nullptr;
+  m_pPendingDecoder = nullptr;
+}
+
+void CSoundItem::DeferDecoded(CRezItem* pItem, CSoundDecoder* pDecoder) {
+  Term();
+  m_pPending = pItem;
+  m_pPendingDecoder = pDecoder;
+}
+
+CDSndSound* CSoundItem::GetSound() {
+  if (!m_pSound && m_pPending) {
+    CRezItem* item = m_pPending;
+    CSoundDecoder* decoder = m_pPendingDecoder;
+    m_pPending = nullptr;
+    m_pPendingDecoder = nullptr;
+    LoadFromRezItemDecoded(item, decoder);
+  }
+  return m_pSound;
 }
 
 bool CSoundItem::LoadWave(const void* pData, DWORD nSize) {
@@ -69,7 +90,7 @@ bool CSoundItem::LoadFromRezItemDecoded(CRezItem* pItem, CSoundDecoder* pDecoder
 }
 
 bool CSoundItem::PlayLimited() {
-  if (!g_bSoundOn || !m_pSound) return false;
+  if (!g_bSoundOn || !GetSound()) return false;
   CSoundHost* host = m_pMgr ? m_pMgr->GetHost() : nullptr;
   const DWORD now = host ? host->GetFrameTime() : timeGetTime();
   if (m_bStarted && now - m_nLastStart < m_nMinInterval) return false;
@@ -79,7 +100,7 @@ bool CSoundItem::PlayLimited() {
 }
 
 bool CSoundItem::PlayPanned(int x, int nCentre, int nLimit, int nRange) {
-  if (!g_bSoundOn || !m_pSound) return false;
+  if (!g_bSoundOn || !GetSound()) return false;
   CSoundHost* host = m_pMgr ? m_pMgr->GetHost() : nullptr;
   const int width = host ? host->GetDisplayWidth() : 1024;
   // The world view's position, wherever it is; without a world (the game
@@ -146,7 +167,14 @@ CSoundItem* CSoundMgr::NewItem(const char* sName, CRezItem* pItem, CSoundDecoder
   auto* item = new (std::nothrow) CSoundItem(this, static_cast<int>(m_sounds.size()));
   if (!item) return nullptr;
   item->SetEngine(GetEngine());
-  const bool ok = pDecoder ? item->LoadFromRezItemDecoded(pItem, pDecoder) : item->LoadFromRezItem(pItem);
+  bool ok = false;
+  if (pDecoder && m_bDeferDecoding) {
+    const uint8_t* data = pItem->GetData();
+    ok = data && pDecoder->Probe(data, pItem->GetSize());
+    pItem->FreeData();
+    if (ok) item->DeferDecoded(pItem, pDecoder);
+  }
+  if (!ok) ok = pDecoder ? item->LoadFromRezItemDecoded(pItem, pDecoder) : item->LoadFromRezItem(pItem);
   if (!ok) {
     delete item;
     return nullptr;
@@ -261,15 +289,15 @@ bool CSoundMgr::SetPrimaryFormat(bool bStereo, bool bPlay) {
 bool CSoundMgr::StopSoundsNotInGroups(DWORD nMask) {
   if (nMask == 0 || !m_pDevice || m_sounds.empty()) return false;
   for (auto& [name, item] : m_sounds)
-    if (!(item->GetGroups() & nMask) && item->GetSound()) item->GetSound()->StopAll();
+    if (!(item->GetGroups() & nMask) && item->GetLoadedSound()) item->GetLoadedSound()->StopAll();
   return true;
 }
 
 bool CSoundMgr::SetGroupVolume(DWORD nMask, int nPercent) {
   if (!m_pDevice) return false;
   for (auto& [name, item] : m_sounds) {
-    if (!(item->GetGroups() & nMask) || !item->GetSound()) continue;
-    for (CDSndVoice* v : item->GetSound()->GetVoices()) v->SetVolume(nPercent);
+    if (!(item->GetGroups() & nMask) || !item->GetLoadedSound()) continue;
+    for (CDSndVoice* v : item->GetLoadedSound()->GetVoices()) v->SetVolume(nPercent);
   }
   return true;
 }

@@ -48,6 +48,13 @@ class CSoundDecoder {
   uint32_t GetRezType() const { return m_nRezType; }
   // On true *ppFormat and *ppPcm are std::malloc allocations the caller frees.
   virtual bool Decode(const void* pData, DWORD nSize, WAVEFORMATEX** ppFormat, BYTE** ppPcm, DWORD* pPcmSize) = 0;
+  // True when a look at the item without decoding it shows that Decode takes
+  // it; false also for a decoder that cannot tell.
+  virtual bool Probe(const void* pData, DWORD nSize) {
+    (void)pData;
+    (void)nSize;
+    return false;
+  }
 
  protected:
   uint32_t m_nRezType;
@@ -59,6 +66,7 @@ class COggVorbisDecoder : public CSoundDecoder {
   explicit COggVorbisDecoder(bool b8Bit = false) : CSoundDecoder(kRezTypeOgg), m_b8Bit(b8Bit) {}
   void Set8Bit(bool b8Bit) { m_b8Bit = b8Bit; }
   bool Decode(const void* pData, DWORD nSize, WAVEFORMATEX** ppFormat, BYTE** ppPcm, DWORD* pPcmSize) override;
+  bool Probe(const void* pData, DWORD nSize) override;
 
  private:
   bool m_b8Bit;
@@ -71,13 +79,15 @@ class CSoundItem : public CEngineObject {
  public:
   CSoundItem(CSoundMgr* pMgr, int nSerial);
   ~CSoundItem() override;
-  bool IsValid() const override { return m_pSound != nullptr; }
+  bool IsValid() const override { return m_pSound != nullptr || m_pPending != nullptr; }
   void Term() override;
 
   bool LoadWave(const void* pData, DWORD nSize);
   bool LoadDecoded(const void* pData, DWORD nSize, CSoundDecoder* pDecoder);
   bool LoadFromRezItem(CRezItem* pItem);
   bool LoadFromRezItemDecoded(CRezItem* pItem, CSoundDecoder* pDecoder);
+  // The item is decoded when the sound is first needed (GetSound, a play).
+  void DeferDecoded(CRezItem* pItem, CSoundDecoder* pDecoder);
 
   // Plays at the global volume unless sound is off or the item started less
   // than its minimum interval ago (frame clock).
@@ -87,7 +97,10 @@ class CSoundItem : public CEngineObject {
   // limit: four display widths; range: a third of the display width).
   bool PlayPanned(int x, int nCentre = 0, int nLimit = 0, int nRange = 0);
 
-  CDSndSound* GetSound() const { return m_pSound; }
+  // The sound, decoded now if its decoding was deferred; null when that failed.
+  CDSndSound* GetSound();
+  // The sound only when it is decoded already.
+  CDSndSound* GetLoadedSound() const { return m_pSound; }
   int GetSerial() const { return m_nSerial; }
   DWORD GetMinInterval() const { return m_nMinInterval; }
   void SetMinInterval(DWORD nMs) { m_nMinInterval = nMs; }
@@ -100,6 +113,8 @@ class CSoundItem : public CEngineObject {
   int m_nSerial;
   CSoundMgr* m_pMgr;
   CDSndSound* m_pSound = nullptr;
+  CRezItem* m_pPending = nullptr;  // deferred decoding: the item and its decoder
+  CSoundDecoder* m_pPendingDecoder = nullptr;
   DWORD m_nLastStart = 0;
   bool m_bStarted = false;
   DWORD m_nMinInterval = 0;
@@ -156,6 +171,9 @@ class CSoundMgr : public CEngineObject {
 
   DWORD GetMinReplayInterval() const { return m_nMinReplayInterval; }
   void SetMinReplayInterval(DWORD nMs) { m_nMinReplayInterval = nMs; }
+  // Sounds a decoder can vouch for by a look at their headers are decoded
+  // when first needed instead of when they are added.
+  void SetDeferDecoding(bool bDefer) { m_bDeferDecoding = bDefer; }
 
  private:
   CSoundItem* NewItem(const char* sName, CRezItem* pItem, CSoundDecoder* pDecoder);
@@ -164,6 +182,7 @@ class CSoundMgr : public CEngineObject {
   CSoundDevice* m_pDevice = nullptr;
   bool m_bDisabled = false;
   DWORD m_nMinReplayInterval = 0;
+  bool m_bDeferDecoding = false;
   CSoundDecoder* m_apDecoders[kMaxDecoders] = {};
   CSoundHost* m_pHost = nullptr;
 };

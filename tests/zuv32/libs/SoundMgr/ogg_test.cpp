@@ -235,3 +235,27 @@ TEST(OggDecode, SampleConversionTable) {
   EXPECT_EQ(OggPcm16PairTo8(32767, 32767), 254);
   EXPECT_EQ(OggPcm16PairTo8(0, 0), 127);
 }
+
+// The probe answers what the decoding would about the headers, silently.
+TEST(OggDecode, ProbeAgreesWithTheDecodingsStart) {
+  std::vector<uint8_t> garbage(3000);
+  for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<uint8_t>(i * 7919 % 251);
+  const std::vector<uint8_t> cutHeaders(Tone44().begin(), Tone44().begin() + 200);
+  const std::vector<std::vector<uint8_t>> inputs = {Tone44(),
+                                                    garbage,
+                                                    {},
+                                                    cutHeaders,
+                                                    OggTone(22050, 0.1, "0"),
+                                                    OggTone(22050, 0.1, "4000000000"),
+                                                    OggTone(22050, 0.2, "")};
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    Decoded d;
+    testing::internal::CaptureStderr();
+    Decode(inputs[i], &d);
+    testing::internal::GetCapturedStderr();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ProbeOggToPcm(inputs[i].data(), static_cast<DWORD>(inputs[i].size())), d.result) << i;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << i;
+  }
+  EXPECT_EQ(ProbeOggToPcm(nullptr, 10), OGG_DECODE_NOT_VORBIS);
+}

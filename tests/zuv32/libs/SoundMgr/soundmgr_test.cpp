@@ -216,3 +216,31 @@ TEST(SoundMgrDisabled, WithoutADeviceNothingLoadsOrPlays) {
   EXPECT_FALSE(mgr.PlayByName("A"));
   EXPECT_EQ(mgr.GetFirstSound(), nullptr);
 }
+
+// Deferred decoding: a sound whose headers are sound is added without its
+// samples and decoded when first needed; a broken one is refused at once as
+// before, and one never played is removed without being decoded.
+TEST_F(SoundMgrTest, DeferredSoundsDecodeWhenFirstNeeded) {
+  mgr.SetDeferDecoding(true);
+  EXPECT_EQ(LoadGame(), 3);
+  EXPECT_EQ(host.loaded, 3);
+  EXPECT_EQ(mgr.AddSound("BAD", rez.GetItem("GAME_SOUNDS_BROKEN", kRezTypeOgg)), nullptr);
+  EXPECT_EQ(device.GetSounds().size(), 1u);  // the WAV only
+  CSoundItem* click = mgr.FindSound("GAME_CLICK");
+  CSoundItem* horn = mgr.FindSound("GAME_CARS_HORN");
+  ASSERT_NE(click, nullptr);
+  ASSERT_NE(horn, nullptr);
+  EXPECT_TRUE(click->IsValid());
+  EXPECT_EQ(click->GetLoadedSound(), nullptr);
+  EXPECT_TRUE(mgr.StopSoundsNotInGroups(4));  // stopping decodes nothing
+  EXPECT_EQ(device.GetSounds().size(), 1u);
+  EXPECT_TRUE(click->PlayLimited());
+  ASSERT_NE(click->GetLoadedSound(), nullptr);
+  EXPECT_EQ(click->GetLoadedSound()->GetSize(), 8820u);
+  EXPECT_EQ(click->GetLoadedSound()->GetVoices().size(), 1u);
+  EXPECT_EQ(horn->GetSound()->GetSize(), 13230u);
+  EXPECT_EQ(device.GetSounds().size(), 3u);
+  mgr.AddSoundsFromDir(rez.GetDir("TITLE"), "TITLE", "_");
+  EXPECT_EQ(mgr.RemoveSoundsByPrefix("TITLE", "_"), 1);
+  EXPECT_EQ(device.GetSounds().size(), 3u);
+}
