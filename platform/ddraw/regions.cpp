@@ -32,6 +32,28 @@ void TileMask::Reset(int width, int height) {
   bits_.assign(static_cast<size_t>(cols_) * rows_, 0);
 }
 
+void TileMask::SetAll() { std::fill(bits_.begin(), bits_.end(), 1); }
+
+void TileMask::SetRect(const RECT& r) {
+  const LONG left = std::max<LONG>(r.left, 0), top = std::max<LONG>(r.top, 0);
+  const LONG right = std::min<LONG>(r.right, width_), bottom = std::min<LONG>(r.bottom, height_);
+  if (left >= right || top >= bottom) return;
+  const int col1 = (right - 1) >> kTileShift, row1 = (bottom - 1) >> kTileShift;
+  for (int row = top >> kTileShift; row <= row1; ++row)
+    std::fill_n(bits_.begin() + static_cast<std::ptrdiff_t>(row) * cols_ + (left >> kTileShift),
+                col1 - (left >> kTileShift) + 1, 1);
+}
+
+void TileMask::Remove(const TileMask& other) {
+  for (size_t i = 0; i < bits_.size() && i < other.bits_.size(); ++i)
+    if (other.bits_[i]) bits_[i] = 0;
+}
+
+void TileMask::Add(const TileMask& other) {
+  for (size_t i = 0; i < bits_.size() && i < other.bits_.size(); ++i)
+    if (other.bits_[i]) bits_[i] = 1;
+}
+
 bool TileMask::Any() const { return std::find(bits_.begin(), bits_.end(), 1) != bits_.end(); }
 
 double TileMask::Share() const {
@@ -83,6 +105,7 @@ void ChangeLog::Note(const RECT& r, int width, int height) {
     tiles_.assign(static_cast<size_t>(cols_) * rows, NextChangeStamp());
   }
   const uint64_t stamp = NextChangeStamp();
+  last_ = stamp;
   const int col0 = c.left >> TileMask::kTileShift, col1 = (c.right - 1) >> TileMask::kTileShift;
   const int row0 = c.top >> TileMask::kTileShift, row1 = (c.bottom - 1) >> TileMask::kTileShift;
   for (int row = row0; row <= row1; ++row)
@@ -90,7 +113,7 @@ void ChangeLog::Note(const RECT& r, int width, int height) {
 }
 
 void ChangeLog::AddSince(uint64_t stamp, TileMask& mask) const {
-  if (tiles_.empty()) return;  // never written
+  if (tiles_.empty() || last_ <= stamp) return;  // nothing written since
   for (int row = 0; row < mask.Rows(); ++row)
     for (int col = 0; col < mask.Cols() && col < cols_; ++col) {
       const size_t i = static_cast<size_t>(row) * cols_ + col;

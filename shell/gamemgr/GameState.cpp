@@ -142,13 +142,62 @@ bool DrawSpritesAndFlip(bool bUpdate) {
   CEnginePage back(display->GetBack());
   CEnginePage work(display->GetWork());
   CSpriteMgr* sprites = engine->GetSpriteMgr();
-  if (bUpdate) {
-    if (sprites) sprites->Update(true);
-    if (CDrawListMgr* list = engine->GetDrawListMgr()) list->Draw(&back, &work);
+  if (bUpdate && sprites) sprites->Update(true);
+  CDrawListMgr* list = bUpdate ? engine->GetDrawListMgr() : nullptr;
+  CDirSurf* backSurf = back.GetPageSurface();
+  CDirSurf* workSurf = work.GetPageSurface();
+  // Only what changed is drawn: the back page's restore from the work page
+  // waits from the last flip until now, and the tiles whose sprites and
+  // background are what this memory already shows keep their pixels.
+  const bool changedOnly = qwin::RegionTrackingOn() && sprites && backSurf && workSurf && backSurf->GetSurface() &&
+                           (!list || list->GetCount() == 0);
+  if (changedOnly) {
+    const int w = backSurf->GetWidth(), h = backSurf->GetHeight();
+    qwin::TileMask keep, changed;
+    keep.Reset(w, h);
+    const bool planned = sprites->PlanChangedDraw(&back, keep);
+    // Each memory of the back page must show what the tile will: as the
+    // last draw onto it left it, nothing written there or on the work page since.
+    const bool waiting = display->IsWorkToBackPutOff();
+    IDirectDrawSurface3* const memories[2] = {backSurf->GetSurface(), backSurf->GetShadow()};
+    IDirectDrawSurface3* const sources[2] = {workSurf->GetSurface(), workSurf->GetShadow()};
+    for (IDirectDrawSurface3* mem : memories) {
+      uint64_t since = 0;
+      if (!mem) continue;
+      if (!waiting || !sprites->GetDrawnStamp(mem->MemoryId(), &since)) {
+        keep.Reset(w, h);
+        continue;
+      }
+      changed.Reset(w, h);
+      mem->AddChangesSince(since, changed);
+      for (IDirectDrawSurface3* src : sources)
+        if (src) src->AddChangesSince(since, changed);
+      sprites->KeepOnlyWhereShown(mem->MemoryId(), changed, keep);
+    }
+    display->EndPutOffWorkToBack(planned ? &keep : nullptr);
+    if (planned)
+      sprites->DrawChanged(&back, keep);
+    else
+      sprites->Draw(&back);
+    // What the tiles show is worth remembering only when nothing else drew
+    // onto the pages since the last frame.
+    for (IDirectDrawSurface3* mem : memories) {
+      if (!mem) continue;
+      if (planned && waiting)
+        sprites->RememberDrawnTiles(mem->MemoryId());
+      else
+        sprites->ForgetDrawnTiles(mem->MemoryId());
+    }
+  } else {
+    display->EndPutOffWorkToBack(nullptr);
+    if (list) list->Draw(&back, &work);
+    if (sprites && back.HasSurface()) sprites->Draw(&back);
+    if (sprites && backSurf)
+      for (IDirectDrawSurface3* mem : {backSurf->GetSurface(), backSurf->GetShadow()})
+        if (mem) sprites->ForgetDrawnTiles(mem->MemoryId());
   }
-  if (sprites && back.HasSurface()) sprites->Draw(&back);
   display->Flip();
-  display->CopyWorkToBack();
+  if (!changedOnly || !display->PutOffWorkToBack()) display->CopyWorkToBack();
   return true;
 }
 

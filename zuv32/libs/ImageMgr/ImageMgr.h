@@ -47,6 +47,16 @@ constexpr int kImageSetEmptyFirst = 99999;
 class CImagePage : public CSpritePage {
  public:
   virtual CDirSurf* GetPageSurface() const = 0;
+  bool SetDrawClip(const RECT* pInclusive) override {
+    m_bDrawClip = pInclusive != nullptr;
+    if (pInclusive) m_rcDrawClip = *pInclusive;
+    return true;
+  }
+  const RECT* GetDrawClip() const { return m_bDrawClip ? &m_rcDrawClip : nullptr; }
+
+ private:
+  bool m_bDrawClip = false;
+  RECT m_rcDrawClip = {};
 };
 
 // Module-wide: the transparent colour in the display's format (0 after Term)
@@ -74,6 +84,8 @@ class CImageFrame : public CEngineObject, public CSpriteFrame {
   bool Restore(CRezItem* pItem, bool bColorKey);
   bool Reload(CRezItem* pItem, bool bColorKey);
   bool Draw(CDrawObject* pObject, CSpritePage* pPage) override;
+  bool Place(CDrawObject* pObject, CSpritePage* pPage, SpriteDrawState& state, uint64_t& nKey,
+             bool& bVolatile) override;
   bool FlipVertical();
   void Mirror() {}
   void Rotate180() {
@@ -94,7 +106,10 @@ class CImageFrame : public CEngineObject, public CSpriteFrame {
 
  private:
   void TakeSize(int w, int h);
-  bool DrawTo(CDrawObject* pObject, CDirSurf* pPage);
+  bool DrawTo(CDrawObject* pObject, CDirSurf* pPage, const RECT* pLimit);
+  // The frame's top left corner on the page (x, y) and the part of the page it
+  // covers (inclusive); false when nothing of it shows.
+  bool PlaceOn(CDrawObject* pObject, const CDirSurf* pPage, int& x, int& y, RECT& dst) const;
 
   int m_nWidth = 0;
   int m_nHeight = 0;
