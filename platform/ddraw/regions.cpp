@@ -34,24 +34,18 @@ void TileMask::Reset(int width, int height) {
 
 void TileMask::SetAll() { std::fill(bits_.begin(), bits_.end(), 1); }
 
-void TileMask::SetRect(const RECT& r) {
-  const LONG left = std::max<LONG>(r.left, 0), top = std::max<LONG>(r.top, 0);
-  const LONG right = std::min<LONG>(r.right, width_), bottom = std::min<LONG>(r.bottom, height_);
-  if (left >= right || top >= bottom) return;
-  const int col1 = (right - 1) >> kTileShift, row1 = (bottom - 1) >> kTileShift;
-  for (int row = top >> kTileShift; row <= row1; ++row)
-    std::fill_n(bits_.begin() + static_cast<std::ptrdiff_t>(row) * cols_ + (left >> kTileShift),
-                col1 - (left >> kTileShift) + 1, 1);
-}
-
 void TileMask::Remove(const TileMask& other) {
-  for (size_t i = 0; i < bits_.size() && i < other.bits_.size(); ++i)
-    if (other.bits_[i]) bits_[i] = 0;
+  const size_t n = std::min(bits_.size(), other.bits_.size());
+  uint8_t* a = bits_.data();
+  const uint8_t* b = other.bits_.data();
+  for (size_t i = 0; i < n; ++i) a[i] &= static_cast<uint8_t>(b[i] ^ 1);
 }
 
 void TileMask::Add(const TileMask& other) {
-  for (size_t i = 0; i < bits_.size() && i < other.bits_.size(); ++i)
-    if (other.bits_[i]) bits_[i] = 1;
+  const size_t n = std::min(bits_.size(), other.bits_.size());
+  uint8_t* a = bits_.data();
+  const uint8_t* b = other.bits_.data();
+  for (size_t i = 0; i < n; ++i) a[i] |= b[i];
 }
 
 bool TileMask::Any() const { return std::find(bits_.begin(), bits_.end(), 1) != bits_.end(); }
@@ -66,6 +60,11 @@ void TileMask::ToRects(std::vector<RECT>& out) const {
   std::vector<size_t> open, next;  // rectangles that end at the row above, by index into out
   for (int row = 0; row < rows_; ++row) {
     next.clear();
+    const uint8_t* line = bits_.data() + static_cast<size_t>(row) * cols_;
+    if (!std::memchr(line, 1, cols_)) {
+      open.clear();
+      continue;
+    }
     for (int col = 0; col < cols_;) {
       if (!bits_[static_cast<size_t>(row) * cols_ + col]) {
         ++col;
@@ -114,6 +113,11 @@ void ChangeLog::Note(const RECT& r, int width, int height) {
 
 void ChangeLog::AddSince(uint64_t stamp, TileMask& mask) const {
   if (tiles_.empty() || last_ <= stamp) return;  // nothing written since
+  if (mask.Cols() == cols_ && static_cast<size_t>(mask.Rows()) * cols_ == tiles_.size()) {
+    for (size_t i = 0; i < tiles_.size(); ++i)
+      if (tiles_[i] > stamp) mask.Set(static_cast<int>(i % cols_), static_cast<int>(i / cols_));
+    return;
+  }
   for (int row = 0; row < mask.Rows(); ++row)
     for (int col = 0; col < mask.Cols() && col < cols_; ++col) {
       const size_t i = static_cast<size_t>(row) * cols_ + col;

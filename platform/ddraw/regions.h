@@ -30,8 +30,6 @@ class TileMask {
   void Clear(int col, int row) { bits_[static_cast<size_t>(row) * cols_ + col] = 0; }
   bool Get(int col, int row) const { return bits_[static_cast<size_t>(row) * cols_ + col] != 0; }
   void SetAll();
-  // Sets every tile that r (clipped to the surface) touches.
-  void SetRect(const RECT& r);
   // Clears the tiles set in other (made for the same size).
   void Remove(const TileMask& other);
   // Sets the tiles set in other (made for the same size).

@@ -19,8 +19,14 @@ std::string ReadAll(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-int RunGame(const fs::path& dir, const std::string& script, bool tracking) {
+int RunGame(const fs::path& dir, const std::string& script, bool windowed, bool tracking) {
   fs::create_directories(dir / "data");
+  if (windowed) {
+    // A window's back page is one memory; full screen flips between two.
+    const fs::path ini = dir / "data/Quorvane/Tessarine/Tessarine.ini";
+    fs::create_directories(ini.parent_path());
+    std::ofstream(ini) << "[Display]\nFullScreen=0\n";
+  }
   const fs::path exe = fs::path(TESS_BINARY_DIR) / "tessarine";
   const fs::path path = fs::path(TESS_SOURCE_DIR) / "tests/app/regions" / script;
   const std::string cmd = "cd '" + dir.string() + "' && TESSARINE_REGIONS=" + (tracking ? "1" : "0") +
@@ -33,13 +39,14 @@ struct ScriptedRun {
   const char* name;
   const char* script;
   int shots;
+  bool windowed;
 };
 
 // The title: the logo's fades, the demo town animating, the help, about and
 // options boxes and the mouse over the screen. A level: bar tabs, a blueprint,
 // a Cottage built to its end, a refused one, the menu dialog opened
-// and resumed, materials bought.
-const ScriptedRun kRuns[] = {{"Title", "regions_run.txt", 12}, {"Level", "regions_level.txt", 13}};
+// and resumed, materials bought, in a window.
+const ScriptedRun kRuns[] = {{"Title", "regions_run.txt", 12, false}, {"WindowedLevel", "regions_level.txt", 13, true}};
 
 class RegionTracking : public ::testing::TestWithParam<ScriptedRun> {};
 
@@ -48,8 +55,8 @@ TEST_P(RegionTracking, ShotsAreTheSameWithAndWithoutIt) {
   const ScriptedRun& run = GetParam();
   const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
   const fs::path root = fs::temp_directory_path() / ("tessarine-regions-" + std::to_string(now));
-  ASSERT_EQ(RunGame(root / "on", run.script, true), 0);
-  ASSERT_EQ(RunGame(root / "off", run.script, false), 0);
+  ASSERT_EQ(RunGame(root / "on", run.script, run.windowed, true), 0);
+  ASSERT_EQ(RunGame(root / "off", run.script, run.windowed, false), 0);
   int shots = 0;
   for (int i = 1; i <= run.shots; ++i) {
     char name[16];

@@ -286,7 +286,7 @@ uint64_t MixBytes(uint64_t h, const void* p, size_t n) {
 }  // namespace
 
 bool CImageFrame::Place(CDrawObject* o, CSpritePage* pPage, SpriteDrawState& st, uint64_t& nKey, bool& bVolatile) {
-  auto* page = dynamic_cast<CImagePage*>(pPage);
+  CImagePage* page = pPage ? pPage->AsImagePage() : nullptr;
   CDirSurf* surf = page ? page->GetPageSurface() : nullptr;
   st = SpriteDrawState();
   nKey = 0;

@@ -53,6 +53,7 @@ class CImagePage : public CSpritePage {
     return true;
   }
   const RECT* GetDrawClip() const { return m_bDrawClip ? &m_rcDrawClip : nullptr; }
+  CImagePage* AsImagePage() override { return this; }
 
  private:
   bool m_bDrawClip = false;

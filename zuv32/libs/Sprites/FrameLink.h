@@ -25,6 +25,8 @@ class CSpritePage {
   // Limits what frames draw onto the page to the inclusive rectangle (null:
   // no limit); false when the page cannot.
   virtual bool SetDrawClip(const RECT* pInclusive) { return pInclusive == nullptr; }
+  // The image manager's page, when this is one (saves a cast per frame drawn).
+  virtual class CImagePage* AsImagePage() { return nullptr; }
 };
 
 class CSpriteFrame {
