@@ -8,6 +8,7 @@
 #include "shell/log/LogSystem.h"
 #include "zuv32/libs/Ani/Ani.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
+#include "zuv32/libs/ImageMgr/ChangedDraw.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/Parts/EngineParts.h"
 #include "zuv32/libs/QorText/QorText.h"
@@ -152,49 +153,12 @@ bool DrawSpritesAndFlip(bool bUpdate) {
   const bool changedOnly = qwin::RegionTrackingOn() && sprites && backSurf && workSurf && backSurf->GetSurface() &&
                            (!list || list->GetCount() == 0);
   if (changedOnly) {
-    const int w = backSurf->GetWidth(), h = backSurf->GetHeight();
-    qwin::TileMask keep, changed;
-    keep.Reset(w, h);
-    const bool planned = sprites->PlanChangedDraw(&back, keep);
-    // Each memory of the back page must show what the tile will: as the
-    // last draw onto it left it, nothing written there or on the work page since.
-    const bool waiting = display->IsWorkToBackPutOff();
-    IDirectDrawSurface3* const memories[2] = {backSurf->GetSurface(), backSurf->GetShadow()};
-    IDirectDrawSurface3* const sources[2] = {workSurf->GetSurface(), workSurf->GetShadow()};
-    for (IDirectDrawSurface3* mem : memories) {
-      uint64_t since = 0;
-      if (!mem) continue;
-      if (!waiting || !sprites->GetDrawnStamp(mem->MemoryId(), &since)) {
-        keep.Reset(w, h);
-        continue;
-      }
-      changed.Reset(w, h);
-      mem->AddChangesSince(since, changed);
-      for (IDirectDrawSurface3* src : sources)
-        if (src) src->AddChangesSince(since, changed);
-      sprites->KeepOnlyWhereShown(mem->MemoryId(), changed, keep);
-    }
-    display->EndPutOffWorkToBack(planned ? &keep : nullptr);
-    if (planned)
-      sprites->DrawChanged(&back, keep);
-    else
-      sprites->Draw(&back);
-    // What the tiles show is worth remembering only when nothing else drew
-    // onto the pages since the last frame.
-    for (IDirectDrawSurface3* mem : memories) {
-      if (!mem) continue;
-      if (planned && waiting)
-        sprites->RememberDrawnTiles(mem->MemoryId());
-      else
-        sprites->ForgetDrawnTiles(mem->MemoryId());
-    }
+    DrawChangedSprites(*sprites, back, *workSurf);
   } else {
     display->EndPutOffWorkToBack(nullptr);
     if (list) list->Draw(&back, &work);
     if (sprites && back.HasSurface()) sprites->Draw(&back);
-    if (sprites && backSurf)
-      for (IDirectDrawSurface3* mem : {backSurf->GetSurface(), backSurf->GetShadow()})
-        if (mem) sprites->ForgetDrawnTiles(mem->MemoryId());
+    if (sprites && backSurf) ForgetDrawnSprites(*sprites, *backSurf);
   }
   display->Flip();
   if (!changedOnly || !display->PutOffWorkToBack()) display->CopyWorkToBack();

@@ -1,6 +1,7 @@
 #include "zuv32/libs/Sprites/SpriteMgr.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/core/timeapi.h"
 
@@ -276,7 +277,10 @@ bool CSpriteMgr::PlanChangedDraw(CSpritePage* pTarget, qwin::TileMask& keep) {
   m_PlanHash.assign(static_cast<size_t>(cols) * rows, 0);
   m_PlanVolatile = keep;
   m_PlanVolatile.Reset(m_PlanVolatile.Width(), m_PlanVolatile.Height());
-  bool bKnown = pTarget && pTarget->SetDrawClip(nullptr);
+  // Pages that cannot limit a draw get everything drawn.
+  static const RECT kAll = {0, 0, INT32_MAX, INT32_MAX};
+  bool bKnown = pTarget && pTarget->SetDrawClip(&kAll);
+  if (pTarget) pTarget->SetDrawClip(nullptr);
   for (CSprite* p : m_List)
     if (bKnown) PlanOne(p, pTarget, bKnown);
   keep.Reset(keep.Width(), keep.Height());

@@ -340,10 +340,6 @@ bool CDisplay::PutOffWorkToBack() {
   return m_pBack->GetSurface()->PutOffCopyFrom(m_pWork->GetSurface());
 }
 
-bool CDisplay::IsWorkToBackPutOff() const {
-  return m_pBack && m_pBack->GetSurface() && m_pBack->GetSurface()->HasPutOffCopy();
-}
-
 void CDisplay::EndPutOffWorkToBack(const qwin::TileMask* pKeep) {
   if (m_pBack && m_pBack->GetSurface()) m_pBack->GetSurface()->EndPutOffCopy(pKeep);
 }

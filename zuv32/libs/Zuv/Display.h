@@ -122,8 +122,6 @@ class CDisplay : public CEngineObject {
   // CopyWorkToBack put off until the back or the work page is next used, so
   // that the next frame can keep the tiles that would look the same.
   bool PutOffWorkToBack();
-  // Whether it still waits (nothing used either page since).
-  bool IsWorkToBackPutOff() const;
   // Runs it now; the tiles set in pKeep stay as they are.
   void EndPutOffWorkToBack(const qwin::TileMask* pKeep);
   bool HasWorkPage() const;
