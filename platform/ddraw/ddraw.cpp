@@ -174,8 +174,80 @@ static DDrawSurfaceData* NewSurfaceData(int width, int height, int bpp) {
   return data;
 }
 
+// ---- Put-off whole copies ---------------------------------------------------------
+// Memories a whole copy waits for (rarely more than two).
+std::vector<DDrawSurfaceData*> g_putOff;
+
+// A plain copy of all of s onto d, over only the tiles either side changed
+// since d was last a copy of s; the tiles set in keep are left as they are
+// and count as written.
+static void CopyWhole(DDrawSurfaceData* d, const DDrawSurfaceData* s, const TileMask* keep) {
+  BlitArgs a;
+  a.dst = d->bits;
+  a.dstPitch = d->pitch;
+  a.src = s->bits;
+  a.srcPitch = s->pitch;
+  a.bpp = d->bitsPerPixel;
+  a.dstRect = a.srcRect = RECT{0, 0, d->width, d->height};
+  TileMask mask;
+  const bool known = RegionTrackingOn() && d->copy.source == s->id;
+  if (known || keep) mask.Reset(d->width, d->height);
+  if (known) {
+    s->changes.AddSince(d->copy.srcStamp, mask);
+    d->changes.AddSince(d->copy.dstStamp, mask);
+    if (d->copy.differs.Cols() == mask.Cols() && d->copy.differs.Rows() == mask.Rows()) mask.Add(d->copy.differs);
+  } else if (keep) {
+    mask.SetAll();
+  }
+  TileMask kept;
+  if (keep) {
+    kept = mask;  // the tiles that differ and stay so
+    mask.Remove(*keep);
+    kept.Remove(mask);
+  }
+  // When most of it changed, one copy of everything is cheaper than many pieces.
+  if (keep || (known && mask.Share() < kWholeCopyShare)) {
+    std::vector<RECT> rects;
+    mask.ToRects(rects);
+    for (const RECT& r : rects) {
+      a.dstRect = a.srcRect = r;
+      BlitPixels(a);
+      d->changes.Note(r, d->width, d->height);
+    }
+  } else {
+    BlitPixels(a);
+    d->changes.NoteAll(d->width, d->height);
+  }
+  d->copy = {s->id, CurrentChangeStamp(), CurrentChangeStamp(), std::move(kept)};
+}
+
+// Runs the copy waiting for d, if any.
+static void Settle(DDrawSurfaceData* d) {
+  if (!d || !d->putOffFrom) return;
+  g_putOff.erase(std::remove(g_putOff.begin(), g_putOff.end(), d), g_putOff.end());
+  DDrawSurfaceData* s = d->putOffFrom;
+  d->putOffFrom = nullptr;
+  Settle(s);
+  CopyWhole(d, s, nullptr);
+}
+
+// Before a write to d: its own waiting copy, and those that read it.
+static void SettleForWrite(DDrawSurfaceData* d) {
+  if (g_putOff.empty() || !d) return;
+  Settle(d);
+  for (size_t i = 0; i < g_putOff.size();)
+    if (g_putOff[i]->putOffFrom == d)
+      Settle(g_putOff[i]);
+    else
+      ++i;
+}
+
 static void FreeSurfaceData(DDrawSurfaceData* data) {
   if (!data) return;
+  // A copy onto memory that goes is dropped; one from it runs now.
+  g_putOff.erase(std::remove(g_putOff.begin(), g_putOff.end(), data), g_putOff.end());
+  data->putOffFrom = nullptr;
+  SettleForWrite(data);
   qwin::FrameSourceGone(data->id);
   std::free(data->bits);
   delete data;
@@ -503,6 +575,7 @@ HRESULT IDirectDrawSurface::Lock(RECT* rect, DDSURFACEDESC* desc, DWORD, void*) 
   desc->dwSize = sizeof(DDSURFACEDESC);
   hr = GetSurfaceDesc(desc);
   if (hr != DD_OK) return hr;
+  qwin::SettleForWrite(m_pData);
   desc->dwFlags |= DDSD_LPSURFACE;
   desc->lpSurface = m_pData->bits + static_cast<size_t>(r.top) * m_pData->pitch + r.left * (m_pData->bitsPerPixel / 8);
   m_bLocked = true;
@@ -526,6 +599,7 @@ HRESULT IDirectDrawSurface::UnlockChanged(const RECT* changed) {
 
 void IDirectDrawSurface::Present() {
   if (!(m_nCaps & DDSCAPS_PRIMARYSURFACE) || m_pChainOwner || !m_pDevice) return;
+  qwin::Settle(m_pData);
   qwin::FrameImage f;
   std::vector<RECT> rects;
   if (qwin::RegionTrackingOn() && m_pData->shownStamp != 0) {
@@ -569,6 +643,7 @@ HRESULT IDirectDrawSurface::Blt(RECT* dstRect, IDirectDrawSurface* src, RECT* sr
       dr.bottom = std::min<LONG>(dr.bottom, d->height);
       if (dr.left >= dr.right || dr.top >= dr.bottom) return DD_OK;
     }
+    qwin::SettleForWrite(d);
     qwin::FillPixels(d->bits, d->pitch, d->bitsPerPixel, dr, fx->dwFillColor);
     d->changes.Note(dr, d->width, d->height);
     Present();
@@ -593,6 +668,8 @@ HRESULT IDirectDrawSurface::Blt(RECT* dstRect, IDirectDrawSurface* src, RECT* sr
     sr = {sr.left + cl, sr.top + ct, sr.right - cr, sr.bottom - cb};
     if (dr.left >= dr.right || dr.top >= dr.bottom) return DD_OK;
   }
+  qwin::SettleForWrite(d);
+  qwin::Settle(src->m_pData);
   DWORD mirror = 0;
   if ((flags & DDBLT_DDFX) && fx) mirror = fx->dwDDFX & (DDBLTFX_MIRRORLEFTRIGHT | DDBLTFX_MIRRORUPDOWN);
   bool keyed = (flags & DDBLT_KEYSRC) && s->hasSrcKey;
@@ -619,26 +696,7 @@ HRESULT IDirectDrawSurface::Blt(RECT* dstRect, IDirectDrawSurface* src, RECT* sr
   }
   // A whole copy into memory that already is a copy of the source moves only
   // what changed on either side since.
-  qwin::TileMask mask;
-  if (qwin::RegionTrackingOn() && d->copy.source == s->id) {
-    mask.Reset(d->width, d->height);
-    s->changes.AddSince(d->copy.srcStamp, mask);
-    d->changes.AddSince(d->copy.dstStamp, mask);
-  }
-  // When most of it changed, one copy of everything is cheaper than many pieces.
-  if (qwin::RegionTrackingOn() && d->copy.source == s->id && mask.Share() < qwin::kWholeCopyShare) {
-    std::vector<RECT> rects;
-    mask.ToRects(rects);
-    for (const RECT& r : rects) {
-      a.dstRect = a.srcRect = r;
-      qwin::BlitPixels(a);
-      d->changes.Note(r, d->width, d->height);
-    }
-  } else {
-    qwin::BlitPixels(a);
-    d->changes.NoteAll(d->width, d->height);
-  }
-  d->copy = {s->id, qwin::CurrentChangeStamp(), qwin::CurrentChangeStamp()};
+  qwin::CopyWhole(d, s, nullptr);
   Present();
   return DD_OK;
 }
@@ -667,6 +725,7 @@ HRESULT IDirectDrawSurface::Flip(IDirectDrawSurface*, DWORD) {
     HRESULT hr = s->CheckUsable();
     if (hr != DD_OK) return hr;
   }
+  for (IDirectDrawSurface* s = this; s; s = s->m_pBack) qwin::Settle(s->m_pData);
   // The front takes the first back buffer's memory; the old front goes last.
   DDrawSurfaceData* front = m_pData;
   IDirectDrawSurface* s = this;
@@ -678,6 +737,48 @@ HRESULT IDirectDrawSurface::Flip(IDirectDrawSurface*, DWORD) {
   Present();
   return DD_OK;
 }
+
+HRESULT IDirectDrawSurface::PutOffCopyFrom(IDirectDrawSurface* src) {
+  if (!src) return DDERR_INVALIDPARAMS;
+  HRESULT hr = CheckUsable();
+  if (hr == DD_OK) hr = src->CheckUsable();
+  if (hr != DD_OK) return hr;
+  DDrawSurfaceData* d = m_pData;
+  DDrawSurfaceData* s = src->m_pData;
+  if (s == d || s->width != d->width || s->height != d->height || s->bitsPerPixel != d->bitsPerPixel)
+    return DDERR_INVALIDPARAMS;
+  qwin::SettleForWrite(d);
+  qwin::Settle(s);
+  if ((m_nCaps & DDSCAPS_PRIMARYSURFACE) && !m_pChainOwner) {
+    // What is shown is never late.
+    qwin::CopyWhole(d, s, nullptr);
+    Present();
+    return DD_OK;
+  }
+  d->putOffFrom = s;
+  qwin::g_putOff.push_back(d);
+  return DD_OK;
+}
+
+bool IDirectDrawSurface::EndPutOffCopy(const qwin::TileMask* keep) {
+  DDrawSurfaceData* d = m_pData;
+  if (!d->putOffFrom) return false;
+  qwin::g_putOff.erase(std::remove(qwin::g_putOff.begin(), qwin::g_putOff.end(), d), qwin::g_putOff.end());
+  DDrawSurfaceData* s = d->putOffFrom;
+  d->putOffFrom = nullptr;
+  qwin::Settle(s);
+  qwin::CopyWhole(d, s, keep);
+  return true;
+}
+
+void IDirectDrawSurface::AddChangesSince(uint64_t stamp, qwin::TileMask& mask) const {
+  m_pData->changes.AddSince(stamp, mask);
+}
+
+bool IDirectDrawSurface::HasPutOffCopy() const { return m_pData->putOffFrom != nullptr; }
+
+uint64_t IDirectDrawSurface::MemoryId() const { return m_pData->id; }
+uint64_t IDirectDrawSurface::LastWriteStamp() const { return m_pData->changes.Last(); }
 
 HRESULT IDirectDrawSurface::GetFlipStatus(DWORD) { return m_bLost ? DDERR_SURFACELOST : DD_OK; }
 

@@ -258,6 +258,20 @@ class IDirectDrawSurface {
 
   // Stand-in extras: the memory behind the surface, for tests and presenters.
   const qwin::DDrawSurfaceData* Data() const { return m_pData; }
+  // A whole copy of src onto this surface (same size and depth), put off
+  // until either memory is next used (locked, blitted from or onto, flipped,
+  // presented or freed): it then runs first, so no reader sees it late.
+  HRESULT PutOffCopyFrom(IDirectDrawSurface* src);
+  bool HasPutOffCopy() const;
+  // Runs the copy put off onto this surface now, leaving the tiles set in keep
+  // as they are (a later copy from the same source takes them); false when
+  // none was waiting.
+  bool EndPutOffCopy(const qwin::TileMask* keep);
+  // Adds the tiles of this memory written after stamp.
+  void AddChangesSince(uint64_t stamp, qwin::TileMask& mask) const;
+  // The memory's identity and the stamp of its last write.
+  uint64_t MemoryId() const;
+  uint64_t LastWriteStamp() const;
 
  private:
   friend class IDirectDraw;
@@ -322,10 +336,11 @@ struct DDrawSurfaceData {
   BYTE* bits = nullptr;
   DDCOLORKEY srcKey = {};
   bool hasSrcKey = false;
-  uint64_t id = 0;          // unique for the process
-  ChangeLog changes;        // every write
-  CopyRecord copy;          // the last whole copy into this memory
-  uint64_t shownStamp = 0;  // when this memory was last presented (0: never)
+  uint64_t id = 0;                         // unique for the process
+  ChangeLog changes;                       // every write
+  CopyRecord copy;                         // the last whole copy into this memory
+  uint64_t shownStamp = 0;                 // when this memory was last presented (0: never)
+  DDrawSurfaceData* putOffFrom = nullptr;  // a whole copy from there waits
 };
 
 // Failures the engine handles; each can be limited to one colour depth.

@@ -32,6 +32,22 @@ void TileMask::Reset(int width, int height) {
   bits_.assign(static_cast<size_t>(cols_) * rows_, 0);
 }
 
+void TileMask::SetAll() { std::fill(bits_.begin(), bits_.end(), 1); }
+
+void TileMask::Remove(const TileMask& other) {
+  const size_t n = std::min(bits_.size(), other.bits_.size());
+  uint8_t* a = bits_.data();
+  const uint8_t* b = other.bits_.data();
+  for (size_t i = 0; i < n; ++i) a[i] &= static_cast<uint8_t>(b[i] ^ 1);
+}
+
+void TileMask::Add(const TileMask& other) {
+  const size_t n = std::min(bits_.size(), other.bits_.size());
+  uint8_t* a = bits_.data();
+  const uint8_t* b = other.bits_.data();
+  for (size_t i = 0; i < n; ++i) a[i] |= b[i];
+}
+
 bool TileMask::Any() const { return std::find(bits_.begin(), bits_.end(), 1) != bits_.end(); }
 
 double TileMask::Share() const {
@@ -44,6 +60,11 @@ void TileMask::ToRects(std::vector<RECT>& out) const {
   std::vector<size_t> open, next;  // rectangles that end at the row above, by index into out
   for (int row = 0; row < rows_; ++row) {
     next.clear();
+    const uint8_t* line = bits_.data() + static_cast<size_t>(row) * cols_;
+    if (!std::memchr(line, 1, cols_)) {
+      open.clear();
+      continue;
+    }
     for (int col = 0; col < cols_;) {
       if (!bits_[static_cast<size_t>(row) * cols_ + col]) {
         ++col;
@@ -83,6 +104,7 @@ void ChangeLog::Note(const RECT& r, int width, int height) {
     tiles_.assign(static_cast<size_t>(cols_) * rows, NextChangeStamp());
   }
   const uint64_t stamp = NextChangeStamp();
+  last_ = stamp;
   const int col0 = c.left >> TileMask::kTileShift, col1 = (c.right - 1) >> TileMask::kTileShift;
   const int row0 = c.top >> TileMask::kTileShift, row1 = (c.bottom - 1) >> TileMask::kTileShift;
   for (int row = row0; row <= row1; ++row)
@@ -90,7 +112,12 @@ void ChangeLog::Note(const RECT& r, int width, int height) {
 }
 
 void ChangeLog::AddSince(uint64_t stamp, TileMask& mask) const {
-  if (tiles_.empty()) return;  // never written
+  if (tiles_.empty() || last_ <= stamp) return;  // nothing written since
+  if (mask.Cols() == cols_ && static_cast<size_t>(mask.Rows()) * cols_ == tiles_.size()) {
+    for (size_t i = 0; i < tiles_.size(); ++i)
+      if (tiles_[i] > stamp) mask.Set(static_cast<int>(i % cols_), static_cast<int>(i / cols_));
+    return;
+  }
   for (int row = 0; row < mask.Rows(); ++row)
     for (int col = 0; col < mask.Cols() && col < cols_; ++col) {
       const size_t i = static_cast<size_t>(row) * cols_ + col;

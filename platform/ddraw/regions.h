@@ -27,10 +27,19 @@ class TileMask {
   static constexpr int kTileShift = 5;
   void Reset(int width, int height);
   void Set(int col, int row) { bits_[static_cast<size_t>(row) * cols_ + col] = 1; }
+  void Clear(int col, int row) { bits_[static_cast<size_t>(row) * cols_ + col] = 0; }
+  bool Get(int col, int row) const { return bits_[static_cast<size_t>(row) * cols_ + col] != 0; }
+  void SetAll();
+  // Clears the tiles set in other (made for the same size).
+  void Remove(const TileMask& other);
+  // Sets the tiles set in other (made for the same size).
+  void Add(const TileMask& other);
   bool Any() const;
   // The share of tiles set, 0 .. 1.
   double Share() const;
   int Cols() const { return cols_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
   int Rows() const { return rows_; }
   void ToRects(std::vector<RECT>& out) const;
 
@@ -47,19 +56,24 @@ class ChangeLog {
   void NoteAll(int width, int height) { Note(RECT{0, 0, width, height}, width, height); }
   // Adds the tiles changed after stamp to mask (made for the same size).
   void AddSince(uint64_t stamp, TileMask& mask) const;
+  // The stamp of the last write (0: never written).
+  uint64_t Last() const { return last_; }
 
  private:
   int width_ = 0, height_ = 0, cols_ = 0;
+  uint64_t last_ = 0;
   std::vector<uint64_t> tiles_;
 };
 
 // What a surface's memory is a copy of: after a whole copy from source memory
 // id, the two are equal except where the source changed after srcStamp and
-// this memory changed after dstStamp.
+// this memory changed after dstStamp, and where differs says so.
 struct CopyRecord {
   uint64_t source = 0;
   uint64_t srcStamp = 0;
   uint64_t dstStamp = 0;
+  // Tiles a copy left as they were: they differ whatever the stamps say.
+  TileMask differs;
 };
 
 }  // namespace qwin

@@ -9,6 +9,7 @@
 #include "shell/log/LogSystem.h"
 #include "zuv32/libs/Ani/Ani.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
+#include "zuv32/libs/ImageMgr/ChangedDraw.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/Parts/EngineParts.h"
 #include "zuv32/libs/QorText/QorText.h"
@@ -144,13 +145,25 @@ bool DrawSpritesAndFlip(bool bUpdate) {
   CEnginePage back(display->GetBack());
   CEnginePage work(display->GetWork());
   CSpriteMgr* sprites = engine->GetSpriteMgr();
-  if (bUpdate) {
-    if (sprites) sprites->Update(true);
-    if (CDrawListMgr* list = engine->GetDrawListMgr()) list->Draw(&back, &work);
+  if (bUpdate && sprites) sprites->Update(true);
+  CDrawListMgr* list = bUpdate ? engine->GetDrawListMgr() : nullptr;
+  CDirSurf* backSurf = back.GetPageSurface();
+  CDirSurf* workSurf = work.GetPageSurface();
+  // Only what changed is drawn: the back page's restore from the work page
+  // waits from the last flip until now, and the tiles whose sprites and
+  // background are what this memory already shows keep their pixels.
+  const bool changedOnly = qwin::RegionTrackingOn() && sprites && backSurf && workSurf && backSurf->GetSurface() &&
+                           (!list || list->GetCount() == 0);
+  if (changedOnly) {
+    DrawChangedSprites(*sprites, back, *workSurf);
+  } else {
+    display->EndPutOffWorkToBack(nullptr);
+    if (list) list->Draw(&back, &work);
+    if (sprites && back.HasSurface()) sprites->Draw(&back);
+    if (sprites && backSurf) ForgetDrawnSprites(*sprites, *backSurf);
   }
-  if (sprites && back.HasSurface()) sprites->Draw(&back);
   display->Flip();
-  display->CopyWorkToBack();
+  if (!changedOnly || !display->PutOffWorkToBack()) display->CopyWorkToBack();
   return true;
 }
 

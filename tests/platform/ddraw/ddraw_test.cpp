@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/core/backend.h"
@@ -339,6 +340,95 @@ INSTANTIATE_TEST_SUITE_P(Depths, RegionTrackingTest,
                                            RegionCase{16, false}));
 
 // Rectangles of the tiles a set of writes touched, clipped to the surface.
+// A put-off whole copy runs before anything can tell it was late: whatever
+// uses either memory next sees the copy as it would have been made at once.
+struct PutOffCase {
+  const char* name;
+  int use;  // what comes next
+};
+enum { kWriteSource, kWriteTarget, kLockTarget, kReadTarget };
+class PutOffTest : public DDrawTest, public ::testing::WithParamInterface<PutOffCase> {
+ protected:
+  void Fill(IDirectDrawSurface* s, RECT r, uint32_t colour) {
+    DDBLTFX fx = {};
+    fx.dwSize = sizeof fx;
+    fx.dwFillColor = colour;
+    ASSERT_EQ(s->Blt(&r, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+  }
+};
+
+TEST_P(PutOffTest, TheCopyRunsBeforeTheNextUse) {
+  ASSERT_EQ(dd->SetCooperativeLevel(FakeWindow(), DDSCL_NORMAL), DD_OK);
+  IDirectDrawSurface* src = Offscreen(64, 64, 32);
+  IDirectDrawSurface* dst = Offscreen(64, 64, 32);
+  IDirectDrawSurface* other = Offscreen(64, 64, 32);
+  ASSERT_TRUE(src && dst && other);
+  Fill(src, {0, 0, 64, 64}, 0x111111);
+  Fill(dst, {0, 0, 64, 64}, 0x222222);
+  ASSERT_EQ(dst->PutOffCopyFrom(src), DD_OK);
+  EXPECT_TRUE(dst->HasPutOffCopy());
+  switch (GetParam().use) {
+    case kWriteSource:
+      Fill(src, {0, 0, 64, 64}, 0x333333);
+      EXPECT_EQ(Pixel32(dst, 5, 5), 0x111111u);
+      break;
+    case kWriteTarget:
+      Fill(dst, {0, 0, 8, 8}, 0x444444);
+      EXPECT_EQ(Pixel32(dst, 5, 5), 0x444444u);
+      EXPECT_EQ(Pixel32(dst, 40, 40), 0x111111u);
+      break;
+    case kLockTarget: {
+      DDSURFACEDESC lock = {};
+      lock.dwSize = sizeof lock;
+      ASSERT_EQ(dst->Lock(nullptr, &lock, DDLOCK_WAIT, nullptr), DD_OK);
+      uint32_t v = 0;
+      std::memcpy(&v, static_cast<BYTE*>(lock.lpSurface) + 40 * lock.lPitch + 40 * 4, 4);
+      EXPECT_EQ(v, 0x111111u);
+      dst->Unlock(nullptr);
+      break;
+    }
+    default:
+      ASSERT_EQ(other->BltFast(0, 0, dst, nullptr, DDBLTFAST_WAIT), DD_OK);
+      EXPECT_EQ(Pixel32(other, 40, 40), 0x111111u);
+      break;
+  }
+  EXPECT_FALSE(dst->HasPutOffCopy());
+  EXPECT_FALSE(dst->EndPutOffCopy(nullptr)) << "it ran already";
+  other->Release();
+  dst->Release();
+  src->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Uses, PutOffTest,
+                         ::testing::Values(PutOffCase{"WriteSource", kWriteSource},
+                                           PutOffCase{"WriteTarget", kWriteTarget},
+                                           PutOffCase{"LockTarget", kLockTarget},
+                                           PutOffCase{"ReadTarget", kReadTarget}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Kept tiles stay as they are, and the next copy from the same source takes
+// them although neither side wrote there since.
+TEST_F(PutOffTest, KeptTilesStayUntilTheNextCopy) {
+  ASSERT_EQ(dd->SetCooperativeLevel(FakeWindow(), DDSCL_NORMAL), DD_OK);
+  IDirectDrawSurface* src = Offscreen(64, 64, 32);
+  IDirectDrawSurface* dst = Offscreen(64, 64, 32);
+  ASSERT_TRUE(src && dst);
+  Fill(src, {0, 0, 64, 64}, 0x111111);
+  ASSERT_EQ(dst->BltFast(0, 0, src, nullptr, DDBLTFAST_WAIT), DD_OK);
+  Fill(dst, {0, 0, 64, 64}, 0x222222);  // a sprite over all four tiles
+  ASSERT_EQ(dst->PutOffCopyFrom(src), DD_OK);
+  qwin::TileMask keep;
+  keep.Reset(64, 64);
+  keep.Set(1, 1);
+  ASSERT_TRUE(dst->EndPutOffCopy(&keep));
+  EXPECT_EQ(Pixel32(dst, 5, 5), 0x111111u);
+  EXPECT_EQ(Pixel32(dst, 40, 40), 0x222222u);
+  ASSERT_EQ(dst->BltFast(0, 0, src, nullptr, DDBLTFAST_WAIT), DD_OK);
+  EXPECT_EQ(Pixel32(dst, 40, 40), 0x111111u);
+  dst->Release();
+  src->Release();
+}
+
 std::vector<RECT> ChangedSince(const qwin::ChangeLog& log, uint64_t stamp, int w, int h) {
   qwin::TileMask mask;
   mask.Reset(w, h);

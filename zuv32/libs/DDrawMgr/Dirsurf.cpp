@@ -682,6 +682,36 @@ HRESULT CDirSurf::BltFastToShadow(int x, int y, CDirSurf* pSource, const RECT* p
   return DoBltFast(true, x, y, pSource, pSrcRect, nTrans);
 }
 
+bool CDirSurf::PutOffCopyFrom(CDirSurf* pSource) {
+  if (!pSource || pSource == this || pSource->m_pAlphaMask || !m_pSurface) return false;
+  const bool sourceShadow = pSource->m_pShadow && (pSource->m_desc.ddsCaps.dwCaps & DDSCAPS_VIDEOMEMORY);
+  const bool targetSys = (m_desc.ddsCaps.dwCaps & DDSCAPS_SYSTEMMEMORY) != 0;
+  bool ok = true;
+  if (m_pShadow) ok = SUCCEEDED(m_pShadow->PutOffCopyFrom(sourceShadow ? pSource->m_pShadow : pSource->m_pSurface));
+  ok =
+      SUCCEEDED(m_pSurface->PutOffCopyFrom(targetSys && sourceShadow ? pSource->m_pShadow : pSource->m_pSurface)) && ok;
+  if (!ok) {
+    EndPutOffCopy(nullptr);
+    BltFastToShadow(0, 0, pSource, nullptr, DDBLTFAST_WAIT);
+    BltFast(0, 0, pSource, nullptr, DDBLTFAST_WAIT);
+  }
+  return ok;
+}
+
+bool CDirSurf::HasPutOffCopy() const {
+  return m_pSurface && m_pSurface->HasPutOffCopy() && (!m_pShadow || m_pShadow->HasPutOffCopy());
+}
+
+void CDirSurf::EndPutOffCopy(const qwin::TileMask* pKeep) {
+  if (m_pShadow) m_pShadow->EndPutOffCopy(pKeep);
+  if (m_pSurface) m_pSurface->EndPutOffCopy(pKeep);
+}
+
+void CDirSurf::AddChangesSince(uint64_t nStamp, qwin::TileMask& mask) const {
+  if (m_pShadow) m_pShadow->AddChangesSince(nStamp, mask);
+  if (m_pSurface) m_pSurface->AddChangesSince(nStamp, mask);
+}
+
 // ---- Off-screen and primary surfaces --------------------------------------------------------
 bool COffscreenSurf::CreateOfSize(CDirectDrawMgr* pMgr, int nWidth, int nHeight, int nDepth, DWORD nCaps,
                                   LONG nColorKey) {

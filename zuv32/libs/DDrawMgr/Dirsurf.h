@@ -139,6 +139,17 @@ class CDirSurf {
   HRESULT BltToShadow(const RECT* pDstRect, CDirSurf* pSource, const RECT* pSrcRect, DWORD nFlags, DDBLTFX* pFx);
   HRESULT BltFastToShadow(int x, int y, CDirSurf* pSource, const RECT* pSrcRect, DWORD nTrans);
 
+  // A whole copy of pSource onto this surface and onto its shadow from the
+  // source's (as BltFast and BltFastToShadow at 0, 0 do), put off until one
+  // of the memories is next used; false when it cannot wait (it then ran).
+  bool PutOffCopyFrom(CDirSurf* pSource);
+  // Whether the put-off copy still waits on both memories.
+  bool HasPutOffCopy() const;
+  // Runs the put-off copy now; the tiles set in pKeep stay as they are.
+  void EndPutOffCopy(const qwin::TileMask* pKeep);
+  // Adds the tiles of the surface and of its shadow written after nStamp.
+  void AddChangesSince(uint64_t nStamp, qwin::TileMask& mask) const;
+
   // Software blits and colour effects.
   bool CreateEffectSurface();
   bool CopyRectWithMask(const RECT* pDstRect, CDirSurf* pSource, const RECT* pSrcRect);

@@ -421,10 +421,88 @@ bool CImageFrame::Draw(CDrawObject* pObject, CSpritePage* pPage) {
   pObject->m_DrawState.drawn = -1;
   if (!page || !page->GetPageSurface() || !DecodeDeferred() || (!m_pSurface && !m_pRle)) return false;
   m_nLastDrawnMs = g_frameTimeMs;
-  return DrawTo(pObject, page->GetPageSurface());
+  return DrawTo(pObject, page->GetPageSurface(), page->GetDrawClip());
 }
 
-bool CImageFrame::DrawTo(CDrawObject* o, CDirSurf* pPage) {
+bool CImageFrame::PlaceOn(CDrawObject* o, const CDirSurf* pPage, int& x, int& y, RECT& dst) const {
+  const DWORD flags = o->m_dwDrawFlags;
+  const bool mx = flags & DRAW_FLAG_MIRROR_LR, my = flags & DRAW_FLAG_MIRROR_UD;
+  x = o->m_nX + (mx ? -(o->m_nOffsetX + m_nOffsetX) : o->m_nOffsetX + m_nOffsetX) - m_nHotX;
+  y = o->m_nY + (my ? -(o->m_nOffsetY + m_nOffsetY) : o->m_nOffsetY + m_nOffsetY) - m_nHotY;
+  RECT clip = {0, 0, pPage->GetWidth() - 1, pPage->GetHeight() - 1};
+  if (o->HasObjectFlags(OBJECT_FLAG_WORLD_COORDS)) {
+    CSpriteWorldLink* world =
+        o->m_pTileWorld ? o->m_pTileWorld : (o->GetEngine() ? o->GetEngine()->GetWorldLink() : nullptr);
+    if (!world || !world->WorldToScreen(x, y) || !world->GetScreenView(clip)) return false;
+  } else if (o->HasClip()) {
+    clip = o->m_rcClip;
+  }
+  clip.left = std::max<LONG>(clip.left, 0);
+  clip.top = std::max<LONG>(clip.top, 0);
+  clip.right = std::min<LONG>(clip.right, pPage->GetWidth() - 1);
+  clip.bottom = std::min<LONG>(clip.bottom, pPage->GetHeight() - 1);
+  dst = {std::max<LONG>(x, clip.left), std::max<LONG>(y, clip.top), std::min<LONG>(x + m_nWidth - 1, clip.right),
+         std::min<LONG>(y + m_nHeight - 1, clip.bottom)};
+  return dst.left <= dst.right && dst.top <= dst.bottom;
+}
+
+namespace {
+
+uint64_t Mix(uint64_t h, uint64_t v) {
+  h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+  return h * 0x100000001b3ULL;
+}
+
+uint64_t MixBytes(uint64_t h, const void* p, size_t n) {
+  const auto* b = static_cast<const unsigned char*>(p);
+  for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 0x100000001b3ULL;
+  return h;
+}
+
+}  // namespace
+
+bool CImageFrame::Place(CDrawObject* o, CSpritePage* pPage, SpriteDrawState& st, uint64_t& nKey, bool& bVolatile) {
+  CImagePage* page = pPage ? pPage->AsImagePage() : nullptr;
+  CDirSurf* surf = page ? page->GetPageSurface() : nullptr;
+  st = SpriteDrawState();
+  nKey = 0;
+  bVolatile = false;
+  if (!o || !surf) return false;
+  const DWORD flags = o->m_dwDrawFlags;
+  if (!IsValid() || (flags & DRAW_FLAG_HIDDEN)) return true;
+  // Blinking and table-driven run-length modes change from call to call.
+  bVolatile = (flags & (DRAW_FLAG_BLINK | DRAW_FLAG_OWN_BLT)) || (m_pRle && o->m_anDrawWords[0] > 0);
+  int x = 0, y = 0;
+  RECT dst;
+  if (!PlaceOn(o, surf, x, y, dst)) return true;
+  // A frame on the page is in use: its pixels are decoded now and stay.
+  DecodeDeferred();
+  m_nLastDrawnMs = g_frameTimeMs;
+  st.rc = dst;
+  st.width = dst.right - dst.left + 1;
+  st.height = dst.bottom - dst.top + 1;
+  st.x = x;
+  st.y = y;
+  st.drawn = 0;
+  uint64_t h = Mix(reinterpret_cast<uintptr_t>(this), reinterpret_cast<uintptr_t>(m_pSurface));
+  h = Mix(h, reinterpret_cast<uintptr_t>(m_pRle.get()));
+  if (m_pSurface) {
+    for (IDirectDrawSurface3* mem : {m_pSurface->GetSurface(), m_pSurface->GetShadow()})
+      if (mem) h = Mix(Mix(h, mem->MemoryId()), mem->LastWriteStamp());
+    h = Mix(h, reinterpret_cast<uintptr_t>(m_pSurface->GetAlphaMask()));
+  }
+  h = Mix(Mix(h, static_cast<uint64_t>(x) << 32 | static_cast<uint32_t>(y)), flags & ~DRAW_FLAG_BLINK_VISIBLE);
+  h = Mix(Mix(h, (static_cast<uint64_t>(dst.left) << 32) | static_cast<uint32_t>(dst.top)),
+          (static_cast<uint64_t>(dst.right) << 32) | static_cast<uint32_t>(dst.bottom));
+  h = Mix(Mix(h, o->m_nTranslucency), o->HasObjectFlags(OBJECT_FLAG_DIRECT_MODE));
+  h = Mix(h, m_dwFastBlt);
+  if (flags & DRAW_FLAG_EFFECTS)
+    for (const CColorEffect* e = o->m_pColorEffects; e; e = e->pNext) h = MixBytes(h, e, sizeof *e);
+  nKey = h;
+  return true;
+}
+
+bool CImageFrame::DrawTo(CDrawObject* o, CDirSurf* pPage, const RECT* pLimit) {
   SpriteDrawState& st = o->m_DrawState;
   st.drawn = -1;
   DWORD& flags = o->m_dwDrawFlags;
@@ -440,23 +518,14 @@ bool CImageFrame::DrawTo(CDrawObject* o, CDirSurf* pPage) {
     if (!(flags & DRAW_FLAG_BLINK_VISIBLE)) return false;
   }
   const bool mx = flags & DRAW_FLAG_MIRROR_LR, my = flags & DRAW_FLAG_MIRROR_UD;
-  int x = o->m_nX + (mx ? -(o->m_nOffsetX + m_nOffsetX) : o->m_nOffsetX + m_nOffsetX) - m_nHotX;
-  int y = o->m_nY + (my ? -(o->m_nOffsetY + m_nOffsetY) : o->m_nOffsetY + m_nOffsetY) - m_nHotY;
-  RECT clip = {0, 0, pPage->GetWidth() - 1, pPage->GetHeight() - 1};
-  if (o->HasObjectFlags(OBJECT_FLAG_WORLD_COORDS)) {
-    CSpriteWorldLink* world =
-        o->m_pTileWorld ? o->m_pTileWorld : (o->GetEngine() ? o->GetEngine()->GetWorldLink() : nullptr);
-    if (!world || !world->WorldToScreen(x, y) || !world->GetScreenView(clip)) return false;
-  } else if (o->HasClip()) {
-    clip = o->m_rcClip;
+  int x = 0, y = 0;
+  RECT dst;
+  if (!PlaceOn(o, pPage, x, y, dst)) return false;
+  if (pLimit) {
+    dst = {std::max(dst.left, pLimit->left), std::max(dst.top, pLimit->top), std::min(dst.right, pLimit->right),
+           std::min(dst.bottom, pLimit->bottom)};
+    if (dst.left > dst.right || dst.top > dst.bottom) return false;
   }
-  clip.left = std::max<LONG>(clip.left, 0);
-  clip.top = std::max<LONG>(clip.top, 0);
-  clip.right = std::min<LONG>(clip.right, pPage->GetWidth() - 1);
-  clip.bottom = std::min<LONG>(clip.bottom, pPage->GetHeight() - 1);
-  RECT dst = {std::max<LONG>(x, clip.left), std::max<LONG>(y, clip.top), std::min<LONG>(x + m_nWidth - 1, clip.right),
-              std::min<LONG>(y + m_nHeight - 1, clip.bottom)};
-  if (dst.left > dst.right || dst.top > dst.bottom) return false;
   // The visible part of the frame, from the opposite side on a mirrored axis.
   RECT src = {dst.left - x, dst.top - y, dst.right - x, dst.bottom - y};
   if (mx) src = {m_nWidth - 1 - src.right, src.top, m_nWidth - 1 - src.left, src.bottom};

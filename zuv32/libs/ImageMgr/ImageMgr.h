@@ -48,6 +48,17 @@ constexpr int kImageSetEmptyFirst = 99999;
 class CImagePage : public CSpritePage {
  public:
   virtual CDirSurf* GetPageSurface() const = 0;
+  bool SetDrawClip(const RECT* pInclusive) override {
+    m_bDrawClip = pInclusive != nullptr;
+    if (pInclusive) m_rcDrawClip = *pInclusive;
+    return true;
+  }
+  const RECT* GetDrawClip() const { return m_bDrawClip ? &m_rcDrawClip : nullptr; }
+  CImagePage* AsImagePage() override { return this; }
+
+ private:
+  bool m_bDrawClip = false;
+  RECT m_rcDrawClip = {};
 };
 
 // Module-wide: the transparent colour in the display's format (0 after Term)
@@ -76,6 +87,8 @@ class CImageFrame : public CEngineObject, public CSpriteFrame {
   bool Restore(CRezItem* pItem, bool bColorKey);
   bool Reload(CRezItem* pItem, bool bColorKey);
   bool Draw(CDrawObject* pObject, CSpritePage* pPage) override;
+  bool Place(CDrawObject* pObject, CSpritePage* pPage, SpriteDrawState& state, uint64_t& nKey,
+             bool& bVolatile) override;
   bool FlipVertical();
   void Mirror() {}
   void Rotate180() {
@@ -114,7 +127,6 @@ class CImageFrame : public CEngineObject, public CSpriteFrame {
   void TakeLoadedSize();
   bool MakeWhole();
   bool MapToPart(RECT& dst, RECT& src) const;
-  bool DrawTo(CDrawObject* pObject, CDirSurf* pPage);
   bool DeferItem(CRezItem* pItem, int nType, bool bColorKey);
   bool DecodeItem(CRezItem* pItem, int nType, bool bColorKey);
   // The frame with its pixels, which from now on are the caller's to use
@@ -125,6 +137,10 @@ class CImageFrame : public CEngineObject, public CSpriteFrame {
     self->m_pReleasable = nullptr;
     return self;
   }
+  bool DrawTo(CDrawObject* pObject, CDirSurf* pPage, const RECT* pLimit);
+  // The frame's top left corner on the page (x, y) and the part of the page it
+  // covers (inclusive); false when nothing of it shows.
+  bool PlaceOn(CDrawObject* pObject, const CDirSurf* pPage, int& x, int& y, RECT& dst) const;
 
   int m_nWidth = 0;
   int m_nHeight = 0;

@@ -3,11 +3,13 @@
 // implement these (or are wrapped by small adapters).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/core/wintypes.h"
 
 class CDrawObject;
+struct SpriteDrawState;
 
 class CSpritePage {
  public:
@@ -20,6 +22,11 @@ class CSpritePage {
   // Copies the inclusive rectangle from the same place of pSrc, and onto the
   // page's second copy when it keeps one; waits for the blitter.
   virtual bool CopyRect(CSpritePage* pSrc, const RECT& rcInclusive) = 0;
+  // Limits what frames draw onto the page to the inclusive rectangle (null:
+  // no limit); false when the page cannot.
+  virtual bool SetDrawClip(const RECT* pInclusive) { return pInclusive == nullptr; }
+  // The image manager's page, when this is one (saves a cast per frame drawn).
+  virtual class CImagePage* AsImagePage() { return nullptr; }
 };
 
 class CSpriteFrame {
@@ -30,6 +37,14 @@ class CSpriteFrame {
   // Draws for the object onto the page and records what it drew in the
   // object's current draw state.
   virtual bool Draw(CDrawObject* pObject, CSpritePage* pPage) = 0;
+  // What Draw would do for the object on the page, without drawing: the draw
+  // state it would record (drawn -1: nothing), and a key of everything else the
+  // picture depends on; bVolatile when it may differ from one call to the next.
+  // False when the frame cannot tell.
+  virtual bool Place(CDrawObject* /*pObject*/, CSpritePage* /*pPage*/, SpriteDrawState& /*state*/, uint64_t& /*nKey*/,
+                     bool& /*bVolatile*/) {
+    return false;
+  }
 };
 
 class CSpriteFrameSet {

@@ -1,6 +1,7 @@
 #include "zuv32/libs/Sprites/SpriteMgr.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/core/timeapi.h"
 
@@ -209,6 +210,156 @@ void CSpriteMgr::ForgetPreviousRects() {
     if (p->GetType() == ENGINE_TYPE_PARENT_SPRITE)
       for (auto& c : static_cast<CParentSprite*>(p)->GetChildren()) c->m_PrevDrawState.drawn = -1;
   }
+}
+
+bool CSpriteMgr::GetDrawnStamp(uint64_t nMemory, uint64_t* pStamp) const {
+  for (const DrawnTiles& d : m_Drawn)
+    if (d.nMemory == nMemory) {
+      if (pStamp) *pStamp = d.nStamp;
+      return true;
+    }
+  return false;
+}
+
+void CSpriteMgr::ForgetDrawnTiles(uint64_t nMemory) {
+  m_Drawn.erase(
+      std::remove_if(m_Drawn.begin(), m_Drawn.end(), [&](const DrawnTiles& d) { return d.nMemory == nMemory; }),
+      m_Drawn.end());
+}
+
+namespace {
+
+uint64_t MixTile(uint64_t h, uint64_t v) {
+  h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+  return h * 0x100000001b3ULL;
+}
+
+// The tiles an inclusive rectangle touches, clipped to the mask.
+struct TileSpan {
+  int col0, col1, row0, row1;
+};
+TileSpan SpanOf(const RECT& rc, const qwin::TileMask& m) {
+  const int shift = qwin::TileMask::kTileShift;
+  return {std::max<int>(rc.left, 0) >> shift, std::min<int>(rc.right >> shift, m.Cols() - 1),
+          std::max<int>(rc.top, 0) >> shift, std::min<int>(rc.bottom >> shift, m.Rows() - 1)};
+}
+
+}  // namespace
+
+void CSpriteMgr::PlanOne(CSprite* p, CSpritePage* pTarget, bool& bKnown) {
+  if (p->GetType() == ENGINE_TYPE_PARENT_SPRITE) {
+    for (auto& c : static_cast<CParentSprite*>(p)->GetChildren()) PlanOne(c.get(), pTarget, bKnown);
+    return;
+  }
+  if (!p->m_pFrame) return;  // draws nothing and records nothing
+  PlannedDraw d;
+  d.pSprite = p;
+  uint64_t key = 0;
+  bool bVolatile = false;
+  if (!p->m_pFrame->Place(p, pTarget, d.state, key, bVolatile)) {
+    bKnown = false;
+    return;
+  }
+  m_Plan.push_back(d);
+  if (!d.state.IsDrawn()) return;
+  const TileSpan t = SpanOf(d.state.rc, m_PlanVolatile);
+  for (int row = t.row0; row <= t.row1; ++row)
+    for (int col = t.col0; col <= t.col1; ++col) {
+      uint64_t& h = m_PlanHash[static_cast<size_t>(row) * m_PlanVolatile.Cols() + col];
+      h = MixTile(h, key);
+      if (bVolatile) m_PlanVolatile.Set(col, row);
+    }
+}
+
+bool CSpriteMgr::PlanChangedDraw(CSpritePage* pTarget, qwin::TileMask& keep) {
+  const int cols = keep.Cols(), rows = keep.Rows();
+  m_Plan.clear();
+  m_PlanHash.assign(static_cast<size_t>(cols) * rows, 0);
+  m_PlanVolatile = keep;
+  m_PlanVolatile.Reset(m_PlanVolatile.Width(), m_PlanVolatile.Height());
+  // Pages that cannot limit a draw get everything drawn.
+  static const RECT kAll = {0, 0, INT32_MAX, INT32_MAX};
+  bool bKnown = pTarget && pTarget->SetDrawClip(&kAll);
+  if (pTarget) pTarget->SetDrawClip(nullptr);
+  for (CSprite* p : m_List)
+    if (bKnown) PlanOne(p, pTarget, bKnown);
+  keep.Reset(keep.Width(), keep.Height());
+  if (!bKnown) {
+    m_Plan.clear();
+    return false;
+  }
+  keep.SetAll();
+  keep.Remove(m_PlanVolatile);
+  return true;
+}
+
+void CSpriteMgr::KeepOnlyWhereShown(uint64_t nMemory, const qwin::TileMask& changed, qwin::TileMask& keep) const {
+  const DrawnTiles* last = nullptr;
+  for (const DrawnTiles& d : m_Drawn)
+    if (d.nMemory == nMemory && d.aHash.size() == m_PlanHash.size()) last = &d;
+  if (!last) {
+    keep.Reset(keep.Width(), keep.Height());
+    return;
+  }
+  keep.Remove(changed);
+  for (int row = 0; row < keep.Rows(); ++row)
+    for (int col = 0; col < keep.Cols(); ++col) {
+      const size_t i = static_cast<size_t>(row) * keep.Cols() + col;
+      if (last->aHash[i] != m_PlanHash[i]) keep.Clear(col, row);
+    }
+}
+
+void CSpriteMgr::DrawChanged(CSpritePage* pTarget, const qwin::TileMask& keep) {
+  qwin::TileMask redraw = keep;
+  redraw.SetAll();
+  redraw.Remove(keep);
+  std::vector<RECT> rects;
+  redraw.ToRects(rects);
+  for (const PlannedDraw& d : m_Plan) {
+    CSprite* p = d.pSprite;
+    // Each draw is limited to where the plan put it, so that nothing lands
+    // on a kept tile twice.
+    if (!d.state.IsDrawn()) {
+      static const RECT kNowhere = {0, 0, -1, -1};
+      pTarget->SetDrawClip(&kNowhere);
+      p->Draw(pTarget);  // nothing shows: only its state and blinking move on
+      pTarget->SetDrawClip(nullptr);
+      continue;
+    }
+    const TileSpan t = SpanOf(d.state.rc, keep);
+    int kept = 0, all = 0;
+    for (int row = t.row0; row <= t.row1; ++row)
+      for (int col = t.col0; col <= t.col1; ++col, ++all) kept += keep.Get(col, row) ? 1 : 0;
+    if (kept == 0) {
+      pTarget->SetDrawClip(&d.state.rc);
+      p->Draw(pTarget);
+      pTarget->SetDrawClip(nullptr);
+      continue;
+    }
+    bool ok = true;
+    if (kept < all) {
+      for (const RECT& r : rects) {
+        const RECT part = {std::max(r.left, d.state.rc.left), std::max(r.top, d.state.rc.top),
+                           std::min(r.right - 1, d.state.rc.right), std::min(r.bottom - 1, d.state.rc.bottom)};
+        if (part.left > part.right || part.top > part.bottom) continue;
+        pTarget->SetDrawClip(&part);
+        ok = p->Draw(pTarget) && ok;
+      }
+      pTarget->SetDrawClip(nullptr);
+    }
+    // The whole picture counts as drawn, as when it was drawn in one piece.
+    p->m_DrawState = d.state;
+    if (!ok) p->m_DrawState.drawn = -1;
+  }
+  m_Plan.clear();
+}
+
+void CSpriteMgr::RememberDrawnTiles(uint64_t nMemory) {
+  ForgetDrawnTiles(nMemory);
+  // A page has at most three memories to alternate between, and its copy.
+  if (m_Drawn.size() >= 4) m_Drawn.erase(m_Drawn.begin());
+  // Whatever is written after this stamp counts as a change.
+  m_Drawn.push_back({nMemory, qwin::CurrentChangeStamp(), m_PlanHash});
 }
 
 void CSpriteMgr::Clear() {

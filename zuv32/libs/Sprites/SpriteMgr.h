@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ddraw/regions.h"
 #include "zuv32/libs/Sprites/Sprite.h"
 
 class CSpriteMgr : public CEngineObject {
@@ -23,6 +24,22 @@ class CSpriteMgr : public CEngineObject {
   virtual void CopyDirtyRectsAndErase(CSpritePage* pDst, CSpritePage* pTarget, CSpritePage* pBackground);
   virtual void DrawDebugRectsAndErase(CSpritePage* pDst, CSpritePage* pTarget, CSpritePage* pBackground);
   virtual void ForgetPreviousRects();
+  // Drawing only what changed, in 32 x 32 tiles of the memories of a page
+  // (a page may have two: its surface and its system-memory copy). Works out
+  // what each tile will show; keep (sized for the page) gets the tiles that
+  // may stay as they are. False when some sprite cannot tell where it draws
+  // (keep is then clear and everything is drawn).
+  bool PlanChangedDraw(CSpritePage* pTarget, qwin::TileMask& keep);
+  // The stamp after the last draw remembered for a memory; false when none is.
+  bool GetDrawnStamp(uint64_t nMemory, uint64_t* pStamp) const;
+  // Clears the tiles of keep that the memory does not show as planned, or that
+  // are set in changed (written since that stamp, there or on the background).
+  void KeepOnlyWhereShown(uint64_t nMemory, const qwin::TileMask& changed, qwin::TileMask& keep) const;
+  // Draws the planned sprites over every tile but the kept ones.
+  void DrawChanged(CSpritePage* pTarget, const qwin::TileMask& keep);
+  // Remembers what the plan put in each tile of the memory, or forgets it.
+  void RememberDrawnTiles(uint64_t nMemory);
+  void ForgetDrawnTiles(uint64_t nMemory);
   virtual void Clear();
   virtual void CheckCollisions();
 
@@ -70,6 +87,22 @@ class CSpriteMgr : public CEngineObject {
   int m_nWalkDepth = 0;
   std::vector<CSprite*> m_Deferred;
   std::vector<CSprite*> m_Resort;
+
+  // What the last draw onto a page memory left in each tile.
+  struct DrawnTiles {
+    uint64_t nMemory = 0;
+    uint64_t nStamp = 0;
+    std::vector<uint64_t> aHash;
+  };
+  struct PlannedDraw {
+    CSprite* pSprite = nullptr;
+    SpriteDrawState state;
+  };
+  void PlanOne(CSprite* p, CSpritePage* pTarget, bool& bKnown);
+  std::vector<DrawnTiles> m_Drawn;
+  std::vector<PlannedDraw> m_Plan;
+  std::vector<uint64_t> m_PlanHash;
+  qwin::TileMask m_PlanVolatile;
 
   static int s_nTimeStep;
   static DWORD s_dwLastStep;

@@ -334,6 +334,15 @@ bool CDisplay::CopyPage(CEngineSurface* pTo, CEngineSurface* pFrom) {
 
 bool CDisplay::CopyBackToWork() { return CopyPage(m_pWork, m_pBack); }
 bool CDisplay::CopyWorkToBack() { return CopyPage(m_pBack, m_pWork); }
+
+bool CDisplay::PutOffWorkToBack() {
+  if (!m_pBack || !m_pWork || !m_pBack->GetSurface() || !m_pWork->GetSurface()) return false;
+  return m_pBack->GetSurface()->PutOffCopyFrom(m_pWork->GetSurface());
+}
+
+void CDisplay::EndPutOffWorkToBack(const qwin::TileMask* pKeep) {
+  if (m_pBack && m_pBack->GetSurface()) m_pBack->GetSurface()->EndPutOffCopy(pKeep);
+}
 bool CDisplay::HasWorkPage() const { return m_pWork && m_pWork->IsValid(); }
 
 bool CDisplay::LoadPageFromRez(CRezItem* pItem, int nPage) {

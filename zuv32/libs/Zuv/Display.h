@@ -2,6 +2,7 @@
 // each frame is drawn into, and an optional work page.
 #pragma once
 
+#include "platform/ddraw/regions.h"
 #include "zuv32/libs/EngineBase/EngineObject.h"
 
 class CDirSurf;
@@ -118,6 +119,11 @@ class CDisplay : public CEngineObject {
   bool SaveScreenToWorkPage();
   bool CopyBackToWork();
   bool CopyWorkToBack();
+  // CopyWorkToBack put off until the back or the work page is next used, so
+  // that the next frame can keep the tiles that would look the same.
+  bool PutOffWorkToBack();
+  // Runs it now; the tiles set in pKeep stay as they are.
+  void EndPutOffWorkToBack(const qwin::TileMask* pKeep);
   bool HasWorkPage() const;
   bool LoadPageFromRez(CRezItem* pItem, int nPage);
   bool LoadPageFromFile(const char* sPath, int nPage);

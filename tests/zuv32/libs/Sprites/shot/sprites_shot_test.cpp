@@ -1,6 +1,7 @@
 // A headless picture of the sprite system drawing through real image frames:
 // overlapping sprites at several z, a translucent one, a mirrored one and a
 // number sprite counting up. Written as a PNG for a look and checked by pixel.
+// And drawing only what changed against whole draws, frame by frame.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "tests/support/SurfacePage.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
+#include "zuv32/libs/ImageMgr/ChangedDraw.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/Sprites/SpriteNum.h"
 
@@ -49,6 +51,33 @@ void DrawDigit(CDirSurf* s, int nDigit, DWORD colour) {
 }
 
 using testpage::ReadPixel;
+
+// Whole surfaces equal, row by row.
+bool SamePixels(CDirSurf* a, CDirSurf* b) {
+  LONG pa = 0, pb = 0;
+  const BYTE* x = a->Lock(&pa);
+  const BYTE* y = b->Lock(&pb);
+  bool same = x && y;
+  for (int row = 0; same && row < a->GetHeight(); ++row)
+    same = std::memcmp(x + row * pa, y + row * pb, static_cast<size_t>(a->GetBytesPerRow())) == 0;
+  a->Unlock(nullptr);
+  b->Unlock(nullptr);
+  return same;
+}
+
+struct Step {
+  const char* what;
+  int change;
+};
+enum { kNothing, kMove, kFrame, kTranslucency, kHide, kShowAndMirror, kBackground, kFramePixels };
+
+// A half-transparent box, so that a second blend over it would show.
+void AddHalfTransparentBox(CImageMgr& images, int nFrame, int w, int h, DWORD colour) {
+  CImageFrame* f = images.AddFrameOfSize(w, h, "BOXES", nFrame, true);
+  ASSERT_NE(f, nullptr);
+  f->GetSurface()->Fill(colour);
+  ASSERT_TRUE(f->GetSurface()->CreateAlphaMask(128));
+}
 
 class SpritesShot : public ::testing::Test, public TestSpriteEngine<CShotLinks> {
  protected:
@@ -137,6 +166,82 @@ TEST_F(SpritesShot, OverlapTranslucencyMirrorAndCounter) {
 
   WriteSurfaceShot(back, 320, 200, "sprites.png");  // for a person to look at; no test compares it
   ddm.DeleteSurface(back);
+}
+
+// Drawing only what changed gives, frame after frame, the page that a whole
+// draw over the background restored at the last flip gives, whatever changes
+// between frames: a sprite moving, its frame, its translucency, hiding,
+// mirroring, the background or a frame's pixels; and a frame in which nothing
+// changed writes nothing.
+TEST_F(SpritesShot, ChangedDrawIsTheWholeDrawEveryFrameAndAStillOneWritesNothing) {
+  AddHalfTransparentBox(images, 0, 70, 50, 0xD03030);
+  AddHalfTransparentBox(images, 1, 40, 90, 0x30B040);
+  AddHalfTransparentBox(images, 2, 90, 30, 0x3050E0);
+  CSprite* a = Box(1, 40, 40, 0);
+  CSprite* b = Box(2, 80, 60, 1);
+  CSprite* c = Box(3, 60, 100, 2);
+  c->m_dwDrawFlags |= DRAW_FLAG_TRANSLUCENT;
+  c->m_nTranslucency = 60;
+  Box(4, 200, 20, 0);  // stays where it is throughout
+
+  CDirSurf* work = ddm.CreateSysMemSurface(320, 200, 32, 0, -1);
+  CDirSurf* back = ddm.CreateSysMemSurface(320, 200, 32, 0, -1);
+  CDirSurf* whole = ddm.CreateSysMemSurface(320, 200, 32, 0, -1);
+  ASSERT_TRUE(work && back && whole);
+  work->Fill(0x405060);
+  const RECT band = {0, 90, 320, 120};
+  work->FillRect(&band, 0x706050);
+  ASSERT_EQ(back->BltFast(0, 0, work, nullptr, DDBLTFAST_WAIT), DD_OK);
+  ASSERT_EQ(whole->BltFast(0, 0, work, nullptr, DDBLTFAST_WAIT), DD_OK);
+  testpage::SurfacePage page(back), wholePage(whole);
+
+  const Step kSteps[] = {{"first", kNothing},
+                         {"still", kNothing},
+                         {"still again", kNothing},
+                         {"a moves one pixel", kMove},
+                         {"still after the move", kNothing},
+                         {"b takes another frame", kFrame},
+                         {"c's translucency", kTranslucency},
+                         {"a hidden", kHide},
+                         {"a shown, b mirrored", kShowAndMirror},
+                         {"still after the mirror", kNothing},
+                         {"the background under b", kBackground},
+                         {"still after the background", kNothing},
+                         {"the pixels of c's frame", kFramePixels},
+                         {"still at the end", kNothing},
+                         {"still at the very end", kNothing}};
+  int still = -1;  // frames in a row without a change: the first two fill the record
+  for (const Step& s : kSteps) {
+    switch (s.change) {
+      case kMove: a->m_nX += 1; break;
+      case kFrame: b->SetImage("BOXES", 2); break;
+      case kTranslucency: c->m_nTranslucency = 140; break;
+      case kHide: a->SetHidden(true); break;
+      case kShowAndMirror:
+        a->SetHidden(false);
+        b->m_dwDrawFlags |= DRAW_FLAG_MIRROR_LR;
+        break;
+      case kBackground: {
+        const RECT r = {90, 70, 130, 80};
+        work->FillRect(&r, 0xE0E0E0);
+        break;
+      }
+      case kFramePixels: images.FindSet("BOXES")->GetFrame(2)->GetSurface()->Fill(0x20C0C0); break;
+      default: break;
+    }
+    mgr.Draw(&wholePage);
+    const uint64_t before = back->GetSurface()->LastWriteStamp();
+    DrawChangedSprites(mgr, page, *work);
+    EXPECT_TRUE(SamePixels(back, whole)) << s.what;
+    still = s.change == kNothing ? still + 1 : 0;
+    if (still >= 2) EXPECT_EQ(back->GetSurface()->LastWriteStamp(), before) << s.what << ": nothing to draw";
+    // As at a flip: the whole restore at once, the other put off.
+    ASSERT_EQ(whole->BltFast(0, 0, work, nullptr, DDBLTFAST_WAIT), DD_OK);
+    ASSERT_TRUE(back->PutOffCopyFrom(work));
+  }
+  ddm.DeleteSurface(whole);
+  ddm.DeleteSurface(back);
+  ddm.DeleteSurface(work);
 }
 
 }  // namespace
