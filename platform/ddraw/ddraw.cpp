@@ -771,6 +771,44 @@ bool IDirectDrawSurface::EndPutOffCopy(const qwin::TileMask* keep) {
   return true;
 }
 
+bool IDirectDrawSurface::DropPutOffCopy() {
+  DDrawSurfaceData* d = m_pData;
+  if (!d->putOffFrom) return false;
+  // What the memory says it is a copy of stays true: every write since is noted.
+  qwin::g_putOff.erase(std::remove(qwin::g_putOff.begin(), qwin::g_putOff.end(), d), qwin::g_putOff.end());
+  d->putOffFrom = nullptr;
+  return true;
+}
+
+HRESULT IDirectDrawSurface::CopyTilesFrom(IDirectDrawSurface* src, const qwin::TileMask& tiles) {
+  if (!src) return DDERR_INVALIDPARAMS;
+  HRESULT hr = CheckUsable();
+  if (hr == DD_OK) hr = src->CheckUsable();
+  if (hr != DD_OK) return hr;
+  DDrawSurfaceData* d = m_pData;
+  DDrawSurfaceData* s = src->m_pData;
+  if (s == d || s->width != d->width || s->height != d->height || s->bitsPerPixel != d->bitsPerPixel ||
+      tiles.Width() != d->width || tiles.Height() != d->height)
+    return DDERR_INVALIDPARAMS;
+  qwin::SettleForWrite(d);
+  qwin::Settle(s);
+  qwin::BlitArgs a;
+  a.dst = d->bits;
+  a.dstPitch = d->pitch;
+  a.src = s->bits;
+  a.srcPitch = s->pitch;
+  a.bpp = d->bitsPerPixel;
+  std::vector<RECT> rects;
+  tiles.ToRects(rects);
+  for (const RECT& r : rects) {
+    a.dstRect = a.srcRect = r;
+    qwin::BlitPixels(a);
+    d->changes.Note(r, d->width, d->height);
+  }
+  if (!rects.empty()) Present();
+  return DD_OK;
+}
+
 void IDirectDrawSurface::AddChangesSince(uint64_t stamp, qwin::TileMask& mask) const {
   m_pData->changes.AddSince(stamp, mask);
 }

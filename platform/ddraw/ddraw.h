@@ -267,6 +267,11 @@ class IDirectDrawSurface {
   // as they are (a later copy from the same source takes them); false when
   // none was waiting.
   bool EndPutOffCopy(const qwin::TileMask* keep);
+  // Forgets the copy put off onto this surface without running it; false
+  // when none was waiting.
+  bool DropPutOffCopy();
+  // Copies the tiles set in tiles from src (same size and depth).
+  HRESULT CopyTilesFrom(IDirectDrawSurface* src, const qwin::TileMask& tiles);
   // Adds the tiles of this memory written after stamp.
   void AddChangesSince(uint64_t stamp, qwin::TileMask& mask) const;
   // The memory's identity and the stamp of its last write.

@@ -305,7 +305,7 @@ void CDirSurf::UnlockSource() {
 }
 
 HRESULT CDirSurf::UpdateFromShadow(const RECT* pRect) {
-  if (!m_pShadow || !m_pSurface) return DD_OK;
+  if (!m_pShadow || !m_pSurface || m_bShadowCopiesPutOff) return DD_OK;
   RECT r = pRect ? *pRect : m_rect;
   HRESULT hr =
       m_pSurface->BltFast(static_cast<DWORD>(r.left), static_cast<DWORD>(r.top), m_pShadow, &r, DDBLTFAST_WAIT);
@@ -705,6 +705,20 @@ bool CDirSurf::HasPutOffCopy() const {
 void CDirSurf::EndPutOffCopy(const qwin::TileMask* pKeep) {
   if (m_pShadow) m_pShadow->EndPutOffCopy(pKeep);
   if (m_pSurface) m_pSurface->EndPutOffCopy(pKeep);
+}
+
+bool CDirSurf::EndPutOffCopyOnShadow(const qwin::TileMask* pKeep) {
+  if (!HasPutOffCopy() || !m_pShadow) return false;
+  m_pShadow->EndPutOffCopy(pKeep);
+  m_pSurface->DropPutOffCopy();
+  return true;
+}
+
+bool CDirSurf::CopyShadowTiles(const qwin::TileMask& tiles) {
+  if (!m_pShadow || !m_pSurface) return false;
+  const HRESULT hr = m_pSurface->CopyTilesFrom(m_pShadow, tiles);
+  if (hr == DDERR_SURFACELOST) OnLost();
+  return SUCCEEDED(hr);
 }
 
 void CDirSurf::AddChangesSince(uint64_t nStamp, qwin::TileMask& mask) const {

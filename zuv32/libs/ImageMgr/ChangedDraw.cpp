@@ -31,11 +31,26 @@ void DrawChangedSprites(CSpriteMgr& sprites, CImagePage& page, CDirSurf& backgro
       if (src) src->AddChangesSince(since, changed);
     sprites.KeepOnlyWhereShown(mem->MemoryId(), changed, keep);
   }
-  surf->EndPutOffCopy(planned ? &keep : nullptr);
-  if (planned)
+  // The blends go onto the shadow alone, and its redrawn tiles are copied
+  // onto the surface once afterwards, unless a sprite draws onto the surface
+  // by itself.
+  const bool shadowFirst = planned && waiting && surf->GetShadow() && !sprites.AnyPlannedShown([](const CSprite& s) {
+    return (s.m_dwDrawFlags & DRAW_FLAG_OWN_BLT) || s.HasObjectFlags(OBJECT_FLAG_DIRECT_MODE);
+  }) && surf->EndPutOffCopyOnShadow(&keep);
+  if (!shadowFirst) surf->EndPutOffCopy(planned ? &keep : nullptr);
+  if (shadowFirst) {
+    surf->SetShadowCopiesPutOff(true);
     sprites.DrawChanged(&page, keep);
-  else
+    surf->SetShadowCopiesPutOff(false);
+    changed = keep;
+    changed.SetAll();
+    changed.Remove(keep);
+    surf->CopyShadowTiles(changed);
+  } else if (planned) {
+    sprites.DrawChanged(&page, keep);
+  } else {
     sprites.Draw(&page);
+  }
   // What the tiles show is worth remembering only when nothing else drew
   // onto the pages since the last frame.
   if (!planned || !waiting) {

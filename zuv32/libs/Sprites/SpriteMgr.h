@@ -35,6 +35,13 @@ class CSpriteMgr : public CEngineObject {
   // Clears the tiles of keep that the memory does not show as planned, or that
   // are set in changed (written since that stamp, there or on the background).
   void KeepOnlyWhereShown(uint64_t nMemory, const qwin::TileMask& changed, qwin::TileMask& keep) const;
+  // Whether f holds for the sprite of a planned draw that shows.
+  template <class F>
+  bool AnyPlannedShown(F f) const {
+    for (const PlannedDraw& d : m_Plan)
+      if (d.state.IsDrawn() && f(*d.pSprite)) return true;
+    return false;
+  }
   // Draws the planned sprites over every tile but the kept ones.
   void DrawChanged(CSpritePage* pTarget, const qwin::TileMask& keep);
   // Remembers what the plan put in each tile of the memory, or forgets it.
