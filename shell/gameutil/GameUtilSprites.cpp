@@ -20,7 +20,7 @@ bool IsVisited(const CSprite* p) {
 std::vector<int32_t> SerialsOfId(CSpriteMgr* pMgr, int32_t nId) {
   std::vector<int32_t> out;
   for (CSprite* p : pMgr->GetList()) {
-    if (p && IsVisited(p) && p->GetId() == nId) out.push_back(p->m_nSerial);
+    if (p && p->GetId() == nId && IsVisited(p)) out.push_back(p->m_nSerial);
   }
   return out;
 }
@@ -37,7 +37,7 @@ int RemoveSpritesById(int32_t nId, bool bPurgeNow) {
   if (!pMgr) return 0;
   int n = 0;
   for (CSprite* p : pMgr->GetList()) {
-    if (p && IsVisited(p) && p->GetId() == nId) {
+    if (p && p->GetId() == nId && IsVisited(p)) {
       p->AddObjectFlags(OBJ_FLAG_DELETE);
       ++n;
     }
@@ -50,7 +50,7 @@ bool RemoveSpriteBySerial(int32_t nSerial, bool bPurgeNow) {
   CSpriteMgr* pMgr = ValidSpriteMgr();
   if (!pMgr || nSerial == 0) return false;
   for (CSprite* p : pMgr->GetList()) {
-    if (p && IsVisited(p) && p->m_nSerial == nSerial) {
+    if (p && p->m_nSerial == nSerial && IsVisited(p)) {
       p->AddObjectFlags(OBJ_FLAG_DELETE);
       if (bPurgeNow) pMgr->DeleteFlaggedSprites();
       return true;
@@ -64,7 +64,7 @@ std::vector<const CSprite*> ListSpritesById(int32_t nId) {
   CSpriteMgr* pMgr = ValidSpriteMgr();
   if (!pMgr) return out;
   for (CSprite* p : pMgr->GetList())
-    if (p && IsVisited(p) && p->GetId() == nId) out.push_back(p);
+    if (p && p->GetId() == nId && IsVisited(p)) out.push_back(p);
   return out;
 }
 
@@ -72,7 +72,7 @@ bool SpriteIdExists(int32_t nId) {
   CSpriteMgr* pMgr = ValidSpriteMgr();
   if (!pMgr) return false;
   for (CSprite* p : pMgr->GetList()) {
-    if (p && IsVisited(p) && p->GetId() == nId) return true;
+    if (p && p->GetId() == nId && IsVisited(p)) return true;
   }
   return false;
 }
@@ -81,7 +81,7 @@ CSprite* FindSpriteByIdAndState(int32_t nId, int32_t nState) {
   CSpriteMgr* pMgr = ValidSpriteMgr();
   if (!pMgr) return nullptr;
   for (CSprite* p : pMgr->GetList()) {
-    if (p && IsVisited(p) && p->GetId() == nId && p->m_Logic.m_nState == nState) return p;
+    if (p && p->GetId() == nId && IsVisited(p) && p->m_Logic.m_nState == nState) return p;
   }
   return nullptr;
 }
@@ -91,7 +91,7 @@ int SetSpriteStateById(int32_t nId, int32_t nNewState, int32_t nSkipState) {
   if (!pMgr) return 0;
   int n = 0;
   for (CSprite* p : pMgr->GetList()) {
-    if (p && IsVisited(p) && p->GetId() == nId && p->m_Logic.m_pfnLogic && p->m_Logic.m_nState != nSkipState) {
+    if (p && p->GetId() == nId && IsVisited(p) && p->m_Logic.m_pfnLogic && p->m_Logic.m_nState != nSkipState) {
       p->m_Logic.m_nState = nNewState;
       ++n;
     }

@@ -82,7 +82,7 @@ bool CSpriteMgr::AddSprite(CSprite* pSprite) {
 CSprite* CSpriteMgr::FindSprite(int32_t nId) const {
   if (!m_pEngine || !m_pEngine->IsEngineInitialised()) return nullptr;
   for (CSprite* p : m_List)
-    if (p->GetType() == ENGINE_TYPE_SPRITE && p->m_nId == nId) return p;  // ending ones too, until the frame ends
+    if (p->m_nId == nId && p->GetType() == ENGINE_TYPE_SPRITE) return p;  // ending ones too, until the frame ends
   return nullptr;
 }
 
