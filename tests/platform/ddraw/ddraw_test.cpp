@@ -429,6 +429,39 @@ TEST_F(PutOffTest, KeptTilesStayUntilTheNextCopy) {
   src->Release();
 }
 
+// A dropped copy never runs, and a later whole copy from the same source
+// still takes what the memory wrote meanwhile (here by a copy of some tiles
+// from elsewhere), so nothing of the other picture stays.
+TEST_F(PutOffTest, ADroppedCopyNeverRunsAndTheNextCopyTakesTheTilesCopiedIn) {
+  ASSERT_EQ(dd->SetCooperativeLevel(FakeWindow(), DDSCL_NORMAL), DD_OK);
+  IDirectDrawSurface* src = Offscreen(64, 64, 32);
+  IDirectDrawSurface* dst = Offscreen(64, 64, 32);
+  IDirectDrawSurface* other = Offscreen(64, 64, 32);
+  ASSERT_TRUE(src && dst && other);
+  Fill(src, {0, 0, 64, 64}, 0x111111);
+  ASSERT_EQ(dst->BltFast(0, 0, src, nullptr, DDBLTFAST_WAIT), DD_OK);
+  Fill(other, {0, 0, 64, 64}, 0x333333);
+  ASSERT_EQ(dst->PutOffCopyFrom(src), DD_OK);
+  EXPECT_TRUE(dst->DropPutOffCopy());
+  EXPECT_FALSE(dst->HasPutOffCopy());
+  EXPECT_FALSE(dst->DropPutOffCopy()) << "none waits any more";
+  qwin::TileMask tiles;
+  tiles.Reset(64, 64);
+  tiles.Set(1, 0);
+  ASSERT_EQ(dst->CopyTilesFrom(other, tiles), DD_OK);
+  EXPECT_EQ(Pixel32(dst, 40, 5), 0x333333u);
+  EXPECT_EQ(Pixel32(dst, 5, 5), 0x111111u);
+  EXPECT_EQ(Pixel32(dst, 40, 40), 0x111111u);
+  qwin::TileMask wrong;
+  wrong.Reset(32, 32);
+  EXPECT_NE(dst->CopyTilesFrom(other, wrong), DD_OK) << "a mask of another size";
+  ASSERT_EQ(dst->BltFast(0, 0, src, nullptr, DDBLTFAST_WAIT), DD_OK);
+  EXPECT_EQ(Pixel32(dst, 40, 5), 0x111111u);
+  other->Release();
+  dst->Release();
+  src->Release();
+}
+
 std::vector<RECT> ChangedSince(const qwin::ChangeLog& log, uint64_t stamp, int w, int h) {
   qwin::TileMask mask;
   mask.Reset(w, h);
