@@ -34,6 +34,7 @@ bool CQorCheckINetConn::Init(const char* sUrl, int nTimeOut) {
   std::shared_ptr<Shared> shared = m_pShared;
   std::string url = m_sUrl;
   ++g_nRunningChecks;
+  qwin::PrepareInternet(url);
   try {
     std::thread([shared, url] {
       bool ok = InternetCheckConnectionA(url.c_str(), FLAG_ICC_FORCE_CONNECTION, 0) != FALSE;

@@ -585,6 +585,7 @@ int CQorHTTPPost::Post(const void* pData, int nLen, char* sResponse, DWORD dwRes
       m_bStopRequested = false;
       m_bThreadFinished = false;
       m_bLockActive = true;
+      qwin::PrepareInternet(m_sUrl ? m_sUrl : "");
       try {
         m_Thread = std::thread([this] { ThreadProc(); });
       } catch (...) {

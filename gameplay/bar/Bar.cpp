@@ -116,10 +116,12 @@ int GetDeadlineBarFrame(int nPercent) {
 // ---- Loop sounds ----
 
 namespace {
-CDSndSound* LoopSound(const char* sName) {
+// bDecode false: only a sound decoded already (one never decoded is not playing).
+CDSndSound* LoopSound(const char* sName, bool bDecode = true) {
   CSoundMgr* pMgr = GetCueSoundMgr();
   CSoundItem* pItem = (pMgr && sName) ? pMgr->FindSound(sName) : nullptr;
-  return pItem ? pItem->GetSound() : nullptr;
+  if (!pItem) return nullptr;
+  return bDecode ? pItem->GetSound() : pItem->GetLoadedSound();
 }
 CBarSounds g_defaultSounds;
 CBarSounds* g_pSounds = &g_defaultSounds;
@@ -133,7 +135,7 @@ void CBarSounds::StartLoop(const char* sName) {
 }
 
 void CBarSounds::StopLoop(const char* sName, int nMs) {
-  CDSndSound* s = LoopSound(sName);
+  CDSndSound* s = LoopSound(sName, false);
   if (!s || !g_bSoundOn) return;
   s->FadeTo(0, static_cast<DWORD>(nMs < 0 ? 0 : nMs), true);
 }

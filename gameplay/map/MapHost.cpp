@@ -29,10 +29,12 @@ CSpriteMgr* EngineSprites() {
   return e ? e->GetSpriteMgr() : nullptr;
 }
 
-CDSndSound* LoadedSound(const char* sName) {
+// bDecode false: only a sound decoded already (one never decoded is not playing).
+CDSndSound* LoadedSound(const char* sName, bool bDecode = true) {
   CSoundMgr* pMgr = GetCueSoundMgr();
   CSoundItem* pItem = (pMgr && sName) ? pMgr->FindSound(sName) : nullptr;
-  return pItem ? pItem->GetSound() : nullptr;
+  if (!pItem) return nullptr;
+  return bDecode ? pItem->GetSound() : pItem->GetLoadedSound();
 }
 
 CImageFrame* ComposedFrame() {
@@ -95,7 +97,7 @@ void CMapHost::FadeLoop(int /*nPlot*/, const char* sSound, int nPercent, int nMs
 }
 
 void CMapHost::FadeOutLoop(const char* sSound, int nMs) {
-  CDSndSound* s = LoadedSound(sSound);
+  CDSndSound* s = LoadedSound(sSound, false);
   if (s && s->IsPlaying()) s->FadeTo(0, static_cast<DWORD>(nMs < 0 ? 0 : nMs), true);
 }
 

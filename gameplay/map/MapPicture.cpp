@@ -69,9 +69,11 @@ bool LoadMapPicture(CImageMgr* pImages, CRezMgr* pRez, const char* sPicture) {
   CImageFrame picture;
   if (!pItem || !picture.LoadFromItem(pItem, false)) return false;
   const RECT rc = Whole(&picture);
-  const bool bOk = BlitFrameRect(p0, rc, &picture, rc) && BlitFrameRect(p1, rc, &picture, rc);
+  // Frames 0 and 1 start as the same lawn: frame 1 is copied from frame 0
+  // once the picture's pixels are gone.
+  const bool bOk = BlitFrameRect(p0, rc, &picture, rc);
   picture.Term();
-  return bOk;
+  return bOk && BlitFrameRect(p1, rc, p0, rc);
 }
 
 bool DrawPlotHouse(CImageMgr* pImages, CRezMgr* pRez, const CMapMgr& map, const CMapPlot& plot) {

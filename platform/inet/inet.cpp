@@ -102,11 +102,6 @@ void GlobalInit() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// libcurl and its TLS library are set up at load time, on the main thread: a set-up
-// first run on a detached check thread could still be under way while the process
-// exits and the TLS library tears itself down.
-[[maybe_unused]] const bool kCurlReady = (GlobalInit(), true);
-
 std::string Lower(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
@@ -846,6 +841,17 @@ BOOL InternetCheckConnectionA(const char* sUrl, DWORD, DWORD) {
 }
 
 namespace qwin {
+
+void PrepareInternet(const std::string& sHostOrUrl) {
+  if (!sHostOrUrl.empty()) {
+    std::string host = sHostOrUrl;
+    const size_t scheme = host.find("://");
+    if (scheme != std::string::npos) host.erase(0, scheme + 3);
+    host = host.substr(0, host.find_first_of(":/"));
+    if (Unreachable(host)) return;
+  }
+  GlobalInit();
+}
 
 void InetSetConnectTo(const std::string& sHost, const std::string& sAddress, int nPort) {
   std::lock_guard<std::mutex> lk(E().mu);

@@ -106,6 +106,14 @@ BOOL InternetCloseHandle(HINTERNET hInternet);
 BOOL InternetCheckConnectionA(const char* sUrl, DWORD dwFlags, DWORD dwReserved);
 
 namespace qwin {
+// Sets libcurl and its TLS library up (once; the calls above do so when they
+// need it), for connections to sHostOrUrl (a host, or an address naming one;
+// empty: any): not when that host would not be tried. Code about to start a
+// thread that calls them calls this first, on its own thread: a set-up first
+// run on a thread that may still be at work while the process exits would
+// race the TLS library's tear-down.
+void PrepareInternet(const std::string& sHostOrUrl = std::string());
+
 // Connections to sHost go to sAddress:nPort instead, without a proxy (tests,
 // local services). An empty address removes the entry.
 void InetSetConnectTo(const std::string& sHost, const std::string& sAddress, int nPort);

@@ -412,7 +412,11 @@ bool LoadTitleMapPicture() {
   CImageFrame *p0 = MapFrame(0), *p1 = MapFrame(1);
   if (!picture || !p0 || !p1) return false;
   const RECT rc = Whole(picture);
-  return BlitFrameRect(p0, rc, picture, rc) && BlitFrameRect(p1, rc, picture, rc);
+  // Frame 0 keeps the picture from now on (frames 0 and 1 start as the same
+  // lawn); frame 1 is decoded only once the picture's pixels are given back.
+  const bool ok = BlitFrameRect(p0, rc, picture, rc);
+  picture->GiveBackPixels();
+  return ok && BlitFrameRect(p1, rc, p0, rc);
 }
 
 bool ComposeTitleMap(const CTitleTown& town) {

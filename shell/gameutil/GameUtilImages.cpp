@@ -16,9 +16,17 @@ bool BlitSurfaceRect(CDirSurf* pDst, const RECT& rcDst, CDirSurf* pSrc, const RE
 }
 
 namespace {
+// A same-size blit reads the source as kept (only its part, and its mask in
+// the form it has) and keeps the target's mask as it is.
 bool BlitToFrame(CImageFrame* pDst, const RECT& rcDst, CImageFrame* pSrc, const RECT* pSrcRect, DWORD nFlags) {
   if (!pDst || !pSrc) return false;
-  return BlitSurfaceRect(pDst->GetSurface(), rcDst, pSrc->GetSurface(), pSrcRect, nFlags);
+  RECT dst = rcDst, src = pSrcRect ? *pSrcRect : RECT{0, 0, pSrc->GetWidth(), pSrc->GetHeight()};
+  if (dst.right - dst.left != src.right - src.left || dst.bottom - dst.top != src.bottom - src.top)
+    return BlitSurfaceRect(pDst->GetSurface(), rcDst, pSrc->GetSurface(), pSrcRect, nFlags);
+  CDirSurf* target = pDst->GetSurfaceToBlitOn();
+  if (!target) return false;
+  CDirSurf* from = pSrc->GetSurfaceToBlitFrom(dst, src);
+  return from ? BlitSurfaceRect(target, dst, from, &src, nFlags) : pSrc->GetStoredSurface() != nullptr;
 }
 
 bool BlitWhole(CImageFrame* pDst, CImageFrame* pSrc, int x, int y, DWORD nFlags) {

@@ -23,9 +23,18 @@ bool GetPages(CDirSurf*& pBack, CDirSurf*& pWork) {
 
 bool BlitFrameToScreenBuffers(CImageFrame* pFrame, const RECT& rcDst, const RECT& rcSrc) {
   CDirSurf *back = nullptr, *work = nullptr;
-  if (!pFrame || !pFrame->GetSurface() || !GetPages(back, work)) return false;
-  bool a = BlitSurfaceRect(back, rcDst, pFrame->GetSurface(), &rcSrc, 0);
-  bool b = BlitSurfaceRect(work, rcDst, pFrame->GetSurface(), &rcSrc, 0);
+  if (!pFrame || !pFrame->GetStoredSurface() || !GetPages(back, work)) return false;
+  RECT dst = rcDst, src = rcSrc;
+  if (dst.right - dst.left != src.right - src.left || dst.bottom - dst.top != src.bottom - src.top) {
+    bool a = BlitSurfaceRect(back, rcDst, pFrame->GetSurface(), &rcSrc, 0);
+    bool b = BlitSurfaceRect(work, rcDst, pFrame->GetSurface(), &rcSrc, 0);
+    return a && b;
+  }
+  // A same-size copy reads the frame as kept (its part, its mask as it is).
+  CDirSurf* from = pFrame->GetSurfaceToBlitFrom(dst, src);
+  if (!from) return true;
+  bool a = BlitSurfaceRect(back, dst, from, &src, 0);
+  bool b = BlitSurfaceRect(work, dst, from, &src, 0);
   return a && b;
 }
 

@@ -114,7 +114,7 @@ CImageFrame::~CImageFrame() { Term(); }
 void CImageFrame::Term() {
   m_nWidth = m_nHeight = 0;
   m_nPartX = m_nPartY = 0;
-  m_pItem = m_pReleasable = nullptr;
+  m_pItem = m_pReleasable = m_pDecodedFrom = nullptr;
   if (m_pSurface) {
     if (CDirectDrawMgr* mgr = Ddm()) mgr->DeleteSurface(m_pSurface);
     m_pSurface = nullptr;
@@ -125,7 +125,7 @@ void CImageFrame::Term() {
 void CImageFrame::Clear() {
   m_nWidth = m_nHeight = 0;
   m_nPartX = m_nPartY = 0;
-  m_pItem = m_pReleasable = nullptr;
+  m_pItem = m_pReleasable = m_pDecodedFrom = nullptr;
   m_pSurface = nullptr;
   m_pRle.reset();  // the surface went with the display; the run-length frame is the frame's own
 }
@@ -225,6 +225,19 @@ CDirSurf* CImageFrame::GetSurface() {
   return m_pSurface;
 }
 
+CDirSurf* CImageFrame::GetSurfaceToBlitOn() {
+  Pixels();
+  auto* off = dynamic_cast<COffscreenSurf*>(m_pSurface);
+  if (off && off->IsPartial()) MakeWhole();
+  return m_pSurface;
+}
+
+CDirSurf* CImageFrame::GetSurfaceToBlitFrom(RECT& rcDst, RECT& rcSrc) {
+  Pixels();
+  if (!m_pSurface) return nullptr;
+  return MapToPart(rcDst, rcSrc) ? m_pSurface : nullptr;
+}
+
 // A rectangle of the frame (and where it goes) onto the kept surface: false
 // when none of the kept part is in it. The rectangles are exclusive.
 bool CImageFrame::MapToPart(RECT& dst, RECT& src) const {
@@ -241,7 +254,7 @@ bool CImageFrame::MapToPart(RECT& dst, RECT& src) const {
 bool CImageFrame::Create(int nWidth, int nHeight, bool bColorKey, bool bSysMem) {
   CDirectDrawMgr* mgr = Ddm();
   if (!mgr) return false;
-  m_pItem = m_pReleasable = nullptr;
+  m_pItem = m_pReleasable = m_pDecodedFrom = nullptr;
   const LONG key = bColorKey ? (LONG)g_transparentColor : -1;
   m_pSurface =
       bSysMem ? mgr->CreateSysMemSurface(nWidth, nHeight, 0, 0, key) : mgr->CreateSurface(nWidth, nHeight, 0, 0, key);
@@ -254,7 +267,7 @@ bool CImageFrame::Create(int nWidth, int nHeight, bool bColorKey, bool bSysMem) 
 bool CImageFrame::LoadFromData(const void* pData, int nType, DWORD nSize, bool bColorKey, bool bSysMem) {
   CDirectDrawMgr* mgr = Ddm();
   if (!mgr || !pData) return false;
-  m_pItem = m_pReleasable = nullptr;
+  m_pItem = m_pReleasable = m_pDecodedFrom = nullptr;
   PidHeader pid;
   const bool isPid = nType == IMAGE_TYPE_PID && ParsePidHeader(pData, nSize, &pid);
   if (nType == IMAGE_TYPE_PID && !isPid) return false;
@@ -343,7 +356,7 @@ bool CImageFrame::DecodeDeferred() {
   const bool ok = type && DecodeItem(item, type, m_bItemColorKey);
   g_transparentColor = key;
   if (ok) {
-    m_pReleasable = item;
+    m_pReleasable = m_pDecodedFrom = item;
     m_nLastDrawnMs = g_frameTimeMs;
     return true;
   }
@@ -359,7 +372,7 @@ bool CImageFrame::DecodeDeferred() {
 bool CImageFrame::LoadFromFile(const char* sPath, bool bColorKey) {
   CDirectDrawMgr* mgr = Ddm();
   if (!mgr || !sPath) return false;
-  m_pItem = m_pReleasable = nullptr;
+  m_pItem = m_pReleasable = m_pDecodedFrom = nullptr;
   m_pSurface = mgr->CreateSurfaceFromFile(sPath, 0, bColorKey ? (LONG)g_transparentColor : -1);
   if (!m_pSurface) return false;
   m_nOffsetX = m_nOffsetY = 0;
@@ -373,8 +386,14 @@ bool CImageFrame::ReleaseIfIdle(DWORD nIdleMs) {
   m_pSurface = nullptr;
   m_pRle.reset();
   m_pItem = m_pReleasable;
-  m_pReleasable = nullptr;
+  m_pReleasable = m_pDecodedFrom = nullptr;
   return true;
+}
+
+bool CImageFrame::GiveBackPixels() {
+  if (m_pItem || !m_pDecodedFrom) return false;
+  m_pReleasable = m_pDecodedFrom;
+  return ReleaseIfIdle(0);
 }
 
 bool CImageFrame::Restore(CRezItem* pItem, bool bColorKey) {

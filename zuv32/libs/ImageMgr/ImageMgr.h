@@ -110,6 +110,13 @@ class CImageFrame : public CEngineObject, public CSpriteFrame {
   // alpha bounding box is made whole for good first: callers read or write
   // its pixels and its mask).
   CDirSurf* GetSurface();
+  // For blits only: the surface to blit onto (a kept part is made whole; a
+  // mask keeps the form it has, which blits read as it is).
+  CDirSurf* GetSurfaceToBlitOn();
+  // For blits only: the kept surface to blit the frame's rectangle rcSrc
+  // from, rcSrc and its place rcDst mapped onto the kept part (null when
+  // nothing of the part is in rcSrc: what lies outside it is transparent).
+  CDirSurf* GetSurfaceToBlitFrom(RECT& rcDst, RECT& rcSrc);
   // The surface as kept (a picture with alpha: its alpha bounding box).
   CDirSurf* GetStoredSurface() const { return Pixels()->m_pSurface; }
   CRleFrame* GetRleFrame() const { return Pixels()->m_pRle.get(); }
@@ -121,6 +128,10 @@ class CImageFrame : public CEngineObject, public CSpriteFrame {
   // A frame decoded from its item that only Draw has used since, not drawn
   // for nIdleMs of frame time, gives its pixels back and waits again.
   bool ReleaseIfIdle(DWORD nIdleMs);
+  // For a caller that only read the pixels: a frame decoded from its item
+  // gives them back now and decodes them again at its next use (false when
+  // it has none to give).
+  bool GiveBackPixels();
 
  private:
   void TakeSize(int w, int h);
@@ -162,6 +173,8 @@ class CImageFrame : public CEngineObject, public CSpriteFrame {
   // last drawn (frame time).
   CRezItem* m_pReleasable = nullptr;
   DWORD m_nLastDrawnMs = 0;
+  // The item the pixels held now were decoded from.
+  CRezItem* m_pDecodedFrom = nullptr;
 };
 
 class CImageSet : public CEngineObject, public CSpriteFrameSet {

@@ -336,3 +336,20 @@ TEST_F(DeferredFrames, OnlyDrawnFramesGiveTheirPixelsBackWhenIdle) {
   EXPECT_EQ(mgr.ReleaseIdleFrames(10000), 0);
   made.Term();
 }
+
+TEST_F(DeferredFrames, AFrameReadOnceGivesItsPixelsBackOnlyWhenItHasThemFromItsItem) {
+  const std::vector<Item> items = Items();
+  CImageFrame* read = pSet->GetFrame(2);
+  ASSERT_NE(read->GetSurface(), nullptr);
+  ASSERT_TRUE(read->GiveBackPixels());
+  EXPECT_TRUE(read->IsDeferred());
+  EXPECT_EQ(read->GetWidth(), 6);
+  EXPECT_FALSE(read->GiveBackPixels());  // none held
+  EXPECT_EQ(Take(read), Eager(items[1]));
+  EXPECT_EQ(mgr.ReleaseIdleFrames(0), 0);  // handed out again by Take: it stays
+  CImageFrame made;
+  ASSERT_TRUE(made.Create(4, 4, true, false));
+  EXPECT_FALSE(made.GiveBackPixels());
+  EXPECT_NE(made.GetSurface(), nullptr);
+  made.Term();
+}
