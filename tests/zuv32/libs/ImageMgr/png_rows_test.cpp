@@ -57,6 +57,12 @@ imgfix::Picture Busy(int w, int h) {
   return p;
 }
 
+imgfix::Picture Opaque(int w, int h) {
+  imgfix::Picture p = Busy(w, h);
+  for (imgfix::Rgba& c : p.px) c.a = 255;
+  return p;
+}
+
 // A clear border of one colour around a middle of alpha a (negative: a
 // ramp with runs of 255 and of blends).
 imgfix::Picture Framed(int w, int h, int a) {
@@ -64,7 +70,7 @@ imgfix::Picture Framed(int w, int h, int a) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const bool in = x >= 3 && x < w - 2 && y >= 2 && y < h - 1;
-      const int v = a >= 0 ? a : (x < w / 2 ? 255 : 40 + x);
+      const int v = a >= 0 ? a : (x < w - 10 ? 255 : 40 + x);
       p.px.push_back(in ? imgfix::Rgba{uint8_t(9 * x), uint8_t(200 - 7 * y), uint8_t(x * y), uint8_t(v)}
                         : imgfix::Rgba{255, 0, 255, 0});
     }
@@ -95,7 +101,7 @@ TEST(PngRows, StraightIntoTheSurfaceAsThroughTheKit) {
         imgfix::PngOptions opt;
         opt.interlace = interlace;
         const imgfix::Picture pics[] = {kind == PngKind::Grey4 ? imgfix::Grey3x2() : Busy(13, 9), Framed(14, 8, 255),
-                                        Framed(40, 7, -1), Framed(11, 6, 0)};
+                                        Framed(60, 7, -1), Framed(11, 6, 0), Opaque(9, 5)};
         for (const imgfix::Picture& pic : pics)
           for (bool trim : {false, true}) {
             const std::vector<uint8_t> png = imgfix::EncodePng(pic, kind, opt);
@@ -112,6 +118,13 @@ TEST(PngRows, StraightIntoTheSurfaceAsThroughTheKit) {
             kit.SetTrimToAlpha(trim);
             ASSERT_TRUE(LoadKitImageIntoSurface(&kit, &mgr, img, true, true, 0)) << what;
             EXPECT_EQ(Read(direct), Read(kit)) << what;
+            if (trim && kind == PngKind::Rgba && pic.w != 13) {
+              // Smaller behind a clear border of one colour; the alpha opaque, as runs or as bytes.
+              EXPECT_EQ(direct.GetWidth() < pic.w, pic.w == 14 || pic.w == 60) << what;
+              EXPECT_EQ(direct.HasOpaqueAlpha(), pic.w == 9) << what;
+              EXPECT_EQ(direct.GetAlphaSpans() != nullptr, pic.w == 60) << what;
+              EXPECT_EQ(direct.GetAlphaMask() != nullptr, pic.w == 14 || pic.w == 11) << what;
+            }
             if (!trim) EXPECT_EQ(Read(direct).mask.empty(), !img.AlphaIsValid()) << what;
             // Cut short: refused, and the surface is not left behind.
             for (size_t keep : {png.size() - 13, png.size() / 2, (size_t)40}) {
