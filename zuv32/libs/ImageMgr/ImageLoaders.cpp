@@ -466,13 +466,27 @@ struct KitPixels {  // the image kit's picture: bottom-up, blue first, an alpha 
   const CQorImage& img;
   const uint8_t* Row(int y) const { return img.GetBits(img.GetHeight() - 1 - y); }
   const uint8_t* AlphaRow(int y) const { return img.AlphaGetPointer(0, img.GetHeight() - 1 - y); }
+  // The alpha rows of the w x h part at (left, top).
+  void PartAlpha(int left, int top, int, int h, const BYTE** pRows) const {
+    for (int y = 0; y < h; ++y) pRows[y] = AlphaRow(top + y) + left;
+  }
 };
 struct RgbaPixels {  // the PNG decoder's rows: top-down, red first, alpha last
   static constexpr int Step = 4, R = 0, G = 1, B = 2, AStep = 4;
-  const uint8_t* pRgba;
+  uint8_t* pRgba;
   int nWidth;
   const uint8_t* Row(int y) const { return pRgba + (size_t)y * nWidth * 4; }
   const uint8_t* AlphaRow(int y) const { return Row(y) + 3; }
+  // The part's alpha gathered as rows of bytes over the front of the pixels,
+  // which are spent then: each byte lands before any pixel still to be read.
+  void PartAlpha(int left, int top, int w, int h, const BYTE** pRows) const {
+    uint8_t* out = pRgba;
+    for (int y = 0; y < h; ++y, out += w) {
+      const uint8_t* a = AlphaRow(top + y) + (size_t)left * 4;
+      for (int x = 0; x < w; ++x) out[x] = a[(size_t)x * 4];
+      pRows[y] = out;
+    }
+  }
 };
 
 // What a trimmed surface keeps of a picture with alpha: the bounding box of
@@ -632,7 +646,7 @@ namespace {
 // the next up to kKeptRgbaBytes.
 class PngWholeRows : public CQorPngRows {
  public:
-  static constexpr size_t kKeptRgbaBytes = size_t(1) << 20;
+  static constexpr size_t kKeptRgbaBytes = size_t(1) << 18;
   ~PngWholeRows() override {
     if (s_nSize > kKeptRgbaBytes) {
       s_pBuf.reset();
@@ -722,23 +736,9 @@ bool LoadPixelsIntoSurface(COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const Px
       return true;
     }
   }
-  // The kept part's alpha rows, gathered into a plane when they are not bytes in a row.
-  std::unique_ptr<BYTE[]> plane;
+  // The kept part's alpha rows; the pixels are in the surface by now.
   std::vector<const BYTE*> rows((size_t)h);
-  if constexpr (Px::AStep != 1) {
-    plane.reset(new (std::nothrow) BYTE[(size_t)w * h]);
-    if (!plane) return true;  // no mask when its memory cannot be had; the load still succeeds
-  }
-  for (int y = 0; y < h; ++y) {
-    const BYTE* a = px.AlphaRow(trim.nTop + y) + (size_t)trim.nLeft * Px::AStep;
-    if constexpr (Px::AStep == 1) {
-      rows[(size_t)y] = a;
-    } else {
-      BYTE* out = plane.get() + (size_t)y * w;
-      for (int x = 0; x < w; ++x) out[x] = a[(size_t)x * Px::AStep];
-      rows[(size_t)y] = out;
-    }
-  }
+  px.PartAlpha(trim.nLeft, trim.nTop, w, h, rows.data());
   if (trimmed) {
     // Runs instead of bytes where they take less than half the memory.
     auto spans = std::make_unique<CAlphaSpans>();
