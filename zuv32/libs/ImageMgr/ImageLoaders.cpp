@@ -646,7 +646,7 @@ namespace {
 // the next up to kKeptRgbaBytes.
 class PngWholeRows : public CQorPngRows {
  public:
-  static constexpr size_t kKeptRgbaBytes = size_t(1) << 18;
+  static constexpr size_t kKeptRgbaBytes = size_t(1) << 19;
   ~PngWholeRows() override {
     if (s_nSize > kKeptRgbaBytes) {
       s_pBuf.reset();
