@@ -192,6 +192,9 @@ class CQorPngRows {
   virtual ~CQorPngRows() = default;
   virtual bool Begin(long width, long height, bool bHasAlpha) = 0;  // false ends the decode
   virtual void Row(long y, const uint8_t* pRgba) = 0;
+  // Where row y (width x 4 bytes) is decoded, or null for the decoder's own
+  // buffer; memory of the receiver's kept whole until the decode ends.
+  virtual uint8_t* RowTarget(long) { return nullptr; }
 };
 // False on bad data (the reason in pWhy) or when Begin refuses; rows given
 // before the fault was found stay given. The file's background colour, when

@@ -124,20 +124,29 @@ bool QorDecodePngRows(const uint8_t* pData, size_t size, CQorPngRows& rows, QorR
   png_read_update_info(st.png, st.info);
   if (png_get_rowbytes(st.png, st.info) != (size_t)w * 4) return Why(pWhy, "unexpected PNG layout");
 
-  // One row at a time; an interlaced file needs the whole picture before its rows are final.
-  st.rgba = static_cast<uint8_t*>(std::malloc((size_t)w * 4 * (passes > 1 ? h : 1)));
-  if (!st.rgba) return Why(pWhy, "out of memory");
+  // Rows into the receiver's memory when it offers it; else one row at a
+  // time, or the whole picture for an interlaced file, whose rows are final
+  // only after the last pass.
   if (!rows.Begin((long)w, (long)h, hasAlpha)) return Why(pWhy, "out of memory");
+  const bool own = rows.RowTarget(0) != nullptr;
+  if (!own) {
+    st.rgba = static_cast<uint8_t*>(std::malloc((size_t)w * 4 * (passes > 1 ? h : 1)));
+    if (!st.rgba) return Why(pWhy, "out of memory");
+  }
+  auto target = [&](png_uint_32 y) {
+    return own ? rows.RowTarget((long)y) : st.rgba + (passes > 1 ? (size_t)y * w * 4 : 0);
+  };
   if (passes > 1) {
     for (int pass = 0; pass < passes; ++pass)
-      for (png_uint_32 y = 0; y < h; ++y) png_read_row(st.png, st.rgba + (size_t)y * w * 4, nullptr);
+      for (png_uint_32 y = 0; y < h; ++y) png_read_row(st.png, target(y), nullptr);
     png_read_end(st.png, nullptr);  // a file cut short is refused
-    for (png_uint_32 y = 0; y < h; ++y) rows.Row((long)y, st.rgba + (size_t)y * w * 4);
+    for (png_uint_32 y = 0; y < h; ++y) rows.Row((long)y, target(y));
     return true;
   }
   for (png_uint_32 y = 0; y < h; ++y) {
-    png_read_row(st.png, st.rgba, nullptr);
-    rows.Row((long)y, st.rgba);
+    uint8_t* row = target(y);
+    png_read_row(st.png, row, nullptr);
+    rows.Row((long)y, row);
   }
   png_read_end(st.png, nullptr);  // a file cut short is refused
   return true;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <vector>
 
 #include "platform/core/resources.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
@@ -396,26 +398,96 @@ bool LoadImageIntoSurface(COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const Loa
 
 namespace {
 
-// One kit pixel (blue, green, red) in a surface format of bpp bytes.
-inline void PackKitPixel(const uint8_t* src, int bpp, const CPixelLayout& layout, const PALETTEENTRY* pal,
-                         uint8_t* out) {
+// One pixel in a surface format of bpp bytes.
+inline void PackPixel(int r, int g, int b, int bpp, const CPixelLayout& layout, const PALETTEENTRY* pal, uint8_t* out) {
   switch (bpp) {
-    case 1: out[0] = (uint8_t)NearestIndex(pal, src[2], src[1], src[0]); break;
+    case 1: out[0] = (uint8_t)NearestIndex(pal, r, g, b); break;
     case 2: {
-      const WORD v = layout.Pack(src[2], src[1], src[0]);
+      const WORD v = layout.Pack(r, g, b);
       out[0] = (uint8_t)(v & 0xFF);
       out[1] = (uint8_t)(v >> 8);
       break;
     }
-    case 3: std::memcpy(out, src, 3); break;
+    case 3:
+      out[0] = (uint8_t)b;
+      out[1] = (uint8_t)g;
+      out[2] = (uint8_t)r;
+      break;
     default:
-      out[0] = src[0];
-      out[1] = src[1];
-      out[2] = src[2];
+      out[0] = (uint8_t)b;
+      out[1] = (uint8_t)g;
+      out[2] = (uint8_t)r;
       out[3] = 0;
       break;
   }
 }
+
+// w pixels of Step bytes (red, green, blue at R, G, B) packed into a surface
+// row of bpp bytes a pixel, as ConvertPixels packs them.
+template <int Step, int R, int G, int B>
+void PackRow(const uint8_t* src, int w, int bpp, const CPixelLayout& layout, const PALETTEENTRY* pal, uint8_t* out) {
+  switch (bpp) {
+    case 1:
+      for (int x = 0; x < w; ++x, src += Step) out[x] = (uint8_t)NearestIndex(pal, src[R], src[G], src[B]);
+      break;
+    case 2:
+      for (int x = 0; x < w; ++x, src += Step) {
+        const WORD v = layout.Pack(src[R], src[G], src[B]);
+        out[x * 2] = (uint8_t)(v & 0xFF);
+        out[x * 2 + 1] = (uint8_t)(v >> 8);
+      }
+      break;
+    case 3:
+      if constexpr (Step == 3 && B == 0 && G == 1 && R == 2) {
+        std::memcpy(out, src, (size_t)w * 3);
+      } else {
+        for (int x = 0; x < w; ++x, src += Step, out += 3) {
+          out[0] = src[B];
+          out[1] = src[G];
+          out[2] = src[R];
+        }
+      }
+      break;
+    default:
+      for (int x = 0; x < w; ++x, src += Step, out += 4) {
+        out[0] = src[B];
+        out[1] = src[G];
+        out[2] = src[R];
+        out[3] = 0;
+      }
+      break;
+  }
+}
+
+// A decoded picture's rows from the top: Step bytes a pixel, red, green and
+// blue at R, G, B; a row's alpha bytes AStep apart.
+struct KitPixels {  // the image kit's picture: bottom-up, blue first, an alpha plane
+  static constexpr int Step = 3, R = 2, G = 1, B = 0, AStep = 1;
+  const CQorImage& img;
+  const uint8_t* Row(int y) const { return img.GetBits(img.GetHeight() - 1 - y); }
+  const uint8_t* AlphaRow(int y) const { return img.AlphaGetPointer(0, img.GetHeight() - 1 - y); }
+  // The alpha rows of the w x h part at (left, top).
+  void PartAlpha(int left, int top, int, int h, const BYTE** pRows) const {
+    for (int y = 0; y < h; ++y) pRows[y] = AlphaRow(top + y) + left;
+  }
+};
+struct RgbaPixels {  // the PNG decoder's rows: top-down, red first, alpha last
+  static constexpr int Step = 4, R = 0, G = 1, B = 2, AStep = 4;
+  uint8_t* pRgba;
+  int nWidth;
+  const uint8_t* Row(int y) const { return pRgba + (size_t)y * nWidth * 4; }
+  const uint8_t* AlphaRow(int y) const { return Row(y) + 3; }
+  // The part's alpha gathered as rows of bytes over the front of the pixels,
+  // which are spent then: each byte lands before any pixel still to be read.
+  void PartAlpha(int left, int top, int w, int h, const BYTE** pRows) const {
+    uint8_t* out = pRgba;
+    for (int y = 0; y < h; ++y, out += w) {
+      const uint8_t* a = AlphaRow(top + y) + (size_t)left * 4;
+      for (int x = 0; x < w; ++x) out[x] = a[(size_t)x * 4];
+      pRows[y] = out;
+    }
+  }
+};
 
 // What a trimmed surface keeps of a picture with alpha: the bounding box of
 // its pixels with alpha above 0 (one pixel at the corner when there are none)
@@ -424,26 +496,27 @@ inline void PackKitPixel(const uint8_t* src, int bpp, const CPixelLayout& layout
 struct AlphaTrim {
   int nLeft = 0, nTop = 0, nWidth = 0, nHeight = 0;
   bool bOpaque = true;
-  const uint8_t* pFill = nullptr;  // a kit pixel left out, null when none is
+  const uint8_t* pFill = nullptr;  // a pixel left out, null when none is
 };
 
-AlphaTrim TrimOfAlpha(const CQorImage& img) {
-  const int w = (int)img.GetWidth(), h = (int)img.GetHeight();
+template <class Px>
+AlphaTrim TrimOfAlpha(const Px& px, int w, int h) {
+  constexpr int S = Px::AStep;
   int left = w, right = -1, top = h, bottom = -1;
   AlphaTrim t;
   for (int y = 0; y < h; ++y) {
-    const uint8_t* a = img.AlphaGetPointer(0, h - 1 - y);
+    const uint8_t* a = px.AlphaRow(y);
     int x0 = 0;
-    while (x0 < w && a[x0] == 0) ++x0;
+    while (x0 < w && a[x0 * S] == 0) ++x0;
     if (x0 == w) {
       t.bOpaque = false;
       continue;
     }
     int x1 = w - 1;
-    while (a[x1] == 0) --x1;
+    while (a[x1 * S] == 0) --x1;
     if (t.bOpaque)
       for (int x = 0; x < w; ++x)
-        if (a[x] != 255) {
+        if (a[x * S] != 255) {
           t.bOpaque = false;
           break;
         }
@@ -456,17 +529,17 @@ AlphaTrim TrimOfAlpha(const CQorImage& img) {
   t.nLeft = left, t.nTop = top, t.nWidth = right - left + 1, t.nHeight = bottom - top + 1;
   // Every pixel outside the box must be the same, or the box is the whole.
   for (int y = 0; y < h; ++y) {
-    const uint8_t* row = img.GetBits(h - 1 - y);
+    const uint8_t* row = px.Row(y);
     const bool inRows = y >= top && y <= bottom;
     for (int x = 0; x < w; ++x) {
       if (inRows && x == left) {
         x = right;
         continue;
       }
-      const uint8_t* p = row + x * 3;
+      const uint8_t* p = row + x * Px::Step;
       if (!t.pFill) {
         t.pFill = p;
-      } else if (std::memcmp(p, t.pFill, 3) != 0) {
+      } else if (p[0] != t.pFill[0] || p[1] != t.pFill[1] || p[2] != t.pFill[2]) {
         t.nLeft = t.nTop = 0, t.nWidth = w, t.nHeight = h;
         t.pFill = nullptr;
         return t;
@@ -510,35 +583,7 @@ class SurfaceRowWriter {
   // Row y from the top; R, G, B the byte positions in a source pixel of Step bytes.
   template <int Step, int R, int G, int B>
   void Row(int y, const uint8_t* src) {
-    uint8_t* out = m_pBits + (ptrdiff_t)y * m_nPitch;
-    const int w = m_nWidth;
-    switch (m_nBpp) {
-      case 1:
-        for (int x = 0; x < w; ++x, src += Step) out[x] = (uint8_t)NearestIndex(m_pPal, src[R], src[G], src[B]);
-        break;
-      case 2:
-        for (int x = 0; x < w; ++x, src += Step) {
-          const WORD v = m_layout.Pack(src[R], src[G], src[B]);
-          out[x * 2] = (uint8_t)(v & 0xFF);
-          out[x * 2 + 1] = (uint8_t)(v >> 8);
-        }
-        break;
-      case 3:
-        for (int x = 0; x < w; ++x, src += Step, out += 3) {
-          out[0] = src[B];
-          out[1] = src[G];
-          out[2] = src[R];
-        }
-        break;
-      default:
-        for (int x = 0; x < w; ++x, src += Step, out += 4) {
-          out[0] = src[B];
-          out[1] = src[G];
-          out[2] = src[R];
-          out[3] = 0;
-        }
-        break;
-    }
+    PackRow<Step, R, G, B>(src, m_nWidth, m_nBpp, m_layout, m_pPal, m_pBits + (ptrdiff_t)y * m_nPitch);
   }
   // The mask's row y from the top, or null without a mask.
   uint8_t* MaskRow(int y) { return m_pMask ? m_pMask + (size_t)y * m_nWidth : nullptr; }
@@ -595,18 +640,60 @@ class PngSurfaceRows : public CQorPngRows {
 
 }  // namespace
 
-// A decoded picture straight into the surface's format, one pass over its
-// rows with the same packing as ConvertPixels, without an intermediate copy.
-// A surface asked to trim keeps only the part TrimOfAlpha gives.
-bool LoadKitImageIntoSurface(COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const CQorImage& img, bool bKeepAlpha,
-                             bool bCreate, DWORD nCaps) {
-  if (!img.IsValid() || img.GetBpp() != 24 || !pSurf || !pMgr) return false;
-  const int fullW = (int)img.GetWidth(), fullH = (int)img.GetHeight();
-  const bool alpha = bKeepAlpha && img.AlphaIsValid();
+namespace {
+
+// A PNG decoded whole, top-down RGBA, into memory kept from one picture to
+// the next up to kKeptRgbaBytes.
+class PngWholeRows : public CQorPngRows {
+ public:
+  static constexpr size_t kKeptRgbaBytes = size_t(1) << 19;
+  ~PngWholeRows() override {
+    if (s_nSize > kKeptRgbaBytes) {
+      s_pBuf.reset();
+      s_nSize = 0;
+    }
+  }
+  bool Begin(long width, long height, bool bHasAlpha) override {
+    const size_t n = (size_t)width * height * 4;
+    if (n > s_nSize) {
+      s_pBuf.reset();
+      s_nSize = 0;
+      s_pBuf.reset(new (std::nothrow) uint8_t[n]);  // every byte is decoded into
+      if (!s_pBuf) return false;
+      s_nSize = n;
+    }
+    m_nWidth = (int)width;
+    m_nHeight = (int)height;
+    m_bAlpha = bHasAlpha;
+    return true;
+  }
+  void Row(long, const uint8_t*) override {}
+  uint8_t* RowTarget(long y) override { return s_pBuf.get() + (size_t)y * m_nWidth * 4; }
+  RgbaPixels Pixels() const { return RgbaPixels{s_pBuf.get(), m_nWidth}; }
+  int Width() const { return m_nWidth; }
+  int Height() const { return m_nHeight; }
+  bool HasAlpha() const { return m_bAlpha; }
+
+ private:
+  static thread_local std::unique_ptr<uint8_t[]> s_pBuf;
+  static thread_local size_t s_nSize;
+  int m_nWidth = 0, m_nHeight = 0;
+  bool m_bAlpha = false;
+};
+thread_local std::unique_ptr<uint8_t[]> PngWholeRows::s_pBuf;
+thread_local size_t PngWholeRows::s_nSize = 0;
+
+// Decoded pixels straight into the surface's format, one pass over their
+// rows with the same packing as ConvertPixels, without an intermediate copy;
+// alpha: the picture's alpha becomes the surface's mask, spans or opaque
+// mark. A surface asked to trim keeps only the part TrimOfAlpha gives.
+template <class Px>
+bool LoadPixelsIntoSurface(COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const Px& px, int fullW, int fullH, bool alpha,
+                           bool bCreate, DWORD nCaps) {
   AlphaTrim trim;
   trim.nWidth = fullW, trim.nHeight = fullH, trim.bOpaque = false;
   const bool trimmed = alpha && pSurf->GetTrimToAlpha();
-  if (trimmed) trim = TrimOfAlpha(img);
+  if (trimmed) trim = TrimOfAlpha(px, fullW, fullH);
   const int w = trim.nWidth, h = trim.nHeight;
   if (!bCreate) {
     if (pSurf->GetWidth() != w || pSurf->GetHeight() != h) return false;
@@ -624,38 +711,16 @@ bool LoadKitImageIntoSurface(COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const 
   const CPixelLayout& layout = DisplayLayout();
   SurfacePart part;
   part.nWidth = fullW, part.nHeight = fullH, part.nLeft = trim.nLeft, part.nTop = trim.nTop;
-  if (trim.pFill) PackKitPixel(trim.pFill, bpp, layout, pal, reinterpret_cast<uint8_t*>(&part.nFill));
+  if (const uint8_t* f = trim.pFill)
+    PackPixel(f[Px::R], f[Px::G], f[Px::B], bpp, layout, pal, reinterpret_cast<uint8_t*>(&part.nFill));
   pSurf->SetPart(part);
   const bool shadow = pSurf->HasShadow() && !pSurf->GetDirectMode();
   LONG pitch = 0;
   BYTE* bits = shadow ? pSurf->LockShadow(&pitch) : pSurf->Lock(&pitch);
   if (!bits) return false;
-  for (int y = 0; y < h; ++y) {
-    // The kit is bottom-up, blue first.
-    const uint8_t* src = img.GetBits(fullH - 1 - (trim.nTop + y)) + (size_t)trim.nLeft * 3;
-    uint8_t* out = bits + (ptrdiff_t)y * pitch;
-    switch (bpp) {
-      case 1:
-        for (int x = 0; x < w; ++x) out[x] = (uint8_t)NearestIndex(pal, src[x * 3 + 2], src[x * 3 + 1], src[x * 3]);
-        break;
-      case 2:
-        for (int x = 0; x < w; ++x) {
-          const WORD v = layout.Pack(src[x * 3 + 2], src[x * 3 + 1], src[x * 3]);
-          out[x * 2] = (uint8_t)(v & 0xFF);
-          out[x * 2 + 1] = (uint8_t)(v >> 8);
-        }
-        break;
-      case 3: std::memcpy(out, src, (size_t)w * 3); break;
-      default:
-        for (int x = 0; x < w; ++x) {
-          out[x * 4] = src[x * 3];
-          out[x * 4 + 1] = src[x * 3 + 1];
-          out[x * 4 + 2] = src[x * 3 + 2];
-          out[x * 4 + 3] = 0;
-        }
-        break;
-    }
-  }
+  for (int y = 0; y < h; ++y)
+    PackRow<Px::Step, Px::R, Px::G, Px::B>(px.Row(trim.nTop + y) + (size_t)trim.nLeft * Px::Step, w, bpp, layout, pal,
+                                           bits + (ptrdiff_t)y * pitch);
   const RECT all = {0, 0, w, h};
   if (shadow) {
     pSurf->UnlockShadow(&all);
@@ -670,9 +735,12 @@ bool LoadKitImageIntoSurface(COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const 
       pSurf->SetOpaqueAlpha(true);
       return true;
     }
+  }
+  // The kept part's alpha rows; the pixels are in the surface by now.
+  std::vector<const BYTE*> rows((size_t)h);
+  px.PartAlpha(trim.nLeft, trim.nTop, w, h, rows.data());
+  if (trimmed) {
     // Runs instead of bytes where they take less than half the memory.
-    std::vector<const BYTE*> rows((size_t)h);
-    for (int y = 0; y < h; ++y) rows[(size_t)y] = img.AlphaGetPointer(trim.nLeft, fullH - 1 - (trim.nTop + y));
     auto spans = std::make_unique<CAlphaSpans>();
     if (spans->Build(w, h, rows.data()) && spans->GetSize() < (size_t)w * h / 2) {
       pSurf->SetAlphaSpans(std::move(spans));
@@ -682,10 +750,18 @@ bool LoadKitImageIntoSurface(COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const 
   if (pSurf->GetAlphaMask() || pSurf->CreateAlphaMask(255)) {
     // No mask when its memory cannot be had; the load still succeeds.
     BYTE* mask = pSurf->GetAlphaMask();
-    for (int y = 0; y < h; ++y)
-      std::memcpy(mask + (size_t)y * w, img.AlphaGetPointer(trim.nLeft, fullH - 1 - (trim.nTop + y)), (size_t)w);
+    for (int y = 0; y < h; ++y) std::memcpy(mask + (size_t)y * w, rows[(size_t)y], (size_t)w);
   }
   return true;
+}
+
+}  // namespace
+
+bool LoadKitImageIntoSurface(COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const CQorImage& img, bool bKeepAlpha,
+                             bool bCreate, DWORD nCaps) {
+  if (!img.IsValid() || img.GetBpp() != 24 || !pSurf || !pMgr) return false;
+  return LoadPixelsIntoSurface(pSurf, pMgr, KitPixels{img}, (int)img.GetWidth(), (int)img.GetHeight(),
+                               bKeepAlpha && img.AlphaIsValid(), bCreate, nCaps);
 }
 
 namespace {
@@ -768,6 +844,13 @@ bool CreateSurfaceFromImageData(int nType, COffscreenSurf* pSurf, CDirectDrawMgr
     rows.Finish();
     if (!ok && rows.Started()) pSurf->Release();
     return ok;
+  }
+  if (nType == IMAGE_TYPE_PNG && PngAlphaEnabled && pMgr && pSurf) {
+    // Kept at its alpha bounding box: the box needs the whole picture first,
+    // decoded once into reused memory; the surface is made after a good decode.
+    PngWholeRows rows;
+    return QorDecodePngRows(static_cast<const uint8_t*>(pData), nSize, rows, nullptr, nullptr, nullptr) &&
+           LoadPixelsIntoSurface(pSurf, pMgr, rows.Pixels(), rows.Width(), rows.Height(), rows.HasAlpha(), true, nCaps);
   }
   if (IsKitType(nType)) {
     CQorImage img;

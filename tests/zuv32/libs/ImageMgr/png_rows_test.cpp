@@ -1,5 +1,6 @@
 // A PNG's rows decoded straight into a new surface give the surface the
-// image kit's picture gives, bit for bit, in every PNG layout and display depth.
+// image kit's picture gives, bit for bit, in every PNG layout and display
+// depth, whole or kept at its alpha bounding box.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,9 +16,11 @@
 namespace {
 
 struct Surface {
-  bool valid = false, sysMem = false;
+  bool valid = false, sysMem = false, opaque = false, spans = false;
   int w = 0, h = 0;
-  std::vector<uint8_t> pixels, mask;
+  int partW = 0, partH = 0, left = 0, top = 0;
+  DWORD fill = 0;
+  std::vector<uint8_t> pixels, mask, alpha;
   bool operator==(const Surface&) const = default;
 };
 
@@ -35,6 +38,13 @@ Surface Read(COffscreenSurf& s) {
       r.pixels.insert(r.pixels.end(), b + (size_t)y * pitch, b + (size_t)y * pitch + r.w * s.GetBytesPerPixel());
   s.Unlock();
   if (s.GetAlphaMask()) r.mask.assign(s.GetAlphaMask(), s.GetAlphaMask() + (size_t)r.w * r.h);
+  r.opaque = s.HasOpaqueAlpha();
+  r.spans = s.GetAlphaSpans() != nullptr;
+  r.alpha.resize((size_t)r.w * r.h);
+  for (int y = 0; y < r.h; ++y) s.ReadAlphaRow(y, 0, r.w, r.alpha.data() + (size_t)y * r.w);
+  // Where a surface kept at its alpha bounding box lies in the picture.
+  const SurfacePart part = s.GetTrimToAlpha() ? s.GetPart() : SurfacePart{};
+  r.partW = part.nWidth, r.partH = part.nHeight, r.left = part.nLeft, r.top = part.nTop, r.fill = part.nFill;
   return r;
 }
 
@@ -44,6 +54,26 @@ imgfix::Picture Busy(int w, int h) {
     for (int x = 0; x < w; ++x)
       p.px.push_back(
           {uint8_t(37 * x + 5 * y), uint8_t(11 * x * y), uint8_t(255 - 23 * y), uint8_t((x * 64 + y) & 255)});
+  return p;
+}
+
+imgfix::Picture Opaque(int w, int h) {
+  imgfix::Picture p = Busy(w, h);
+  for (imgfix::Rgba& c : p.px) c.a = 255;
+  return p;
+}
+
+// A clear border of one colour around a middle of alpha a (negative: a
+// ramp with runs of 255 and of blends).
+imgfix::Picture Framed(int w, int h, int a) {
+  imgfix::Picture p{w, h, {}};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool in = x >= 3 && x < w - 2 && y >= 2 && y < h - 1;
+      const int v = a >= 0 ? a : (x < w - 10 ? 255 : 40 + x);
+      p.px.push_back(in ? imgfix::Rgba{uint8_t(9 * x), uint8_t(200 - 7 * y), uint8_t(x * y), uint8_t(v)}
+                        : imgfix::Rgba{255, 0, 255, 0});
+    }
   return p;
 }
 
@@ -70,25 +100,41 @@ TEST(PngRows, StraightIntoTheSurfaceAsThroughTheKit) {
       for (bool interlace : {false, true}) {
         imgfix::PngOptions opt;
         opt.interlace = interlace;
-        const imgfix::Picture pic = kind == PngKind::Grey4 ? imgfix::Grey3x2() : Busy(13, 9);
-        const std::vector<uint8_t> png = imgfix::EncodePng(pic, kind, opt);
-        const std::string what = "kind " + std::to_string((int)kind) + (interlace ? " interlaced" : "") + " at " +
-                                 std::to_string(d.bits) + (d.b555 ? "/555" : "");
-        COffscreenSurf direct;
-        ASSERT_TRUE(CreateSurfaceFromImageData(IMAGE_TYPE_PNG, &direct, &mgr, png.data(), (DWORD)png.size(), 0, -1))
-            << what;
-        CQorImage img;
-        ASSERT_TRUE(img.Decode(png.data(), png.size(), QORIMG_FORMAT_PNG)) << what;
-        COffscreenSurf kit;
-        ASSERT_TRUE(LoadKitImageIntoSurface(&kit, &mgr, img, true, true, 0)) << what;
-        EXPECT_EQ(Read(direct), Read(kit)) << what;
-        EXPECT_EQ(Read(direct).mask.empty(), !img.AlphaIsValid()) << what;
-        // Cut short: refused, and the surface is not left behind.
-        for (size_t keep : {png.size() - 13, png.size() / 2, (size_t)40}) {
-          COffscreenSurf cut;
-          EXPECT_FALSE(CreateSurfaceFromImageData(IMAGE_TYPE_PNG, &cut, &mgr, png.data(), (DWORD)keep, 0, -1)) << what;
-          EXPECT_FALSE(cut.IsValid()) << what;
-        }
+        const imgfix::Picture pics[] = {kind == PngKind::Grey4 ? imgfix::Grey3x2() : Busy(13, 9), Framed(14, 8, 255),
+                                        Framed(60, 7, -1), Framed(11, 6, 0), Opaque(9, 5)};
+        for (const imgfix::Picture& pic : pics)
+          for (bool trim : {false, true}) {
+            const std::vector<uint8_t> png = imgfix::EncodePng(pic, kind, opt);
+            const std::string what = "kind " + std::to_string((int)kind) + (interlace ? " interlaced" : "") + " at " +
+                                     std::to_string(d.bits) + (d.b555 ? "/555" : "") + " " + std::to_string(pic.w) +
+                                     "x" + std::to_string(pic.h) + (trim ? " trimmed" : "");
+            COffscreenSurf direct;
+            direct.SetTrimToAlpha(trim);
+            ASSERT_TRUE(CreateSurfaceFromImageData(IMAGE_TYPE_PNG, &direct, &mgr, png.data(), (DWORD)png.size(), 0, -1))
+                << what;
+            CQorImage img;
+            ASSERT_TRUE(img.Decode(png.data(), png.size(), QORIMG_FORMAT_PNG)) << what;
+            COffscreenSurf kit;
+            kit.SetTrimToAlpha(trim);
+            ASSERT_TRUE(LoadKitImageIntoSurface(&kit, &mgr, img, true, true, 0)) << what;
+            EXPECT_EQ(Read(direct), Read(kit)) << what;
+            if (trim && kind == PngKind::Rgba && pic.w != 13) {
+              // Smaller behind a clear border of one colour; the alpha opaque, as runs or as bytes.
+              EXPECT_EQ(direct.GetWidth() < pic.w, pic.w == 14 || pic.w == 60) << what;
+              EXPECT_EQ(direct.HasOpaqueAlpha(), pic.w == 9) << what;
+              EXPECT_EQ(direct.GetAlphaSpans() != nullptr, pic.w == 60) << what;
+              EXPECT_EQ(direct.GetAlphaMask() != nullptr, pic.w == 14 || pic.w == 11) << what;
+            }
+            if (!trim) EXPECT_EQ(Read(direct).mask.empty(), !img.AlphaIsValid()) << what;
+            // Cut short: refused, and the surface is not left behind.
+            for (size_t keep : {png.size() - 13, png.size() / 2, (size_t)40}) {
+              COffscreenSurf cut;
+              cut.SetTrimToAlpha(trim);
+              EXPECT_FALSE(CreateSurfaceFromImageData(IMAGE_TYPE_PNG, &cut, &mgr, png.data(), (DWORD)keep, 0, -1))
+                  << what;
+              EXPECT_FALSE(cut.IsValid()) << what;
+            }
+          }
       }
     mgr.Term(true);
   }
