@@ -178,10 +178,16 @@ static DDrawSurfaceData* NewSurfaceData(int width, int height, int bpp) {
 // Memories a whole copy waits for (rarely more than two).
 std::vector<DDrawSurfaceData*> g_putOff;
 
-// A plain copy of all of s onto d, over only the tiles either side changed
-// since d was last a copy of s; the tiles set in keep are left as they are
-// and count as written.
-static void CopyWhole(DDrawSurfaceData* d, const DDrawSurfaceData* s, const TileMask* keep) {
+// Takes d off the waiting list; the memory its copy would have come from.
+static DDrawSurfaceData* TakePutOff(DDrawSurfaceData* d) {
+  g_putOff.erase(std::remove(g_putOff.begin(), g_putOff.end(), d), g_putOff.end());
+  DDrawSurfaceData* s = d->putOffFrom;
+  d->putOffFrom = nullptr;
+  return s;
+}
+
+// A plain copy from s onto d of the same size and format.
+static BlitArgs PlainCopyArgs(DDrawSurfaceData* d, const DDrawSurfaceData* s) {
   BlitArgs a;
   a.dst = d->bits;
   a.dstPitch = d->pitch;
@@ -189,6 +195,26 @@ static void CopyWhole(DDrawSurfaceData* d, const DDrawSurfaceData* s, const Tile
   a.srcPitch = s->pitch;
   a.bpp = d->bitsPerPixel;
   a.dstRect = a.srcRect = RECT{0, 0, d->width, d->height};
+  return a;
+}
+
+// Copies the tiles of mask from s onto d and notes them; false when none were.
+static bool CopyTiles(DDrawSurfaceData* d, const DDrawSurfaceData* s, const TileMask& mask) {
+  BlitArgs a = PlainCopyArgs(d, s);
+  std::vector<RECT> rects;
+  mask.ToRects(rects);
+  for (const RECT& r : rects) {
+    a.dstRect = a.srcRect = r;
+    BlitPixels(a);
+    d->changes.Note(r, d->width, d->height);
+  }
+  return !rects.empty();
+}
+
+// A plain copy of all of s onto d, over only the tiles either side changed
+// since d was last a copy of s; the tiles set in keep are left as they are
+// and count as written.
+static void CopyWhole(DDrawSurfaceData* d, const DDrawSurfaceData* s, const TileMask* keep) {
   TileMask mask;
   const bool known = RegionTrackingOn() && d->copy.source == s->id;
   if (known || keep) mask.Reset(d->width, d->height);
@@ -207,15 +233,9 @@ static void CopyWhole(DDrawSurfaceData* d, const DDrawSurfaceData* s, const Tile
   }
   // When most of it changed, one copy of everything is cheaper than many pieces.
   if (keep || (known && mask.Share() < kWholeCopyShare)) {
-    std::vector<RECT> rects;
-    mask.ToRects(rects);
-    for (const RECT& r : rects) {
-      a.dstRect = a.srcRect = r;
-      BlitPixels(a);
-      d->changes.Note(r, d->width, d->height);
-    }
+    CopyTiles(d, s, mask);
   } else {
-    BlitPixels(a);
+    BlitPixels(PlainCopyArgs(d, s));
     d->changes.NoteAll(d->width, d->height);
   }
   d->copy = {s->id, CurrentChangeStamp(), CurrentChangeStamp(), std::move(kept)};
@@ -224,9 +244,7 @@ static void CopyWhole(DDrawSurfaceData* d, const DDrawSurfaceData* s, const Tile
 // Runs the copy waiting for d, if any.
 static void Settle(DDrawSurfaceData* d) {
   if (!d || !d->putOffFrom) return;
-  g_putOff.erase(std::remove(g_putOff.begin(), g_putOff.end(), d), g_putOff.end());
-  DDrawSurfaceData* s = d->putOffFrom;
-  d->putOffFrom = nullptr;
+  DDrawSurfaceData* s = TakePutOff(d);
   Settle(s);
   CopyWhole(d, s, nullptr);
 }
@@ -245,8 +263,7 @@ static void SettleForWrite(DDrawSurfaceData* d) {
 static void FreeSurfaceData(DDrawSurfaceData* data) {
   if (!data) return;
   // A copy onto memory that goes is dropped; one from it runs now.
-  g_putOff.erase(std::remove(g_putOff.begin(), g_putOff.end(), data), g_putOff.end());
-  data->putOffFrom = nullptr;
+  TakePutOff(data);
   SettleForWrite(data);
   qwin::FrameSourceGone(data->id);
   std::free(data->bits);
@@ -738,15 +755,22 @@ HRESULT IDirectDrawSurface::Flip(IDirectDrawSurface*, DWORD) {
   return DD_OK;
 }
 
-HRESULT IDirectDrawSurface::PutOffCopyFrom(IDirectDrawSurface* src) {
+HRESULT IDirectDrawSurface::CheckCopyPair(IDirectDrawSurface* src) const {
   if (!src) return DDERR_INVALIDPARAMS;
   HRESULT hr = CheckUsable();
   if (hr == DD_OK) hr = src->CheckUsable();
   if (hr != DD_OK) return hr;
-  DDrawSurfaceData* d = m_pData;
-  DDrawSurfaceData* s = src->m_pData;
+  const DDrawSurfaceData* d = m_pData;
+  const DDrawSurfaceData* s = src->m_pData;
   if (s == d || s->width != d->width || s->height != d->height || s->bitsPerPixel != d->bitsPerPixel)
     return DDERR_INVALIDPARAMS;
+  return DD_OK;
+}
+
+HRESULT IDirectDrawSurface::PutOffCopyFrom(IDirectDrawSurface* src) {
+  if (HRESULT hr = CheckCopyPair(src); hr != DD_OK) return hr;
+  DDrawSurfaceData* d = m_pData;
+  DDrawSurfaceData* s = src->m_pData;
   qwin::SettleForWrite(d);
   qwin::Settle(s);
   if ((m_nCaps & DDSCAPS_PRIMARYSURFACE) && !m_pChainOwner) {
@@ -763,9 +787,7 @@ HRESULT IDirectDrawSurface::PutOffCopyFrom(IDirectDrawSurface* src) {
 bool IDirectDrawSurface::EndPutOffCopy(const qwin::TileMask* keep) {
   DDrawSurfaceData* d = m_pData;
   if (!d->putOffFrom) return false;
-  qwin::g_putOff.erase(std::remove(qwin::g_putOff.begin(), qwin::g_putOff.end(), d), qwin::g_putOff.end());
-  DDrawSurfaceData* s = d->putOffFrom;
-  d->putOffFrom = nullptr;
+  DDrawSurfaceData* s = qwin::TakePutOff(d);
   qwin::Settle(s);
   qwin::CopyWhole(d, s, keep);
   return true;
@@ -775,37 +797,18 @@ bool IDirectDrawSurface::DropPutOffCopy() {
   DDrawSurfaceData* d = m_pData;
   if (!d->putOffFrom) return false;
   // What the memory says it is a copy of stays true: every write since is noted.
-  qwin::g_putOff.erase(std::remove(qwin::g_putOff.begin(), qwin::g_putOff.end(), d), qwin::g_putOff.end());
-  d->putOffFrom = nullptr;
+  qwin::TakePutOff(d);
   return true;
 }
 
 HRESULT IDirectDrawSurface::CopyTilesFrom(IDirectDrawSurface* src, const qwin::TileMask& tiles) {
-  if (!src) return DDERR_INVALIDPARAMS;
-  HRESULT hr = CheckUsable();
-  if (hr == DD_OK) hr = src->CheckUsable();
-  if (hr != DD_OK) return hr;
+  if (HRESULT hr = CheckCopyPair(src); hr != DD_OK) return hr;
   DDrawSurfaceData* d = m_pData;
   DDrawSurfaceData* s = src->m_pData;
-  if (s == d || s->width != d->width || s->height != d->height || s->bitsPerPixel != d->bitsPerPixel ||
-      tiles.Width() != d->width || tiles.Height() != d->height)
-    return DDERR_INVALIDPARAMS;
+  if (tiles.Width() != d->width || tiles.Height() != d->height) return DDERR_INVALIDPARAMS;
   qwin::SettleForWrite(d);
   qwin::Settle(s);
-  qwin::BlitArgs a;
-  a.dst = d->bits;
-  a.dstPitch = d->pitch;
-  a.src = s->bits;
-  a.srcPitch = s->pitch;
-  a.bpp = d->bitsPerPixel;
-  std::vector<RECT> rects;
-  tiles.ToRects(rects);
-  for (const RECT& r : rects) {
-    a.dstRect = a.srcRect = r;
-    qwin::BlitPixels(a);
-    d->changes.Note(r, d->width, d->height);
-  }
-  if (!rects.empty()) Present();
+  if (qwin::CopyTiles(d, s, tiles)) Present();
   return DD_OK;
 }
 

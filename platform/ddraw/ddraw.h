@@ -284,6 +284,8 @@ class IDirectDrawSurface {
   IDirectDrawSurface() = default;
   ~IDirectDrawSurface();
   HRESULT CheckUsable() const;
+  // Both usable, not the same memory, of one size and format.
+  HRESULT CheckCopyPair(IDirectDrawSurface* src) const;
   // Hands the primary's picture on with what changed since this memory was last shown.
   void Present();
 
