@@ -5,8 +5,11 @@
 // blocks of one type, and one block of 200,000 keys; and 100,000 texts
 // (blocks of one type told apart by their id) read, then 1,000 of them looked up.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +26,32 @@ std::string Folder() {
     return std::string(mkdtemp(tmpl.data()) ? tmpl : "/tmp") + "/";
   }();
   return f;
+}
+
+// Runs this program again to load one file (none for "") and answers its
+// peak resident memory in KB (VmHWM, which a new program starts afresh), 0
+// when it could not run.
+double PeakLoadKb(const std::string& file) {
+  char exe[4096] = {};
+  if (readlink("/proc/self/exe", exe, sizeof exe - 1) <= 0) return 0;
+  const std::string cmd = "'" + std::string(exe) + "' --load-once '" + file + "'";
+  std::FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return 0;
+  double kb = 0;
+  if (std::fscanf(p, "%lf", &kb) != 1) kb = 0;
+  return pclose(p) == 0 ? kb : 0;
+}
+
+// The peak resident memory of this process so far, in KB.
+double OwnPeakKb() {
+  double kb = 0;
+  if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "VmHWM: %lf", &kb) == 1) break;
+    std::fclose(f);
+  }
+  return kb;
 }
 
 enum Shape { kManyTypes, kOneType, kOneBlock, kTexts };
@@ -65,7 +94,21 @@ void BM_LooseStartupInfo(benchmark::State& state, Shape shape) {
       for (int i = 0; i < 1000; ++i)
         benchmark::DoNotOptimize(info.GetString("string", "id", ("S" + std::to_string(i * 97)).c_str(), "val", ""));
   }
-  state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size("startup.qxf"));
+  const double fileBytes = static_cast<double>(std::filesystem::file_size("startup.qxf"));
+  state.counters["file_bytes"] = fileBytes;
+  // What the loaded file holds on the heap, and the most in use while it is
+  // read and parsed, each as a multiple of the file's size.
+  {
+    malloc_trim(0);
+    const size_t before = mallinfo2().uordblks;
+    CQorInfo info;
+    LoadStartupInfo(info, nullptr);
+    state.counters["held_per_file_byte"] = double(mallinfo2().uordblks - before) / fileBytes;
+  }
+  // The peak: the most resident memory of a fresh process that loads the
+  // file, above that of one that loads an empty file.
+  const double peak = PeakLoadKb("startup.qxf"), base = PeakLoadKb("");
+  if (peak > 0 && base > 0) state.counters["peak_per_file_byte"] = std::max(0.0, peak - base) * 1024.0 / fileBytes;
   std::filesystem::current_path(old);
 }
 
@@ -76,4 +119,15 @@ BENCHMARK_CAPTURE(BM_LooseStartupInfo, texts_100000_then_1000_looked_up, kTexts)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--load-once") {
+    CQorInfo info;
+    if (*argv[2]) info.Load(argv[2]);
+    std::printf("%.0f\n", OwnPeakKb());
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

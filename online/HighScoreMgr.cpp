@@ -357,12 +357,13 @@ bool CHighScoreMgr::ReadEntries(CLeaderBoardClient& c, bool bWithCounters) {
     int64_t completion = 0, workers = 0, materials = 0, progstart = 0, gamestart = 0, gameend = 0;
     int64_t daily = 0, alltime = 0;
     bool demo = true;
+    bool bad = false;
   };
   std::vector<Row> rows(size_t(m_nCapacity > 0 ? m_nCapacity : 0));
   bool bBad = false;
-  auto check = [&](EField f) { bBad = bBad || f == EField::Bad; };
   for (int i = 1; i <= m_nCapacity; ++i) {
     Row& r = rows[size_t(i - 1)];
+    auto check = [&](EField f) { r.bad = r.bad || f == EField::Bad; };
     // A name is read with all the 31 characters an entry holds.
     check(ReadText(c, i, "name", r.name, sizeof r.name));
     check(ReadText(c, i, "gameguid", r.gameguid, sizeof r.gameguid));
@@ -378,13 +379,22 @@ bool CHighScoreMgr::ReadEntries(CLeaderBoardClient& c, bool bWithCounters) {
       check(ReadNumber(c, i, "successfulpostsalltime", 0, INT32_MAX, r.alltime));
     }
     r.demo = c.GetReplyBool(i, "demo", true);
+    bBad = bBad || r.bad;
   }
-  // One field outside what an entry holds refuses the whole table.
-  if (bBad) {
+  // In a stored table one field outside what an entry holds refuses the
+  // whole table (it stays on disk as it is); a reply of the service only
+  // loses the entries that hold one.
+  if (bBad && bWithCounters) {
     Log("CHighScoreMgr::ReadEntries : m_sBoard = %s : a field is out of range, table refused\n", m_sBoard);
     return false;
   }
-  for (const Row& r : rows) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Row& r = rows[i];
+    if (r.bad) {
+      Log("CHighScoreMgr::ReadEntries : m_sBoard = %s : entry %i has a field out of range, dropped\n", m_sBoard,
+          int(i + 1));
+      continue;
+    }
     // A stored entry without a positive time is never written back, so it is not read either.
     if (r.completion < (bWithCounters ? 1 : 0)) continue;
     AddEntry(r.name, int(r.completion), int(r.workers), int(r.materials), r.gameguid, r.installguid, r.progstart,

@@ -132,8 +132,10 @@ class CHighScoreMgr : public CHighScoreMgrBase {
   // Raises the post counters of the boards whose post the service confirmed.
   void EndPutEntriesToServer(bool bDailyPosted, bool bAlltimePosted);
   void EndGetEntriesFromServer();
-  // Reads entries 1..capacity back from a client's reply text; false (and
-  // nothing added) when a field is outside what an entry holds.
+  // Reads entries 1..capacity back from a client's reply text. An entry with
+  // a field outside what an entry holds is dropped; with the stored
+  // counters (a table of the settings file) it refuses the whole table:
+  // false and nothing added.
   bool ReadEntries(CLeaderBoardClient& client, bool bWithCounters);
   // Adds one entry's fields for the service with index k.
   void AddPostFields(CLeaderBoardClient& client, const CHighScoreEntry& e, int k, int nSubmits);

@@ -267,40 +267,45 @@ TEST_F(HighScoreTest, AnUnreadableStoredTableIsLeftOnDisk) {
   EXPECT_NE(fileText().find("casual_1="), std::string::npos);
 }
 
-// Service data is held to what an entry holds: a field outside it refuses the
-// whole reply (the fetch fails, the table stays empty); a negative but
-// readable completion time skips its entry only.
-TEST_F(HighScoreTest, RepliesWithFieldsOutOfRangeAreRefused) {
+// Service data is held to what an entry holds: an entry with a field outside
+// it is dropped and the entries around it stay (the fetch succeeds); a
+// negative but readable completion time skips its entry only.
+TEST_F(HighScoreTest, RepliesDropOnlyTheEntriesWithFieldsOutOfRange) {
   std::string reply;
   Serve("lb.test", [&](const qwin::LocalHttpRequest&) { return qwin::LocalHttpReply{200, reply}; });
   const std::string good = "retval=ok&name[1]=Amy&completiontime[1]=4000&workersemployed[1]=3&materialsused[1]=9";
+  const std::string after = "&name[3]=Cy&completiontime[3]=6000&workersemployed[3]=2&materialsused[3]=1";
   struct Case {
     std::string extra;
     int status, count;
   } cases[] = {
-      {"", 2, 1},
-      {"&name[2]=Bo&completiontime[2]=-5", 2, 1},
-      {"&name[2]=A\\001B&completiontime[2]=1", 3, 0},
-      {"&name[2]=A\\177B&completiontime[2]=1", 3, 0},
-      {"&name[2]=Bo&completiontime[2]=99999999999", 3, 0},
-      {"&name[2]=Bo&completiontime[2]=-99999999999", 3, 0},
-      {"&name[2]=Bo&completiontime[2]=1&workersemployed[2]=-99999999999", 3, 0},
-      {"&name[2]=Bo&completiontime[2]=1&materialsused[2]=-1", 3, 0},
-      {"&name[2]=Bo&completiontime[2]=1&materialsused[2]=12x", 3, 0},
-      {"&name[2]=Bo&completiontime[2]=1&gameend[2]=-1", 3, 0},
-      {"&name[2]=Bo&completiontime[2]=1&progstart[2]=99999999999999999999", 3, 0},
-      {"&name[2]=Bo&completiontime[2]=1&gameguid[2]=a\\012b", 3, 0},
+      {"", 2, 2},
+      {"&name[2]=Bo&completiontime[2]=-5", 2, 2},
+      {"&name[2]=Bo&completiontime[2]=5000", 2, 3},
+      {"&name[2]=A\\001B&completiontime[2]=1", 2, 2},
+      {"&name[2]=A\\177B&completiontime[2]=1", 2, 2},
+      {"&name[2]=Bo&completiontime[2]=99999999999", 2, 2},
+      {"&name[2]=Bo&completiontime[2]=-99999999999", 2, 2},
+      {"&name[2]=Bo&completiontime[2]=1&workersemployed[2]=2147483647", 2, 2},
+      {"&name[2]=Bo&completiontime[2]=1&workersemployed[2]=-99999999999", 2, 2},
+      {"&name[2]=Bo&completiontime[2]=1&materialsused[2]=-1", 2, 2},
+      {"&name[2]=Bo&completiontime[2]=1&materialsused[2]=12x", 2, 2},
+      {"&name[2]=Bo&completiontime[2]=1&gameend[2]=-1", 2, 2},
+      {"&name[2]=Bo&completiontime[2]=1&progstart[2]=99999999999999999999", 2, 2},
+      {"&name[2]=Bo&completiontime[2]=1&gameguid[2]=a\\012b", 2, 2},
   };
   CHighScoreMgr daily;
   ASSERT_TRUE(daily.Init("casual_1_daily", 0, 20));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.extra);
-    reply = good + c.extra;
+    reply = good + c.extra + after;
     ASSERT_TRUE(daily.BeginGetEntriesFromServer());
     int st = 1;
     WaitUntil([&] { return (st = daily.PollServer()) != 1; }, 15000);
     EXPECT_EQ(st, c.status);
-    EXPECT_EQ(daily.GetCount(), c.count);
+    ASSERT_EQ(daily.GetCount(), c.count);
+    EXPECT_STREQ(daily.GetEntry(0)->name, "Amy");
+    EXPECT_STREQ(daily.GetEntry(c.count - 1)->name, "Cy");
   }
   // A stored table with a field out of range loads as empty and stays on disk.
   CHighScoreMgr stored;
@@ -324,7 +329,7 @@ TEST_F(HighScoreTest, RepliesWithFieldsOutOfRangeAreRefused) {
 
 // Every field is held to what its cell and the entry hold, the same way on
 // each road in: the game's own entry, the stored table and the service's
-// reply. Texts are cut to the field; numbers outside are refused.
+// reply. Texts are cut to the field; numbers outside refuse their entry.
 TEST_F(HighScoreTest, FieldsAreHeldToTheirCellsOnEveryRoadIn) {
   const std::string n31(31, 'n'), n32(32, 'n'), n40(40, 'n'), g63(63, 'g'), g80(80, 'g');
   struct Case {
@@ -396,7 +401,7 @@ TEST_F(HighScoreTest, FieldsAreHeldToTheirCellsOnEveryRoadIn) {
     ASSERT_TRUE(daily.BeginGetEntriesFromServer());
     int st = 1;
     WaitUntil([&] { return (st = daily.PollServer()) != 1; }, 15000);
-    EXPECT_EQ(st, c.kept ? 2 : 3);
+    EXPECT_EQ(st, 2);
     ASSERT_EQ(daily.GetCount(), c.kept ? 1 : 0);
     if (c.kept) {
       EXPECT_EQ(shown(*daily.GetEntry(0), c.field), c.shown);

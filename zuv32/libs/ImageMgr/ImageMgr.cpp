@@ -613,8 +613,8 @@ void CImageSet::Term() {
 }
 
 void CImageSet::SetName(const char* sName) {
+  // Kept whole: the manager stores and finds the set by this same text.
   m_sName.assign(sName ? sName : "");
-  if (m_sName.size() > 63) m_sName.resize(63);
   m_bOnDemand = false;
 }
 
@@ -771,7 +771,7 @@ CImageSet* CImageMgr::FindOrMakeSet(const char* sSetName) {
   set->SetLog(m_pLog);
   set->SetName(sSetName);
   CImageSet* p = set.get();
-  m_sets[set->GetName()] = std::move(set);
+  m_sets.emplace(set->GetName(), std::move(set));
   return p;
 }
 

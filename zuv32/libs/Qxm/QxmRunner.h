@@ -2,6 +2,7 @@
 // readers, and the runner that holds the target and the commands.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,12 @@ bool EqualNoCase(const std::string& a, const char* b);
 // Splits one line into tokens: blanks and tabs separate, a backslash takes the
 // next character literally, double quotes group.
 std::vector<std::string> Tokenize(const std::string& line);
+
+// The font fit's search: the first step of 0..nSteps at which bStop answers
+// true (nSteps when none does). Long searches, or ones that start above a
+// few hundred pixels, take bStop to hold from some step on and measure
+// mostly near the small end.
+int FindFitStep(int nSteps, int nStartSize, const std::function<bool(int)>& bStop);
 
 class Args {
  public:

@@ -2,6 +2,8 @@
 // file's per-text settings, raw text, a picture in place of a text, and the
 // shrinking of the font until the text fits its rectangle.
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "zuv32/libs/QorInfo/QorInfo.h"
@@ -105,15 +107,64 @@ struct FitSettings {
   }
 };
 
-// Bounds the measuring of a font that starts far too big for a tiny increment.
-constexpr int kMaxFitSteps = 4096;
+// Fits that start at most this big and take at most this many steps are
+// searched step by step from the start size; longer ones (a huge size or a
+// tiny increment) are searched from the small end, so no size far above the
+// one that fits is measured.
+constexpr int kLinearFitSteps = 64;
+constexpr int kLinearFitSize = 512 * 64;
 
-int Shrunk(int size, const FitSettings& fit) {
+// A size after nSteps shrinks: down by the increment, not below the minimum;
+// sizes at or below the minimum (or not positive) stay.
+int ShrunkBy(int size, int nSteps, const FitSettings& fit) {
   if (size <= 0 || size <= fit.minimum) return size;
-  return std::max(size - fit.increment, fit.minimum);
+  const long long s = (long long)size - (long long)nSteps * fit.increment;
+  return (int)std::max<long long>(s, fit.minimum);
+}
+
+// The steps after which neither size changes any more.
+int FitSteps(int sizeX, int sizeY, const FitSettings& fit) {
+  if (fit.increment <= 0) return 0;
+  auto steps = [&](int size) {
+    if (size <= 0 || size <= fit.minimum) return 0LL;
+    return ((long long)size - fit.minimum + fit.increment - 1) / fit.increment;
+  };
+  return (int)std::min<long long>(std::max(steps(sizeX), steps(sizeY)), INT32_MAX);
 }
 
 }  // namespace
+
+// The first step of 0..nSteps at which bStop answers true, else nSteps. Short
+// searches go step by step; long ones take the text to fit from some step
+// on, gallop up from the last step and halve the gap.
+int FindFitStep(int nSteps, int nStartSize, const std::function<bool(int)>& bStop) {
+  if (nSteps <= kLinearFitSteps && nStartSize <= kLinearFitSize) {
+    for (int k = 0; k < nSteps; ++k)
+      if (bStop(k)) return k;
+    return nSteps;
+  }
+  // Steps from the end: back = 0 is the last step, which always ends the search.
+  int good = 0, bad = -1;
+  for (int back = 1; back <= nSteps; back = back > nSteps / 2 ? nSteps : back * 2) {
+    if (!bStop(nSteps - back)) {
+      bad = back;
+      break;
+    }
+    good = back;
+    if (back == nSteps) break;
+  }
+  if (bad < 0) return nSteps - good;
+  while (bad - good > 1) {
+    const int mid = good + (bad - good) / 2;
+    if (bStop(nSteps - mid))
+      good = mid;
+    else
+      bad = mid;
+  }
+  return nSteps - good;
+}
+
+namespace {}  // namespace
 
 bool Runner::Text(Args& a) { return DrawTextCommand(a, false, false); }
 bool Runner::TextAllImg(Args& a) { return DrawTextCommand(a, false, true); }
@@ -172,15 +223,18 @@ bool Runner::DrawTextCommand(Args& a, bool bRaw, bool bWholeImage) {
   if (fit.enabled) {
     const long innerL = rc.left + fit.left / 64, innerT = rc.top + fit.top / 64;
     const long innerR = rc.right - fit.right / 64, innerB = rc.bottom - fit.bottom / 64;
-    for (int step = 0; step < kMaxFitSteps; ++step) {
+    const int startX = st.sizeX, startY = st.sizeY;
+    // The search ends at a step whose measure fails or lies inside the rect.
+    auto stop = [&](int k) {
+      st.sizeX = ShrunkBy(startX, k, fit);
+      st.sizeY = ShrunkBy(startY, k, fit);
       int l = (int)rc.left, t = (int)rc.top, r = (int)rc.right, b = (int)rc.bottom;
-      if (!draw(nullptr, flags | QORTEXT_MEASURE, &l, &t, &r, &b)) break;
-      if (l >= innerL && t >= innerT && r <= innerR && b <= innerB) break;
-      const int nx = Shrunk(st.sizeX, fit), ny = Shrunk(st.sizeY, fit);
-      if (nx == st.sizeX && ny == st.sizeY) break;  // at the minimum, or an increment that changes nothing
-      st.sizeX = nx;
-      st.sizeY = ny;
-    }
+      if (!draw(nullptr, flags | QORTEXT_MEASURE, &l, &t, &r, &b)) return true;
+      return l >= innerL && t >= innerT && r <= innerR && b <= innerB;
+    };
+    const int k = FindFitStep(FitSteps(startX, startY, fit), std::max(startX, startY), stop);
+    st.sizeX = ShrunkBy(startX, k, fit);
+    st.sizeY = ShrunkBy(startY, k, fit);
   }
   int l = (int)rc.left, t = (int)rc.top, r = (int)rc.right, b = (int)rc.bottom;
   return draw(&m_img, flags, &l, &t, &r, &b);

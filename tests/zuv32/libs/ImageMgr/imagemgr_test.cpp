@@ -135,6 +135,56 @@ TEST_F(ImageMgrTest, RootItemsOnlyUnderAPrefixAndBadFrameNumbers) {
   EXPECT_EQ(mgr.AddImageSetsFromPath(&archive, "NOSUCH"), 0);
 }
 
+// A set is stored and found by its whole name, however long: adding frames
+// by name fills one set, and a name that only shares its start is another.
+TEST_F(ImageMgrTest, LongSetNamesAreKeptWhole) {
+  for (size_t len : {1u, 62u, 63u, 64u, 65u, 200u}) {
+    SCOPED_TRACE(len);
+    mgr.RemoveAll();
+    const std::string name(len, 'N');
+    ASSERT_NE(mgr.AddFrameOfSize(2, 2, name.c_str(), 1, false), nullptr);
+    CImageSet* set = mgr.FindSet(name.c_str());
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(std::string(set->GetName()), name);
+    ASSERT_NE(mgr.AddFrameOfSize(3, 3, name.c_str(), 2, false), nullptr);
+    EXPECT_EQ(mgr.FindSet(name.c_str()), set);
+    EXPECT_EQ(set->GetFrameCount(), 2);
+    EXPECT_EQ(mgr.GetSetNames(), std::vector<std::string>{name});
+    const std::string longer = name + "X";
+    ASSERT_NE(mgr.AddFrameOfSize(4, 4, longer.c_str(), 1, false), nullptr);
+    EXPECT_EQ(mgr.FindSet(name.c_str()), set);
+    EXPECT_EQ(set->GetFrameCount(), 2);
+    EXPECT_EQ(mgr.GetSetNames().size(), 2u);
+    mgr.DeleteImageSetByName(longer.c_str());
+    EXPECT_EQ(mgr.FindSet(longer.c_str()), nullptr);
+    EXPECT_EQ(mgr.FindSet(name.c_str()), set);
+  }
+}
+
+// Folders whose joined name passes 63 characters load, restore and load on
+// demand under that joined name.
+TEST_F(ImageMgrTest, DeepFolderSetsUnderTheirWholeName) {
+  const uint32_t png = PngType();
+  const std::string a(40, 'A'), b(40, 'B');
+  RezBuilder::Dir inner{
+      b, {{"P_1", png, Png(Solid(1, 1, {4, 5, 6, 255}))}, {"P_2-IL", png, Png(Solid(2, 2, {1, 1, 1, 255}))}}, {}};
+  RezBuilder::Dir outer{a, {}, {inner}};
+  RezBuilder::Dir root{"", {}, {outer}};
+  const std::string bytes = RezBuilder().Build(root);
+  CRezMgr rez;
+  ASSERT_TRUE(rez.OpenMemory(bytes.data(), bytes.size()));
+  EXPECT_EQ(mgr.AddImageSetsFromDir(rez.GetRootDir(), "", "_"), 1);
+  const std::string whole = a + "_" + b;
+  CImageSet* set = mgr.FindSet(whole.c_str());
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(mgr.GetSetNames(), std::vector<std::string>{whole});
+  ASSERT_NE(mgr.LoadFrame(whole.c_str(), 2, &rez, (a + "/" + b).c_str()), nullptr);
+  EXPECT_EQ(set->GetFrameCount(), 2);
+  qwin::DDrawLoseAllSurfaces();
+  EXPECT_EQ(mgr.RestoreImageSets(rez.GetRootDir(), "", "_"), 1);
+  EXPECT_EQ(mgr.FindSet(whole.c_str()), set);
+}
+
 TEST_F(ImageMgrTest, DrawPrecedenceAndRestore) {
   mgr.AddImageSetsFromDir(archive.GetRootDir(), "", "_");
   CImageFrame* a1 = mgr.FindSet("TITLE")->GetFrame(1);

@@ -1,6 +1,7 @@
 // The text commands: per-text settings of the language file, raw text, a
 // picture in place of a text and the shrinking of the font to fit.
 #include "tests/zuv32/libs/Qxm/QxmTestUtil.h"
+#include "zuv32/libs/Qxm/QxmRunner.h"
 
 using qxmtest::At;
 using qxmtest::Grid;
@@ -133,6 +134,47 @@ TEST_F(QxmTextTest, FontShrinksToFitTheRect) {
   RunOk("startsize 100 40\ntext STUCK 20 10 79 29" + style, 2);
   b = Ink(m_img, QorMakeRGBA(0, 0, 0));
   EXPECT_TRUE(b.left < 20 || b.right > 79);
+}
+
+// The fit's search finds the step a step-by-step search finds, on either
+// road, and a long one measures only a few steps.
+TEST(QxmFitSearch, FindsTheFirstFittingStep) {
+  const struct {
+    int steps, start, first;  // first step that fits; above steps: none
+  } cases[] = {{0, 640, 0},          {1, 640, 0},        {1, 640, 1},          {5, 640, 3},
+               {64, 4096, 63},       {64, 4096, 64},     {65, 4096, 0},        {65, 4096, 64},
+               {3900, 250255, 0},    {3900, 250255, 1},  {3900, 250255, 3899}, {3900, 250255, 3900},
+               {3900, 250255, 5000}, {4000, 1000, 1234}, {2, 250255, 1},       {1 << 30, 1 << 30, 17}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.steps) + " " + std::to_string(c.start) + " " + std::to_string(c.first));
+    int probes = 0;
+    const int k = qxm::FindFitStep(c.steps, c.start, [&](int step) {
+      EXPECT_GE(step, 0);
+      EXPECT_LE(step, c.steps);
+      ++probes;
+      return step >= c.first;
+    });
+    EXPECT_EQ(k, std::min(c.first, c.steps));
+    if (c.steps > 64) EXPECT_LE(probes, 64);
+  }
+}
+
+// A font far too big for its rect, with a small increment, ends where the
+// step-by-step search ends from a start that it passes through.
+TEST_F(QxmTextTest, AHugeFontFitsLikeASmallOneOnItsWay) {
+  const std::string tail = " 255 255 255 255 0 0 0 0 0 127 0 CENTER CENTER FALSE\n";
+  auto image = [&](int size) {
+    const std::string s = "QXM 1.0\nstartsize 60 20\ntextraw \"A rather long caption\" 0 0 59 19 Sans " +
+                          std::to_string(size) + " " + std::to_string(size) + tail;
+    EXPECT_EQ(RunQxmScript(&m_files, s.data(), (int)s.size(), &m_img, 8, 24, m_text.get()), 2);
+    return m_img;
+  };
+  const CQorImage small = image(2048);  // 32 pixels: 27 steps of 64 down to the minimum
+  for (int huge : {2048 + 64 * 100, 2048 + 64 * 3900, 2048 + 64 * 1000000}) {
+    SCOPED_TRACE(huge);
+    image(huge);
+    ExpectSame(small);
+  }
 }
 
 TEST_F(QxmTextTest, ImageKeyDrawsAPictureInstead) {
