@@ -301,7 +301,7 @@ bool CBar::OpenMenu(int nType, bool bAsync) {
   return m_MenuHost.SwitchTo(nType);
 }
 
-void CBar::CloseMenu() { m_MenuHost.Close(); }
+void CBar::CloseMenu() { m_MenuHost.CloseKeepingPicture(); }
 
 bool CBar::HandleCommand(int nId) { return m_MenuHost.OnCommand(nId); }
 

@@ -57,7 +57,8 @@ class CBar {
   void Redraw();
   // Async posts the page switch as a command; type 0 closes the page.
   bool OpenMenu(int nType, bool bAsync);
-  // Closes the open page with its fades.
+  // Closes the open page with its fades; its picture stays on the bar (and
+  // is drawn again by a redraw) until a page opens or the level is set up.
   void CloseMenu();
   // Bar commands 3000-3999: tabs and the current page.
   bool HandleCommand(int nId);

@@ -494,6 +494,7 @@ void CBarMenuHost::Reset() {
   m_bActive = false;
   m_bRebuildRequested = false;
   m_nLastCommand = 0;
+  m_nLeftType = 0;
 }
 
 void CBarMenuHost::Init() {
@@ -525,9 +526,16 @@ void CBarMenuHost::Close() {
   Reset();
 }
 
+void CBarMenuHost::CloseKeepingPicture() {
+  const int nType = GetPageType();
+  Close();
+  m_nLeftType = nType;
+}
+
 CBarMenuBase* CBarMenuHost::CreatePage(int nType) { return MakeBarPage(nType); }
 
 bool CBarMenuHost::SwitchTo(int nType) {
+  m_nLeftType = 0;
   if (CBarMenuBase* p = m_pPage) {
     m_pPage = nullptr;
     p->OnClose();
@@ -589,12 +597,29 @@ bool CBarMenuHost::HandleCommand(int nId) {
 
 void CBarMenuHost::Redraw() {
   GetMapMgr().RepaintStrip();
+  // A page closed at the level's end is drawn as it was shown, by a page
+  // made for this drawing only: the player gets none of its controls.
+  CBarMenuBase* pLeft = nullptr;
+  if (!m_pPage && m_nLeftType != 0 && (pLeft = CreatePage(m_nLeftType)) != nullptr) {
+    m_pPage = pLeft;
+    if (!pLeft->Init(m_nLeftType)) {
+      m_pPage = nullptr;
+      pLeft->Term();
+      delete pLeft;
+      pLeft = nullptr;
+    }
+  }
   const CBarTab* pTab = GetBar().GetCurrentTab();
   CImageFrame* pBack = pTab ? FindBarFrame(GetBarTabSetName(pTab->tab), 1) : nullptr;
   CEngineLinks* pEngine = GetGameEngine();
   if (CDrawListMgr* pList = (pBack && pEngine) ? pEngine->GetDrawListMgr() : nullptr)
     pList->AddImage(512, 701, pBack, 0);
   if (m_pPage) m_pPage->Draw();
+  if (pLeft) {
+    m_pPage = nullptr;
+    pLeft->Term();
+    delete pLeft;
+  }
 }
 
 void CBarMenuHost::Update() {

@@ -188,6 +188,8 @@ class CBarMenuHost {
   void Reset();
   void Init();
   void Close();
+  // Close, the page's picture left on the bar for a redraw.
+  void CloseKeepingPicture();
   static CBarMenuBase* CreatePage(int nType);
   bool SwitchTo(int nType);
   bool OnCommand(int nId);
@@ -213,6 +215,7 @@ class CBarMenuHost {
   void ReleaseRetired();
 
   CBarMenuBase* m_pPage = nullptr;
+  int m_nLeftType = 0;  // the closed page whose picture the bar still shows
   CBarMenuBase* m_apRetired[4] = {};
   int m_nRetired = 0;
   int m_nDispatchDepth = 0;

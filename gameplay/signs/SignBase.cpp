@@ -80,10 +80,18 @@ bool CSignBase::DrawHeader() {
 
 bool CSignBase::DrawPicture(const char* sSet, int nFrame) { return DrawImage(sSet, nFrame, 335, 410, false); }
 
+const TalkLine* CSignBase::ChosenLine(const char* sTalk, bool bSearch) {
+  for (const auto& [name, line] : m_Chosen)
+    if (name == sTalk) return line;
+  const TalkLine* pLine = bSearch ? GetTalkLibrary().FindNextLine(sTalk) : TalkLineOf(GetTalkLibrary().FindTalk(sTalk));
+  if (pLine) m_Chosen.emplace_back(sTalk, pLine);
+  return pLine;
+}
+
 bool CSignBase::SetTalkText(const char* sTalk) {
   CTalk* pTalk = GetTalkLibrary().FindTalk(sTalk);
-  const TalkLine* pLine = TalkLineOf(pTalk);
-  if (!pLine) return false;
+  const TalkLine* pLine = ChosenLine(sTalk);
+  if (!pTalk || !pLine) return false;
   if (!DrawBodyText(pLine->text.c_str(), pLine->fontAdjust)) return false;
   GetMayor().SetMood(pTalk->m_nMood);
   return true;
@@ -189,11 +197,11 @@ bool CSignPass::Compose() {
     const long long nExpertMs = static_cast<long long>(GetLevelMgr().GetInfo().LevelExpertTimeSecs) * 1000;
     if (nElapsed <= nExpertMs && !GetLevelMgr().IsTutorialLevel()) {
       DrawImage("GAME_SIGNS_PERFECT", 1, 335, 397, true);
-      if (const TalkLine* p = GetTalkLibrary().FindNextLine("LevelPerfect"))
+      if (const TalkLine* p = ChosenLine("LevelPerfect", true))
         DrawText(p->text.c_str(), RECT{84, 330, 325, 460}, p->fontAdjust);
     }
   } else {
-    const TalkLine* pLine = TalkLineOf(GetTalkLibrary().FindTalk("PassEndless"));
+    const TalkLine* pLine = ChosenLine("PassEndless");
     char sSentence[512];
     MakePassTimeSentence(static_cast<uint32_t>(nElapsed), sSentence, sizeof sSentence);
     char sText[1200];

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/core/wintypes.h"
 #include "shell/gamemgr/CommandIds.h"
@@ -11,6 +14,7 @@
 
 class CImageFrame;
 class CImageSet;
+struct TalkLine;
 
 // Sprites of a sign.
 constexpr int32_t kSignBoardId = 5801;
@@ -53,6 +57,15 @@ class CSignBase {
   virtual bool Reserved() { return false; }
   virtual void PlayAppearSound();
   virtual bool AddButton(int nCommand, int x, int y, const char* sSet);
+
+ protected:
+  // The line of a talk this sign says: the talk's next line the first time,
+  // the same one whenever the board is composed again (a screen change).
+  // bSearch looks the talk up in every book (FindNextLine's order).
+  const TalkLine* ChosenLine(const char* sTalk, bool bSearch = false);
+
+ private:
+  std::vector<std::pair<std::string, const TalkLine*>> m_Chosen;
 };
 
 class CSignIntro : public CSignBase {

@@ -190,9 +190,7 @@ class HeadlessBackend : public detail::Backend {
       case ScriptCommand::Key: Press(c.keys, true, true); break;
       case ScriptCommand::KeyDown: Press(c.keys, true, false); break;
       case ScriptCommand::KeyUp: Press(c.keys, false, true); break;
-      case ScriptCommand::Text:
-        for (unsigned char ch : c.text) InjectChar(ch);
-        break;
+      case ScriptCommand::Text: InjectTypedUtf8(c.text.c_str()); break;
       case ScriptCommand::Compose:
         if (!ImeCompose(c.text)) std::fprintf(stderr, "compose: the window has no input context\n");
         break;

@@ -829,12 +829,7 @@ class SdlBackend : public detail::Backend {
           Draw();
           break;
         }
-        // UTF-8 to the 8-bit characters the game reads.
-        const unsigned char* p = reinterpret_cast<const unsigned char*>(e.text.text);
-        while (*p) {
-          const unsigned cp = NextUtf8CodePoint(p);
-          if (cp >= 32 && cp < 256) InjectChar(cp);
-        }
+        InjectTypedUtf8(e.text.text);
         break;
       }
       case SDL_MOUSEMOTION: {

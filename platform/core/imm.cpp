@@ -236,6 +236,14 @@ unsigned NextUtf8CodePoint(const unsigned char*& p) {
   return cp;
 }
 
+void InjectTypedUtf8(const char* sText) {
+  const auto* p = reinterpret_cast<const unsigned char*>(sText);
+  while (*p) {
+    const unsigned cp = NextUtf8CodePoint(p);
+    if (cp >= 32 && cp < 256) InjectChar(cp);
+  }
+}
+
 }  // namespace qwin
 
 using qwin::D;

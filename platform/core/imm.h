@@ -72,6 +72,9 @@ ImeState GetImeState();
 
 // The next code point of NUL-terminated UTF-8 text at p, which it passes.
 unsigned NextUtf8CodePoint(const unsigned char*& p);
+// Typed UTF-8 text as the window's characters: one character for each code
+// point the game's 8-bit text holds (blank to 255); the others are dropped.
+void InjectTypedUtf8(const char* sText);
 
 namespace detail {
 // The window system: a WM_IME_COMPOSITION posted with serial is being read;

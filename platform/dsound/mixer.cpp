@@ -105,6 +105,7 @@ void SoftMixer::Render(int16_t* pOut, size_t nFrames) {
   } else {
     m_acc.assign(nFrames * 2, 0.0f);
     for (MixVoice* v : m_active) RenderVoice(*v, m_acc.data(), nFrames);
+    Limit(m_acc.data(), nFrames);
     for (size_t i = 0; i < nFrames * 2; ++i) {
       const float x = std::clamp(m_acc[i] * 32768.0f, -32768.0f, 32767.0f);
       pOut[i] = static_cast<int16_t>(std::lrint(x));
@@ -112,6 +113,21 @@ void SoftMixer::Render(int16_t* pOut, size_t nFrames) {
   }
   m_active.erase(std::remove_if(m_active.begin(), m_active.end(), [](MixVoice* v) { return !v->playing; }),
                  m_active.end());
+}
+
+void SoftMixer::Limit(float* pAcc, size_t nFrames) {
+  // A sum over full scale turns the gain down at once, for both channels
+  // alike; the gain then comes back over about 50 ms.
+  const float release = 1.0f - std::exp(-1.0f / (0.05f * static_cast<float>(m_nRate)));
+  for (size_t i = 0; i < nFrames; ++i) {
+    float& l = pAcc[2 * i];
+    float& r = pAcc[2 * i + 1];
+    const float peak = std::max(std::fabs(l), std::fabs(r));
+    if (peak * m_fLimitGain > kFullScale) m_fLimitGain = kFullScale / peak;
+    l *= m_fLimitGain;
+    r *= m_fLimitGain;
+    m_fLimitGain += (1.0f - m_fLimitGain) * release;
+  }
 }
 
 namespace {

@@ -46,15 +46,20 @@ class SoftMixer {
   size_t ActiveCount() const { return m_active.size(); }
   void SetMasterGain(float fGain) { m_fMaster = fGain; }
   // Mixes nFrames stereo frames into pOut (interleaved); null pOut only
-  // advances the voices. Voices that reach their end stop and rewind.
+  // advances the voices. Voices that reach their end stop and rewind. A sum
+  // louder than full scale is limited, never clipped.
   void Render(int16_t* pOut, size_t nFrames);
+  // The largest sample the mix gives out: 32767 of 16 bits.
+  static constexpr float kFullScale = 32767.0f / 32768.0f;
 
  private:
+  void Limit(float* pAcc, size_t nFrames);
   void RenderVoice(MixVoice& v, float* pAcc, size_t nFrames);
   void AdvanceVoice(MixVoice& v, size_t nFrames);
 
   int m_nRate;
   float m_fMaster = 1.0f;
+  float m_fLimitGain = 1.0f;  // the limiter's gain now
   std::mutex m_mutex;
   std::vector<MixVoice*> m_active;
   std::vector<float> m_acc;

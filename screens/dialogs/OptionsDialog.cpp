@@ -84,10 +84,21 @@ bool COptionsState::CreateButtons() {
     }
     return slider;
   };
-  const GameOptions& options = GetGameMgr().GetOptions();
-  m_pEffectsSlider = addSlider(top + 295, kCmdEffectsBegin, kCmdEffectsChange, kCmdEffectsEnd, options.nEffectsVolume);
-  m_pMusicSlider = addSlider(top + 363, kCmdMusicBegin, kCmdMusicChange, kCmdMusicEnd, options.nMusicVolume);
-  RefreshFromSettings();
+  // Made again after a screen change: the controls keep what the player set.
+  if (!m_bEditing) {
+    const GameOptions& options = GetGameMgr().GetOptions();
+    m_nEffects = Clamp100(options.nEffectsVolume);
+    m_nMusic = Clamp100(options.nMusicVolume);
+  }
+  m_pEffectsSlider = addSlider(top + 295, kCmdEffectsBegin, kCmdEffectsChange, kCmdEffectsEnd, m_nEffects);
+  m_pMusicSlider = addSlider(top + 363, kCmdMusicBegin, kCmdMusicChange, kCmdMusicEnd, m_nMusic);
+  if (!m_bEditing) {
+    RefreshFromSettings();
+    m_bEditing = true;
+  } else {
+    if (m_pWorldRecordsBox) m_pWorldRecordsBox->SetState(m_bWorldRecordsDisabled ? 1 : 0);
+    if (m_pFullScreenBox) m_pFullScreenBox->SetState(m_bFullScreenWanted ? 1 : 0);
+  }
   return true;
 }
 

@@ -57,4 +57,6 @@ class COptionsState : public CScreenDialog {
   bool m_bWorldRecordsDisabled = false;
   bool m_bFullScreenWanted = true;
   bool m_bFullScreenAtOpen = true;
+  // Set once the controls were first made from the settings.
+  bool m_bEditing = false;
 };

@@ -154,6 +154,15 @@ int TitleLogoLogic(CSprite* p) {
   return 0;
 }
 
+void RestTitleLogo(CSprite* p) {
+  if (!p || State(p) == kRest) return;
+  p->SetImage("TITLE_LOGO", 1);
+  p->SetPosition(512, 117);
+  p->SetHidden(false);
+  p->m_Logic.m_nTimer = 0;
+  State(p) = kRest;
+}
+
 int TitleHouseLogic(CSprite* p) {
   if (!p) return 0;
   switch (State(p)) {

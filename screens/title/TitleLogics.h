@@ -21,6 +21,9 @@ void RequestTitleLogoWobble();
 const char* GetTitleStateIconSet(int nState, int nOwner);
 
 int TitleLogoLogic(CSprite* pSprite);
+// The logo at its rest place at once (a dialog opens over the title before
+// it has landed: the screen under the dialog shows it in place).
+void RestTitleLogo(CSprite* pLogo);
 int TitleHouseLogic(CSprite* pSprite);
 int TitlePersonLogic(CSprite* pSprite);
 int TitleHouseStateLogic(CSprite* pSprite);

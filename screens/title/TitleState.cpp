@@ -265,8 +265,11 @@ bool CTitleState::Init(int nType, int a, int b, int c) {
   GetPlayGame().bKeepGame = false;
   GetTitleTown().Load();
   MakeButtons();
-  if (CSprite* logo = MakeScreenSprite(kDecorationId, 512, -110, 99999, "TitleLogoLogic", nullptr, 0))
+  m_nLogoSerial = 0;
+  if (CSprite* logo = MakeScreenSprite(kDecorationId, 512, -110, 99999, "TitleLogoLogic", nullptr, 0)) {
     logo->m_Logic.m_nTimer = kTitleLogoDelayMs;
+    m_nLogoSerial = logo->m_nSerial;
+  }
   static constexpr POINT kTrees[9] = {{440, 530}, {55, 382},  {104, 572}, {927, 421}, {916, 644},
                                       {677, 441}, {667, 629}, {271, 407}, {313, 600}};
   for (int i = 0; i < 9; ++i)
@@ -450,7 +453,19 @@ bool CTitleState::OnCommand(int, int nId, LPARAM lParam) {
   }
 }
 
+bool CTitleState::OnSuspend(int nCoveringType) {
+  // The screen does not run under a dialog: a logo still on its way shows in
+  // its place there.
+  if (CSpriteMgr* sprites = Sprites(); sprites && m_nLogoSerial)
+    RestTitleLogo(sprites->FindSpriteBySerial(m_nLogoSerial));
+  return CGameState::OnSuspend(nCoveringType);
+}
+
 bool CTitleState::OnResume(int nClosedType) {
+  // The mouse moved over the dialog, not over this screen's buttons: their
+  // hover follows where it is now.
+  const POINT pt = GetGameMgr().GetCursorPosition();
+  g_Controls.OnMouseMove(0, pt.x, pt.y);
   if (nClosedType == STATE_SCORENAME) {
     g_bLeavingForScores = true;
     PostGameCommand(kCmdShowScores);

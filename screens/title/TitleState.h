@@ -69,6 +69,7 @@ class CTitleState : public CGameState {
   bool OnMouseMove(WPARAM nKeys, int x, int y) override;
   bool OnLButtonDown(WPARAM nKeys, int x, int y) override;
   bool OnLButtonUp(WPARAM nKeys, int x, int y) override;
+  bool OnSuspend(int nCoveringType) override;
   bool OnResume(int nClosedType) override;
   bool OnLeave(int nNextType) override;
   bool OnScreenChange() override;
@@ -87,6 +88,7 @@ class CTitleState : public CGameState {
   // Without bFlip the sprites and the flip are left to the reveal.
   void DrawTitle(bool bFlip = true);
   bool m_bDrawing = false;
+  int32_t m_nLogoSerial = 0;
 };
 
 // Registers TITLE and the title's logics.

@@ -98,6 +98,7 @@ bool Player::Run() {
       Log("screen " + screen_);
       lastScreen = screen_;
       stuck = 0;
+      dwelt_.clear();
     }
     bool acted = screen_ == "PLAY" ? PlayScreen() : FrontScreen();
     if (!link_.Alive()) break;
@@ -111,8 +112,42 @@ bool Player::Run() {
     }
   }
   if (saved_) return true;
+  if (done_ && epilogue_ && link_.Alive()) Epilogue();
   if (link_.Alive()) link_.Send("quit");
   return done_;
+}
+
+bool Player::Dwell() {
+  if (dwelt_ == screen_) return false;
+  const int ms = screen_ == "GLOBE" ? kGlobeDwellMs : screen_ == "SCORES" ? kScoresDwellMs : 0;
+  if (ms == 0) return false;
+  Log("looking at " + screen_);
+  dwelt_ = screen_;
+  link_.Wait(ms);
+  if (opt_.verbose) link_.Send("shot levelplayer-" + screen_ + ".png");
+  return RefreshButtons();
+}
+
+void Player::Epilogue() {
+  Log("on from the last level");
+  for (int i = 0; i < 120 && link_.Alive(); ++i) {
+    if (!Look()) return;
+    if (screen_ == "GLOBE" || screen_ == "SCORES") {
+      Dwell();
+      return;
+    }
+    if (screen_ == "TITLE" || screen_ == "ENDLESS" || screen_ == "MODE") return;
+    bool acted = false;
+    if (screen_ == "PLAY") {
+      // The next level's intro: the city goes on, nothing more comes after it.
+      for (const auto& r : state_)
+        if (r.word == "sign" && r.Int("kind") == 1) return;
+      acted = ClickButton(kSignPassGlobe) || ClickButton(kSignGift) || ClickButton(kSignGlobe) ||
+              ClickButton(kSignPassNext);
+    } else
+      acted = FrontScreen();
+    if (!acted) link_.Wait(kStep);
+  }
 }
 
 bool Player::FrontScreen() {
@@ -127,6 +162,7 @@ bool Player::FrontScreen() {
   // Its warning about the saved game: No goes on to the casual map (Yes
   // would continue the saved town).
   if (screen_ == "MESSAGEBOX" && opt_.casual && lastAction_ == kModeNewEndless && ClickButton(kMessageNo)) return true;
+  if (Dwell()) return true;
   if (screen_ == "GLOBE") return ClickButton(kGlobePlay);
   if (screen_ == "ENDLESS") return ClickButton(kCasualPlayBase + next_);
   if (screen_ == "USERNAME") {
@@ -256,6 +292,7 @@ bool Player::Sign() {
   if (kind == 1) return ClickButton(kSignIntro);
   if (kind == 3) {
     if (current_ && (Button(kSignPassGlobe) || Button(kSignPassNext) || Button(kSignGlobe))) {
+      epilogue_ = true;
       EndLevel("passed");
       if (done_) return true;
     }

@@ -62,6 +62,13 @@ class Player {
   void Log(const std::string& s) const;
 
   bool FrontScreen();
+  // On the globe and the scores screen the player looks a while before
+  // going on (what they make after a city or a game: gifts, sparkles, the
+  // table); true when it looked now.
+  bool Dwell();
+  // After the last level: on through its sign to the globe or the scores
+  // screen it leads to, and a look there.
+  void Epilogue();
   bool RecordsOff();
   std::string TownListings() const;
   std::string OwnStates() const;
@@ -172,6 +179,8 @@ class Player {
   long long lastLevelMs_ = 0;
   int lastAction_ = 0;
   bool recordsOff_ = false;  // world records switched off in the options
+  std::string dwelt_;        // the screen looked at since it came
+  bool epilogue_ = false;    // the last level passed: on to what follows it
   int idle_ = 0;
   int arrowClicks_ = 0;
   int arrowRest_ = 0;

@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "online/HighScoreMgr.h"
 #include "online/QorServerPost.h"
+#include "platform/imagekit/QorImage.h"
 #include "tests/support/LiveGame.h"
 #include "tests/support/Shot.h"
 #include "tests/support/TempDir.h"
@@ -111,6 +114,15 @@ class Road : public ::testing::Test {
     }
   }
 
+  // The content audit's MISSING lines of the run.
+  std::string MissingLines() const {
+    std::string out, line;
+    std::ifstream in(dir.File("err.txt"));
+    while (std::getline(in, line))
+      if (line.rfind("MISSING ", 0) == 0) out += line + "\n";
+    return out;
+  }
+
   fs::path exe;
   TempDir dir{false};
   LiveGame game;
@@ -179,6 +191,76 @@ TEST_F(Road, ACitysLastLevelLeadsToTheNextCityAndTheCareersEndToTheAward) {
   EXPECT_TRUE(lines.count("Glober_FinishedGame_1"));
   EXPECT_TRUE(lines.count("Glober_FinishedGame_2"));
   EXPECT_TRUE(ClickCommand(23002)) << "select-level mode: a passed level takes clicks";
+  EXPECT_EQ(game.Finish(), 0);
+  // Every gift's sparkles had their animation (still ones never end).
+  EXPECT_EQ(MissingLines(), "");
+}
+
+namespace {
+
+// A shot of the game, decoded.
+struct Picture {
+  CQorImage image;
+  bool Load(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return !bytes.empty() && image.DecodePng(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  }
+  // Pixels of the rectangle (screen rows from the top) that differ.
+  long Differing(const Picture& o, long l, long t, long r, long b) const {
+    long n = 0;
+    const long h = image.GetHeight();
+    for (long y = t; y < b; ++y)
+      for (long x = l; x < r; ++x) {
+        const QorRGBA a = image.GetPixelColor(x, h - 1 - y), c = o.image.GetPixelColor(x, h - 1 - y);
+        n += a.r != c.r || a.g != c.g || a.b != c.b;
+      }
+    return n;
+  }
+};
+
+}  // namespace
+
+// A display switch (Alt+Enter) with a level's pass sign or a city's gift
+// sign up leaves the screen as it was: the board with the same words, the
+// bar with the page it showed. Only the confetti moves on.
+TEST_F(Road, ASignOverADisplaySwitchLeavesTheScreenAsItWas) {
+  Start();
+  game.Wait(3000);
+  game.Click(512, 384);
+  ASSERT_TRUE(WaitForScreen("TITLE", 10000));
+  game.Send("command 49002 5");  // city 2's last level
+  game.Send("command 40005");
+  ASSERT_TRUE(WaitForScreen("PLAY", 10000));
+  for (int kind : {3, 4}) {
+    if (kind == 3) {
+      ASSERT_TRUE(ClickSign(1)) << "the intro sign";
+      for (int t = 0; t < 10000 && PlaySub() != 2; t += 250) game.Wait(250);
+      game.Send("command 42039");  // the developer switch
+      game.Send("command 44204");  // the level is passed
+    } else {
+      ASSERT_TRUE(ClickSign(3)) << "the pass sign's Continue";
+    }
+    for (int t = 0; t < 20000 && IntField(game.Line("sign", "sign"), "kind") != kind; t += 250) game.Wait(250);
+    ASSERT_EQ(IntField(game.Line("sign", "sign"), "kind"), kind);
+    game.Wait(4000);  // the board has come to rest
+    const std::string before = "sign" + std::to_string(kind) + "_before.png";
+    Shot(before);
+    Picture a;
+    ASSERT_TRUE(a.Load(dir.Path() / before));
+    for (int i = 0; i < 2; ++i) {
+      game.Send("key ALT+RETURN");
+      game.Wait(300);
+      const std::string after = "sign" + std::to_string(kind) + "_switch" + std::to_string(i + 1) + ".png";
+      Shot(after);
+      Picture b;
+      ASSERT_TRUE(b.Load(dir.Path() / after));
+      // The board lies over the confetti: not one pixel changes.
+      EXPECT_EQ(a.Differing(b, 200, 70, 824, 540), 0) << after;
+      // The bar: a few confetti pieces at most.
+      EXPECT_LT(a.Differing(b, 0, 640, 1024, 768), 1024 * 128 / 10) << after;
+    }
+  }
   EXPECT_EQ(game.Finish(), 0);
 }
 

@@ -362,7 +362,9 @@ TEST(ScriptRun, DrivesTheQueueOnTheVirtualClock) {
   setenv("TESSARINE_BACKEND", "headless", 1);
   auto path = std::filesystem::temp_directory_path() / ("qwin_script_run_" + std::to_string(getpid()) + ".txt");
   const std::string text =
-      "keydown SHIFT\nanswer 7\nwait 100\nkey a\nkeyup SHIFT\nkey CTRL+O\nwait 50\nclick 5 6\ntext ok\nquit\n";
+      "keydown SHIFT\nanswer 7\nwait 100\nkey a\nkeyup SHIFT\nkey CTRL+O\nwait 50\nclick 5 6\n"
+      // Whole UTF-8 characters: one character each; a euro sign has no 8-bit character.
+      "text ok Zo\xC3\xAB\xE2\x82\xAC\nquit\n";
   {
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
@@ -413,7 +415,7 @@ TEST(ScriptRun, DrivesTheQueueOnTheVirtualClock) {
     }
     kinds.push_back(m.message);
   }
-  EXPECT_EQ(chars, std::string("A\x0fok"));
+  EXPECT_EQ(chars, std::string("A\x0fok Zo\xEB"));
   EXPECT_EQ(keyTime, 1000u + 112u);
   EXPECT_EQ(clickTime, keyTime + 64u);
   EXPECT_NE(std::find(kinds.begin(), kinds.end(), static_cast<UINT>(WM_CLOSE)), kinds.end());

@@ -116,6 +116,42 @@ TEST(SoftMixer, AdvancingWithoutOutputMatchesRendering) {
   EXPECT_EQ(a.pos, b.pos);
 }
 
+// Three loud voices at once: the sum is turned down instead of cut off, and a
+// quiet sound after them comes back to its own level.
+TEST(SoftMixer, ALoudSumIsLimitedNotClippedAndTheGainComesBack) {
+  MixVoice v[3];
+  const double hz[3] = {300.0, 440.0, 523.0};
+  SoftMixer mixer;
+  std::lock_guard<std::mutex> lock(mixer.Mutex());
+  for (int i = 0; i < 3; ++i) {
+    v[i].data = Sine(44100, hz[i], 0.9, 22050);
+    v[i].frequency = 44100;
+    v[i].playing = true;
+    mixer.Start(&v[i]);
+  }
+  std::vector<int16_t> out(2 * 22050);
+  mixer.Render(out.data(), 22050);
+  int atFullScale = 0, loudest = 0;
+  for (size_t i = 1; i < out.size(); ++i) {
+    const int a = std::abs(static_cast<int>(out[i]));
+    loudest = std::max(loudest, a);
+    // A clipped run: two samples in a row at the same full-scale value.
+    atFullScale += a >= 32767 && out[i] == out[i - 1];
+  }
+  EXPECT_EQ(atFullScale, 0);
+  EXPECT_GT(loudest, 30000) << "limited, not scaled far down";
+  // Half a second later a quiet voice alone plays at its own level.
+  MixVoice quiet;
+  quiet.data = Sine(44100, 441.0, 0.5, 44100);
+  quiet.frequency = 44100;
+  quiet.playing = true;
+  mixer.Start(&quiet);
+  mixer.Render(out.data(), 22050);
+  mixer.Render(out.data(), 22050);
+  Mix m{out};
+  EXPECT_NEAR(m.Peak(0), 0.5, 0.005);
+}
+
 TEST(Attenuation, TableOfGains) {
   EXPECT_EQ(qwin::AttenuationToGain(0), 1.0f);
   EXPECT_EQ(qwin::AttenuationToGain(-10000), 0.0f);

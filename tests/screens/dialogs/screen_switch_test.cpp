@@ -93,6 +93,92 @@ INSTANTIATE_TEST_SUITE_P(
                                  }}),
     [](const ::testing::TestParamInfo<DialogCase>& i) { return std::string(i.param.name); });
 
+// What the player set in an open dialog stays through both switches.
+struct EditCase {
+  const char* name;
+  std::function<bool()> show;
+  std::function<void()> edit;   // typed or moved by the player
+  std::function<void()> check;  // seen on the dialog after the switches
+};
+
+class EditedDialog : public SwitchFixture, public ::testing::WithParamInterface<EditCase> {};
+
+void TypeText(const char* s) {
+  for (; *s; ++s) GetGameMgr().OnChar(static_cast<unsigned char>(*s), 0);
+}
+
+TEST_P(EditedDialog, KeepsWhatThePlayerSetOverBothSwitches) {
+  const EditCase& c = GetParam();
+  StartOnTitle();
+  ASSERT_TRUE(c.show()) << c.name;
+  Run(400);
+  c.edit();
+  Run(200);
+  for (int i = 0; i < 2; ++i) {
+    // Alt+Enter, as the player presses it.
+    GetGameMgr().OnCommand(0, kCmdToggleScreen, 0);
+    Run(100);
+  }
+  c.check();
+  CloseDialogs();
+}
+
+COptionsState* Options() { return dynamic_cast<COptionsState*>(GetGameStateMgr().GetCurrentState()); }
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryEdit, EditedDialog,
+    ::testing::Values(EditCase{"OptionsSliders", [] { return ShowOptionsDialog(true); },
+                               [] {
+                                 Options()->GetEffectsSlider()->SetValue(35);
+                                 Options()->OnCommand(0, kCmdEffectsChange, 0);
+                                 Options()->GetMusicSlider()->SetValue(20);
+                                 Options()->OnCommand(0, kCmdMusicChange, 0);
+                               },
+                               [] {
+                                 ASSERT_NE(Options(), nullptr);
+                                 EXPECT_EQ(Options()->GetEffectsSlider()->GetValue(), 35);
+                                 EXPECT_EQ(Options()->GetMusicSlider()->GetValue(), 20);
+                                 Options()->OnCommand(0, kCmdOptionsOk, 0);
+                                 EXPECT_EQ(GetGameMgr().GetOptions().nEffectsVolume, 35);
+                                 EXPECT_EQ(GetGameMgr().GetOptions().nMusicVolume, 20);
+                               }},
+                      EditCase{"OptionsWorldRecordsBox",
+                               [] {
+                                 GetGameMgr().GetOptions().bDisableWorldRecords = false;
+                                 return ShowOptionsDialog(true);
+                               },
+                               [] {
+                                 // A click on the box, as the player ticks it.
+                                 CDialogCheckBox* box = Options()->GetWorldRecordsBox();
+                                 GetGameMgr().OnMouseMove(0, box->GetCenterX(), box->GetCenterY());
+                                 GetGameMgr().OnLButtonDown(MK_LBUTTON, box->GetCenterX(), box->GetCenterY());
+                                 GetGameMgr().OnLButtonUp(0, box->GetCenterX(), box->GetCenterY());
+                               },
+                               [] {
+                                 ASSERT_NE(Options(), nullptr);
+                                 EXPECT_EQ(Options()->GetWorldRecordsBox()->GetState(), 1);
+                                 Options()->OnCommand(0, kCmdOptionsOk, 0);
+                                 EXPECT_TRUE(GetGameMgr().GetOptions().bDisableWorldRecords);
+                               }},
+                      EditCase{"UserName", [] { return ShowUserNameDialog(true); }, [] { TypeText("Zoe"); },
+                               [] {
+                                 auto* d = dynamic_cast<CUserNameState*>(GetGameStateMgr().GetCurrentState());
+                                 ASSERT_NE(d, nullptr);
+                                 EXPECT_STREQ(d->GetField().GetText(), "Zoe");
+                               }},
+                      EditCase{"TellFriend", [] { return ShowTellFriendDialog(true); },
+                               [] {
+                                 auto* d = dynamic_cast<CTellFriendState*>(GetGameStateMgr().GetCurrentState());
+                                 while (d->GetField(d->GetFocus()).GetText()[0]) GetGameMgr().OnChar(VK_BACK, 0);
+                                 TypeText("Ann");
+                               },
+                               [] {
+                                 auto* d = dynamic_cast<CTellFriendState*>(GetGameStateMgr().GetCurrentState());
+                                 ASSERT_NE(d, nullptr);
+                                 EXPECT_STREQ(d->GetField(d->GetFocus()).GetText(), "Ann");
+                               }}),
+    [](const ::testing::TestParamInfo<EditCase>& i) { return std::string(i.param.name); });
+
 // The desktop shrinks under the window: the real message box comes first,
 // then the switch to full screen happens with it open.
 using DesktopChange = SwitchFixture;

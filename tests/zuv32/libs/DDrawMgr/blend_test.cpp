@@ -174,15 +174,29 @@ TEST_F(BlendTest, SixteenBitLimitsAndUnknownLayouts) {
   src->FreeAlphaMask();
   ASSERT_TRUE(dst->BltAdditive(nullptr, src, nullptr, nullptr));
   EXPECT_EQ(Px(dst, 0, 0), 0xFFFFu);
-  // Translucency below 8 is a plain copy on 16 bits.
-  dst->Fill(0);
-  EXPECT_EQ(dst->BltTranslucent(nullptr, src, nullptr, 5, nullptr), DD_OK);
-  EXPECT_EQ(Px(dst, 0, 0), 0xFFFFu);
-  // Level (t + 1) >> 3 through the tables.
-  dst->Fill(0);
-  EXPECT_EQ(dst->BltTranslucent(nullptr, src, nullptr, 127, nullptr), DD_OK);
-  int r = (0 * 16 + 31 * 16) / 32;
-  EXPECT_EQ(Px(dst, 0, 0), uint32_t((r << 11) | (r << 6) | r));
+  // The 16-bit cut-offs: below 8 a plain copy, 248 and above nothing, in
+  // between level (t + 1) >> 3 through the tables (white over black or black
+  // over white: each side of a cut-off tells itself apart).
+  auto grey = [](int r) { return uint32_t((r << 11) | (r << 6) | r); };
+  const struct {
+    int translucency;
+    uint32_t src, dst, want;
+  } cuts[] = {
+      {5, 0xFFFF, 0, 0xFFFF},
+      {7, 0xFFFF, 0, 0xFFFF},
+      {8, 0xFFFF, 0, grey(31 * 31 / 32)},
+      {127, 0xFFFF, 0, grey((0 * 16 + 31 * 16) / 32)},
+      {247, 0, 0xFFFF, grey(31 * 31 / 32)},
+      {248, 0, 0xFFFF, 0xFFFF},
+      {254, 0, 0xFFFF, 0xFFFF},
+  };
+  for (const auto& c : cuts) {
+    src->Fill(c.src);
+    dst->Fill(c.dst);
+    EXPECT_EQ(dst->BltTranslucent(nullptr, src, nullptr, c.translucency, nullptr), DD_OK) << c.translucency;
+    EXPECT_EQ(Px(dst, 0, 0), c.want) << c.translucency;
+  }
+  src->Fill(0xFFFF);
   // A layout that is neither 555 nor 565 fails without drawing.
   CPixelLayout saved = DisplayLayout();
   DisplayLayout().nRedShift = 12;
