@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -260,6 +261,74 @@ Level RunLevel(const fs::path& work, int level, bool build) {
   return l;
 }
 
+// Frame cost against running jobs: career 35 entered as above, its
+// workers and materials granted by the developer route, then a Cottage
+// ordered on each of the first n of the player's empty lots. The frames
+// count from one second after the orders for 10 s: the trucks' drive, the
+// job starts and the running jobs.
+constexpr int kJobCounts[] = {0, 3, 6, 12};
+constexpr int kJobPlots[] = {0, 1, 2, 3, 5, 9, 10, 11, 12, 14, 15, 19};
+std::string JobsScript(int jobs) {
+  std::string s = "wait 3000\ncommand 49002 35\ncommand 40005\nwait 4000\nclick 512 542\nwait 3000\ncommand 42039\n";
+  s += "command 49001 9960\n";
+  for (int i = 0; i < jobs; ++i) s += "command 49001 " + std::to_string(kJobPlots[i] * 100 + 22) + "\n";
+  return s + "wait 11000\nquit\n";
+}
+
+struct Jobs {
+  Level rows[std::size(kJobCounts)];
+};
+
+Jobs RunJobs(const fs::path& work) {
+  Jobs j;
+  for (size_t i = 0; i < std::size(kJobCounts); ++i) {
+    Level& l = j.rows[i];
+    for (int r = 0; r < kRuns && l.ok; ++r) {
+      const Run run = RunGame(work, JobsScript(kJobCounts[i]), kLevelFromMs);
+      if (!run.ok || run.frames <= 0) {
+        l.ok = false;
+        break;
+      }
+      l.cpuUs.push_back(run.cpuMs * 1000.0 / static_cast<double>(run.frames));
+      l.constructions = run.constructions;
+    }
+  }
+  return j;
+}
+
+// A frame is 17 ms of game time.
+double RealTimes(double usFrame) { return usFrame > 0 ? 17000.0 / usFrame : 0; }
+
+void PrintFrameCost(const char* what, const Stat& s) {
+  std::printf("%-44s %9.1f us  %5.0fx real time  (spread %.1f .. %.1f)\n", what, s.median, RealTimes(s.median), s.low,
+              s.high);
+}
+
+// The four frame costs against the goal, and the cost against running jobs.
+void PrintFrameCosts(const Stat& title, const Level& career4, const Level& career35, const Jobs& jobs) {
+  std::printf("\nFrame cost, headless (processor time; goal: 85 us a frame, 200x real time)\n");
+  PrintFrameCost("title", title);
+  if (career4.ok) PrintFrameCost("career 4", Of(career4.cpuUs));
+  if (career35.ok) PrintFrameCost("career 35 with its constructions", Of(career35.cpuUs));
+  const Level& six = jobs.rows[2];
+  if (six.ok) PrintFrameCost("career 35 mid-level, 6 jobs running", Of(six.cpuUs));
+  std::printf("\nCost against running jobs (career 35, %d runs each)\n", kRuns);
+  double base = 0;
+  for (size_t i = 0; i < std::size(kJobCounts); ++i) {
+    const Level& l = jobs.rows[i];
+    if (!l.ok) {
+      std::printf("%2d jobs: the headless run failed\n", kJobCounts[i]);
+      continue;
+    }
+    const Stat st = Of(l.cpuUs);
+    if (i == 0) base = st.median;
+    std::printf("%2d jobs (%2d accepted): %8.1f us a frame  %5.0fx real time", kJobCounts[i], l.constructions,
+                st.median, RealTimes(st.median));
+    if (i > 0 && kJobCounts[i] > 0) std::printf("  %5.1f us a job", (st.median - base) / kJobCounts[i]);
+    std::printf("  (spread %.1f .. %.1f)\n", st.low, st.high);
+  }
+}
+
 bool HasExe(const char* path) { return access(path, X_OK) == 0; }
 
 // Runs xdotool on the display; its standard output goes to out when given.
@@ -432,6 +501,7 @@ int main() {
   }
   const Level career4 = RunLevel(root / "career4", 4, false);
   const Level career35 = RunLevel(root / "career35", 35, true);
+  const Jobs jobs = RunJobs(root / "jobs");
   // The real window under Xvfb, four games side by side, each on a display
   // of its own: the title (after the logo and its wipe) and career level 1
   // reached by clicks (xdotool), each with the spin pacing and with the sleep.
@@ -462,6 +532,7 @@ int main() {
     std::printf("career 35: the headless run failed\n");
   }
   std::printf("(a frame is 17 ms of game time: 200x real time is at most 85 us a frame)\n");
+  PrintFrameCosts(Of(cpuUs), career4, career35, jobs);
   windows.Print();
   return 0;
 }

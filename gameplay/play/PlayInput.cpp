@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "gameplay/bar/Bar.h"
+#include "gameplay/core/Amounts.h"
 #include "gameplay/core/PlayStats.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/mail/MailMgr.h"
@@ -312,6 +313,12 @@ bool CPlayState::OnMenuAnswer(int32_t nButton) {
 // actions the bottom bar's pages offer. Argument: plot x 100 + action, or
 // 9900 + n for the resources (hire package n - 10, materials n - 20,
 // blueprint of type n - 40).
+namespace {
+// Plot 99's developer action that grants workers and materials.
+constexpr int kDevActionGrant = 60;
+constexpr int32_t kDevGrantMaterials = 5000;
+}  // namespace
+
 bool CPlayState::OnDevPlotAction(int32_t nArg) {
   if (!GetDebugSwitch()) return false;
   const int nPlot = nArg / 100, nAction = nArg % 100;
@@ -321,6 +328,12 @@ bool CPlayState::OnDevPlotAction(int32_t nArg) {
     if (nAction >= 10 && nAction < 20) bDone = r.HireWorkers(nAction - 10);
     if (nAction >= 20 && nAction < 30) bDone = r.BuyMaterials(nAction - 20);
     if (nAction >= 40 && nAction <= 58) bDone = r.BuyBlueprint(nAction - 40);
+    if (nAction == kDevActionGrant) {
+      // Workers and materials at once, for runs that need many jobs.
+      r.AddWorkers(kWorkersCap);
+      r.AddMaterials(kDevGrantMaterials);
+      bDone = true;
+    }
   } else if (CMapPlot* p = GetMapMgr().GetPlot(nPlot)) {
     GetMapMgr().SelectPlot(p);
     switch (nAction) {

@@ -305,7 +305,7 @@ void CDirSurf::UnlockSource() {
 }
 
 HRESULT CDirSurf::UpdateFromShadow(const RECT* pRect) {
-  if (!m_pShadow || !m_pSurface || m_bShadowCopiesPutOff) return DD_OK;
+  if (!m_pShadow || !m_pSurface) return DD_OK;
   RECT r = pRect ? *pRect : m_rect;
   HRESULT hr =
       m_pSurface->BltFast(static_cast<DWORD>(r.left), static_cast<DWORD>(r.top), m_pShadow, &r, DDBLTFAST_WAIT);
@@ -614,6 +614,7 @@ bool CDirSurf::MakeAlphaBytes() {
 HRESULT CDirSurf::DoBlt(bool bShadow, const RECT* pDstRect, CDirSurf* pSource, const RECT* pSrcRect, DWORD nFlags,
                         DDBLTFX* pFx) {
   if (!pSource) return DDERR_INVALIDPARAMS;
+  if (bShadow && m_bDirect) return DD_OK;  // direct mode leaves the shadow alone
   if (pSource->HasAlpha()) {
     // The masked blend writes the shadow and the surface together.
     if (bShadow) return DD_OK;
@@ -640,6 +641,7 @@ HRESULT CDirSurf::DoBlt(bool bShadow, const RECT* pDstRect, CDirSurf* pSource, c
 
 HRESULT CDirSurf::DoBltFast(bool bShadow, int x, int y, CDirSurf* pSource, const RECT* pSrcRect, DWORD nTrans) {
   if (!pSource) return DDERR_INVALIDPARAMS;
+  if (bShadow && m_bDirect) return DD_OK;  // direct mode leaves the shadow alone
   if (pSource->HasAlpha()) {
     if (bShadow) return DD_OK;
     const RECT& sr = pSrcRect ? *pSrcRect : pSource->m_rect;
@@ -707,18 +709,10 @@ void CDirSurf::EndPutOffCopy(const qwin::TileMask* pKeep) {
   if (m_pSurface) m_pSurface->EndPutOffCopy(pKeep);
 }
 
-bool CDirSurf::EndPutOffCopyOnShadow(const qwin::TileMask* pKeep) {
-  if (!HasPutOffCopy() || !m_pShadow) return false;
-  m_pShadow->EndPutOffCopy(pKeep);
-  m_pSurface->DropPutOffCopy();
+bool CDirSurf::EndPutOffCopyOnSurface(const qwin::TileMask* pKeep) {
+  if (!HasPutOffCopy()) return false;
+  m_pSurface->EndPutOffCopy(pKeep);
   return true;
-}
-
-bool CDirSurf::CopyShadowTiles(const qwin::TileMask& tiles) {
-  if (!m_pShadow || !m_pSurface) return false;
-  const HRESULT hr = m_pSurface->CopyTilesFrom(m_pShadow, tiles);
-  if (hr == DDERR_SURFACELOST) OnLost();
-  return SUCCEEDED(hr);
 }
 
 void CDirSurf::AddChangesSince(uint64_t nStamp, qwin::TileMask& mask) const {

@@ -149,14 +149,9 @@ class CDirSurf {
   void EndPutOffCopy(const qwin::TileMask* pKeep);
   // Adds the tiles of the surface and of its shadow written after nStamp.
   void AddChangesSince(uint64_t nStamp, qwin::TileMask& mask) const;
-  // Only the shadow takes the put-off copy; the surface's is forgotten, to
-  // be brought level by CopyShadowTiles. False when either had none waiting.
-  bool EndPutOffCopyOnShadow(const qwin::TileMask* pKeep);
-  // While on, writes onto the shadow are not copied onto the surface one by
-  // one: CopyShadowTiles copies them together.
-  void SetShadowCopiesPutOff(bool b) { m_bShadowCopiesPutOff = b; }
-  // Copies the tiles set in tiles from the shadow onto the surface.
-  bool CopyShadowTiles(const qwin::TileMask& tiles);
+  // Only the surface takes the put-off copy now; the shadow's waits until
+  // the shadow is next used. False when either had none waiting.
+  bool EndPutOffCopyOnSurface(const qwin::TileMask* pKeep);
 
   // Software blits and colour effects.
   bool CreateEffectSurface();
@@ -223,7 +218,6 @@ class CDirSurf {
   IDirectDrawSurface* m_pShadow1 = nullptr;
   bool m_bDirect = false;
   bool m_bSavedDirect = false;
-  bool m_bShadowCopiesPutOff = false;
   DDSURFACEDESC m_desc = {};
   DDSURFACEDESC m_shadowDesc = {};
   DWORD m_nAttached = 0;

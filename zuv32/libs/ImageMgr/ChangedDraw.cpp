@@ -16,7 +16,14 @@ void DrawChangedSprites(CSpriteMgr& sprites, CImagePage& page, CDirSurf& backgro
   const bool planned = sprites.PlanChangedDraw(&page, keep);
   // Each memory of the page must show what the tile will.
   const bool waiting = surf->HasPutOffCopy();
-  IDirectDrawSurface3* const memories[2] = {surf->GetSurface(), surf->GetShadow()};
+  // The blends go straight onto the surface, the memory the flip shows, so a
+  // redrawn tile is restored once and copied no more. The shadow is left to
+  // take its put-off copy of the background when it is next used, unless a
+  // sprite draws onto the surface by itself.
+  const bool onSurface = planned && waiting && surf->GetShadow() && !sprites.AnyPlannedShown([](const CSprite& s) {
+    return (s.m_dwDrawFlags & DRAW_FLAG_OWN_BLT) || s.HasObjectFlags(OBJECT_FLAG_DIRECT_MODE);
+  });
+  IDirectDrawSurface3* const memories[2] = {surf->GetSurface(), onSurface ? nullptr : surf->GetShadow()};
   IDirectDrawSurface3* const sources[2] = {background.GetSurface(), background.GetShadow()};
   for (IDirectDrawSurface3* mem : memories) {
     uint64_t since = 0;
@@ -31,26 +38,19 @@ void DrawChangedSprites(CSpriteMgr& sprites, CImagePage& page, CDirSurf& backgro
       if (src) src->AddChangesSince(since, changed);
     sprites.KeepOnlyWhereShown(mem->MemoryId(), changed, keep);
   }
-  // The blends go onto the shadow alone, and its redrawn tiles are copied
-  // onto the surface once afterwards, unless a sprite draws onto the surface
-  // by itself.
-  const bool shadowFirst = planned && waiting && surf->GetShadow() && !sprites.AnyPlannedShown([](const CSprite& s) {
-    return (s.m_dwDrawFlags & DRAW_FLAG_OWN_BLT) || s.HasObjectFlags(OBJECT_FLAG_DIRECT_MODE);
-  }) && surf->EndPutOffCopyOnShadow(&keep);
-  if (!shadowFirst) surf->EndPutOffCopy(planned ? &keep : nullptr);
-  if (shadowFirst) {
-    surf->SetShadowCopiesPutOff(true);
+  if (onSurface && surf->EndPutOffCopyOnSurface(&keep)) {
+    surf->SetDirectMode(true);
     sprites.DrawChanged(&page, keep);
-    surf->SetShadowCopiesPutOff(false);
-    changed = keep;
-    changed.SetAll();
-    changed.Remove(keep);
-    surf->CopyShadowTiles(changed);
-  } else if (planned) {
-    sprites.DrawChanged(&page, keep);
-  } else {
-    sprites.Draw(&page);
+    surf->RestoreDirectMode();
+    sprites.RememberDrawnTiles(surf->GetSurface()->MemoryId());
+    sprites.ForgetDrawnTiles(surf->GetShadow()->MemoryId());
+    return;
   }
+  surf->EndPutOffCopy(planned ? &keep : nullptr);
+  if (planned)
+    sprites.DrawChanged(&page, keep);
+  else
+    sprites.Draw(&page);
   // What the tiles show is worth remembering only when nothing else drew
   // onto the pages since the last frame.
   if (!planned || !waiting) {
