@@ -96,15 +96,24 @@ class LiveGame {
     }
     return Screen() == name;
   }
-  // Clicks the centre of the enabled control posting the command, waiting
-  // up to nWaitMs for it to show.
+  // The centre of the enabled control posting the command.
+  bool FindCommand(int nCmd, int& x, int& y) {
+    for (const std::string& l : Query("buttons"))
+      if (IntField(l, "cmd") == nCmd && IntField(l, "enabled") == 1 && IntField(l, "hidden") == 0) {
+        x = IntField(l, "cx");
+        y = IntField(l, "cy");
+        return true;
+      }
+    return false;
+  }
+  // Clicks it, waiting up to nWaitMs for it to show.
   bool ClickCommand(int nCmd, int nWaitMs = 6000) {
+    int x = 0, y = 0;
     for (int t = 0; t <= nWaitMs; t += 250) {
-      for (const std::string& l : Query("buttons"))
-        if (IntField(l, "cmd") == nCmd && IntField(l, "enabled") == 1 && IntField(l, "hidden") == 0) {
-          Click(IntField(l, "cx"), IntField(l, "cy"));
-          return true;
-        }
+      if (FindCommand(nCmd, x, y)) {
+        Click(x, y);
+        return true;
+      }
       Wait(250);
     }
     return false;

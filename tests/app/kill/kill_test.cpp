@@ -184,4 +184,22 @@ TEST_F(Kill, AScoreNameOfAccentedLettersIsCutAtAWholeLetter) {
   EXPECT_EQ(Value("User0", "ScoreName"), fifteen);
 }
 
+// Shift held at a first start opens the start-up options, whose Play Game
+// writes their keys alone: no damaged file, nothing kept aside, nothing said.
+TEST_F(Kill, TheStartUpOptionsOfAFirstStartAreNoDamage) {
+  ASSERT_TRUE(game.Start(exe, dir));
+  game.Send("keydown SHIFT");
+  game.Wait(200);
+  game.Send("keyup SHIFT");
+  ASSERT_TRUE(game.WaitForScreen("TITLE", 15000));
+  game.Wait(1500);
+  for (const std::string& l : game.Query("state")) EXPECT_NE(l, "messagebox=1");
+  EXPECT_EQ(game.Finish(), 0);
+  const std::string err = TempDir::Read(dir.File("err.txt"));
+  EXPECT_NE(err.find("STARTUP_OPTIONS -> 1"), std::string::npos) << err;
+  EXPECT_EQ(err.find("Tessarine.ini is"), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(Ini() + ".damaged"));
+  EXPECT_EQ(Value("Misc", "NumUsers"), "1");
+}
+
 }  // namespace
