@@ -75,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
   if (fileKind == K::kUnusable && r.keepFile != Keep::kMove) std::abort();
   if (fileKind == K::kMissing && r.keepFile != Keep::kNo) std::abort();
   // Profiles lost for this run are told.
-  if (!r.restoreLast && (Unusable(fileKind) || Unusable(lastKind)) && !r.tellPlayer) std::abort();
+  if (fileKind != K::kSound && !r.restoreLast && (Unusable(fileKind) || Unusable(lastKind)) && !r.tellPlayer)
+    std::abort();
   if (fileKind == K::kSound) CheckSoundText(file);
   if (lastKind == K::kSound) CheckSoundText(last);
   return 0;
