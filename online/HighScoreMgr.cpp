@@ -46,6 +46,8 @@ EField ReadNumber(CLeaderBoardClient& c, int i, const char* sKey, int64_t nMin, 
 EField ReadText(CLeaderBoardClient& c, int i, const char* sKey, char* pOut, int nSize) {
   pOut[0] = 0;
   if (!c.GetReplyString(i, sKey, pOut, nSize) && !pOut[0]) return EField::Missing;
+  // A text cut to the buffer ends at a whole letter.
+  if (std::strlen(pOut) + 1 >= static_cast<size_t>(nSize)) pOut[QorUtf8WholeLength(pOut)] = 0;
   for (const char* p = pOut; *p; ++p)
     if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F) return EField::Bad;
   return EField::Read;
@@ -81,7 +83,7 @@ bool CHighScoreEntry::Set(const char* sName, int nCompletionTime, int nWorkersEm
   if (!sName || !*sName || nCompletionTime < 0 || nCompletionTime > kMaxScoreTimeMs || nWorkersEmployed < 0 ||
       nWorkersEmployed > kMaxScoreWorkers || nMaterialsUsed < 0 || nMaterialsUsed > kMaxScoreMaterials)
     return false;
-  QorCopyCut(name, sizeof name, sName);
+  QorCopyCutUtf8(name, sizeof name, sName);
   completiontime = nCompletionTime;
   workersemployed = nWorkersEmployed;
   materialsused = nMaterialsUsed;

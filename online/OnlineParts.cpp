@@ -79,4 +79,6 @@ void COnlineParts::SaveScoreTables(const std::string& sIniPath) {
   TermLocalScoreTables();
 }
 
+void COnlineParts::StoreScoreTables(const std::string& sIniPath) { SaveLocalScoreTables(sIniPath); }
+
 void InstallOnline() { SetEmailServerPost(&g_EmailPost); }

@@ -18,6 +18,7 @@ class COnlineParts : public CGameParts {
   void LoadScoreTables(const std::string& sIniPath) override;
   // Saves the local tables and releases them.
   void SaveScoreTables(const std::string& sIniPath) override;
+  void StoreScoreTables(const std::string& sIniPath) override;
 };
 
 // Gives the e-mail capture dialog its server post. Call once before WinMain.

@@ -51,6 +51,13 @@ bool FileExists(const std::string& path) {
   return !path.empty() && stat(path.c_str(), &st) == 0;
 }
 
+PathKind LookAtPath(const std::string& path) {
+  struct stat st;
+  if (path.empty() || lstat(path.c_str(), &st) != 0) return errno == ENOENT ? PathKind::kNothing : PathKind::kOther;
+  if (stat(path.c_str(), &st) != 0) return errno == ENOENT ? PathKind::kNothing : PathKind::kOther;
+  return S_ISREG(st.st_mode) ? PathKind::kFile : PathKind::kOther;
+}
+
 bool CreateFolder(const std::string& path) {
   if (path.empty()) return false;
   std::string p = path;
@@ -157,7 +164,10 @@ void KeepLastCopy(const std::string& target) {
       return;
     }
   }
-  if (!name.empty() && rename(name.c_str(), last.c_str()) != 0) unlink(name.c_str());
+  if (name.empty()) return;
+  // Between two names of one file (the last copy already is the target) the
+  // rename does nothing and the temporary name would stay.
+  if (rename(name.c_str(), last.c_str()) != 0 || access(name.c_str(), F_OK) == 0) unlink(name.c_str());
 }
 
 bool IsTempSuffix(const std::string& name, size_t at) {
@@ -169,6 +179,12 @@ bool IsTempSuffix(const std::string& name, size_t at) {
 }  // namespace
 
 std::string LastGoodCopyPath(const std::string& path) { return path + ".bak"; }
+
+bool RenamePath(const std::string& from, const std::string& to) {
+  if (from.empty() || to.empty() || rename(from.c_str(), to.c_str()) != 0) return false;
+  SyncFolder(FolderOf(to));
+  return true;
+}
 
 namespace {
 std::function<bool(const std::string&)> g_lastCopyGuard;

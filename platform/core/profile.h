@@ -44,6 +44,13 @@ std::string CommonAppDataFolder();
 // Full path of the running executable.
 std::string ExecutablePath();
 bool FileExists(const std::string& path);
+// What a path holds for a reader: nothing (also a link to nothing: a write
+// makes its target), a regular file, or something else (a folder, a link
+// loop, a device, a path that cannot be looked up).
+enum class PathKind { kNothing, kFile, kOther };
+PathKind LookAtPath(const std::string& path);
+// Renames the path itself (a link stays a link) and syncs its folder.
+bool RenamePath(const std::string& from, const std::string& to);
 bool CreateFolder(const std::string& path);  // with its parents
 
 // No settings or registry file the game writes comes near this size; a larger

@@ -446,6 +446,7 @@ bool CScoreNameState::OnCommand(int, int nId, LPARAM) {
           UpdateShownName();
           AddFinishedGameScore(m_sName);
           GetUserList().SetScoreName(m_sName);
+          GetUserList().MarkUnstored();  // the table reaches the file with the profile
         }
         if (GetGameMgr().GetOptions().bDisableWorldRecords) {
           Close(nId);

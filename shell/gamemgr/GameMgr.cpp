@@ -53,11 +53,19 @@
 #include "zuv32/libs/Zuv/Display.h"
 #include "zuv32/libs/Zuv/Engine.h"
 
+namespace {
+// How often the profiles are compared with the file, and how long a change
+// waits after the last write: a level result at once, the running counters
+// (earnings, tips) at most twice a minute.
+constexpr DWORD kProfileCheckMs = 100;
+constexpr DWORD kProfileMajorWaitMs = 250;
+constexpr DWORD kProfileMinorWaitMs = 30000;
+}  // namespace
+
 // ---- The static objects -------------------------------------------------------
 // Constructed in this order and destroyed in the reverse one: the application
 // first, so that its shut-down still finds the managers.
 namespace {
-
 CRezMgr g_RezMgr;
 CRezFileSource g_RezFileSource(&g_RezMgr);
 CQorInfo g_MainInfo;
@@ -402,7 +410,7 @@ void CGameMgr::LoadOptions() {
   m_bOptionsLoaded = true;
 }
 
-void CGameMgr::SaveOptions() {
+void CGameMgr::SaveOptions(bool bAtExit) {
   if (!m_bOptionsLoaded) return;
   const OptionsBuildParams build = OptionsBuildParamsOf(m_Build, m_sVersion, m_sProgramFolder);
   OptionsLiveState live;
@@ -413,7 +421,10 @@ void CGameMgr::SaveOptions() {
   m_Options.nMusicVolume = m_nMusicVolume;
   m_Options.nMusicTrack = GetMusicTrack();
   OptionsHooks hooks;
-  hooks.saveScoreTables = [](const std::string& sPath) { GetGameParts().SaveScoreTables(sPath); };
+  if (bAtExit)
+    hooks.saveScoreTables = [](const std::string& sPath) { GetGameParts().SaveScoreTables(sPath); };
+  else
+    hooks.saveScoreTables = [](const std::string& sPath) { GetGameParts().StoreScoreTables(sPath); };
   ::SaveOptions(GetSettingsPath(), build, m_Options, live, hooks);
 }
 
@@ -565,7 +576,7 @@ bool CGameMgr::Init(CAppWnd* pWnd, const char* sCommandLine) {
   // A damaged settings file gives way to its last good copy and is kept
   // beside it; no later write makes it the last good copy.
   std::string recoveryNote;
-  RecoverDamagedSettings(settings, &recoveryNote);
+  m_bTellSettingsLost = RecoverDamagedSettings(settings, &recoveryNote).tellPlayer;
   InstallSettingsLastCopyGuard(settings);
   // The settings file is read once for every step up to the profiles.
   auto settingsScope = std::make_unique<qwin::ProfileWriteBatch>(settings);
@@ -669,6 +680,9 @@ bool CGameMgr::Init(CAppWnd* pWnd, const char* sCommandLine) {
     users.EnsureCurrentUser();
   }
   settingsScope.reset();
+  // From here on the profiles reach the file when they change, not only at exit.
+  users.SetWriter([this] { return WriteProfiles(); });
+  m_nLastProfileWrite = GetTickCount() - kProfileMajorWaitMs;
   // Windowed or full screen, then the display and the audio.
   if (!CheckWindowMode()) return false;
   if (!InitDisplay()) return false;
@@ -731,6 +745,7 @@ void CGameMgr::Term() {
   SaveOptions();
   LogPrintf("Saving users...\n");
   CUserList& users = GetUserList();
+  users.SetWriter(nullptr);
   if (m_bUsersLoaded) {
     users.StoreCurrentUser();
     users.Save(GetSettingsPath().c_str(), users.GetCurrentUser().m_sGuid.c_str());
@@ -800,6 +815,37 @@ constexpr DWORD kIdleSweepMs = 1000;
 constexpr DWORD kIdlePictureMs = 10000;
 }  // namespace
 
+bool CGameMgr::WriteProfiles() {
+  if (!m_bUsersLoaded) return false;
+  m_nLastProfileWrite = GetTickCount();
+  qwin::ProfileWriteBatch batch(GetSettingsPath());
+  SaveOptions(false);
+  CUserList& users = GetUserList();
+  users.StoreCurrentUser();
+  users.Save(GetSettingsPath().c_str(), users.GetCurrentUser().m_sGuid.c_str());
+  if (batch.Commit()) return true;
+  users.MarkUnstored();
+  return false;
+}
+
+void CGameMgr::WriteChangedProfiles(DWORD nDelta) {
+  m_nProfileCheckMs += nDelta;
+  if (!m_bUsersLoaded || m_nProfileCheckMs < kProfileCheckMs) return;
+  m_nProfileCheckMs = 0;
+  const CUserList::Change change = GetUserList().UnstoredChange();
+  if (change == CUserList::Change::kNone) return;
+  const DWORD since = GetTickCount() - m_nLastProfileWrite;
+  if (since >= (change == CUserList::Change::kMajor ? kProfileMajorWaitMs : kProfileMinorWaitMs)) WriteProfiles();
+}
+
+void CGameMgr::TellSettingsLost() {
+  if (!m_bTellSettingsLost || g_StateMgr.GetCurrentType() != STATE_TITLE) return;
+  m_bTellSettingsLost = false;
+  LogPrintf("Telling the player that the settings file could not be used\n");
+  GameHooks& hooks = GetGameHooks();
+  if (hooks.showOkMessage) hooks.showOkMessage("ERROR_SETTINGSLOST", false, kCmdReplyNone);
+}
+
 bool CGameMgr::Frame() {
   Sleep(0);
   if (g_bDebugPause && g_bDebugSwitch) return true;
@@ -817,6 +863,8 @@ bool CGameMgr::Frame() {
   if (w && GetCursorPos(&pt) && ScreenToClient(w, &pt)) m_ptCursor = pt;
   if (CState* s = g_StateMgr.GetCurrentState()) s->Frame();
   if (CSoundDevice* dev = g_Engine.GetSoundDevice()) dev->UpdateEffects();
+  WriteChangedProfiles(delta);
+  TellSettingsLost();
   // Once a second, archive pictures not drawn for a while give their pixels
   // back (they are decoded again when next drawn), and the archives' pages
   // read since leave memory.

@@ -143,7 +143,11 @@ class CGameMgr : public CGameMgrBase {
   bool DetectChannelId();
   int ShowSystemMessageBox(const char* sTextKey, const char* sTitleKey, HWND hOwner, UINT nType);
   void LoadOptions();
-  void SaveOptions();
+  // At exit the score tables are released once written.
+  void SaveOptions(bool bAtExit = true);
+  // The options, score tables and profiles written to the settings file now,
+  // as the exit writes them; true when written.
+  bool WriteProfiles();
   bool LoadGame();
 
   // Program-wide values.
@@ -233,6 +237,13 @@ class CGameMgr : public CGameMgrBase {
   bool m_bOptionsLoaded = false;
   bool m_bUsersLoaded = false;
   bool m_bSurveyOpened = false;
+  DWORD m_nLastProfileWrite = 0;  // tick of the last write of the profiles
+  DWORD m_nProfileCheckMs = 0;    // frame time since the profiles were last compared
+  // The settings file could not be used: the player is told once the title shows.
+  bool m_bTellSettingsLost = false;
+
+  void WriteChangedProfiles(DWORD nDelta);
+  void TellSettingsLost();
 };
 
 // ---- The main window and the application ----

@@ -19,6 +19,8 @@ class CGameParts {
   virtual void ClearLocalHighScores() {}
   virtual void LoadScoreTables(const std::string& /*sIniPath*/) {}
   virtual void SaveScoreTables(const std::string& /*sIniPath*/) {}
+  // Written while the game runs: the tables stay loaded.
+  virtual void StoreScoreTables(const std::string& /*sIniPath*/) {}
   // The house types' texts, once the text system is up.
   virtual void InitHouseData() {}
   virtual void ShowOptionsDialog(bool /*bDim*/) {}

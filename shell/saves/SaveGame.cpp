@@ -61,6 +61,8 @@ bool CSaveFile::SaveGame(bool bReady, CUserList& users) {
   int nMode = GetGameMode();
   std::string path;
   if (!users.GetCurrentUser().GetSaveFileName(path, nMode)) return false;
+  // The profile the file is named after reaches the settings file first.
+  if (!users.WriteUnstored()) LogPrintf("WARNING - The profile of the save is not in the settings file yet\n");
   return SaveToFile(path, nMode);
 }
 

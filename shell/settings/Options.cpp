@@ -10,6 +10,7 @@
 #include "platform/core/profile.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/log/LogSystem.h"
+#include "zuv32/libs/Util/QorStrings.h"
 
 namespace {
 const char* TF(bool b) { return b ? "true" : "false"; }
@@ -108,11 +109,11 @@ bool ReadIniFlag(const char* sSection, const char* sKey, bool bDefault, const ch
 }
 
 std::string ReadIniText(const char* sSection, const char* sKey, const char* sDefault, size_t nMax, const char* sPath) {
-  std::string buf(nMax + 1, '\0');
-  DWORD n = GetPrivateProfileString(sSection, sKey, sDefault, buf.data(), static_cast<DWORD>(nMax + 1), sPath);
-  if (n > nMax) n = static_cast<DWORD>(nMax);
+  // One byte more than kept tells whether the value was cut.
+  std::string buf(nMax + 2, '\0');
+  DWORD n = GetPrivateProfileString(sSection, sKey, sDefault, buf.data(), static_cast<DWORD>(nMax + 2), sPath);
   buf.resize(std::strlen(buf.c_str()) < n ? std::strlen(buf.c_str()) : n);
-  return buf;
+  return QorCutUtf8(buf, nMax);
 }
 
 bool RegWriteUserString(const char* sValueName, const char* sKeyPath, const char* sText) {

@@ -11,13 +11,39 @@ bool IsOwnDataFileName(const std::string& sName);
 int RemoveStaleWriteFiles(const std::string& sDataFolder);
 
 // "<settings>.damaged", or with a number after it when that name is taken:
-// where a damaged settings file is kept.
+// where an unusable settings file (or last copy) is kept.
 std::string DamagedCopyPath(const std::string& sSettingsPath);
-// At start: a settings file that is damaged (unreadable, cut, or a profile
-// without its GUID) while its last good copy is sound is kept under
-// DamagedCopyPath and the last good copy takes its place. True when that
-// happened; *pNote (when given) gets a line for the log either way.
-bool RecoverDamagedSettings(const std::string& sSettingsPath, std::string* pNote = nullptr);
-// The guard of the settings file's writes: a damaged file never becomes the
-// last good copy while that copy is sound; it is kept under DamagedCopyPath.
+
+// What one of the two files (the settings file, its last good copy) holds.
+enum class SettingsFileKind {
+  kMissing,     // nothing there
+  kSound,       // the profiles as the game writes them
+  kNoProfiles,  // ended lines and no trace of a profile (start-up options only)
+  kDamaged,     // readable, with the profiles cut or changed
+  kUnusable,    // a folder, a link loop, too large or not readable
+};
+SettingsFileKind ClassifySettingsText(const std::string& sText);
+// The file's kind; a readable file's bytes in sText.
+SettingsFileKind LookAtSettingsFile(const std::string& sPath, std::string& sText);
+
+// What the start does with the two files.
+struct SettingsRepair {
+  enum class Keep { kNo, kCopy, kMove };
+  Keep keepFile = Keep::kNo;  // the settings file kept under DamagedCopyPath
+  bool restoreLast = false;   // the last good copy takes its place
+  bool keepLast = false;      // the last good copy, unusable too, is moved aside
+  bool tellPlayer = false;    // the profiles are lost for this run
+  bool operator==(const SettingsRepair&) const = default;
+};
+SettingsRepair DecideSettingsRepair(SettingsFileKind file, SettingsFileKind last);
+
+// At start: an unusable settings file (missing, a folder, a link loop, too
+// large, damaged) gives way to its sound last good copy and is kept under
+// DamagedCopyPath; without a sound copy it is kept aside (a damaged one is
+// still read for what it holds) and tellPlayer is set. *pNote (when given)
+// gets a line for the log when anything was wrong.
+SettingsRepair RecoverDamagedSettings(const std::string& sSettingsPath, std::string* pNote = nullptr);
+// The guard of the settings file's writes: a file that is not sound never
+// becomes the last good copy while that copy is sound; it is kept under
+// DamagedCopyPath.
 void InstallSettingsLastCopyGuard(const std::string& sSettingsPath);

@@ -1,8 +1,10 @@
 #include "shell/users/UserList.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "platform/core/profile.h"
 #include "shell/gameutil/GameUtil.h"
@@ -57,8 +59,8 @@ bool CUser::Create(const char* sName) {
   if (!sName) return false;
   Clear();
   std::string name(sName);
-  m_sName = name.substr(0, kMaxName);
-  m_sScoreName = name.substr(0, kMaxScoreName);
+  m_sName = QorCutUtf8(name, kMaxName);
+  m_sScoreName = QorCutUtf8(name, kMaxScoreName);
   m_sSubmitName = m_sScoreName;
   MakeGuidString(m_sGuid, true);
   return true;
@@ -128,6 +130,39 @@ bool CUser::Load(const char* sSection, const char* sPath) {
   LoadFlags("Upgrade%i", m_bUpgrade, kNumUpgrades, s, sPath);
   LoadInts("CasualLevelStatus%i", m_nCasualLevelStatus, kNumCasualLevels, 0, 3, s, sPath);
   return true;
+}
+
+const std::vector<std::string>& CUser::KeyNames() {
+  static const std::vector<std::string> s_Keys = [] {
+    std::vector<std::string> k = {"Name",
+                                  "ScoreName",
+                                  "SubmitName",
+                                  "Guid",
+                                  "NumPlays",
+                                  "DisableTips",
+                                  "MusicMute",
+                                  "DidSaveGameWarning",
+                                  "DidFinishedGame",
+                                  "DidFinishedGamePerfect",
+                                  "CareerEarnings"};
+    auto add = [&](const char* sFormat, int nCount) {
+      char key[40];
+      for (int i = 0; i < nCount; ++i) {
+        std::snprintf(key, sizeof key, sFormat, i);
+        k.push_back(key);
+      }
+    };
+    add("Tip%i", kNumTips);
+    add("LevelStatus%i", kNumLevels);
+    add("LevelNumPlays%i", kNumLevels);
+    add("LevelBestTime%i", kNumLevels);
+    add("CityGift%i", kNumCityGifts);
+    add("HouseConstructed%i", kNumHouseTypes);
+    add("Upgrade%i", kNumUpgrades);
+    add("CasualLevelStatus%i", kNumCasualLevels);
+    return k;
+  }();
+  return s_Keys;
 }
 
 bool CUser::IsSafeGuid(const std::string& sGuid) {
@@ -307,11 +342,17 @@ int CUserList::Save(const char* sPath, const char* sDefaultGuid, bool* pbWritten
   const bool bWritten = batch.Commit();
   if (!bWritten) LogPrintf("WARNING - Unable to write the settings file %s\n", sPath);
   if (pbWritten) *pbWritten = bWritten;
+  if (bWritten) {
+    m_bForceUnstored = false;
+    m_Stored = Current();
+    m_Stored.sDefaultGuid = sDefaultGuid ? sDefaultGuid : "None";
+  }
   return m_nCount;
 }
 
 int CUserList::Load(const char* sPath) {
   Reset();
+  m_bForceUnstored = false;
   m_CurrentUser.Clear();
   if (!sPath) return 0;
   qwin::ProfileWriteBatch cache(sPath);  // one read of the file for all the keys
@@ -322,6 +363,7 @@ int CUserList::Load(const char* sPath) {
   // one, and so is a named section below the count (a lost GUID is made
   // anew). Empty slots add nothing.
   char section[16];
+  bool bNewGuid[kMaxUsers] = {};
   for (int i = 0; i < kMaxUsers; ++i) {
     std::snprintf(section, sizeof section, "User%i", i);
     CUser& u = m_Users[m_nCount];
@@ -330,15 +372,34 @@ int CUserList::Load(const char* sPath) {
       u.Clear();
       continue;
     }
-    if (u.m_sGuid.empty()) MakeGuidString(u.m_sGuid, true);
+    if (u.m_sGuid.empty()) {
+      MakeGuidString(u.m_sGuid, true);
+      bNewGuid[m_nCount] = true;
+    }
     ++m_nCount;
   }
   std::string def = ReadIniText("Misc", "DefaultUserGuid", "None", 80, sPath);
   if (!def.empty()) {
     if (CUser* p = FindByGuid(def.c_str())) m_CurrentUser.CopyFrom(*p);
   }
+  // What the file holds: a GUID made anew is not there yet.
+  m_Stored = Current();
+  m_Stored.sDefaultGuid = def;
+  for (int i = 0; i < m_nCount; ++i)
+    if (bNewGuid[i]) m_Stored.users[i].m_sGuid.clear();
   return m_nCount;
 }
+
+namespace {
+// "-" and decimal digits, as WriteIniInt and WriteIniInt64 write them.
+bool IsIntegerText(const std::string& s) {
+  size_t i = !s.empty() && s[0] == '-' ? 1 : 0;
+  if (i == s.size()) return false;
+  for (; i < s.size(); ++i)
+    if (s[i] < '0' || s[i] > '9') return false;
+  return true;
+}
+}  // namespace
 
 bool CUserList::IsSoundSettingsText(const std::string& sText) {
   // Every write ends each of its lines; a cut one does not.
@@ -348,12 +409,14 @@ bool CUserList::IsSoundSettingsText(const std::string& sText) {
   if (count.size() != 1 || count[0] < '0' || count[0] > '0' + kMaxUsers) return false;
   if (!text.Has("Misc", "DefaultUserGuid")) return false;
   const int n = count[0] - '0';
-  char section[16], last[40];
-  std::snprintf(last, sizeof last, "CasualLevelStatus%i", CUser::kNumCasualLevels - 1);
+  const std::vector<std::string>& keys = CUser::KeyNames();
+  char section[16];
   for (int i = 0; i < kMaxUsers; ++i) {
     std::snprintf(section, sizeof section, "User%i", i);
-    // CUser::Save writes this key last.
-    if (!text.Has(section, "Guid") || !text.Has(section, last)) return false;
+    for (size_t k = 0; k < keys.size(); ++k) {
+      if (!text.Has(section, keys[k].c_str())) return false;
+      if (k >= CUser::kNumTextKeys && !IsIntegerText(text.Get(section, keys[k].c_str()))) return false;
+    }
     if (i < n && (text.Get(section, "Name").empty() || !CUser::IsSafeGuid(text.Get(section, "Guid")))) return false;
   }
   return true;
@@ -361,9 +424,9 @@ bool CUserList::IsSoundSettingsText(const std::string& sText) {
 
 void CUserList::CreateFirstUser() {
   std::string name = m_fnPlatformUserName ? m_fnPlatformUserName() : std::string();
-  name = name.substr(0, CUser::kMaxName);
+  name = QorCutUtf8(name, CUser::kMaxName);
   bool bGuest = name.empty();
-  if (bGuest) name = (m_fnGuestName ? m_fnGuestName() : std::string("Guest")).substr(0, 26);
+  if (bGuest) name = QorCutUtf8(m_fnGuestName ? m_fnGuestName() : std::string("Guest"), 26);
   if (name.empty()) name = "Guest";
   if (!AddUser(name.c_str(), true)) return;
   if (bGuest) m_Users[m_nCount - 1].m_sScoreName.clear();
@@ -387,9 +450,37 @@ bool CUserList::StoreCurrentUser() {
   return true;
 }
 
+CUserList::Snapshot CUserList::Current() const {
+  Snapshot s;
+  s.nCount = m_nCount;
+  for (int i = 0; i < m_nCount; ++i) {
+    s.users[i] = m_Users[i];
+    if (!m_CurrentUser.m_sGuid.empty() && m_Users[i].m_sGuid == m_CurrentUser.m_sGuid) s.users[i] = m_CurrentUser;
+  }
+  s.sDefaultGuid = m_CurrentUser.m_sGuid.empty() ? std::string("None") : m_CurrentUser.m_sGuid;
+  return s;
+}
+
+CUserList::Change CUserList::UnstoredChange() const {
+  if (m_bForceUnstored) return Change::kMajor;
+  Snapshot now = Current();
+  if (now == m_Stored) return Change::kNone;
+  // The counters a level moves all the time wait for a later write.
+  for (int i = 0; i < kMaxUsers; ++i) {
+    now.users[i].m_nCareerEarnings = m_Stored.users[i].m_nCareerEarnings;
+    std::copy(std::begin(m_Stored.users[i].m_nTip), std::end(m_Stored.users[i].m_nTip), now.users[i].m_nTip);
+  }
+  return now == m_Stored ? Change::kMinor : Change::kMajor;
+}
+
+bool CUserList::WriteUnstored() {
+  if (UnstoredChange() == Change::kNone) return true;
+  return m_fnWriter && m_fnWriter();
+}
+
 void CUserList::SetScoreName(const char* sName) {
   EnsureCurrentUser();
-  m_CurrentUser.m_sScoreName = std::string(sName ? sName : "").substr(0, CUser::kMaxScoreName);
+  m_CurrentUser.m_sScoreName = QorCutUtf8(sName ? sName : "", CUser::kMaxScoreName);
 }
 
 std::string CUserList::GetScoreName() {

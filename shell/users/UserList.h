@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class CUser {
  public:
@@ -24,11 +25,16 @@ class CUser {
   bool Save(const char* sSection, const char* sPath) const;
   bool Load(const char* sSection, const char* sPath);
   void CopyFrom(const CUser& other) { *this = other; }
+  bool operator==(const CUser&) const = default;
 
   // The save file of this profile for game mode 0 (career) or 1 (casual).
   // Refused unless the GUID is made of hex digits, braces and "-" only.
   bool GetSaveFileName(std::string& sOut, int nMode) const;
   static bool IsSafeGuid(const std::string& sGuid);
+  // Every key Save writes, in its order; the first four hold texts, the
+  // others integers.
+  static const std::vector<std::string>& KeyNames();
+  static constexpr size_t kNumTextKeys = 4;
 
   void ClearTips();
   int GetLevelStatus(int nLevel) const;
@@ -86,12 +92,27 @@ class CUserList {
   int Save(const char* sPath, const char* sDefaultGuid, bool* pbWritten = nullptr);
   int Load(const char* sPath);
   // Whether a settings text holds the profiles as Save leaves them: the
-  // last line ended, the count readable, every slot's section through its
-  // last key, and a name and a usable GUID in each slot below the count.
+  // last line ended, the count readable, every key of every slot's section
+  // there (integers as decimal numbers), and a name and a usable GUID in
+  // each slot below the count.
   static bool IsSoundSettingsText(const std::string& sText);
   void EnsureCurrentUser();
   // Copies the current user back into the slot with its GUID.
   bool StoreCurrentUser();
+
+  // Changes not yet in the settings file, against what the last Load read
+  // or the last Save wrote (the current user counted in its slot): minor
+  // when only the running counters (earnings, tips) moved.
+  enum class Change { kNone, kMinor, kMajor };
+  Change UnstoredChange() const;
+  // The function that writes the settings file (the game manager's); a save,
+  // whose file is named after its profile, asks it first. Returns whether
+  // nothing is left unstored.
+  void SetWriter(std::function<bool()> fn) { m_fnWriter = std::move(fn); }
+  bool WriteUnstored();
+  // Something else the settings file holds changed (a score table): the
+  // next check finds a major change.
+  void MarkUnstored() { m_bForceUnstored = true; }
 
   CUser& GetCurrentUser() { return m_CurrentUser; }
   void SetScoreName(const char* sName);
@@ -104,12 +125,22 @@ class CUserList {
 
  private:
   void CreateFirstUser();
+  struct Snapshot {
+    int nCount = 0;
+    CUser users[kMaxUsers];
+    std::string sDefaultGuid;
+    bool operator==(const Snapshot&) const = default;
+  };
+  Snapshot Current() const;
 
   CUser m_Users[kMaxUsers];
   int m_nCount = 0;
   CUser m_CurrentUser;
   std::function<std::string()> m_fnPlatformUserName;
   std::function<std::string()> m_fnGuestName;
+  std::function<bool()> m_fnWriter;
+  Snapshot m_Stored;
+  bool m_bForceUnstored = false;
 };
 
 // The game's one profile list with its current user.

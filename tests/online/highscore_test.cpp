@@ -241,6 +241,29 @@ TEST_F(HighScoreTest, FetchFillsTheTableAndAFailedFetchEmptiesIt) {
   EXPECT_EQ(daily.GetCount(), 0);
 }
 
+// Names longer than an entry's 31 bytes, from the player or the service,
+// keep whole letters: sixteen accented ones become fifteen.
+TEST_F(HighScoreTest, NamesAreCutAtAWholeLetter) {
+  std::string sixteen;
+  for (int i = 0; i < 16; ++i) sixteen += "\xC3\xA9";
+  const std::string fifteen = sixteen.substr(0, 30);
+  ASSERT_TRUE(Add(m_Table, sixteen.c_str(), 500));
+  EXPECT_EQ(std::string(m_Table.GetEntry(0)->name), fifteen);
+  std::string escaped;  // the service's escapes of each byte
+  for (int i = 0; i < 16; ++i) escaped += "\\303\\251";
+  Serve("lb.test", [&](const qwin::LocalHttpRequest&) {
+    return qwin::LocalHttpReply{200, "retval=ok&name[1]=" + escaped + "&completiontime[1]=9000"};
+  });
+  CHighScoreMgr daily;
+  ASSERT_TRUE(daily.Init("casual_1_daily", 0, 20));
+  ASSERT_TRUE(daily.BeginGetEntriesFromServer());
+  int st = 1;
+  WaitUntil([&] { return (st = daily.PollServer()) != 1; }, 15000);
+  EXPECT_EQ(st, 2);
+  ASSERT_EQ(daily.GetCount(), 1);
+  EXPECT_EQ(std::string(daily.GetEntry(0)->name), fifteen);
+}
+
 // A stored table that cannot be deciphered is left on disk as it is; the
 // table in memory starts empty, and only a new score of this run replaces it.
 TEST_F(HighScoreTest, AnUnreadableStoredTableIsLeftOnDisk) {

@@ -81,6 +81,73 @@ class LiveGame {
       if (l.rfind(word + " ", 0) == 0 || l == word) return l;
     return "";
   }
+  // The current screen's name, and the play sub-state (-1 without one).
+  std::string Screen() { return Field(Line("state", "screen"), "name"); }
+  int PlaySub() {
+    for (const std::string& l : Query("state"))
+      if (l.rfind("playsub=", 0) == 0) return std::atoi(l.c_str() + 8);
+    return -1;
+  }
+  // Runs until the screen is the named one (at most nMs); true when it came.
+  bool WaitForScreen(const std::string& name, int nMs) {
+    for (int t = 0; t < nMs; t += 250) {
+      if (Screen() == name) return true;
+      Wait(250);
+    }
+    return Screen() == name;
+  }
+  // The centre of the enabled control posting the command.
+  bool FindCommand(int nCmd, int& x, int& y) {
+    for (const std::string& l : Query("buttons"))
+      if (IntField(l, "cmd") == nCmd && IntField(l, "enabled") == 1 && IntField(l, "hidden") == 0) {
+        x = IntField(l, "cx");
+        y = IntField(l, "cy");
+        return true;
+      }
+    return false;
+  }
+  // Clicks it, waiting up to nWaitMs for it to show.
+  bool ClickCommand(int nCmd, int nWaitMs = 6000) {
+    int x = 0, y = 0;
+    for (int t = 0; t <= nWaitMs; t += 250) {
+      if (FindCommand(nCmd, x, y)) {
+        Click(x, y);
+        return true;
+      }
+      Wait(250);
+    }
+    return false;
+  }
+  // Waits for a sign of the kind and clicks its first button until the sign
+  // takes the click (it is no longer busy).
+  bool ClickSign(int nKind, int nMs = 20000) {
+    bool clicked = false;
+    for (int t = 0; t < nMs; t += 500) {
+      const std::vector<std::string> sign = Query("sign");
+      const bool shown = !sign.empty() && IntField(sign[0], "kind") == nKind;
+      if (shown && IntField(sign[0], "busy") == 0) return clicked;
+      if (!shown && clicked) return true;
+      for (size_t i = 1; shown && i < sign.size(); ++i)
+        if (sign[i].rfind("button ", 0) == 0 && IntField(sign[i], "enabled") == 1) {
+          Click(IntField(sign[i], "cx"), IntField(sign[i], "cy"));
+          clicked = true;
+          break;
+        }
+      Wait(500);
+    }
+    return false;
+  }
+  // Ends the game as a crash does: nothing of its own shut-down runs.
+  void Kill() {
+    if (m_pid > 0) {
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
+      m_pid = -1;
+    }
+    if (m_to) std::fclose(m_to);
+    if (m_from) std::fclose(m_from);
+    m_to = m_from = nullptr;
+  }
   int Finish() {
     if (m_to) {
       Send("quit");

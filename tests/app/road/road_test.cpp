@@ -38,61 +38,13 @@ class Road : public ::testing::Test {
     const fs::path p = dir.Path() / name;
     if (fs::exists(p)) fs::copy_file(p, ShotPath("road/" + name), fs::copy_options::overwrite_existing);
   }
-  std::string Screen() { return Field(game.Line("state", "screen"), "name"); }
-  int PlaySub() {
-    for (const std::string& l : game.Query("state"))
-      if (l.rfind("playsub=", 0) == 0) return std::atoi(l.c_str() + 8);
-    return -1;
-  }
+  std::string Screen() { return game.Screen(); }
+  int PlaySub() { return game.PlaySub(); }
   int PlayLevel() { return IntField(game.Line("state", "play"), "level"); }
-  // Runs until the screen is the named one (at most nMs); true when it came.
-  bool WaitForScreen(const std::string& name, int nMs) {
-    for (int t = 0; t < nMs; t += 250) {
-      if (Screen() == name) return true;
-      game.Wait(250);
-    }
-    return Screen() == name;
-  }
-  // The enabled control posting the command: its centre.
-  bool FindCommand(int nCmd, int& x, int& y) {
-    for (const std::string& l : game.Query("buttons"))
-      if (IntField(l, "cmd") == nCmd && IntField(l, "enabled") == 1 && IntField(l, "hidden") == 0) {
-        x = IntField(l, "cx");
-        y = IntField(l, "cy");
-        return true;
-      }
-    return false;
-  }
-  bool ClickCommand(int nCmd, int nWaitMs = 6000) {
-    int x = 0, y = 0;
-    for (int t = 0; t <= nWaitMs; t += 250) {
-      if (FindCommand(nCmd, x, y)) {
-        game.Click(x, y);
-        return true;
-      }
-      game.Wait(250);
-    }
-    return false;
-  }
-  // Waits for a sign of the kind and clicks its first button until the sign
-  // takes the click (it is no longer busy).
-  bool ClickSign(int nKind, int nMs = 20000) {
-    bool clicked = false;
-    for (int t = 0; t < nMs; t += 500) {
-      const std::vector<std::string> sign = game.Query("sign");
-      const bool shown = !sign.empty() && IntField(sign[0], "kind") == nKind;
-      if (shown && IntField(sign[0], "busy") == 0) return clicked;
-      if (!shown && clicked) return true;
-      for (size_t i = 1; shown && i < sign.size(); ++i)
-        if (sign[i].rfind("button ", 0) == 0 && IntField(sign[i], "enabled") == 1) {
-          game.Click(IntField(sign[i], "cx"), IntField(sign[i], "cy"));
-          clicked = true;
-          break;
-        }
-      game.Wait(500);
-    }
-    return false;
-  }
+  bool WaitForScreen(const std::string& name, int nMs) { return game.WaitForScreen(name, nMs); }
+  bool FindCommand(int nCmd, int& x, int& y) { return game.FindCommand(nCmd, x, y); }
+  bool ClickCommand(int nCmd, int nWaitMs = 6000) { return game.ClickCommand(nCmd, nWaitMs); }
+  bool ClickSign(int nKind, int nMs = 20000) { return game.ClickSign(nKind, nMs); }
   // From the intro sign up to the pass sign by the developer pass; then its Continue.
   void PassLevel(int nLevel) {
     ASSERT_TRUE(ClickSign(1)) << "level " << nLevel << "'s intro sign";

@@ -95,6 +95,37 @@ TEST_F(ProfileFiles, EachWriteKeepsTheFileItReplaces) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"t.ini", "t.ini.bak"}));
 }
 
+// The file and its last copy as two names of one file (as a kill can leave
+// them): the write keeps the old file as the copy and leaves nothing else.
+TEST_F(ProfileFiles, AFileHardLinkedToItsLastCopyIsReplacedCleanly) {
+  const std::string last = qwin::LastGoodCopyPath(ini);
+  Put(ini, "[A]\nk=1\n");
+  ASSERT_EQ(link(ini.c_str(), last.c_str()), 0);
+  ASSERT_TRUE(WritePrivateProfileString("A", "k", "2", ini.c_str()));
+  EXPECT_EQ(Read(ini), "[A]\nk=2\n");
+  EXPECT_EQ(Read(last), "[A]\nk=1\n");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"t.ini", "t.ini.bak"}));
+}
+
+// What a path holds, and a rename that moves a link itself.
+TEST_F(ProfileFiles, APathIsNothingAFileOrSomethingElse) {
+  Put(ini, "x");
+  fs::create_directory(dir + "/folder");
+  fs::create_symlink("loop", dir + "/loop");
+  fs::create_symlink("nowhere", dir + "/dangling");
+  fs::create_symlink("t.ini", dir + "/good");
+  EXPECT_EQ(qwin::LookAtPath(ini), qwin::PathKind::kFile);
+  EXPECT_EQ(qwin::LookAtPath(dir + "/good"), qwin::PathKind::kFile);
+  EXPECT_EQ(qwin::LookAtPath(dir + "/none"), qwin::PathKind::kNothing);
+  EXPECT_EQ(qwin::LookAtPath(dir + "/dangling"), qwin::PathKind::kNothing);
+  EXPECT_EQ(qwin::LookAtPath(dir + "/folder"), qwin::PathKind::kOther);
+  EXPECT_EQ(qwin::LookAtPath(dir + "/loop"), qwin::PathKind::kOther);
+  ASSERT_TRUE(qwin::RenamePath(dir + "/loop", dir + "/aside"));
+  EXPECT_TRUE(fs::is_symlink(dir + "/aside"));
+  EXPECT_EQ(qwin::LookAtPath(dir + "/loop"), qwin::PathKind::kNothing);
+  EXPECT_FALSE(qwin::RenamePath(dir + "/none", dir + "/aside2"));
+}
+
 // The guard is asked between the temporary file's write and its rename: a
 // start that cleans up leftovers in that moment finds it still locked.
 TEST_F(ProfileFiles, TheLastCopyGuardDecidesAndTheTemporaryFileStaysLockedToTheRename) {

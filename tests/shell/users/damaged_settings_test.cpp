@@ -61,7 +61,7 @@ class DamagedSettingsAtStart : public StartupFixture {
     EXPECT_EQ(TempDir::Read(Last()), last) << what;
     EXPECT_TRUE(CUserList::IsSoundSettingsText(TempDir::Read(Ini()))) << what;
     bool found = false;
-    for (const std::string& l : Log()) found = found || l.find("was damaged: kept as") != std::string::npos;
+    for (const std::string& l : Log()) found = found || l.find("its last copy took its place") != std::string::npos;
     EXPECT_TRUE(found) << what;
   }
 
@@ -130,20 +130,63 @@ TEST_F(DamagedSettingsAtStart, AFileDamagedDuringTheRunNeverBecomesTheLastCopy) 
   EXPECT_EQ(DamagedCopyPath(Ini()), Ini() + ".damaged2");
 }
 
-// Without a sound last copy the file is read as it is (as much of it as can
-// be) and nothing is kept aside.
-TEST_F(DamagedSettingsAtStart, WithoutASoundLastCopyTheFileIsReadAsItIs) {
+// Without a sound last copy a damaged file is read for what it holds, a
+// copy of it is kept aside, and the player is told.
+TEST_F(DamagedSettingsAtStart, WithoutASoundLastCopyTheFileIsReadAndKeptAndThePlayerTold) {
   MakeSoundFiles();
-  std::string text = good.substr(0, good.find("[User2]"));
+  std::string text = good.substr(0, good.find("[User2]") + 3);
   TempDir::Write(Ini(), text);
   TempDir::Write(Last(), text);
   int count = -1;
   ASSERT_TRUE(RunStartAndStop([&] { count = GetUserList().GetCount(); }));
   EXPECT_EQ(count, 2);
-  EXPECT_FALSE(qwin::FileExists(Ini() + ".damaged"));
+  EXPECT_EQ(TempDir::Read(Ini() + ".damaged"), text);
+  // The unusable last copy went aside too; the exit's file is sound.
+  EXPECT_EQ(TempDir::Read(Ini() + ".damaged2"), text);
+  EXPECT_TRUE(CUserList::IsSoundSettingsText(TempDir::Read(Ini())));
   bool warned = false;
   for (const std::string& l : Log()) warned = warned || l.find("has no sound last copy") != std::string::npos;
   EXPECT_TRUE(warned);
+  // The next start finds nothing wrong.
+  ASSERT_TRUE(RunStartAndStop([&] { count = GetUserList().GetCount(); }));
+  EXPECT_EQ(count, 2);
+  EXPECT_FALSE(qwin::FileExists(Ini() + ".damaged3"));
+}
+
+// One byte changed in any key of a profile section: the file is damaged.
+TEST(SettingsDamageCheck, KnowsEveryKeyOfAProfileSection) {
+  CUserList users;
+  users.SetPlatformUserNameSource([] { return std::string("ann"); });
+  users.EnsureCurrentUser();
+  std::string good;
+  {
+    qwin::ProfileWriteBatch batch("/nonexistent/damage_check/Tessarine.ini", "");
+    users.Save("/nonexistent/damage_check/Tessarine.ini", users.GetCurrentUser().m_sGuid.c_str());
+    good = batch.PendingText();
+    batch.Discard();
+  }
+  ASSERT_TRUE(CUserList::IsSoundSettingsText(good));
+  ASSERT_EQ(ClassifySettingsText(good), SettingsFileKind::kSound);
+  const size_t from = good.find("[User1]");
+  ASSERT_NE(from, std::string::npos);
+  const std::vector<std::string>& keys = CUser::KeyNames();
+  for (size_t k = 0; k < keys.size(); ++k) {
+    const std::string& key = keys[k];
+    const size_t at = good.find("\n" + key + "=", from);
+    ASSERT_NE(at, std::string::npos) << key;
+    std::string text = good;
+    text[at + 1 + key.size() / 2] ^= 0x01;
+    EXPECT_EQ(ClassifySettingsText(text), SettingsFileKind::kDamaged) << key;
+    if (k >= CUser::kNumTextKeys) {
+      std::string value = good;
+      value.insert(at + 1 + key.size() + 1, "x");
+      EXPECT_EQ(ClassifySettingsText(value), SettingsFileKind::kDamaged) << key << " value";
+    }
+  }
+  // The options' sections alone hold no profile: not damaged.
+  EXPECT_EQ(ClassifySettingsText("[Display]\r\nFullScreen=0\r\n"), SettingsFileKind::kNoProfiles);
+  EXPECT_EQ(ClassifySettingsText(""), SettingsFileKind::kDamaged);
+  EXPECT_EQ(ClassifySettingsText("[Display]\r\nFullScreen=0"), SettingsFileKind::kDamaged);
 }
 
 }  // namespace

@@ -251,4 +251,74 @@ TEST_F(Users, UnknownDefaultGuidFallsBackToSlotZeroWithoutScoreName) {
   EXPECT_EQ(back.GetUser(0)->m_sScoreName, back.GetScoreName());
 }
 
+// What the file lacks: none after a load or a save; a level's result, a new
+// or deleted profile at once (major); the running counters later (minor).
+TEST_F(Users, ChangesNotInTheFileAreMajorOrMinor) {
+  list.EnsureCurrentUser();
+  EXPECT_EQ(list.UnstoredChange(), CUserList::Change::kMajor) << "a new profile";
+  int writes = 0;
+  list.SetWriter([&] {
+    ++writes;
+    list.StoreCurrentUser();
+    bool written = false;
+    list.Save(Ini().c_str(), list.GetCurrentUser().m_sGuid.c_str(), &written);
+    return written;
+  });
+  EXPECT_TRUE(list.WriteUnstored());
+  EXPECT_EQ(writes, 1);
+  EXPECT_EQ(list.UnstoredChange(), CUserList::Change::kNone);
+  EXPECT_TRUE(list.WriteUnstored());
+  EXPECT_EQ(writes, 1) << "nothing to write";
+  list.GetCurrentUser().m_nCareerEarnings += 500;
+  list.GetCurrentUser().m_nTip[3] = 2;
+  EXPECT_EQ(list.UnstoredChange(), CUserList::Change::kMinor);
+  list.GetCurrentUser().RaiseLevelStatus(2, 1);
+  EXPECT_EQ(list.UnstoredChange(), CUserList::Change::kMajor);
+  EXPECT_TRUE(list.WriteUnstored());
+  ASSERT_TRUE(list.AddUser("Bob", false));
+  EXPECT_EQ(list.UnstoredChange(), CUserList::Change::kMajor);
+  EXPECT_TRUE(list.WriteUnstored());
+  ASSERT_TRUE(list.DeleteByGuid(list.GetUser(1)->m_sGuid.c_str()));
+  EXPECT_EQ(list.UnstoredChange(), CUserList::Change::kMajor);
+  EXPECT_TRUE(list.WriteUnstored());
+  // What the next start reads is what was written.
+  CUserList next;
+  next.Load(Ini().c_str());
+  EXPECT_EQ(next.UnstoredChange(), CUserList::Change::kNone);
+  ASSERT_EQ(next.GetCount(), 1);
+  EXPECT_EQ(next.GetCurrentUser().m_nCareerEarnings, 500);
+  EXPECT_EQ(next.GetCurrentUser().GetLevelStatus(2), 1);
+  list.SetWriter(nullptr);
+}
+
+// A GUID made anew at load (the file lost it) is not in the file yet.
+TEST_F(Users, AGuidMadeAtLoadIsUnstored) {
+  TempDir::Write(Ini(), "[Misc]\nNumUsers=1\n[User0]\nName=Ann\n");
+  list.Load(Ini().c_str());
+  ASSERT_EQ(list.GetCount(), 1);
+  list.EnsureCurrentUser();
+  EXPECT_EQ(list.UnstoredChange(), CUserList::Change::kMajor);
+}
+
+// Names cut to their bytes keep whole letters.
+TEST_F(Users, NamesAreCutAtAWholeLetter) {
+  std::string e16, e12;
+  for (int i = 0; i < 16; ++i) e16 += "\xC3\xA9";
+  e12 = e16.substr(0, 24);
+  CUser u;
+  ASSERT_TRUE(u.Create(e16.c_str()));
+  EXPECT_EQ(u.m_sName, e12) << "25 bytes hold 12 letters";
+  EXPECT_EQ(u.m_sScoreName, e16.substr(0, 30));
+  list.EnsureCurrentUser();
+  list.SetScoreName(e16.c_str());
+  EXPECT_EQ(list.GetScoreName(), e16.substr(0, 30));
+  // A longer name in the file reads back whole letters too.
+  TempDir::Write(Ini(), "[Misc]\nNumUsers=1\n[User0]\nName=" + e16 + "\nScoreName=a" + e16 + "\nGuid=AB-12\n");
+  CUserList read;
+  read.Load(Ini().c_str());
+  ASSERT_EQ(read.GetCount(), 1);
+  EXPECT_EQ(read.GetUser(0)->m_sName, e12);
+  EXPECT_EQ(read.GetUser(0)->m_sScoreName, "a" + e16.substr(0, 30));
+}
+
 }  // namespace

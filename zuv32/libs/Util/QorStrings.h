@@ -18,6 +18,17 @@ template <size_t N>
 void QorCopyCut(char (&sDst)[N], const char* sSrc) {
   QorCopyCut(sDst, N, sSrc);
 }
+// Names cut to a number of bytes end at a whole UTF-8 letter. The length of
+// s without the unfinished letter a byte cut may have left at its end.
+size_t QorUtf8WholeLength(std::string_view s);
+// The start of s of at most nMax bytes; a letter that does not fit is left out whole.
+std::string QorCutUtf8(std::string_view s, size_t nMax);
+// QorCopyCut with the same rule.
+void QorCopyCutUtf8(char* sDst, size_t nSize, const char* sSrc);
+template <size_t N>
+void QorCopyCutUtf8(char (&sDst)[N], const char* sSrc) {
+  QorCopyCutUtf8(sDst, N, sSrc);
+}
 // ASCII letters to upper case, in place or as a copy.
 void QorUpperAsciiInPlace(char* s);
 std::string QorUpperAscii(std::string_view s);

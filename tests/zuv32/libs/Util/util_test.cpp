@@ -321,3 +321,36 @@ TEST(QorStrings, BoundedCopyAlwaysTerminatesAndNeverOverruns) {
   EXPECT_EQ(QorReadLE32(le), 0x12345678u);
   EXPECT_EQ(QorReadLE16(le), 0x5678u);
 }
+
+// Cut to a number of bytes, a name keeps whole letters of one to four bytes.
+TEST(QorStrings, CutsToBytesEndAtAWholeUtf8Letter) {
+  const std::string e = "\xC3\xA9", euro = "\xE2\x82\xAC", clef = "\xF0\x9D\x84\x9E";
+  struct Case {
+    std::string text;
+    size_t max;
+    std::string cut;
+  } cases[] = {
+      {"abcdef", 4, "abcd"},
+      {"ab", 4, "ab"},
+      {e + e + e, 5, e + e},
+      {e + e + e, 4, e + e},
+      {"a" + euro + euro, 6, "a" + euro},
+      {"a" + euro + euro, 7, "a" + euro + euro},
+      {clef + clef, 7, clef},
+      {clef + "a", 3, ""},
+      {"ab\xA9\xA9\xA9\xA9\xA9", 5, "ab\xA9\xA9\xA9"},  // no letter there to keep whole
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(QorCutUtf8(c.text, c.max), c.cut) << c.text << " " << c.max;
+    std::vector<char> buf(c.max + 1, 'x');
+    QorCopyCutUtf8(buf.data(), buf.size(), c.text.c_str());
+    EXPECT_EQ(std::string(buf.data()), c.cut) << c.text << " " << c.max;
+  }
+  std::string sixteen;
+  for (int i = 0; i < 16; ++i) sixteen += e;
+  char name[32];
+  QorCopyCutUtf8(name, sixteen.c_str());
+  EXPECT_EQ(std::string(name), sixteen.substr(0, 30));
+  EXPECT_EQ(QorUtf8WholeLength(sixteen.substr(0, 31)), 30u);
+  EXPECT_EQ(QorUtf8WholeLength(sixteen), 32u);
+}
