@@ -134,6 +134,31 @@ TEST(QorInfo, LongBlocksAndManyTypesAnswerAsShortOnes) {
   EXPECT_STREQ(info.GetString("t7", "v", nullptr), "new");
 }
 
+// Names found through the indexes compare as the trimmed, case-free
+// comparison does: blanks, tabs and bytes from 0x80 at either end do not
+// count, letters match in either case, and the first of a name wins.
+TEST(QorInfo, IndexedNamesMatchTheTrimmedComparison) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "[type" + std::to_string(i) + "]\nv=" + std::to_string(i) + "\n";
+  text += "[\xC3Wide\t]\nv=w\n[big]\n";
+  for (int i = 0; i < 5000; ++i) text += "Key" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  text += "KEY7=dup\n\tkey8\xA0=dup\nname\xE9x=inner\n";
+  CQorInfo info;
+  ASSERT_TRUE(Parse(info, text));
+  struct Row {
+    const char* type;
+    const char* name;
+    const char* expected;  // null: missing
+  } rows[] = {{"TYPE0", "V", "0"},         {" type19999\t", "v", "19999"}, {"type20000", "v", nullptr},
+              {"wide", "v", "w"},          {"\xFFWIDE", "v", "w"},         {"big", "key0", "0"},
+              {"big", "KEY4999", "4999"},  {"big", "key7", "7"},           {"big", "key8", "8"},
+              {"big", "key5000", nullptr}, {"big", "NAME\xE9X", "inner"},  {"big", "namex", nullptr}};
+  for (const Row& r : rows)
+    ExpectValue(info.GetString(r.type, r.name, nullptr), r.expected, std::string(r.type) + " " + r.name);
+  EXPECT_EQ(info.GetTypeCount(), 20002u);
+  EXPECT_EQ(info.FindType("big")->GetBlock(0)->GetEntryCount(), 5001u);
+}
+
 // Blocks selected by the value of one of their entries, as the texts are.
 TEST(QorInfo, KeyedSelectionKeepsTheFirstAndSeesLaterChanges) {
   std::string text;
