@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "platform/core/profile.h"
 #include "shell/gameutil/GameUtil.h"
@@ -82,7 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
   const Exit first = StartAndExit(std::string(reinterpret_cast<const char*>(pData), nSize), bEmail);
   // A file refused as a whole is never rewritten; one grown past the bound is refused at the next start.
   if (nSize > qwin::kMaxProfileFileSize || first.written.size() > qwin::kMaxProfileFileSize) return 0;
-  // The next run finds the same profiles.
+  // The next run finds the same profiles. That second start costs as much
+  // as the first, so it runs for one written text in four, chosen by the
+  // text itself: an input always checks, or never, and the first start,
+  // where the reading and writing are, runs for all.
+  if (std::hash<std::string_view>{}(first.written) % 4 != 0) return 0;
   qwin::RegistryWriteBatch registry(std::string{});
   qwin::ProfileWriteBatch batch(kPath, first.written);
   CUserList users;

@@ -103,17 +103,100 @@ bool CQorInfo::ParseBool(const char* sValue, bool* pValue) {
   return false;
 }
 
+// ---- hashing ------------------------------------------------------------
+
+namespace {
+
+std::string_view Trimmed(std::string_view v) {
+  size_t b = 0, e = v.size();
+  while (b < e && IsTrimBlank(v[b])) ++b;
+  while (e > b && IsTrimBlank(v[e - 1])) --e;
+  return v.substr(b, e - b);
+}
+
+// The hash of a text as the trimmed comparisons see it.
+uint32_t TrimmedHash(const char* s, bool bNoCase) {
+  uint32_t h = 2166136261u;
+  for (unsigned char c : Trimmed(s)) {
+    if (bNoCase && c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+    h = (h ^ c) * 16777619u;
+  }
+  return h;
+}
+
+// The slot for hash h in an open-addressing table a power of two long: the
+// first that is free or holds what same() accepts.
+template <typename T, typename Same>
+size_t Probe(const std::vector<T>& slots, uint32_t h, Same same) {
+  const size_t mask = slots.size() - 1;
+  for (size_t i = h & mask;; i = (i + 1) & mask)
+    if (!slots[i] || same(slots[i])) return i;
+}
+template <typename T>
+bool NoMatch(const T&) {
+  return false;
+}
+
+constexpr size_t kChunk = 64 * 1024;
+
+}  // namespace
+
+char* CQorInfo::Store(std::string_view a, std::string_view b, char** ppSecond) {
+  const size_t need = a.size() + 1 + (ppSecond ? b.size() + 1 : 0);
+  char* p;
+  if (need > kChunk / 4) {
+    // A long text gets a chunk of its own; the open chunk stays open.
+    m_chunks.push_back(std::unique_ptr<char[]>(new char[need]));
+    p = m_chunks.back().get();
+  } else {
+    if (need > m_nFree) {
+      m_chunks.push_back(std::unique_ptr<char[]>(new char[kChunk]));
+      m_pFree = m_chunks.back().get();
+      m_nFree = kChunk;
+    }
+    p = m_pFree;
+    m_pFree += need;
+    m_nFree -= need;
+  }
+  std::memcpy(p, a.data(), a.size());
+  p[a.size()] = 0;
+  if (ppSecond) {
+    *ppSecond = p + a.size() + 1;
+    std::memcpy(*ppSecond, b.data(), b.size());
+    (*ppSecond)[b.size()] = 0;
+  }
+  return p;
+}
+
 // ---- blocks -------------------------------------------------------------
+
+CQorInfoEntry* CQorInfoBlock::GetEntry(size_t i) const {
+  return i < m_nCount ? &m_pType->m_pOwner->m_entries[m_nFirst + i] : nullptr;
+}
 
 CQorInfoEntry* CQorInfoBlock::FindEntry(const char* sName) const {
   if (!sName) return nullptr;
+  auto& entries = m_pType->m_pOwner->m_entries;
   if (m_pIndex) {
-    auto it = m_pIndex->find(QorInfoNameKey(sName));
-    return it == m_pIndex->end() ? nullptr : it->second;
+    auto same = [&](uint32_t n) { return CQorInfo::TrimmedEqual(entries[m_nFirst + n - 1].m_sName, sName, true); };
+    const uint32_t n = (*m_pIndex)[Probe(*m_pIndex, TrimmedHash(sName, true), same)];
+    return n ? &entries[m_nFirst + n - 1] : nullptr;
   }
-  for (const auto& e : m_entries)
-    if (CQorInfo::TrimmedEqual(e->GetName(), sName, true)) return e.get();
+  for (uint32_t i = 0; i < m_nCount; ++i)
+    if (CQorInfo::TrimmedEqual(entries[m_nFirst + i].m_sName, sName, true)) return &entries[m_nFirst + i];
   return nullptr;
+}
+
+void CQorInfoBlock::IndexEntry(uint32_t n) {
+  auto& entries = m_pType->m_pOwner->m_entries;
+  std::vector<uint32_t>& slots = *m_pIndex;
+  if (2 * (size_t(n) + 1) > slots.size()) {
+    std::vector<uint32_t> grown(slots.size() * 2, 0);
+    for (uint32_t v : slots)
+      if (v) grown[Probe(grown, TrimmedHash(entries[m_nFirst + v - 1].m_sName, true), NoMatch<uint32_t>)] = v;
+    slots.swap(grown);
+  }
+  slots[Probe(slots, TrimmedHash(entries[m_nFirst + n].m_sName, true), NoMatch<uint32_t>)] = n + 1;
 }
 
 const char* CQorInfoBlock::GetString(const char* sName, const char* sDefault) const {
@@ -133,36 +216,64 @@ bool CQorInfoBlock::GetBool(const char* sName, bool bDefault) const {
   return e && CQorInfo::ParseBool(e->GetValue(), &v) ? v : bDefault;
 }
 
+CQorInfoBlock* CQorInfoType::GetBlock(size_t i) const {
+  if (i == 0) return m_pFirst;
+  return m_pMore && i - 1 < m_pMore->size() ? (*m_pMore)[i - 1] : nullptr;
+}
+
 // ---- parsing ------------------------------------------------------------
 
 CQorInfoBlock* CQorInfo::OpenBlock(const char* sLine) {
   const char* pClose = std::strchr(sLine, ']');
   if (!pClose) return nullptr;
-  std::string sName(sLine + 1, pClose);
-  CQorInfoType*& pType = m_typeIndex[QorInfoNameKey(sName)];
-  if (!pType) {
-    m_types.push_back(std::make_unique<CQorInfoType>(sName));
-    pType = m_types.back().get();
+  const std::string_view sName(sLine + 1, size_t(pClose - sLine - 1));
+  const std::string key(sName);
+  // Slots hold type numbers + 1 (0 = free).
+  auto typeAt = [&](uint32_t n) { return const_cast<CQorInfoType*>(&m_types[n - 1]); };
+  if (2 * (m_types.size() + 1) > m_typeSlots.size()) {
+    std::vector<uint32_t> grown(std::max<size_t>(16, m_typeSlots.size() * 2), 0);
+    for (uint32_t n : m_typeSlots)
+      if (n) grown[Probe(grown, TrimmedHash(typeAt(n)->m_sName, true), NoMatch<uint32_t>)] = n;
+    m_typeSlots.swap(grown);
   }
+  uint32_t& slot = m_typeSlots[Probe(m_typeSlots, TrimmedHash(key.c_str(), true),
+                                     [&](uint32_t n) { return TrimmedEqual(typeAt(n)->m_sName, key.c_str(), true); })];
+  if (!slot) {
+    CQorInfoType& t = m_types.emplace_back();
+    t.m_pOwner = this;
+    t.m_sName = Store(sName);
+    slot = uint32_t(m_types.size());
+  }
+  CQorInfoType* pType = typeAt(slot);
   pType->DropIndexes();
-  pType->m_blocks.push_back(std::make_unique<CQorInfoBlock>(pType));
-  return pType->m_blocks.back().get();
+  CQorInfoBlock& block = m_blocks.emplace_back();
+  block.m_pType = pType;
+  block.m_nFirst = uint32_t(m_entries.size());
+  if (!pType->m_pFirst) {
+    pType->m_pFirst = &block;
+  } else {
+    if (!pType->m_pMore) pType->m_pMore = std::make_unique<std::vector<CQorInfoBlock*>>();
+    pType->m_pMore->push_back(&block);
+  }
+  return &block;
 }
 
 void CQorInfo::AddEntry(CQorInfoBlock* pBlock, const char* sLine) {
-  if (!pBlock) return;
+  // Only the block opened last takes entries, so a block's entries stay in a row.
+  if (!pBlock || pBlock != &m_blocks.back()) return;
   const char* pEq = std::strchr(sLine, '=');
   if (!pEq || pEq == sLine) return;
-  std::string sName(sLine, pEq);
+  const std::string sName(sLine, pEq);
   if (pBlock->FindEntry(sName.c_str())) return;  // the first occurrence wins
   pBlock->m_pType->DropIndexes();
-  pBlock->m_entries.push_back(std::make_unique<CQorInfoEntry>(std::move(sName), std::string(pEq + 1)));
-  auto& entries = pBlock->m_entries;
-  if (!pBlock->m_pIndex && entries.size() >= CQorInfoBlock::kIndexFrom) {
-    pBlock->m_pIndex = std::make_unique<std::unordered_map<std::string, CQorInfoEntry*>>();
-    for (const auto& e : entries) pBlock->m_pIndex->emplace(QorInfoNameKey(e->m_sName), e.get());
+  CQorInfoEntry& e = m_entries.emplace_back();
+  e.m_sName = Store(sName, pEq + 1, &e.m_sValue);
+  const uint32_t n = pBlock->m_nCount++;
+  if (!pBlock->m_pIndex && pBlock->m_nCount >= CQorInfoBlock::kIndexFrom) {
+    pBlock->m_pIndex = std::make_unique<std::vector<uint32_t>>(32, 0);
+    for (uint32_t i = 0; i <= n; ++i) pBlock->IndexEntry(i);
   } else if (pBlock->m_pIndex) {
-    pBlock->m_pIndex->emplace(QorInfoNameKey(entries.back()->m_sName), entries.back().get());
+    pBlock->IndexEntry(n);
   }
 }
 
@@ -219,7 +330,13 @@ bool CQorInfo::Load(const char* sFileName, CRezFileSource* pRez, const char* sMe
     if (m_pLog) m_pLog->Printf("CQorInfo::Load failed error = %s\n", std::strerror(errno));
     return false;
   }
+  // Room for the file as it stands, so the buffer holds it and no more.
   std::string bytes;
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    const long nSize = std::ftell(f);
+    if (nSize > 0 && nSize <= kMaxFileSize) bytes.reserve(size_t(nSize));
+    std::rewind(f);
+  }
   char buf[8192];
   size_t n;
   bool bOk = true;
@@ -247,53 +364,62 @@ bool CQorInfo::LoadFromResource(const char* sName, const char* sType, HINSTANCE 
 }
 
 void CQorInfo::RemoveAll() {
-  m_typeIndex.clear();
+  m_typeSlots.clear();
   m_types.clear();
+  m_blocks.clear();
+  m_entries.clear();
+  m_chunks.clear();
+  m_pFree = nullptr;
+  m_nFree = 0;
 }
 
 // ---- lookups ------------------------------------------------------------
 
 CQorInfoType* CQorInfo::FindType(const char* sType) const {
-  if (!sType) return nullptr;
-  auto it = m_typeIndex.find(QorInfoNameKey(sType));
-  return it == m_typeIndex.end() ? nullptr : it->second;
+  if (!sType || m_typeSlots.empty()) return nullptr;
+  const uint32_t n = m_typeSlots[Probe(m_typeSlots, TrimmedHash(sType, true),
+                                       [&](uint32_t k) { return TrimmedEqual(m_types[k - 1].m_sName, sType, true); })];
+  return n ? const_cast<CQorInfoType*>(&m_types[n - 1]) : nullptr;
 }
 
 CQorInfoBlock* CQorInfo::FindBlock(const char* sType, const char* sKeyName, const char* sKeyValue, bool bNoCase) const {
   CQorInfoType* pType = FindType(sType);
-  if (!pType || pType->m_blocks.empty()) return nullptr;
-  if (!sKeyName) return pType->m_blocks.front().get();
+  if (!pType || !pType->m_pFirst) return nullptr;
+  if (!sKeyName) return pType->m_pFirst;
   if (!sKeyValue) return nullptr;
   return pType->FindKeyed(sKeyName, sKeyValue, bNoCase);
 }
 
-namespace {
-// A value as a keyed lookup compares it: trimmed, and in lower case when case-free.
-std::string ValueKey(const char* sValue, bool bNoCase) {
-  if (bNoCase) return QorInfoNameKey(sValue);
-  std::string_view v(sValue);
-  size_t b = 0, e = v.size();
-  while (b < e && IsTrimBlank(v[b])) ++b;
-  while (e > b && IsTrimBlank(v[e - 1])) --e;
-  return std::string(v.substr(b, e - b));
-}
-}  // namespace
-
 CQorInfoBlock* CQorInfoType::FindKeyed(const char* sKeyName, const char* sKeyValue, bool bNoCase) const {
-  std::lock_guard<std::mutex> hold(m_indexLock);
+  std::lock_guard<std::mutex> hold(m_pOwner->m_indexLock);
   const std::string name = QorInfoNameKey(sKeyName);
-  auto [it, made] = m_keyed.try_emplace((bNoCase ? "i" : "c") + name);
-  BlockIndex& index = it->second;
-  if (made)
-    for (const auto& b : m_blocks)
-      if (CQorInfoEntry* e = b->FindEntry(name.c_str())) index.emplace(ValueKey(e->GetValue(), bNoCase), b.get());
-  auto found = index.find(ValueKey(sKeyValue, bNoCase));
-  return found == index.end() ? nullptr : found->second;
+  if (!m_pKeyed) m_pKeyed = std::make_unique<std::unordered_map<std::string, std::vector<CQorInfoBlock*>>>();
+  auto [it, made] = m_pKeyed->try_emplace((bNoCase ? "i" : "c") + name);
+  std::vector<CQorInfoBlock*>& slots = it->second;
+  auto valueOf = [&](const CQorInfoBlock* b) { return b->FindEntry(name.c_str())->GetValue(); };
+  if (made) {
+    size_t n = 0;
+    for (size_t i = 0; i < GetBlockCount(); ++i) n += GetBlock(i)->FindEntry(name.c_str()) ? 1 : 0;
+    size_t size = 16;
+    while (size < 2 * n) size *= 2;
+    slots.assign(size, nullptr);
+    for (size_t i = 0; i < GetBlockCount(); ++i) {
+      CQorInfoBlock* b = GetBlock(i);
+      CQorInfoEntry* e = b->FindEntry(name.c_str());
+      if (!e) continue;
+      CQorInfoBlock*& slot = slots[Probe(slots, TrimmedHash(e->GetValue(), bNoCase), [&](CQorInfoBlock* other) {
+        return CQorInfo::TrimmedEqual(valueOf(other), e->GetValue(), bNoCase);
+      })];
+      if (!slot) slot = b;  // the first block of a value wins
+    }
+  }
+  return slots[Probe(slots, TrimmedHash(sKeyValue, bNoCase),
+                     [&](CQorInfoBlock* b) { return CQorInfo::TrimmedEqual(valueOf(b), sKeyValue, bNoCase); })];
 }
 
 void CQorInfoType::DropIndexes() {
-  std::lock_guard<std::mutex> hold(m_indexLock);
-  m_keyed.clear();
+  std::lock_guard<std::mutex> hold(m_pOwner->m_indexLock);
+  m_pKeyed.reset();
 }
 
 const char* CQorInfo::GetString(const char* sType, const char* sKeyName, const char* sKeyValue, const char* sName,
@@ -317,25 +443,30 @@ bool CQorInfo::GetBool(const char* sType, const char* sKeyName, const char* sKey
 void CQorInfo::DumpToLog() const {
   if (!m_pLog) return;
   m_pLog->Printf("CQorInfo::DumpToLog start\n");
-  for (const auto& t : m_types) {
-    m_pLog->Printf("  type = %s\n", t->GetName());
-    for (const auto& b : t->m_blocks) {
+  for (const CQorInfoType& t : m_types) {
+    m_pLog->Printf("  type = %s\n", t.GetName());
+    for (size_t b = 0; b < t.GetBlockCount(); ++b) {
+      const CQorInfoBlock* pBlock = t.GetBlock(b);
       m_pLog->Printf("    ---\n");
-      for (const auto& e : b->m_entries) m_pLog->Printf("      name = %s val = %s\n", e->GetName(), e->GetValue());
+      for (size_t e = 0; e < pBlock->GetEntryCount(); ++e)
+        m_pLog->Printf("      name = %s val = %s\n", pBlock->GetEntry(e)->GetName(), pBlock->GetEntry(e)->GetValue());
     }
   }
   m_pLog->Printf("CQorInfo::DumpToLog end\n");
 }
 
 void CQorInfo::ReplaceCharacters(const char* sType, const char* sName, char chReplacement, const char* sKeep) {
-  for (const auto& t : m_types) {
-    if (sType && !TrimmedEqual(t->GetName(), sType, true)) continue;
-    t->DropIndexes();
-    for (const auto& b : t->m_blocks)
-      for (const auto& e : b->m_entries) {
+  for (CQorInfoType& t : m_types) {
+    if (sType && !TrimmedEqual(t.GetName(), sType, true)) continue;
+    t.DropIndexes();
+    for (size_t b = 0; b < t.GetBlockCount(); ++b) {
+      const CQorInfoBlock* pBlock = t.GetBlock(b);
+      for (size_t i = 0; i < pBlock->GetEntryCount(); ++i) {
+        CQorInfoEntry* e = pBlock->GetEntry(i);
         if (sName && !TrimmedEqual(e->GetName(), sName, true)) continue;
-        for (char& c : e->m_sValue)
-          if (!sKeep || !std::strchr(sKeep, c)) c = chReplacement;
+        for (char* c = e->m_sValue; *c; ++c)
+          if (!sKeep || !std::strchr(sKeep, *c)) *c = chReplacement;
       }
+    }
   }
 }

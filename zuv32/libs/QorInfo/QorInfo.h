@@ -2,6 +2,8 @@
 // lookups that fall back to the caller's default.
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,24 +23,27 @@ std::string QorInfoNameKey(std::string_view sName);
 // A logical line holds at most this many characters; the rest is dropped.
 constexpr int kQorInfoMaxLine = 10239;
 
+class CQorInfo;
+
+// Names and values live in the info object's text store, each ended by a
+// NUL; entries, blocks and types are small records that point into it.
 class CQorInfoEntry {
  public:
-  CQorInfoEntry(std::string sName, std::string sValue) : m_sName(std::move(sName)), m_sValue(std::move(sValue)) {}
-  const char* GetName() const { return m_sName.c_str(); }
-  const char* GetValue() const { return m_sValue.c_str(); }
+  const char* GetName() const { return m_sName; }
+  const char* GetValue() const { return m_sValue; }
 
  private:
   friend class CQorInfo;
-  std::string m_sName;  // untrimmed, as in the file
-  std::string m_sValue;
+  friend class CQorInfoBlock;
+  const char* m_sName = "";  // untrimmed, as in the file
+  char* m_sValue = nullptr;
 };
 
 class CQorInfoBlock {
  public:
-  explicit CQorInfoBlock(CQorInfoType* pType) : m_pType(pType) {}
   CQorInfoType* GetType() const { return m_pType; }
-  size_t GetEntryCount() const { return m_entries.size(); }
-  CQorInfoEntry* GetEntry(size_t i) const { return i < m_entries.size() ? m_entries[i].get() : nullptr; }
+  size_t GetEntryCount() const { return m_nCount; }
+  CQorInfoEntry* GetEntry(size_t i) const;
   // Names compare trimmed and case-insensitively.
   CQorInfoEntry* FindEntry(const char* sName) const;
   const char* GetString(const char* sName, const char* sDefault) const;
@@ -47,33 +52,39 @@ class CQorInfoBlock {
 
  private:
   friend class CQorInfo;
+  friend class CQorInfoType;
   // Blocks this long get an index of their names (the first of a name only).
   static constexpr size_t kIndexFrom = 8;
-  CQorInfoType* m_pType;
-  std::vector<std::unique_ptr<CQorInfoEntry>> m_entries;
-  std::unique_ptr<std::unordered_map<std::string, CQorInfoEntry*>> m_pIndex;
+  void IndexEntry(uint32_t n);
+  CQorInfoType* m_pType = nullptr;
+  // The block's entries are entries m_nFirst.. of the info object, in a row:
+  // only the block opened last takes entries.
+  uint32_t m_nFirst = 0, m_nCount = 0;
+  // Open addressing over entry numbers + 1 (0 = free), a power of two long.
+  std::unique_ptr<std::vector<uint32_t>> m_pIndex;
 };
 
 class CQorInfoType {
  public:
-  explicit CQorInfoType(std::string sName) : m_sName(std::move(sName)) {}
-  const char* GetName() const { return m_sName.c_str(); }
-  size_t GetBlockCount() const { return m_blocks.size(); }
-  CQorInfoBlock* GetBlock(size_t i) const { return i < m_blocks.size() ? m_blocks[i].get() : nullptr; }
+  const char* GetName() const { return m_sName; }
+  size_t GetBlockCount() const { return m_pFirst ? 1 + (m_pMore ? m_pMore->size() : 0) : 0; }
+  CQorInfoBlock* GetBlock(size_t i) const;
 
  private:
   friend class CQorInfo;
-  using BlockIndex = std::unordered_map<std::string, CQorInfoBlock*>;
+  friend class CQorInfoBlock;
   // The first block whose entry sKeyName has the value sKeyValue, through an
   // index made on the first such lookup and dropped when the type changes.
   CQorInfoBlock* FindKeyed(const char* sKeyName, const char* sKeyValue, bool bNoCase) const;
   void DropIndexes();
 
-  std::string m_sName;
-  std::vector<std::unique_ptr<CQorInfoBlock>> m_blocks;
-  mutable std::mutex m_indexLock;
-  // (case-free flag, name key of the entry) -> value key -> first block.
-  mutable std::unordered_map<std::string, BlockIndex> m_keyed;
+  CQorInfo* m_pOwner = nullptr;
+  const char* m_sName = "";
+  CQorInfoBlock* m_pFirst = nullptr;
+  std::unique_ptr<std::vector<CQorInfoBlock*>> m_pMore;  // the blocks after the first
+  // (case-free flag, name key of the entry) -> open addressing over the
+  // first block of each value; made on demand under the owner's lock.
+  mutable std::unique_ptr<std::unordered_map<std::string, std::vector<CQorInfoBlock*>>> m_pKeyed;
 };
 
 class CQorInfo {
@@ -118,7 +129,9 @@ class CQorInfo {
   }
 
   size_t GetTypeCount() const { return m_types.size(); }
-  CQorInfoType* GetType(size_t i) const { return i < m_types.size() ? m_types[i].get() : nullptr; }
+  CQorInfoType* GetType(size_t i) const {
+    return i < m_types.size() ? const_cast<CQorInfoType*>(&m_types[i]) : nullptr;
+  }
 
   void DumpToLog() const;
   // Overwrites every character of the selected values that is not in sKeep
@@ -132,11 +145,23 @@ class CQorInfo {
   static bool TrimmedEqual(const char* a, const char* b, bool bNoCase);
 
  private:
+  friend class CQorInfoBlock;
+  friend class CQorInfoType;
   CQorInfoBlock* OpenBlock(const char* sLine);
   void AddEntry(CQorInfoBlock* pBlock, const char* sLine);
+  // A NUL-ended copy of the texts one after the other; answers the first.
+  char* Store(std::string_view a, std::string_view b = {}, char** ppSecond = nullptr);
 
-  std::vector<std::unique_ptr<CQorInfoType>> m_types;
-  // Every type by its name key; the first type of a key only.
-  std::unordered_map<std::string, CQorInfoType*> m_typeIndex;
+  // Text store: chunks that never move.
+  std::vector<std::unique_ptr<char[]>> m_chunks;
+  char* m_pFree = nullptr;
+  size_t m_nFree = 0;
+  std::deque<CQorInfoEntry> m_entries;
+  std::deque<CQorInfoBlock> m_blocks;
+  std::deque<CQorInfoType> m_types;
+  // Every type by its name (trimmed, case-free): open addressing, a power
+  // of two long; the first type of a name only.
+  std::vector<uint32_t> m_typeSlots;
+  mutable std::mutex m_indexLock;
   CQorLogSink* m_pLog = nullptr;
 };

@@ -35,6 +35,17 @@ void ExpectValue(const char* v, const char* expected, const std::string& what) {
     EXPECT_STREQ(v, expected) << what;
 }
 
+// Values looked up by type and name (expected null: missing).
+struct ValueRow {
+  const char* type;
+  const char* name;
+  const char* expected;
+};
+void ExpectValues(const CQorInfo& info, std::initializer_list<ValueRow> rows) {
+  for (const ValueRow& r : rows)
+    ExpectValue(info.GetString(r.type, r.name, nullptr), r.expected, std::string(r.type) + " " + r.name);
+}
+
 TEST(QorInfo, SyntaxTable) {
   struct Row {
     const char* what;
@@ -115,15 +126,16 @@ TEST(QorInfo, LongBlocksAndManyTypesAnswerAsShortOnes) {
   text += "[ T7 ]\nv=later\nw=only here\n";
   CQorInfo info;
   ASSERT_TRUE(Parse(info, text));
-  struct Row {
-    const char* type;
-    const char* name;
-    const char* expected;  // null: missing
-  } rows[] = {{"long", "k0", "0"},      {"LONG", " K39 ", "39"}, {"long", "k3", "3"},  {"long", "k40", "40"},
-              {"long", "k41", nullptr}, {"t0", "v", "0"},        {"T299", "v", "299"}, {" t7", "v", "7"},
-              {"t7", "w", nullptr},     {"t300", "v", nullptr}};
-  for (const Row& r : rows)
-    ExpectValue(info.GetString(r.type, r.name, nullptr), r.expected, std::string(r.type) + " " + r.name);
+  ExpectValues(info, {{"long", "k0", "0"},
+                      {"LONG", " K39 ", "39"},
+                      {"long", "k3", "3"},
+                      {"long", "k40", "40"},
+                      {"long", "k41", nullptr},
+                      {"t0", "v", "0"},
+                      {"T299", "v", "299"},
+                      {" t7", "v", "7"},
+                      {"t7", "w", nullptr},
+                      {"t300", "v", nullptr}});
   EXPECT_EQ(info.FindType("long")->GetBlock(0)->GetEntryCount(), 41u);
   // "[ T7 ]" is a second block of the type t7.
   EXPECT_EQ(info.GetTypeCount(), 301u);
@@ -132,6 +144,33 @@ TEST(QorInfo, LongBlocksAndManyTypesAnswerAsShortOnes) {
   EXPECT_EQ(info.FindType("t7"), nullptr);
   ASSERT_TRUE(Parse(info, "[t7]\nv=new\n"));
   EXPECT_STREQ(info.GetString("t7", "v", nullptr), "new");
+}
+
+// Names found through the indexes compare as the trimmed, case-free
+// comparison does: blanks, tabs and bytes from 0x80 at either end do not
+// count, letters match in either case, and the first of a name wins.
+TEST(QorInfo, IndexedNamesMatchTheTrimmedComparison) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "[type" + std::to_string(i) + "]\nv=" + std::to_string(i) + "\n";
+  text += "[\xC3Wide\t]\nv=w\n[big]\n";
+  for (int i = 0; i < 5000; ++i) text += "Key" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  text += "KEY7=dup\n\tkey8\xA0=dup\nname\xE9x=inner\n";
+  CQorInfo info;
+  ASSERT_TRUE(Parse(info, text));
+  ExpectValues(info, {{"TYPE0", "V", "0"},
+                      {" type19999\t", "v", "19999"},
+                      {"type20000", "v", nullptr},
+                      {"wide", "v", "w"},
+                      {"\xFFWIDE", "v", "w"},
+                      {"big", "key0", "0"},
+                      {"big", "KEY4999", "4999"},
+                      {"big", "key7", "7"},
+                      {"big", "key8", "8"},
+                      {"big", "key5000", nullptr},
+                      {"big", "NAME\xE9X", "inner"},
+                      {"big", "namex", nullptr}});
+  EXPECT_EQ(info.GetTypeCount(), 20002u);
+  EXPECT_EQ(info.FindType("big")->GetBlock(0)->GetEntryCount(), 5001u);
 }
 
 // Blocks selected by the value of one of their entries, as the texts are.
