@@ -116,14 +116,14 @@ void SoftMixer::Render(int16_t* pOut, size_t nFrames) {
 }
 
 void SoftMixer::Limit(float* pAcc, size_t nFrames) {
-  // A sum over full scale turns the gain down at once, for both channels
+  // A sum over the ceiling turns the gain down at once, for both channels
   // alike; the gain then comes back over about 50 ms.
   const float release = 1.0f - std::exp(-1.0f / (0.05f * static_cast<float>(m_nRate)));
   for (size_t i = 0; i < nFrames; ++i) {
     float& l = pAcc[2 * i];
     float& r = pAcc[2 * i + 1];
     const float peak = std::max(std::fabs(l), std::fabs(r));
-    if (peak * m_fLimitGain > kFullScale) m_fLimitGain = kFullScale / peak;
+    if (peak * m_fLimitGain > kCeiling) m_fLimitGain = kCeiling / peak;
     l *= m_fLimitGain;
     r *= m_fLimitGain;
     m_fLimitGain += (1.0f - m_fLimitGain) * release;

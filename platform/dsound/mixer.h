@@ -49,8 +49,9 @@ class SoftMixer {
   // advances the voices. Voices that reach their end stop and rewind. A sum
   // louder than full scale is limited, never clipped.
   void Render(int16_t* pOut, size_t nFrames);
-  // The largest sample the mix gives out: 32767 of 16 bits.
-  static constexpr float kFullScale = 32767.0f / 32768.0f;
+  // The loudest the mix gives out, a little below full scale (32767 of 16
+  // bits): a limited sum never touches it.
+  static constexpr float kCeiling = 0.995f;
 
  private:
   void Limit(float* pAcc, size_t nFrames);

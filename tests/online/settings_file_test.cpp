@@ -55,12 +55,15 @@ TEST_F(SettingsFile, AFreshFileListsItsSectionsInOrderAndKeepsTheMusicTrack) {
 }
 
 TEST_F(SettingsFile, TheStoredMusicTrackDoesNotChooseTheFirstMusic) {
-  WriteIni("[Audio]\nMusicTrack=3\n");
-  int track = -1;
-  SetMusicTrack(5);
-  ASSERT_TRUE(RunStartAndStop([&] { track = GetMusicTrack(); }));
-  EXPECT_EQ(track, kMusicTrackTitle);
-  EXPECT_NE(TempDir::Read(DataFolder() + "Tessarine.ini").find("MusicTrack=0"), std::string::npos);
+  // A play track, the globe's, none, a bad or an empty value: the title music.
+  for (const char* stored : {"3", "99", "0", "-4", "7junk", ""}) {
+    WriteIni(std::string("[Audio]\nMusicTrack=") + stored + "\n");
+    int track = -1;
+    SetMusicTrack(5);
+    ASSERT_TRUE(RunStartAndStop([&] { track = GetMusicTrack(); })) << stored;
+    EXPECT_EQ(track, kMusicTrackTitle) << stored;
+    EXPECT_NE(TempDir::Read(DataFolder() + "Tessarine.ini").find("MusicTrack=0"), std::string::npos) << stored;
+  }
 }
 
 }  // namespace

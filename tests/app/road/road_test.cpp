@@ -165,7 +165,7 @@ struct Picture {
     for (long y = t; y < b; ++y)
       for (long x = l; x < r; ++x) {
         const QorRGBA a = image.GetPixelColor(x, h - 1 - y), c = o.image.GetPixelColor(x, h - 1 - y);
-        n += a.r != c.r || a.g != c.g || a.b != c.b;
+        n += a.red != c.red || a.green != c.green || a.blue != c.blue;
       }
     return n;
   }
@@ -181,7 +181,7 @@ TEST_F(Road, ASignOverADisplaySwitchLeavesTheScreenAsItWas) {
   game.Wait(3000);
   game.Click(512, 384);
   ASSERT_TRUE(WaitForScreen("TITLE", 10000));
-  game.Send("command 49002 5");  // city 2's last level
+  game.Send("command 49002 6");  // city 2's last level
   game.Send("command 40005");
   ASSERT_TRUE(WaitForScreen("PLAY", 10000));
   for (int kind : {3, 4}) {
@@ -214,6 +214,29 @@ TEST_F(Road, ASignOverADisplaySwitchLeavesTheScreenAsItWas) {
     }
   }
   EXPECT_EQ(game.Finish(), 0);
+}
+
+// The title's own sounds at once (music, birds, the logo's stop, the demo
+// town): its recorded mix never reaches full scale.
+TEST_F(Road, TheTitlesMixNeverReachesFullScale) {
+  const std::string wav = dir.File("title.wav");
+  setenv("TESSARINE_AUDIO_CAPTURE", wav.c_str(), 1);
+  Start();
+  unsetenv("TESSARINE_AUDIO_CAPTURE");
+  game.Wait(2000);
+  game.Click(512, 384);
+  ASSERT_TRUE(WaitForScreen("TITLE", 10000));
+  game.Wait(30000);
+  ASSERT_EQ(game.Finish(), 0);
+  std::ifstream in(wav, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 44u + 4 * 44100u * 20);
+  int loudest = 0;
+  for (size_t o = 44; o + 1 < bytes.size(); o += 2)
+    loudest = std::max(loudest, std::abs(static_cast<int>(static_cast<int16_t>(
+                                    static_cast<uint8_t>(bytes[o]) | (static_cast<uint8_t>(bytes[o + 1]) << 8)))));
+  EXPECT_LT(loudest, 32767);
+  EXPECT_GT(loudest, 3000) << "the title is heard";
 }
 
 namespace {

@@ -123,3 +123,37 @@ TEST_F(GameRunTest, MailLeftOnAHouseOpensByAClickAndPaysItsMoney) {
   EXPECT_GT(after, before) << out;
   EXPECT_TRUE(fs::exists(dir / "letter.png"));
 }
+
+// The intro of each mode on its own clock: a casual town's mayor talks while
+// the town starts (its tutorial step 100 ms in), a career level waits for
+// the intro sign's Continue.
+TEST_F(GameRunTest, EachModesIntroTakesItsOwnTime) {
+  const struct {
+    const char* name;
+    int level;  // + 1000: a casual town
+    const char* trace;
+  } cases[] = {
+      {"casual town 1", 1001,
+       "PLAY sub-state 1 at 0 ms\nPLAY sub-state 9 at 0 ms\nPLAY sub-state 10 at 100 ms\n"
+       "PLAY sub-state 11 at 610 ms\nPLAY sub-state 2 at 610 ms\n"},
+      {"casual town 4", 1004,
+       "PLAY sub-state 1 at 0 ms\nPLAY sub-state 9 at 0 ms\nPLAY sub-state 10 at 100 ms\n"
+       "PLAY sub-state 11 at 610 ms\nPLAY sub-state 2 at 610 ms\n"},
+      {"career level 12", 12, "PLAY sub-state 1 at 0 ms\nPLAY sub-state 9 at 0 ms\n"},
+  };
+  for (const auto& c : cases) {
+    const fs::path script = dir / "intro.txt";
+    std::ofstream(script) << "wait 3000\ncommand 49002 " << c.level << "\ncommand 40005\nwait 3000\nquit\n";
+    int status = -1;
+    std::string trace = Run(script, &status);
+    // Only the sub-states: the tutorial's steps have their own tests.
+    std::string subs;
+    std::istringstream lines(trace);
+    for (std::string l; std::getline(lines, l);)
+      if (l.rfind("PLAY sub-state ", 0) == 0) subs += l + "\n";
+    EXPECT_EQ(subs, c.trace) << c.name;
+    EXPECT_EQ(status, 0) << c.name;
+    fs::remove_all(dir / "data");
+    fs::create_directories(dir / "data");
+  }
+}

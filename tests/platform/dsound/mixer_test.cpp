@@ -131,15 +131,10 @@ TEST(SoftMixer, ALoudSumIsLimitedNotClippedAndTheGainComesBack) {
   }
   std::vector<int16_t> out(2 * 22050);
   mixer.Render(out.data(), 22050);
-  int atFullScale = 0, loudest = 0;
-  for (size_t i = 1; i < out.size(); ++i) {
-    const int a = std::abs(static_cast<int>(out[i]));
-    loudest = std::max(loudest, a);
-    // A clipped run: two samples in a row at the same full-scale value.
-    atFullScale += a >= 32767 && out[i] == out[i - 1];
-  }
-  EXPECT_EQ(atFullScale, 0);
-  EXPECT_GT(loudest, 30000) << "limited, not scaled far down";
+  int loudest = 0;
+  for (int16_t v : out) loudest = std::max(loudest, std::abs(static_cast<int>(v)));
+  EXPECT_LT(loudest, 32767) << "never at full scale";
+  EXPECT_GT(loudest, 32000) << "limited, not scaled far down";
   // Half a second later a quiet voice alone plays at its own level.
   MixVoice quiet;
   quiet.data = Sine(44100, 441.0, 0.5, 44100);

@@ -65,6 +65,38 @@ TEST_F(TitleScreen, TimelineDropsTheLogoThenBlinksTheCareerButtonThenPointsAtIt)
   Shot("title_45s.png");
 }
 
+// The player's name dialog opened by a click in the first second: the screen
+// under it shows the logo in its place; once it closes the Change Player
+// button keeps no hover ring the mouse has left.
+TEST_F(TitleScreen, AnEarlyDialogFindsTheLogoInPlaceAndLeavesNoHoverBehind) {
+  ToTitle();
+  Run(200);
+  auto mouse = [&](int x, int y, bool bClick) {
+    qwin::InjectMouseMove(x, y);
+    if (bClick) {
+      qwin::InjectMouseButton(0, true, x, y);
+      qwin::InjectMouseButton(0, false, x, y);
+    }
+    Run(100);
+  };
+  mouse(512, 710, false);
+  CQorGuiControl* change = CTitleState::GetControls().HitTest(512, 710);
+  ASSERT_NE(change, nullptr);
+  EXPECT_TRUE(change->HasFlags(QORGUI_HOVERED));
+  mouse(512, 710, true);
+  ASSERT_EQ(Current(), int(STATE_USERLIST));
+  ASSERT_NE(Logo(), nullptr);
+  EXPECT_EQ(Logo()->m_nX, 512);
+  EXPECT_EQ(Logo()->m_nY, 117);
+  mouse(300, 300, false);
+  GetGameMgr().OnKeyDown(VK_ESCAPE, 0);
+  Run(800);
+  ASSERT_EQ(Current(), int(STATE_TITLE));
+  EXPECT_FALSE(CTitleState::GetControls().HitTest(512, 710)->HasFlags(QORGUI_HOVERED));
+  Run(2000);
+  EXPECT_EQ(Logo()->m_nY, 117) << "it stays at rest";
+}
+
 TEST_F(TitleScreen, ABadClickAfterFiveSecondsShowsTheHintArrow) {
   ToTitle();
   Run(2000);
