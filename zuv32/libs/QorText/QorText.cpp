@@ -63,6 +63,7 @@ bool CQorText::Init(CQorInfo* pInfo, CRezFileSource* pRez, const char* sSystemFo
 }
 
 void CQorText::Term() {
+  m_runCache.Clear();
   m_fonts.clear();
   m_pDefaultFont = nullptr;
   m_sSystemFontFolder.clear();

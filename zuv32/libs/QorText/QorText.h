@@ -8,6 +8,7 @@
 
 #include "platform/core/wintypes.h"
 #include "zuv32/libs/QorText/QorFontFace.h"
+#include "zuv32/libs/QorText/QorTextRunCache.h"
 #include "zuv32/libs/QorText/QorTextTarget.h"
 
 class CQorInfo;
@@ -97,6 +98,8 @@ class CQorText {
   int GetLineCount() const { return m_nLines; }
   bool HasOverflow() const { return m_bOverflow; }
   CQorInfo* GetInfo() const { return m_pInfo; }
+  // The runs drawn lately, drawn again from what they blended.
+  CQorTextRunCache& GetRunCache() { return m_runCache; }
 
  private:
   bool ReadThroughFileSource(const char* sFile, std::vector<BYTE>& out) const;
@@ -109,6 +112,7 @@ class CQorText {
   int m_nLines = 0;
   bool m_bOverflow = false;
   bool m_bInitialized = false;
+  CQorTextRunCache m_runCache;
   CQorLogSink* m_pLog = nullptr;
 };
 
