@@ -45,7 +45,7 @@ enum : DWORD { QORTEXTFONT_WRAP_ON_CHARS = 0x1 };
 struct CQorTextFont {
   std::string m_sName;
   std::unique_ptr<CQorFontFace> m_pFace;
-  std::vector<BYTE> m_data;  // the font file's bytes while the face reads from memory
+  std::vector<BYTE> m_data;  // the font file's bytes while the face reads from memory (none from an archive)
   DWORD m_dwFlags = 0;
 };
 
@@ -103,6 +103,8 @@ class CQorText {
 
  private:
   bool ReadThroughFileSource(const char* sFile, std::vector<BYTE>& out) const;
+  CQorTextFont* LoadFontFromArchive(const char* sFile, const char* sName, int nIndex, DWORD nFlags, int nGamma);
+  CQorTextFont* AddFont(std::unique_ptr<CQorTextFont> font, const char* sName, DWORD nFlags);
 
   std::vector<std::unique_ptr<CQorTextFont>> m_fonts;  // load order
   CQorInfo* m_pInfo = nullptr;
