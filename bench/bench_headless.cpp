@@ -65,10 +65,13 @@ struct Started {
 
 // Starts the game; sleep: the settings file asks for the sleep pacing
 // ([Internal] EnableSleep=1) instead of the spin.
-Started StartGame(const fs::path& work, const std::string& script, int fromMs, const std::string& display, bool sleep) {
+// seedData: a data folder whose contents the run starts with.
+Started StartGame(const fs::path& work, const std::string& script, int fromMs, const std::string& display, bool sleep,
+                  const fs::path& seedData = {}) {
   Started g;
   fs::remove_all(work);
   fs::create_directories(work / "data");
+  if (!seedData.empty()) fs::copy(seedData, work / "data", fs::copy_options::recursive);
   { std::ofstream(work / "script.txt") << script; }
   if (sleep) {
     fs::create_directories(work / "data" / "Quorvane" / "Tessarine");
@@ -471,6 +474,110 @@ Windows RunWindows(const fs::path& root) {
     }
   return w;
 }
+
+// Peak resident memory on three roads: the title (its first screens and ten
+// seconds of the demo town), career 35 by the developer start with its
+// constructions, and career 35 continued from a save in its middle through
+// the title and the mode dialog, as a player does. Then the pictures the
+// title decodes after its first minute.
+struct MemoryRoads {
+  enum { kTitle, kCareer, kContinued, kRoads };
+  std::vector<double> peak[kRoads];
+  bool failed[kRoads] = {};
+  std::vector<double> decodes, again;  // a game second
+  bool decodesFailed = false;
+};
+
+// The save the continued road starts from: career 35 built on, then the
+// in-game menu's Save and Quit and Quit to Title.
+std::string SaveScript() {
+  std::string s = LevelScript(35, true);
+  s.resize(s.size() - std::string("quit\n").size());
+  return s + "command 40019\nwait 2000\ncommand 44092\nwait 3000\ncommand 44088\nwait 6000\nquit\n";
+}
+
+constexpr int kDecodeFromMs = kLogoMs + 60000, kDecodeMs = 60000;
+
+// Picture decodes in the counted frames of a run's report (all, and of
+// pictures decoded before); false without that line.
+bool ReadDecodes(const std::string& errPath, long& all, long& again) {
+  std::ifstream in(errPath);
+  std::string line;
+  while (std::getline(in, line))
+    if (std::sscanf(line.c_str(), "timing: %ld picture decodes (%ld of pictures decoded before)", &all, &again) == 2)
+      return true;
+  return false;
+}
+
+MemoryRoads RunMemoryRoads(const fs::path& root) {
+  MemoryRoads m;
+  const std::string title = "wait 1500\nkey SPACE\nwait 1500\nkey SPACE\nwait 10000\nquit\n";
+  const std::string continued =
+      "wait 1500\nkey SPACE\nwait 1500\nkey SPACE\nwait 2000\ncommand 24201\nwait 3000\ncommand 24100\nwait "
+      "12000\nquit\n";
+  const fs::path seed = root / "save" / "data";
+  const Run saved = RunGame(root / "save", SaveScript(), 0);
+  const bool haveSave = saved.ok && saved.played;
+  for (int i = 0; i < kRuns; ++i) {
+    Run r = RunGame(root / "road-title", title, 0);
+    if (r.ok)
+      m.peak[MemoryRoads::kTitle].push_back(r.peakMb);
+    else
+      m.failed[MemoryRoads::kTitle] = true;
+    r = RunGame(root / "road-career", LevelScript(35, true), 0);
+    if (r.ok && r.played)
+      m.peak[MemoryRoads::kCareer].push_back(r.peakMb);
+    else
+      m.failed[MemoryRoads::kCareer] = true;
+    if (haveSave) {
+      r = FinishGame(StartGame(root / "road-continued", continued, 0, "", false, seed), false);
+      if (r.ok && r.played)
+        m.peak[MemoryRoads::kContinued].push_back(r.peakMb);
+      else
+        m.failed[MemoryRoads::kContinued] = true;
+    } else {
+      m.failed[MemoryRoads::kContinued] = true;
+    }
+    char script[96];
+    std::snprintf(script, sizeof script, "wait %d\nwait %d\nquit\n", kDecodeFromMs, kDecodeMs);
+    const Started g = StartGame(root / "decodes", script, kDecodeFromMs, "", false);
+    const std::string errPath = g.errPath;
+    r = FinishGame(g, false);
+    long all = 0, againN = 0;
+    if (r.ok && r.gameMs > 0 && ReadDecodes(errPath, all, againN)) {
+      m.decodes.push_back(static_cast<double>(all) * 1000.0 / r.gameMs);
+      m.again.push_back(static_cast<double>(againN) * 1000.0 / r.gameMs);
+    } else {
+      m.decodesFailed = true;
+    }
+  }
+  return m;
+}
+
+void PrintMemoryRoads(const MemoryRoads& m) {
+  static const char* names[MemoryRoads::kRoads] = {"memory, title: peak resident (VmHWM)",
+                                                   "memory, career 35 built on: peak resident",
+                                                   "memory, career 35 continued: peak resident"};
+  std::printf("\nPeak memory by road (goal: under 40 MB each)\n");
+  for (int r = 0; r < MemoryRoads::kRoads; ++r) {
+    if (m.peak[r].empty()) {
+      std::printf("%s: the runs failed\n", names[r]);
+      continue;
+    }
+    const Stat st = Of(m.peak[r]);
+    std::printf("%-44s %9.1f MB  (spread %.1f .. %.1f, %zu runs%s)\n", names[r], st.median, st.low, st.high,
+                m.peak[r].size(), m.failed[r] ? ", some failed" : "");
+  }
+  if (m.decodes.empty()) {
+    std::printf("title after its first minute: the runs failed\n");
+    return;
+  }
+  const Stat all = Of(m.decodes), again = Of(m.again);
+  std::printf("%-44s %9.3f     (spread %.3f .. %.3f, %zu runs%s)\n", "title after 1 min: decodes a game second",
+              all.median, all.low, all.high, m.decodes.size(), m.decodesFailed ? ", some failed" : "");
+  std::printf("%-44s %9.3f     (spread %.3f .. %.3f; goal 0)\n", "  of them decoded before (again)", again.median,
+              again.low, again.high);
+}
 }  // namespace
 
 int main() {
@@ -506,6 +613,7 @@ int main() {
   // of its own: the title (after the logo and its wipe) and career level 1
   // reached by clicks (xdotool), each with the spin pacing and with the sleep.
   Windows windows = RunWindows(root);
+  const MemoryRoads roads = RunMemoryRoads(root);
   fs::remove_all(root);
   std::printf("\nHeadless game (%ld processors)\n", sysconf(_SC_NPROCESSORS_ONLN));
   Print("start-up: exec to the first frame", Of(first), "ms", 1);
@@ -534,5 +642,6 @@ int main() {
   std::printf("(a frame is 17 ms of game time: 200x real time is at most 85 us a frame)\n");
   PrintFrameCosts(Of(cpuUs), career4, career35, jobs);
   windows.Print();
+  PrintMemoryRoads(roads);
   return 0;
 }

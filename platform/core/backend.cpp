@@ -1,4 +1,5 @@
 // Back-end selection and the presentation entry points.
+#include <malloc.h>
 #include <time.h>
 
 #include <cstdio>
@@ -61,6 +62,13 @@ void ReportTiming() {
                static_cast<unsigned long>(g_timing.lastGameMs - g_timing.firstGameMs));
 }
 
+long g_nTimedDecodes = 0, g_nTimedDecodesAgain = 0;
+
+void ReportDecodes() {
+  std::fprintf(stderr, "timing: %ld picture decodes (%ld of pictures decoded before) in the frames counted\n",
+               g_nTimedDecodes, g_nTimedDecodesAgain);
+}
+
 void NoteFrameShown() {
   ReadTiming();
   if (!g_timing.on) return;
@@ -85,6 +93,7 @@ void NoteFrameShown() {
     g_timing.firstCpuMs = g_timing.lastCpuMs;
     g_timing.firstGameMs = g_timing.lastGameMs;
     std::atexit(ReportTiming);
+    std::atexit(ReportDecodes);
   }
   ++g_timing.frames;
 }
@@ -135,6 +144,10 @@ std::vector<int> MessageBoxButtons(UINT type) {
 
 bool StartBackend(std::string* error, int* exitStatus) {
   if (g_scriptStarted) return true;
+  // Every large block (a surface, a decoded picture) is mapped on its own and
+  // leaves memory when freed: the allocator would otherwise raise this bound
+  // after the first such free and keep later ones in a heap that never shrinks.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   if (!g_impl) g_impl.reset(IsHeadless() ? detail::MakeHeadlessBackend() : detail::MakeSdlBackend());
   std::string err;
   int status = 1;
@@ -165,6 +178,12 @@ void NoteStartupComplete() {
   g_timing.startupDone = true;
   g_timing.startupGameMs = timeGetTime();
   std::fprintf(stderr, "timing: start-up complete %.1f ms after exec\n", ClockMs(CLOCK_MONOTONIC) - g_timing.execMs);
+}
+
+void NotePictureDecoded(bool bAgain) {
+  if (!g_timing.measuring) return;
+  ++g_nTimedDecodes;
+  if (bAgain) ++g_nTimedDecodesAgain;
 }
 
 bool SetWindowFullscreen(HWND hwnd, bool fullscreen) { return detail::ActiveImpl().SetFullscreen(hwnd, fullscreen); }

@@ -44,6 +44,10 @@ bool HasPresentedFrame();
 // The program's start-up is over (its first screen is set); with
 // TESSARINE_TIMING set the run then reports its frame times.
 void NoteStartupComplete();
+// An archive picture was decoded (again: it had been decoded before and gave
+// its pixels back); a timed run (TESSARINE_TIMING) reports how many were
+// decoded in the frames it counts.
+void NotePictureDecoded(bool bAgain);
 
 // Desktop full screen (the picture scaled with its aspect kept) or a window of
 // exactly the client size it was created with.

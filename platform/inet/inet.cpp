@@ -10,9 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include <curl/curl.h>
-
+#include "platform/inet/curl_api.h"
 #include "platform/inet/wininet.h"
+
+using qwin::detail::Curl;
 
 namespace {
 
@@ -97,10 +98,8 @@ Engine& E() {
   return *e;
 }
 
-void GlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+// Opens the library on the first request.
+void GlobalInit() { Curl(); }
 
 std::string Lower(std::string s) {
   for (char& c : s)
@@ -172,7 +171,7 @@ const Handle* SessionOf(const Handle* h) {
 
 void Wake() {
   Engine& e = E();
-  if (CURLM* m = e.multi.load()) curl_multi_wakeup(m);
+  if (CURLM* m = e.multi.load()) Curl().multi_wakeup(m);
 }
 
 // mu held.
@@ -189,9 +188,9 @@ void PushEvent(uintptr_t id, DWORD_PTR context, DWORD status, DWORD_PTR result =
 
 // Worker only.
 void FreeTransfer(Handle& h) {
-  if (h.easy) curl_easy_cleanup(h.easy);
-  curl_slist_free_all(h.headerList);
-  curl_slist_free_all(h.connectTo);
+  if (h.easy) Curl().easy_cleanup(h.easy);
+  Curl().slist_free_all(h.headerList);
+  Curl().slist_free_all(h.connectTo);
   h.easy = nullptr;
   h.headerList = nullptr;
   h.connectTo = nullptr;
@@ -239,7 +238,7 @@ void StartTransfers(std::vector<HandlePtr>& list) {
       FreeTransfer(*h);
       continue;
     }
-    if (curl_multi_add_handle(e.multi, h->easy) != CURLM_OK) {
+    if (Curl().multi_add_handle(e.multi, h->easy) != CURLM_OK) {
       FreeTransfer(*h);
       continue;
     }
@@ -251,7 +250,7 @@ void RemoveTransfer(const HandlePtr& h) {
   Engine& e = E();
   auto it = std::find(e.running.begin(), e.running.end(), h);
   if (it == e.running.end()) return;
-  curl_multi_remove_handle(e.multi, h->easy);
+  Curl().multi_remove_handle(e.multi, h->easy);
   FreeTransfer(*h);
   e.running.erase(it);
 }
@@ -299,9 +298,9 @@ void WorkerLoop() {
     for (auto& h : cancel) RemoveTransfer(h);
     StartTransfers(start);
     int still = 0;
-    curl_multi_perform(e.multi, &still);
+    Curl().multi_perform(e.multi, &still);
     int queued = 0;
-    while (CURLMsg* m = curl_multi_info_read(e.multi, &queued)) {
+    while (CURLMsg* m = Curl().multi_info_read(e.multi, &queued)) {
       if (m->msg != CURLMSG_DONE) continue;
       auto it = std::find_if(e.running.begin(), e.running.end(),
                              [&](const HandlePtr& h) { return h->easy == m->easy_handle; });
@@ -313,7 +312,7 @@ void WorkerLoop() {
         if (!h->closed) {
           bool ok = code == CURLE_OK || (code == CURLE_WRITE_ERROR && h->truncated);
           void* priv = nullptr;
-          curl_easy_getinfo(h->easy, CURLINFO_PRIVATE, &priv);
+          Curl().easy_getinfo(h->easy, CURLINFO_PRIVATE, &priv);
           DWORD_PTR ctx = reinterpret_cast<DWORD_PTR>(priv);
           if (ok) {
             h->state = ReqState::Done;
@@ -334,7 +333,7 @@ void WorkerLoop() {
       std::lock_guard<std::mutex> lk(e.mu);
       more = !e.events.empty() || !e.toStart.empty() || !e.toCancel.empty() || e.stop;
     }
-    if (!more) curl_multi_poll(e.multi, nullptr, 0, 50, nullptr);
+    if (!more) Curl().multi_poll(e.multi, nullptr, 0, 50, nullptr);
   }
   std::vector<HandlePtr> start, cancel;
   {
@@ -358,11 +357,11 @@ void EnsureWorker() {
     }
     if (!stopping) return;
     e.worker.join();
-    curl_multi_cleanup(e.multi);
+    Curl().multi_cleanup(e.multi);
     e.multi = nullptr;
   }
   GlobalInit();
-  e.multi = curl_multi_init();
+  e.multi = Curl().multi_init();
   {
     std::lock_guard<std::mutex> lk(e.mu);
     e.stop = false;
@@ -382,7 +381,7 @@ void StopWorkerIfIdle() {
   Wake();
   if (std::this_thread::get_id() == e.worker.get_id()) return;  // the next open joins it
   e.worker.join();
-  curl_multi_cleanup(e.multi);
+  Curl().multi_cleanup(e.multi);
   e.multi = nullptr;
 }
 
@@ -401,12 +400,12 @@ void ApplyTarget(CURL* easy, const std::string& host, int port, curl_slist** lis
     std::lock_guard<std::mutex> lk(E().mu);
     mapped = LookUpTarget(host, &t);
   }
-  curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+  Curl().easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
   if (!mapped) return;
   std::string rule = host + ":" + std::to_string(port) + ":" + t.address + ":" + std::to_string(t.port);
-  *list = curl_slist_append(*list, rule.c_str());
-  curl_easy_setopt(easy, CURLOPT_CONNECT_TO, *list);
-  curl_easy_setopt(easy, CURLOPT_PROXY, "");
+  *list = Curl().slist_append(*list, rule.c_str());
+  Curl().easy_setopt(easy, CURLOPT_CONNECT_TO, *list);
+  Curl().easy_setopt(easy, CURLOPT_PROXY, "");
 }
 
 std::string WithoutTrailingDots(std::string h) {
@@ -627,7 +626,7 @@ BOOL HttpEndRequestA(HINTERNET hRequest, INTERNET_BUFFERSA*, DWORD, DWORD_PTR dw
     return Pending();
   }
   GlobalInit();
-  CURL* easy = curl_easy_init();
+  CURL* easy = Curl().easy_init();
   if (!easy) {
     lk.lock();
     h->state = ReqState::Failed;
@@ -635,29 +634,29 @@ BOOL HttpEndRequestA(HINTERNET hRequest, INTERNET_BUFFERSA*, DWORD, DWORD_PTR dw
     return FALSE;
   }
   std::string url = "http://" + host + ":" + std::to_string(port) + h->path;
-  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, limits.nTransferTimeoutMs);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, limits.nConnectTimeoutMs);
-  if (!agent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.c_str());
-  if (direct) curl_easy_setopt(easy, CURLOPT_PROXY, "");
+  Curl().easy_setopt(easy, CURLOPT_URL, url.c_str());
+  Curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http");
+  Curl().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http");
+  Curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+  Curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  Curl().easy_setopt(easy, CURLOPT_TIMEOUT_MS, limits.nTransferTimeoutMs);
+  Curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, limits.nConnectTimeoutMs);
+  if (!agent.empty()) Curl().easy_setopt(easy, CURLOPT_USERAGENT, agent.c_str());
+  if (direct) Curl().easy_setopt(easy, CURLOPT_PROXY, "");
   curl_slist* headerList = nullptr;
-  for (const auto& l : h->headers) headerList = curl_slist_append(headerList, l.c_str());
-  headerList = curl_slist_append(headerList, "Expect:");
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
+  for (const auto& l : h->headers) headerList = Curl().slist_append(headerList, l.c_str());
+  headerList = Curl().slist_append(headerList, "Expect:");
+  Curl().easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
   if (h->verb == "GET") {
-    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    Curl().easy_setopt(easy, CURLOPT_HTTPGET, 1L);
   } else {
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(h->body.size()));
-    curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, h->body.data());
-    if (h->verb != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, h->verb.c_str());
+    Curl().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(h->body.size()));
+    Curl().easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, h->body.data());
+    if (h->verb != "POST") Curl().easy_setopt(easy, CURLOPT_CUSTOMREQUEST, h->verb.c_str());
   }
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnReplyBytes);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, h.get());
-  curl_easy_setopt(easy, CURLOPT_PRIVATE, reinterpret_cast<void*>(dwContext));
+  Curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnReplyBytes);
+  Curl().easy_setopt(easy, CURLOPT_WRITEDATA, h.get());
+  Curl().easy_setopt(easy, CURLOPT_PRIVATE, reinterpret_cast<void*>(dwContext));
   curl_slist* connectTo = nullptr;
   ApplyTarget(easy, host, port, &connectTo);
 
@@ -814,24 +813,24 @@ BOOL InternetCheckConnectionA(const char* sUrl, DWORD, DWORD) {
   }
   qwin::InetLimits limits = qwin::InetGetLimits();
   GlobalInit();
-  CURL* easy = curl_easy_init();
+  CURL* easy = Curl().easy_init();
   if (!easy) {
     SetError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
   }
   std::string target = "http://" + host + ":" + std::to_string(port) + "/";
-  curl_easy_setopt(easy, CURLOPT_URL, target.c_str());
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http");
-  curl_easy_setopt(easy, CURLOPT_CONNECT_ONLY, 1L);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_PROXY, "");
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, limits.nCheckTimeoutMs);
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, limits.nCheckTimeoutMs);
+  Curl().easy_setopt(easy, CURLOPT_URL, target.c_str());
+  Curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http");
+  Curl().easy_setopt(easy, CURLOPT_CONNECT_ONLY, 1L);
+  Curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  Curl().easy_setopt(easy, CURLOPT_PROXY, "");
+  Curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, limits.nCheckTimeoutMs);
+  Curl().easy_setopt(easy, CURLOPT_TIMEOUT_MS, limits.nCheckTimeoutMs);
   curl_slist* connectTo = nullptr;
   ApplyTarget(easy, host, port, &connectTo);
-  CURLcode code = curl_easy_perform(easy);
-  curl_easy_cleanup(easy);
-  curl_slist_free_all(connectTo);
+  CURLcode code = Curl().easy_perform(easy);
+  Curl().easy_cleanup(easy);
+  Curl().slist_free_all(connectTo);
   if (code != CURLE_OK) {
     SetError(MapCurlError(code));
     return FALSE;

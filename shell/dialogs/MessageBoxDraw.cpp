@@ -17,9 +17,13 @@ namespace {
 CDirectDrawMgr* g_pCopyOwner = nullptr;
 // The engine whose copies are made when they are first asked for.
 CZuvEngine* g_pPendingEngine = nullptr;
+// The engine the copies held now were made for.
+CZuvEngine* g_pCopyEngine = nullptr;
 
+// In system memory: the copies are drawn on and read by software, so they
+// need no shadow of their own.
 CDirSurf* DefaultMaker(CDirectDrawMgr* pMgr, int nWidth, int nHeight, int nDepth, LONG nColorKey) {
-  return pMgr ? pMgr->CreateSurface(nWidth, nHeight, nDepth, 0, nColorKey) : nullptr;
+  return pMgr ? pMgr->CreateSurface(nWidth, nHeight, nDepth, DDSCAPS_SYSTEMMEMORY, nColorKey) : nullptr;
 }
 CopySurfaceMaker g_pfnMaker = DefaultMaker;
 
@@ -39,6 +43,7 @@ void ReleaseCopies() {
     Copy(i) = nullptr;
   }
   g_pCopyOwner = nullptr;
+  g_pCopyEngine = nullptr;
 }
 
 // A copy of the source's pixels whose mask marks every pixel opaque but the
@@ -234,7 +239,18 @@ void CMessageBoxDraw::SetCopySurfaceMaker(CopySurfaceMaker pfn) { g_pfnMaker = p
 CDirSurf* CMessageBoxDraw::GetCopy(int nWhich) {
   if (nWhich < 0 || nWhich >= COPY_COUNT) return nullptr;
   if (!Copy(COPY_DIALOG) && g_pPendingEngine) InitStatics(g_pPendingEngine);
+  // The snapshot serves only a cross-fade: it is made when first asked for.
+  if (nWhich == COPY_SNAPSHOT && !Copy(nWhich) && Copy(COPY_DIALOG) && g_pCopyOwner) {
+    CDirSurf* dialog = Copy(COPY_DIALOG);
+    Copy(nWhich) = g_pfnMaker(g_pCopyOwner, dialog->GetWidth(), dialog->GetHeight(), dialog->GetBitsPerPixel(),
+                              static_cast<LONG>(GetImageTransparentColor()));
+  }
   return Copy(nWhich);
+}
+
+void CMessageBoxDraw::ReleaseSnapshot() {
+  if (Copy(COPY_SNAPSHOT) && g_pCopyOwner) g_pCopyOwner->DeleteSurface(Copy(COPY_SNAPSHOT));
+  Copy(COPY_SNAPSHOT) = nullptr;
 }
 
 bool CMessageBoxDraw::InitStatics(CZuvEngine* pEngine) {
@@ -246,7 +262,9 @@ bool CMessageBoxDraw::InitStatics(CZuvEngine* pEngine) {
   const LONG key = static_cast<LONG>(GetImageTransparentColor());
   const LONG keys[COPY_COUNT] = {key, key, -1};
   g_pCopyOwner = mgr;
+  g_pCopyEngine = pEngine;
   for (int i = 0; i < COPY_COUNT; ++i) {
+    if (i == COPY_SNAPSHOT) continue;
     Copy(i) = g_pfnMaker(mgr, work->GetWidth(), work->GetHeight(), work->GetBitsPerPixel(), keys[i]);
     if (!Copy(i)) {
       ReleaseCopies();
@@ -261,6 +279,14 @@ void CMessageBoxDraw::TermStatics() {
   if (Copy(COPY_DIALOG) || g_pCopyOwner) ReleaseCopies();
 }
 
+bool CMessageBoxDraw::ReleaseStatics() {
+  if (!Copy(COPY_DIALOG) || !g_pCopyOwner) return false;
+  CZuvEngine* engine = g_pCopyEngine;
+  ReleaseCopies();
+  g_pPendingEngine = engine;
+  return true;
+}
+
 void CMessageBoxDraw::RestoreStatics() {
   for (int i = 0; i < COPY_COUNT; ++i)
     if (Copy(i)) Copy(i)->Restore();
@@ -271,6 +297,7 @@ void CMessageBoxDraw::RestoreStatics() {
 bool CMessageBoxDraw::ResetStatics(CZuvEngine* pEngine) {
   for (int i = 0; i < COPY_COUNT; ++i) Copy(i) = nullptr;
   g_pCopyOwner = nullptr;
+  g_pCopyEngine = nullptr;
   CDirSurf* work = WorkSurface(pEngine);
   if (!work || !pEngine->GetDirectDrawMgr() || work->GetWidth() < 1 || work->GetHeight() < 1) {
     g_pPendingEngine = nullptr;

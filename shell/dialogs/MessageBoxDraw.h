@@ -2,7 +2,8 @@
 // target surface (the display's work page unless told otherwise) and
 // presents the result. It also owns the three screen-sized copy surfaces
 // that every dialog shares: the dialog copy (with an alpha mask), the
-// snapshot kept for a cross-fade and the copy of the covered screen.
+// snapshot kept for a cross-fade (made only when asked for) and the copy of
+// the covered screen.
 #pragma once
 
 #include "platform/core/wintypes.h"
@@ -68,6 +69,11 @@ class CMessageBoxDraw {
   // ---- The shared copy surfaces ----
   static bool InitStatics(CZuvEngine* pEngine);
   static void TermStatics();
+  // The copies go back to the manager, to be made again when next asked
+  // for (false when there were none).
+  static bool ReleaseStatics();
+  // The snapshot goes back once its cross-fade is over.
+  static void ReleaseSnapshot();
   static void RestoreStatics();
   // After a display-mode change: the old surfaces went with the old display.
   static bool ResetStatics(CZuvEngine* pEngine);

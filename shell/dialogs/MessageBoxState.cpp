@@ -265,6 +265,9 @@ void CMessageBoxState::TermDialog() {
   m_bButtonsCreated = false;
   MessageBoxParams.Reset();
   SetGameTime(m_nSavedGameTime);
+  // The last box closed: its screen-sized copies are not kept for the next
+  // one, unless this one left its picture for a cross-fade.
+  if (!MessageBoxParams.bSnapshotTaken) CMessageBoxDraw::ReleaseStatics();
 }
 
 bool CMessageBoxState::DrawBackground(bool bRedraw) {
@@ -484,7 +487,7 @@ void CMessageBoxState::Fade(bool bIn) {
   if (!bIn && p.bSnapshotTaken) return;
   CDirSurf* covered = CMessageBoxDraw::GetCopy(CMessageBoxDraw::COPY_COVERED);
   CDirSurf* dialog = CMessageBoxDraw::GetCopy(CMessageBoxDraw::COPY_DIALOG);
-  CDirSurf* snapshot = CMessageBoxDraw::GetCopy(CMessageBoxDraw::COPY_SNAPSHOT);
+  CDirSurf* snapshot = p.bSnapshotTaken ? CMessageBoxDraw::GetCopy(CMessageBoxDraw::COPY_SNAPSHOT) : nullptr;
   // The multimedia clock is monotonic (and virtual in headless runs).
   const DWORD start = timeGetTime();
   const int64_t t1 = p.bFadeOn ? p.nFadeTime : 0;
@@ -529,4 +532,5 @@ void CMessageBoxState::Fade(bool bIn) {
     if (now > t1) break;
   }
   p.bSnapshotTaken = false;
+  CMessageBoxDraw::ReleaseSnapshot();
 }

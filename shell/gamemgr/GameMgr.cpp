@@ -812,7 +812,11 @@ void CGameMgr::Term() {
 
 namespace {
 constexpr DWORD kIdleSweepMs = 1000;
-constexpr DWORD kIdlePictureMs = 10000;
+// Archive pictures keep their pixels while those of all of them stay within
+// the budget; beyond it the longest idle give theirs back. A picture drawn in
+// the last minute is in use and keeps them whatever they cost.
+constexpr DWORD kIdlePictureMs = 60000;
+constexpr size_t kIdlePictureBudget = size_t(12) << 20;
 }  // namespace
 
 bool CGameMgr::WriteProfiles() {
@@ -866,12 +870,12 @@ bool CGameMgr::Frame() {
   WriteChangedProfiles(delta);
   TellSettingsLost();
   // Once a second, archive pictures not drawn for a while give their pixels
-  // back (they are decoded again when next drawn), and the archives' pages
+  // back when they hold too much (they are decoded again when next drawn), and the archives' pages
   // read since leave memory.
   m_nIdleSweepMs += delta;
   if (m_nIdleSweepMs >= kIdleSweepMs) {
     m_nIdleSweepMs = 0;
-    if (CImageMgr* images = GetGameImageMgr()) images->ReleaseIdleFrames(kIdlePictureMs);
+    if (CImageMgr* images = GetGameImageMgr()) images->ReleaseIdleFramesOver(kIdlePictureBudget, kIdlePictureMs);
     qwin::ReleaseResourcePages();
   }
   return true;

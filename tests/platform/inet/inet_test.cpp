@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/inet/curl_api.h"
 #include "platform/inet/localserver.h"
 #include "platform/inet/wininet.h"
 
@@ -291,6 +292,19 @@ TEST_F(InetTest, ConnectionCheckConnectsOrRefuses) {
     EXPECT_EQ(InternetGetLastError(), DWORD(ERROR_INTERNET_INVALID_URL)) << bad;
   }
   EXPECT_EQ(server.RequestCount(), 0);  // a check connects and sends nothing
+}
+
+// libcurl is opened by the first connection that goes out, not at start and
+// not for a request refused before it is made.
+TEST_F(InetTest, LibcurlIsOpenedOnlyWhenAConnectionGoesOut) {
+  if (qwin::detail::CurlOpened()) GTEST_SKIP() << "an earlier test of this process went online";
+  qwin::LocalHttpServer server([](const qwin::LocalHttpRequest&) { return qwin::LocalHttpReply{}; });
+  ASSERT_TRUE(server.Start());
+  EXPECT_FALSE(InternetCheckConnectionA("http://www.tessarine.invalid/", FLAG_ICC_FORCE_CONNECTION, 0));
+  EXPECT_FALSE(qwin::detail::CurlOpened());
+  qwin::InetSetConnectTo("up.test", "127.0.0.1", server.Port());
+  EXPECT_TRUE(InternetCheckConnectionA("http://up.test/", FLAG_ICC_FORCE_CONNECTION, 0));
+  EXPECT_TRUE(qwin::detail::CurlOpened());
 }
 
 // Only mapped hosts and the hosts the game names (with the names under them)

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/core/backend.h"
 #include "zuv32/libs/DDrawMgr/DIRPAL.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
@@ -356,6 +357,8 @@ bool CImageFrame::DecodeDeferred() {
   const bool ok = type && DecodeItem(item, type, m_bItemColorKey);
   g_transparentColor = key;
   if (ok) {
+    qwin::NotePictureDecoded(m_bDecodedBefore);
+    m_bDecodedBefore = true;
     m_pReleasable = m_pDecodedFrom = item;
     m_nLastDrawnMs = g_frameTimeMs;
     return true;
@@ -387,6 +390,19 @@ bool CImageFrame::ReleaseIfIdle(DWORD nIdleMs) {
   m_pRle.reset();
   m_pItem = m_pReleasable;
   m_pReleasable = m_pDecodedFrom = nullptr;
+  return true;
+}
+
+bool CImageFrame::GetReleasable(DWORD& nIdleMs, size_t& nBytes) const {
+  if (!m_pReleasable) return false;
+  nIdleMs = g_frameTimeMs - m_nLastDrawnMs;
+  nBytes = 0;
+  if (m_pSurface) {
+    nBytes += m_pSurface->GetSizeInBytes();
+    if (m_pSurface->HasShadow()) nBytes += m_pSurface->GetSizeInBytes();
+    if (m_pSurface->GetAlphaMask()) nBytes += size_t(m_pSurface->GetWidth()) * size_t(m_pSurface->GetHeight());
+  }
+  if (m_pRle) nBytes += size_t(m_pRle->GetWidth()) * size_t(m_pRle->GetHeight());
   return true;
 }
 
@@ -899,6 +915,36 @@ int CImageMgr::RemoveImageSetsByPrefix(const char* sPrefix, const char* sSeparat
 int CImageMgr::ReleaseIdleFrames(DWORD nIdleMs) {
   int n = 0;
   for (auto& [name, set] : m_sets) n += set->ReleaseIdleFrames(nIdleMs);
+  return n;
+}
+
+int CImageMgr::ReleaseIdleFramesOver(size_t nBudgetBytes, DWORD nIdleMs) {
+  struct Held {
+    DWORD idle;
+    size_t bytes;
+    CImageFrame* frame;
+  };
+  std::vector<Held> held;
+  size_t total = 0;
+  for (auto& [name, set] : m_sets)
+    for (int i = set->GetFirst(); i <= set->GetLast(); ++i) {
+      Held h{0, 0, set->GetFrame(i)};
+      if (h.frame && h.frame->GetReleasable(h.idle, h.bytes)) {
+        held.push_back(h);
+        total += h.bytes;
+      }
+    }
+  if (total <= nBudgetBytes) return 0;
+  // The longest idle first; a picture drawn lately stays whatever it costs.
+  std::stable_sort(held.begin(), held.end(), [](const Held& a, const Held& b) { return a.idle > b.idle; });
+  int n = 0;
+  for (const Held& h : held) {
+    if (total <= nBudgetBytes || h.idle < nIdleMs) break;
+    if (h.frame->ReleaseIfIdle(nIdleMs)) {
+      total -= h.bytes;
+      ++n;
+    }
+  }
   return n;
 }
 

@@ -128,6 +128,9 @@ class CImageFrame : public CEngineObject, public CSpriteFrame {
   // A frame decoded from its item that only Draw has used since, not drawn
   // for nIdleMs of frame time, gives its pixels back and waits again.
   bool ReleaseIfIdle(DWORD nIdleMs);
+  // For a frame that may give its pixels back: how long it has not been
+  // drawn and the bytes its pixels hold (false for any other frame).
+  bool GetReleasable(DWORD& nIdleMs, size_t& nBytes) const;
   // For a caller that only read the pixels: a frame decoded from its item
   // gives them back now and decodes them again at its next use (false when
   // it has none to give).
@@ -175,6 +178,8 @@ class CImageFrame : public CEngineObject, public CSpriteFrame {
   DWORD m_nLastDrawnMs = 0;
   // The item the pixels held now were decoded from.
   CRezItem* m_pDecodedFrom = nullptr;
+  // Whether the pixels were decoded (and given back) before.
+  bool m_bDecodedBefore = false;
 };
 
 class CImageSet : public CEngineObject, public CSpriteFrameSet {
@@ -253,6 +258,10 @@ class CImageMgr : public CEngineObject {
   // Every set's frames that may give their pixels back and were not drawn
   // for nIdleMs of frame time do so; the number released.
   int ReleaseIdleFrames(DWORD nIdleMs);
+  // While the frames that may give their pixels back hold more than
+  // nBudgetBytes, the longest idle of them (idle for nIdleMs at least) do;
+  // the number released.
+  int ReleaseIdleFramesOver(size_t nBudgetBytes, DWORD nIdleMs);
   bool SetTransparentColor(int nRed, int nGreen, int nBlue);
   bool RegisterDecoder(CImageDecoder* pDecoder);
 

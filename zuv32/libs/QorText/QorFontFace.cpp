@@ -43,6 +43,46 @@ bool CQorFontFace::OpenMemory(const BYTE* pData, long nSize, int nIndex, int nGa
   return Finish(FT_New_Memory_Face(lib, pData, nSize, nIndex, &m_face), nGamma);
 }
 
+struct CQorFontFace::Reader {
+  FT_StreamRec stream;
+  ReadFn pfnRead;
+  void* pContext;
+};
+
+namespace {
+
+unsigned long ReadFontStream(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+  auto* r = static_cast<CQorFontFace::Reader*>(stream->descriptor.pointer);
+  // A count of 0 is a seek: 0 answers that the place exists.
+  if (count == 0) return offset <= stream->size ? 0 : 1;
+  return r->pfnRead(r->pContext, offset, buffer, count);
+}
+
+void CloseFontStream(FT_Stream) {}
+
+}  // namespace
+
+bool CQorFontFace::OpenReader(unsigned long nSize, ReadFn pfnRead, void* pContext, int nIndex, int nGamma) {
+  Close();
+  if (!pfnRead || nSize == 0 || nGamma == 0 || nIndex < 0) return false;
+  FT_Library lib = QorTextGetFreeType();
+  if (!lib) return false;
+  m_pReader = new Reader{};
+  m_pReader->pfnRead = pfnRead;
+  m_pReader->pContext = pContext;
+  FT_StreamRec& st = m_pReader->stream;
+  st.size = nSize;
+  st.descriptor.pointer = m_pReader;
+  st.read = ReadFontStream;
+  st.close = CloseFontStream;
+  FT_Open_Args args = {};
+  args.flags = FT_OPEN_STREAM;
+  args.stream = &st;
+  const bool ok = Finish(FT_Open_Face(lib, &args, nIndex, &m_face), nGamma);
+  if (!ok) Close();
+  return ok;
+}
+
 bool CQorFontFace::Finish(int err, int nGamma) {
   if (err) {
     m_face = nullptr;
@@ -61,6 +101,8 @@ bool CQorFontFace::Finish(int err, int nGamma) {
 void CQorFontFace::Close() {
   if (m_face) FT_Done_Face(m_face);
   m_face = nullptr;
+  delete m_pReader;
+  m_pReader = nullptr;
   m_bOpen = false;
 }
 

@@ -25,6 +25,12 @@ class CQorFontFace {
   bool OpenFile(const char* sPath, int nIndex, int nGamma);
   // The bytes must stay alive as long as the face is open.
   bool OpenMemory(const BYTE* pData, long nSize, int nIndex, int nGamma);
+  // A font of nSize bytes read piece by piece as the face needs them: read
+  // copies nCount bytes from nOffset and answers how many it copied. The
+  // reader's context must stay alive as long as the face is open.
+  using ReadFn = unsigned long (*)(void* pContext, unsigned long nOffset, BYTE* pBuffer, unsigned long nCount);
+  struct Reader;
+  bool OpenReader(unsigned long nSize, ReadFn pfnRead, void* pContext, int nIndex, int nGamma);
   void Close();
   // Gamma in per mille: table[i] = 255 * (i / 255) ^ (1 / gamma).
   void SetGamma(int nPerMille);
@@ -39,6 +45,7 @@ class CQorFontFace {
 
   bool m_bOpen = false;
   FT_FaceRec_* m_face = nullptr;
+  Reader* m_pReader = nullptr;
   double m_dGamma = 1.0;
   BYTE m_gammaTable[256] = {};
   CQorLogSink* m_pLog;

@@ -3,9 +3,12 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "zuv32/libs/Rez/RezFileSource.h"
+#include "zuv32/libs/Rez/RezMgr.h"
 #include "zuv32/libs/Util/Audit.h"
 #include "zuv32/libs/Util/QorLog.h"
 #include "zuv32/libs/Util/QorStrings.h"
@@ -63,6 +66,7 @@ bool CQorText::Init(CQorInfo* pInfo, CRezFileSource* pRez, const char* sSystemFo
 }
 
 void CQorText::Term() {
+  m_runCache.Clear();
   m_fonts.clear();
   m_pDefaultFont = nullptr;
   m_sSystemFontFolder.clear();
@@ -95,6 +99,10 @@ CQorTextFont* CQorText::LoadFontFromMemory(std::vector<BYTE> data, const char* s
   font->m_data = std::move(data);
   font->m_pFace = std::make_unique<CQorFontFace>(m_pLog);
   if (!font->m_pFace->OpenMemory(font->m_data.data(), (long)font->m_data.size(), nIndex, nGamma)) return nullptr;
+  return AddFont(std::move(font), sName, nFlags);
+}
+
+CQorTextFont* CQorText::AddFont(std::unique_ptr<CQorTextFont> font, const char* sName, DWORD nFlags) {
   font->m_dwFlags = nFlags;
   FT_Face face = font->m_pFace->GetFace();
   if (sName && *sName) {
@@ -115,11 +123,34 @@ CQorTextFont* CQorText::LoadFont(const char* sFile, const char* sName, bool bSys
   if (bSystem && !m_sSystemFontFolder.empty()) {
     if (!IsSafeRelativePath(sFile) || !ReadWholeFile(m_sSystemFontFolder + sFile, data)) return nullptr;
   } else if (!bFromDisk) {
+    if (CQorTextFont* font = LoadFontFromArchive(sFile, sName, nIndex, nFlags, nGamma)) return font;
     if (!ReadThroughFileSource(sFile, data)) return nullptr;
   } else if (!ReadWholeFile(sFile, data)) {
     return nullptr;
   }
   return LoadFontFromMemory(std::move(data), sName, nIndex, nFlags, nGamma);
+}
+
+namespace {
+unsigned long ReadArchiveFont(void* pItem, unsigned long nOffset, BYTE* pBuffer, unsigned long nCount) {
+  auto* item = static_cast<CRezItem*>(pItem);
+  if (nOffset >= item->GetSize()) return 0;
+  return item->Read(pBuffer, static_cast<uint32_t>(std::min<unsigned long>(nCount, item->GetSize() - nOffset)),
+                    static_cast<int64_t>(nOffset));
+}
+}  // namespace
+
+// An archive's font is read from the archive as the face needs it, so only
+// the parts in use are held.
+CQorTextFont* CQorText::LoadFontFromArchive(const char* sFile, const char* sName, int nIndex, DWORD nFlags,
+                                            int nGamma) {
+  CRezMgr* rez = m_pRez ? m_pRez->GetMgr() : nullptr;
+  CRezItem* item = rez && !std::strpbrk(sFile, "*?") ? rez->GetItemByPath(sFile) : nullptr;
+  if (!item || item->GetSize() == 0) return nullptr;
+  auto font = std::make_unique<CQorTextFont>();
+  font->m_pFace = std::make_unique<CQorFontFace>(m_pLog);
+  if (!font->m_pFace->OpenReader(item->GetSize(), ReadArchiveFont, item, nIndex, nGamma)) return nullptr;
+  return AddFont(std::move(font), sName, nFlags);
 }
 
 bool CQorText::ReadThroughFileSource(const char* sFile, std::vector<BYTE>& out) const {

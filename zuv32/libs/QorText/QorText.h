@@ -8,6 +8,7 @@
 
 #include "platform/core/wintypes.h"
 #include "zuv32/libs/QorText/QorFontFace.h"
+#include "zuv32/libs/QorText/QorTextRunCache.h"
 #include "zuv32/libs/QorText/QorTextTarget.h"
 
 class CQorInfo;
@@ -44,7 +45,7 @@ enum : DWORD { QORTEXTFONT_WRAP_ON_CHARS = 0x1 };
 struct CQorTextFont {
   std::string m_sName;
   std::unique_ptr<CQorFontFace> m_pFace;
-  std::vector<BYTE> m_data;  // the font file's bytes while the face reads from memory
+  std::vector<BYTE> m_data;  // the font file's bytes while the face reads from memory (none from an archive)
   DWORD m_dwFlags = 0;
 };
 
@@ -97,9 +98,13 @@ class CQorText {
   int GetLineCount() const { return m_nLines; }
   bool HasOverflow() const { return m_bOverflow; }
   CQorInfo* GetInfo() const { return m_pInfo; }
+  // The runs drawn lately, drawn again from what they blended.
+  CQorTextRunCache& GetRunCache() { return m_runCache; }
 
  private:
   bool ReadThroughFileSource(const char* sFile, std::vector<BYTE>& out) const;
+  CQorTextFont* LoadFontFromArchive(const char* sFile, const char* sName, int nIndex, DWORD nFlags, int nGamma);
+  CQorTextFont* AddFont(std::unique_ptr<CQorTextFont> font, const char* sName, DWORD nFlags);
 
   std::vector<std::unique_ptr<CQorTextFont>> m_fonts;  // load order
   CQorInfo* m_pInfo = nullptr;
@@ -109,6 +114,7 @@ class CQorText {
   int m_nLines = 0;
   bool m_bOverflow = false;
   bool m_bInitialized = false;
+  CQorTextRunCache m_runCache;
   CQorLogSink* m_pLog = nullptr;
 };
 

@@ -2,6 +2,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <iterator>
+#include <optional>
+#include <string>
 
 #include <ft2build.h>
 
@@ -173,6 +176,21 @@ void RunLine(const Ctx& c, const UTF32* s, int n, Box* pMetricBox, Box* pInkBox,
   }
 }
 
+// Everything a draw's pixels follow from: the font, the text, every
+// parameter and the target's size and blending.
+std::string RunKey(const CQorTextFont* pFont, const CQorTextTarget* pTarget, const char* sText, const int* pRect,
+                   const int* pParams, size_t nParams) {
+  std::string key;
+  auto put = [&key](const void* p, size_t n) { key.append(static_cast<const char*>(p), n); };
+  put(&pFont, sizeof pFont);
+  const int target[3] = {pTarget->GetWidth(), pTarget->GetHeight(), pTarget->UsesGammaTable() ? 1 : 0};
+  put(target, sizeof target);
+  put(pRect, 4 * sizeof(int));
+  put(pParams, nParams * sizeof(int));
+  key.append(sText);
+  return key;
+}
+
 std::vector<Span> SplitLines(const UTF32* s, int n) {
   std::vector<Span> lines;
   int start = 0;
@@ -195,6 +213,7 @@ bool CQorText::DrawTextToTarget(CQorTextTarget* pTarget, const char* sUtf8Text, 
   if (!sUtf8Text || (nSizeX == 0 && nSizeY == 0) || !pLeft || !pTop || !pRight || !pBottom) return false;
   const bool bMeasure = (dwFlags & QORTEXT_MEASURE) != 0;
   RECT rc{*pLeft, *pTop, *pRight, *pBottom};
+  const RECT rcIn = rc;
   if (bMeasure) {
     *pLeft = *pTop = INT_MAX;
     *pRight = *pBottom = INT_MIN;
@@ -213,6 +232,27 @@ bool CQorText::DrawTextToTarget(CQorTextTarget* pTarget, const char* sUtf8Text, 
 
   FT_Face face = pFont->m_pFace->GetFace();
   if (FT_Set_Char_Size(face, nSizeX, nSizeY, 72, 72) != 0) return false;
+
+  // The same draw onto a target of the same size blends what it blended before.
+  std::string key;
+  std::optional<CQorTextRecordingTarget> recording;
+  if (pTarget) {
+    const int rect[4] = {rcIn.left, rcIn.top, rcIn.right, rcIn.bottom};
+    const int params[] = {nSizeX,         nSizeY,       (int)colour,  nOpacity, nShadowX, nShadowY, (int)shadowColour,
+                          nShadowOpacity, nLineSpacing, (int)dwFlags, nExtra};
+    key = RunKey(pFont, pTarget, sUtf8Text, rect, params, std::size(params));
+    if (const QorTextRun* run = m_runCache.Find(key)) {
+      ReplayQorTextRun(*run, pTarget);
+      *pLeft = run->left;
+      *pTop = run->top;
+      *pRight = run->right;
+      *pBottom = run->bottom;
+      m_nLines = run->lines;
+      m_bOverflow = run->overflow;
+      return true;
+    }
+    pTarget = &recording.emplace(pTarget);
+  }
   nOpacity = std::clamp(nOpacity, 0, 255);
   nShadowOpacity = std::clamp(nShadowOpacity, 0, 255);
 
@@ -336,5 +376,15 @@ bool CQorText::DrawTextToTarget(CQorTextTarget* pTarget, const char* sUtf8Text, 
     RunLine(c, s, len, nullptr, nullptr, 0, true, &paint);
   }
   m_nLines = (int)lines.size();
+  if (recording && recording->Keepable()) {
+    QorTextRun& run = recording->Run();
+    run.left = *pLeft;
+    run.top = *pTop;
+    run.right = *pRight;
+    run.bottom = *pBottom;
+    run.lines = m_nLines;
+    run.overflow = m_bOverflow;
+    m_runCache.Add(key, std::move(run));
+  }
   return true;
 }

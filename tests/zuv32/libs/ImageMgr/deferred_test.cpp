@@ -337,6 +337,43 @@ TEST_F(DeferredFrames, OnlyDrawnFramesGiveTheirPixelsBackWhenIdle) {
   made.Term();
 }
 
+TEST_F(DeferredFrames, IdleFramesGiveTheirPixelsBackOnlyBeyondTheBudgetLongestIdleFirst) {
+  const std::vector<Item> items = Items();
+  // Drawn 30, 20 and 5 seconds ago.
+  CImageFrame* oldest = pSet->GetFrame(1);
+  CImageFrame* older = pSet->GetFrame(2);
+  CImageFrame* recent = pSet->GetFrame(3);
+  ASSERT_TRUE(DrawOnce(oldest));
+  for (int ms = 0; ms < 10000; ms += 100) SetImageFrameElapsed(100);
+  ASSERT_TRUE(DrawOnce(older));
+  for (int ms = 0; ms < 15000; ms += 100) SetImageFrameElapsed(100);
+  ASSERT_TRUE(DrawOnce(recent));
+  for (int ms = 0; ms < 5000; ms += 100) SetImageFrameElapsed(100);
+  size_t bytes[3] = {};
+  DWORD idle[3] = {};
+  CImageFrame* frames[3] = {oldest, older, recent};
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(frames[i]->GetReleasable(idle[i], bytes[i]));
+  EXPECT_EQ(idle[0], 30000u);
+  EXPECT_EQ(idle[2], 5000u);
+  for (size_t b : bytes) EXPECT_GT(b, 0u);
+  const size_t all = bytes[0] + bytes[1] + bytes[2];
+
+  // Within the budget all keep their pixels, however long idle.
+  EXPECT_EQ(mgr.ReleaseIdleFramesOver(all, 10000), 0);
+  for (CImageFrame* f : frames) EXPECT_FALSE(f->IsDeferred());
+  // One byte over: the longest idle goes, and that is enough.
+  EXPECT_EQ(mgr.ReleaseIdleFramesOver(all - 1, 10000), 1);
+  EXPECT_TRUE(oldest->IsDeferred());
+  EXPECT_FALSE(older->IsDeferred());
+  // No budget at all: a frame drawn within the idle time stays whatever it costs.
+  EXPECT_EQ(mgr.ReleaseIdleFramesOver(0, 10000), 1);
+  EXPECT_TRUE(older->IsDeferred());
+  EXPECT_FALSE(recent->IsDeferred());
+  // Drawn again, a released frame has the pixels of its first load.
+  ASSERT_TRUE(DrawOnce(oldest));
+  EXPECT_EQ(Take(oldest), Eager(items[0]));
+}
+
 TEST_F(DeferredFrames, AFrameReadOnceGivesItsPixelsBackOnlyWhenItHasThemFromItsItem) {
   const std::vector<Item> items = Items();
   CImageFrame* read = pSet->GetFrame(2);

@@ -154,3 +154,31 @@ TEST_F(MainArchive, TextById) {
 }
 
 }  // namespace
+
+// A font of the archive is read from it as the face needs it, with no copy
+// of the file, and draws what the same font read whole into memory draws.
+TEST_F(MainArchive, ArchiveFontsAreReadInPlaceAndDrawAsFromMemory) {
+  CQorText text;
+  ASSERT_TRUE(text.Init(&m_info, &m_files, nullptr, false));
+  CQorTextFont* read = text.LoadFont("FONTS/SANS.TTF", "Read", false, 0, false, 0, 1700);
+  ASSERT_NE(read, nullptr);
+  EXPECT_TRUE(read->m_data.empty());
+  CRezItem* item = m_rez.GetItemByPath("FONTS/SANS.TTF");
+  ASSERT_NE(item, nullptr);
+  std::vector<BYTE> whole(item->GetSize());
+  ASSERT_EQ(item->Read(whole.data(), item->GetSize(), 0), item->GetSize());
+  CQorTextFont* held = text.LoadFontFromMemory(whole, "Held", 0, 0, 1700);
+  ASSERT_NE(held, nullptr);
+  EXPECT_STREQ(read->m_pFace->GetFace()->family_name, held->m_pFace->GetFace()->family_name);
+  MemPicture a(240, 60), b(240, 60);
+  int l = 0, t = 0, r = 240, bt = 60;
+  ASSERT_TRUE(text.DrawTextToTarget(&a.target, "Quick brown fox 0123", &l, &t, &r, &bt, "Read", 0, 1600, 0xFFFFFF, 255,
+                                    2, 2, 0, 200, 0, 0, 0));
+  l = 0, t = 0, r = 240, bt = 60;
+  ASSERT_TRUE(text.DrawTextToTarget(&b.target, "Quick brown fox 0123", &l, &t, &r, &bt, "Held", 0, 1600, 0xFFFFFF, 255,
+                                    2, 2, 0, 200, 0, 0, 0));
+  EXPECT_NE(a.Ink().right, INT_MIN);
+  EXPECT_EQ(a.bits, b.bits);
+  // A missing item falls back to the file source, which finds nothing either.
+  EXPECT_EQ(text.LoadFont("FONTS/NONE.TTF", "None", false, 0, false, 0, 1700), nullptr);
+}
