@@ -2,10 +2,12 @@
 DEBS := cmake ninja-build g++ clang pkg-config libclang-rt-14-dev \
 	libsdl2-dev zlib1g-dev libpng-dev libjpeg62-turbo-dev libopenjp2-7-dev libfreetype-dev \
 	libogg-dev libvorbis-dev libcurl4-openssl-dev libgtest-dev libgmock-dev libbenchmark-dev \
-	libpixman-1-dev librsvg2-bin fonts-liberation2 fonts-comic-neue fonts-dejavu-core
+	libpixman-1-dev librsvg2-bin clang-tidy fonts-liberation2 fonts-comic-neue fonts-dejavu-core
 
 JOBS ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
+# The game and the test build: warnings are errors.
+TEST_CONFIG := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESS_SANITIZE=ON -DTESS_WERROR=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 
 .PHONY: deps run build test test-build layers bench fuzz fuzz-ci gallery clean levels
 
@@ -25,21 +27,29 @@ deps:
 	fi
 
 build: deps
-	@cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DTESS_TESTS=OFF >/dev/null
+	@cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DTESS_TESTS=OFF -DTESS_WERROR=ON >/dev/null
 	@cmake --build build -j $(JOBS)
 
 run: build
 	./build/tessarine
 
 test-build: deps
-	@cmake -S . -B build-test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESS_SANITIZE=ON >/dev/null
+	@cmake -S . -B build-test $(CMAKE_GEN) $(TEST_CONFIG) >/dev/null
 	@cmake --build build-test -j $(JOBS)
 
-# Only platform/ includes SDL, curl or POSIX headers; no library reaches a layer above it;
-# every source file is in the .clang-format style.
-layers:
+# Only platform/ includes SDL, curl or POSIX headers; no library reaches a layer above it
+# (nor a shell floor one above or beside it, by include or by call: each floor's
+# library is linked whole over the floors below); every source file is in the
+# .clang-format style; clang-tidy finds nothing.
+layers: deps
 	@./tools/check_layers.sh
 	@./tools/check_format.sh
+	@cmake -S . -B build-test $(CMAKE_GEN) $(TEST_CONFIG) >/dev/null
+	@cmake --build build-test -j $(JOBS) --target shell_floor_links >/dev/null || \
+	  { cmake --build build-test -j 1 --target shell_floor_links 2>&1 | grep -E "FAILED|undefined reference|error:"; \
+	    echo "Shell floor break: a call above the floor that makes it (shell/CMakeLists.txt)"; exit 1; }
+	@echo "Shell floors: every call links"
+	@./tools/run_tidy.sh build-test $(JOBS)
 
 test: layers test-build fuzz-ci
 	@cd build-test && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

@@ -8,6 +8,7 @@
 #include "platform/core/script.h"
 #include "platform/core/winapi.h"
 #include "screens/Screens.h"
+#include "shell/dialogs/MessageBoxes.h"
 #include "shell/entry/WinMain.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gamemgr/ScriptQueries.h"
@@ -22,7 +23,7 @@ namespace {
 // matter; the parts object the game manager calls upwards goes in last.
 void InstallGame() {
   RegisterGameMenuAndAccelerators();  // shell: the window menu and its accelerators
-  InstallShellHooks();                // shell: message boxes and links
+  InstallDialogs();                   // shell: message boxes and links
   InstallGameplayHooks();             // gameplay: the play and mail screens, their logics
   InstallScreens();                   // screens: every other screen and dialog
   InstallOnline();                    // online: the e-mail capture post

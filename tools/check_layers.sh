@@ -2,7 +2,9 @@
 # Fails when a library reaches above its layer: only platform/ includes SDL,
 # curl or POSIX headers, and no folder includes a header of a layer above it
 # (platform < zuv32 < shell < gameplay, online < screens < app); inside
-# gameplay/ its rooms are floors in the same way (gameplay_floor below).
+# gameplay/ and shell/ their rooms are floors in the same way (gameplay_floor
+# and shell_floor below); calls between shell floors are checked by linking
+# (the shell_floor_links target, built by `make layers`).
 set -u
 cd "$(dirname "$0")/.."
 fail=0
@@ -52,6 +54,40 @@ while IFS= read -r line; do
     echo "Gameplay floor break: $line"; fail=1
   fi
 done < <(grep -rn -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"gameplay/' gameplay 2>/dev/null)
+
+# Inside shell/ the rooms are floors too, each including only down; keep in
+# step with shell_floors in shell/CMakeLists.txt.
+shell_floor() {
+  case "$1" in
+    text|log|gameutil) echo 0 ;; settings) echo 1 ;; users) echo 2 ;; saves) echo 3 ;; cues) echo 4 ;;
+    logics) echo 5 ;; gamemgr) echo 6 ;; dialogs) echo 7 ;; entry) echo 8 ;; *) echo -1 ;;
+  esac
+}
+while IFS= read -r line; do
+  [ -z "$line" ] && continue
+  file=${line%%:*}
+  room=$(sed -E 's#^shell/([^/]+)/.*#\1#; s#^shell/[^/]+$#.#' <<<"$file")
+  target=$(sed -E 's#.*"shell/([^/"]+)/.*#\1#; s#.*"shell/[^/"]+"$#.#' <<<"${line#*:*:}")
+  fr=$(shell_floor "$room"); tf=$(shell_floor "$target")
+  if [ "$fr" -lt 0 ] || [ "$tf" -lt 0 ]; then
+    echo "Shell room without a floor (name it in tools/check_layers.sh and shell/CMakeLists.txt): $line"; fail=1
+  elif [ "$tf" -gt "$fr" ] || { [ "$tf" -eq "$fr" ] && [ "$target" != "$room" ]; }; then
+    echo "Shell floor break: $line"; fail=1
+  fi
+done < <(grep -rn -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"shell/' shell 2>/dev/null)
+# The shell's floors in CMake are the same as here, in the same order.
+cmake_floors=""; n=0
+while IFS= read -r group; do
+  for room in ${group//\"/}; do
+    [ "$(shell_floor "$room")" != "$n" ] && { echo "Shell room $room is on floor $n in shell/CMakeLists.txt"; fail=1; }
+    cmake_floors+="$room"$'\n'
+  done
+  n=$((n + 1))
+done < <(sed -nE 's/^set\(shell_floors (.*)\)$/\1/p' shell/CMakeLists.txt | grep -oE '"[^"]+"|[a-z]+')
+for dir in shell/*/; do
+  room=$(basename "$dir")
+  grep -qx "$room" <<<"$cmake_floors" || { echo "Shell room $room is not in shell_floors (shell/CMakeLists.txt)"; fail=1; }
+done
 
 # Links: a library's CMake dependencies name no library of a higher layer.
 for list in $(find platform zuv32 shell gameplay online screens -name CMakeLists.txt); do

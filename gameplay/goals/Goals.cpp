@@ -327,7 +327,7 @@ BYTE* CGoalBase::Save(BYTE* p, BYTE* pEnd) const {
     out = CSaveOut(p, pEnd);
   }
   const int32_t an[3] = {data1, data2, data3};
-  for (int i = 0; i < GetDataCount(); ++i) out.PutInt(an[i]);
+  for (int i = 0; i < GetDataCount() && i < 3; ++i) out.PutInt(an[i]);
   return out.Finish();
 }
 
@@ -355,7 +355,7 @@ const BYTE* CGoalBase::Load(const BYTE* p, const BYTE* pEnd) {
     in = CSaveIn(p, pEnd);
   }
   int32_t* apn[3] = {&data1, &data2, &data3};
-  for (int i = 0; i < GetDataCount(); ++i) *apn[i] = in.GetInt();
+  for (int i = 0; i < GetDataCount() && i < 3; ++i) *apn[i] = in.GetInt();
   return in.Finish();
 }
 

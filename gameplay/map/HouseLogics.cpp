@@ -542,7 +542,6 @@ void SpawnSparkles() {
 }  // namespace
 
 int HouseAddValueToEarningsLogic(CSprite* p) {
-  CSpriteMgr* mgr = SpriteMgr();
   CSpriteNum* num = FindNumberBySerial(V(p, kEarnVarNumber));
   if (State(p) == LOGIC_STATE_DELETING) {
     if (num) Delete(num);

@@ -24,6 +24,7 @@
 #include "shell/gamemgr/CheatCodes.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gamemgr/GameParts.h"
+#include "shell/gamemgr/ShellDialogs.h"
 #include "shell/gamemgr/StateFactory.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilSprites.h"
@@ -54,10 +55,7 @@ CSprite* FindSprite(int32_t nId) {
   return m ? m->FindSprite(nId) : nullptr;
 }
 
-int ClickedCommand() {
-  GameHooks& h = GetGameHooks();
-  return h.getClickedCommand ? h.getClickedCommand() : 0;
-}
+int ClickedCommand() { return GetShellDialogs().GetClickedCommand(); }
 
 }  // namespace
 

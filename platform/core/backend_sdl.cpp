@@ -333,7 +333,7 @@ class SdlBackend : public detail::Backend {
     if (whole) {
       SDL_UpdateTexture(t->tex, nullptr, pixels, pitch);
     } else {
-      for (int i = 0; i < frame.changedCount; ++i) {
+      for (int i = 0; frame.changed && i < frame.changedCount; ++i) {
         const RECT& c = frame.changed[i];
         SDL_Rect r{std::max<int>(c.left, 0), std::max<int>(c.top, 0), 0, 0};
         r.w = std::min<int>(c.right, w) - r.x;

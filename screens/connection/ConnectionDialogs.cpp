@@ -239,7 +239,7 @@ bool CNoCommState::OnKeyDown(WPARAM nKey, LPARAM) {
 bool CEmailCaptureState::IsCaretShown() { return g_bCaretShown; }
 
 bool CEmailCaptureState::Init(int nType, int a, int b, int c) {
-  m_sText = "_";
+  m_sText.assign(1, '_');  // not = "_": GCC 12 warns of an overlap there
   g_bCaretShown = true;
   g_nCaretToggle = GetGameTime();
   SetDialogImage("GAME_MESSAGEBOXES", kFrameEmailCapture);

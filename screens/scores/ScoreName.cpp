@@ -359,7 +359,7 @@ void CScoreNameState::BeginSubmit() {
 
 void CScoreNameState::UpdateSubmit() {
   if (!m_bSubmitting) return;
-  for (int n = 0; n < m_nTablesStarted; ++n) {
+  for (int n = 0; n < m_nTablesStarted && n < kTables; ++n) {
     CHighScoreMgrBase* table = GetScoreExchangeTable(n);
     m_nPoll[n] = m_bStartFailed[n] || !table ? 3 : table->PollServer();
   }
@@ -377,7 +377,7 @@ void CScoreNameState::UpdateSubmit() {
     }
   }
   bool failed = false, busy = m_nTablesStarted < kTables;
-  for (int n = 0; n < m_nTablesStarted; ++n) {
+  for (int n = 0; n < m_nTablesStarted && n < kTables; ++n) {
     if (n >= kLocalTables && m_nPoll[n] == 3) failed = true;
     if (m_nPoll[n] == 1) busy = true;
   }

@@ -1,5 +1,6 @@
 #include "screens/tellfriend/TellFriend.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -47,7 +48,12 @@ void SetText(CTextField& field, const char* sText) {
     if (*p >= ' ' && *p <= '~') field.AddChar(*p);
 }
 
-void Copy(char (&out)[64], const char* s) { std::snprintf(out, sizeof out, "%s", s); }
+// Cut to what fits.
+void Copy(char (&out)[64], const char* s) {
+  const size_t n = std::min(std::strlen(s), sizeof out - 1);
+  std::memcpy(out, s, n);
+  out[n] = '\0';
+}
 
 // A host name the service gives us: letters, digits, dots and dashes only.
 bool IsPlainHostName(const std::string& s) {

@@ -5,7 +5,7 @@
 
 #include "platform/core/timeapi.h"
 #include "shell/dialogs/TextDrawer.h"
-#include "shell/gamemgr/AppGlobals.h"
+#include "shell/gameutil/AppGlobals.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"

@@ -10,6 +10,7 @@
 #include "shell/dialogs/WebLinks.h"
 #include "shell/gamemgr/CommandIds.h"
 #include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/ShellDialogs.h"
 #include "shell/gamemgr/StateFactory.h"
 #include "shell/text/LocalText.h"
 #include "zuv32/libs/Util/QorLog.h"
@@ -151,23 +152,34 @@ void PostCapturedEmail(LPARAM nAnswer) {
 
 // ---- Set-up ----
 
+namespace {
+
+class CDialogsOfShell : public CShellDialogs {
+ public:
+  void ShowMessageBox(int nReply, const char* sHeader, const char* sBody, int nButton1, int nButton2) override {
+    ::ShowMessageBox(nReply, sHeader, sBody, nButton1, nButton2, 0, 0, true, 16, true);
+  }
+  void ShowMessageBoxStringId(int nReply, const char* sHeader, int nStringId, int nButton) override {
+    ::ShowMessageBoxStringId(nReply, sHeader, nStringId, nButton, 0, 0, 0, true, 16, true);
+  }
+  void ShowOkMessage(const char* sKey, bool bDim, int nReply) override { ::ShowOkMessage(sKey, bDim, nReply); }
+  void ShowAboutBox() override { ::ShowAboutBox(); }
+  void PostCapturedEmail(LPARAM nAnswer) override { ::PostCapturedEmail(nAnswer); }
+  void OpenEmailCapture() override { ::OpenEmailCapture(); }
+  void OpenWebLink(const char* sUrl) override { ::OpenWebLink(sUrl); }
+  void LaunchWebLink(LPARAM nLink) override { ::LaunchWebLink(static_cast<int>(nLink)); }
+  void LaunchWebLinkAfterNetCheck(LPARAM nLink) override { ::LaunchWebLinkAfterNetCheck(static_cast<int>(nLink)); }
+  void OpenUrl(const char* sUrl) override { ::OpenUrl(sUrl); }
+  int GetClickedCommand() const override { return MessageBoxParams.nClickedCommand; }
+  void ResetScreenCopies(CZuvEngine* pEngine) override { CMessageBoxDraw::ResetStatics(pEngine); }
+  void RestoreScreenCopies() override { CMessageBoxDraw::RestoreStatics(); }
+};
+
+CDialogsOfShell g_Dialogs;
+
+}  // namespace
+
 void InstallDialogs() {
   RegisterStateMaker(STATE_MESSAGEBOX, CreateMessageBoxState);
-  GameHooks& h = GetGameHooks();
-  h.showMessageBox = [](int nReply, const char* sHeader, const char* sBody, int nButton1, int nButton2) {
-    ShowMessageBox(nReply, sHeader, sBody, nButton1, nButton2, 0, 0, true, 16, true);
-  };
-  h.showMessageBoxStringId = [](int nReply, const char* sHeader, int nStringId, int nButton) {
-    ShowMessageBoxStringId(nReply, sHeader, nStringId, nButton, 0, 0, 0, true, 16, true);
-  };
-  h.showOkMessage = [](const char* sKey, bool bDim, int nReply) { ShowOkMessage(sKey, bDim, nReply); };
-  h.showAboutBox = [] { ShowAboutBox(); };
-  h.getClickedCommand = [] { return MessageBoxParams.nClickedCommand; };
-  h.postCapturedEmail = [](LPARAM n) { PostCapturedEmail(n); };
-  h.openEmailCapture = [] { OpenEmailCapture(); };
-  h.openWebLink = [](const char* sUrl) { OpenWebLink(sUrl); };
-  h.launchWebLink = [](LPARAM n) { LaunchWebLink(static_cast<int>(n)); };
-  h.launchWebLinkAfterNetCheck = [](LPARAM n) { LaunchWebLinkAfterNetCheck(static_cast<int>(n)); };
-  // At start-up any copies still held went with an earlier display (a second
-  // start in one run): forget them and make new ones.
+  SetShellDialogs(&g_Dialogs);
 }

@@ -45,5 +45,5 @@ void OpenEmailCapture();
 void PostCapturedEmail(LPARAM nAnswer);
 
 // Registers the MESSAGEBOX state and hands the dialogs, message boxes and web
-// links to the game manager's hooks. Call once before CGameMgr::Init.
+// links to the game manager (SetShellDialogs). Call once before CGameMgr::Init.
 void InstallDialogs();

@@ -5,7 +5,7 @@
 #include "platform/core/backend.h"
 #include "platform/core/form.h"
 #include "platform/core/profile.h"
-#include "shell/gamemgr/AppGlobals.h"
+#include "shell/gameutil/AppGlobals.h"
 #include "shell/gameutil/GameUtil.h"
 
 const char* const kAdvancedOptionsTitle = "Tessarine Advanced Options";

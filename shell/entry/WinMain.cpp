@@ -6,8 +6,8 @@
 #include "platform/core/resources.h"
 #include "platform/core/timeapi.h"
 #include "shell/entry/StartupOptions.h"
-#include "shell/gamemgr/AppGlobals.h"
 #include "shell/gamemgr/CommandIds.h"
+#include "shell/gameutil/AppGlobals.h"
 #include "zuv32/libs/App/App.h"
 #include "zuv32/libs/App/AppWnd.h"
 

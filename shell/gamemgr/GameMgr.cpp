@@ -12,24 +12,22 @@
 #include "platform/core/resources.h"
 #include "platform/core/timeapi.h"
 #include "shell/cues/SoundCues.h"
-#include "shell/dialogs/MessageBoxDraw.h"
-#include "shell/dialogs/MessageBoxes.h"
-#include "shell/dialogs/WebLinks.h"
-#include "shell/entry/WinMain.h"
-#include "shell/gamemgr/AppGlobals.h"
 #include "shell/gamemgr/CommandIds.h"
 #include "shell/gamemgr/GameParts.h"
 #include "shell/gamemgr/GameState.h"
 #include "shell/gamemgr/NamedHosts.h"
+#include "shell/gamemgr/ShellDialogs.h"
 #include "shell/gamemgr/StateFactory.h"
+#include "shell/gameutil/AppGlobals.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/gameutil/GameUtilText.h"
 #include "shell/log/LogSystem.h"
+#include "shell/logics/GenericLogics.h"
 #include "shell/logics/Logics.h"
 #include "shell/saves/SaveGame.h"
-#include "shell/settings/DataFiles.h"
 #include "shell/text/LocalText.h"
+#include "shell/users/DataFiles.h"
 #include "shell/users/UserList.h"
 #include "zuv32/libs/Ani/Ani.h"
 #include "zuv32/libs/DDrawMgr/Blitter.h"
@@ -76,7 +74,6 @@ CGameWnd g_GameWnd;
 CGameApp g_GameApp;
 
 CState* g_pPlayState = nullptr;
-DWORD g_nGameTime = 0;
 bool g_bDebugSwitch = false;
 bool g_bDebugPause = false;
 bool g_bGoToGlobe = false;
@@ -129,21 +126,12 @@ HWND GetGameMainWindow() {
 void SetGamePlayState(CState* pState) { g_pPlayState = pState; }
 CState* GetGamePlayState() { return g_pPlayState; }
 
-DWORD GetGameTime() { return g_nGameTime; }
-void SetGameTime(DWORD nMs) { g_nGameTime = nMs; }
 bool GetDebugSwitch() { return g_bDebugSwitch; }
 void SetDebugSwitch(bool bOn) { g_bDebugSwitch = bOn; }
 bool GetDebugPause() { return g_bDebugPause; }
 void SetDebugPause(bool bOn) { g_bDebugPause = bOn; }
 bool GetGoToGlobeFlag() { return g_bGoToGlobe; }
 void SetGoToGlobeFlag(bool b) { g_bGoToGlobe = b; }
-
-GameHooks& GetGameHooks() {
-  static GameHooks hooks;
-  return hooks;
-}
-
-void InstallShellHooks() { InstallDialogs(); }
 
 // ---- Build parameters -----------------------------------------------------------
 
@@ -700,7 +688,7 @@ bool CGameMgr::Init(CAppWnd* pWnd, const char* sCommandLine) {
   // Global pictures, sounds and animations, the message boxes' statics.
   LoadGlobalResources();
   LogPrintf("Initializing message box draw statics...\n");
-  CMessageBoxDraw::ResetStatics(&g_Engine);
+  GetShellDialogs().ResetScreenCopies(&g_Engine);
   // The primary sound format follows the first sound; replay intervals.
   CSoundMgr* sounds = GetGameSoundMgr();
   if (sounds && sounds->SetPrimaryFormat(true, false))
@@ -761,7 +749,7 @@ void CGameMgr::Term() {
   // Straight to the browser: no dialog can open once the states have ended.
   if (m_Build.bDoSurveyLink && !m_bSurveyOpened) {
     m_bSurveyOpened = true;
-    OpenUrl(m_Build.sSurveyLink.c_str());
+    GetShellDialogs().OpenUrl(m_Build.sSurveyLink.c_str());
   }
   LogPrintf("Terminating ZUV...\n");
   SetGameEngine(nullptr);
@@ -858,13 +846,14 @@ bool CGameMgr::Frame() {
   DWORD delta = std::min<DWORD>(GetElapsed(), 100);
   SetFrameDelta(delta);
   SetImageFrameElapsed(int(delta));
-  g_nGameTime += delta;
+  SetGameTime(GetGameTime() + delta);
   DWORD now = GetTickCount();
   m_nTickDelta = now - m_nLastTick;
   m_nLastTick = now;
   POINT pt = {0, 0};
   HWND w = GetGameMainWindow();
   if (w && GetCursorPos(&pt) && ScreenToClient(w, &pt)) m_ptCursor = pt;
+  GetLogicValues().ptCursor = m_ptCursor;
   if (CState* s = g_StateMgr.GetCurrentState()) s->Frame();
   if (CSoundDevice* dev = g_Engine.GetSoundDevice()) dev->UpdateEffects();
   WriteChangedProfiles(delta);
@@ -965,22 +954,16 @@ void CGameMgr::TwoFrames() {
 
 void CGameMgr::SetStateChecked(int nType) { g_StateMgr.SetState(nType, 0, 0, 0); }
 
-bool CGameMgr::LoadGame() {
-  GameHooks& hooks = GetGameHooks();
-  if (hooks.loadGame) return hooks.loadGame();
-  return GetSaveFile().LoadGame(g_Engine.IsValid(), GetUserList());
-}
+bool CGameMgr::LoadGame() { return GetSaveFile().LoadGame(g_Engine.IsValid(), GetUserList()); }
 
 bool CGameMgr::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
   if (CState* s = g_StateMgr.GetCurrentState())
     if (s->OnCommand(nNotifyCode, nId, lParam)) return true;
-  GameHooks& hooks = GetGameHooks();
+  CShellDialogs& dialogs = GetShellDialogs();
   auto messageBox = [&](int nReply, const char* sHeader, const char* sBody, int b1, int b2) {
-    if (hooks.showMessageBox) hooks.showMessageBox(nReply, sHeader, sBody, b1, b2);
+    dialogs.ShowMessageBox(nReply, sHeader, sBody, b1, b2);
   };
-  auto okMessage = [&]() {
-    if (hooks.showOkMessage) hooks.showOkMessage("ERROR_LOADGAME", false, kCmdReplyNone);
-  };
+  auto okMessage = [&]() { dialogs.ShowOkMessage("ERROR_LOADGAME", false, kCmdReplyNone); };
   switch (nId) {
     case kCmdToTitleCheat:
     case kCmdToTitle: SetStateChecked(STATE_TITLE); return true;
@@ -1000,9 +983,7 @@ bool CGameMgr::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
       SetStateChecked(STATE_PLAY);
       return true;
     }
-    case kCmdAbout:
-      if (hooks.showAboutBox) hooks.showAboutBox();
-      return true;
+    case kCmdAbout: dialogs.ShowAboutBox(); return true;
     case kCmdToggleScreen:
       if (!ToggleScreen()) DebugPrintf("Toggle Screen failed!!!\n");
       return true;
@@ -1013,7 +994,7 @@ bool CGameMgr::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
     case kCmdShowOptions: GetGameParts().ShowOptionsDialog(true); return true;
     case kCmdChangeState: SetStateChecked(static_cast<int>(lParam)); return true;
     case kCmdMessageBoxClosed: {
-      const bool bYes = hooks.getClickedCommand && hooks.getClickedCommand() == kCmdYes;
+      const bool bYes = dialogs.GetClickedCommand() == kCmdYes;
       if (lParam == kCmdQuitConfirmReply && bYes) PostToMainWindow(WM_CLOSE, 0, 0);
       if (lParam == kCmdResetRecordsReply && bYes) GetGameParts().ClearLocalHighScores();
       return true;
@@ -1037,8 +1018,7 @@ bool CGameMgr::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
       return true;
     case kCmdStringMessage:
     case kCmdStringMessageToo:
-      if (hooks.showMessageBoxStringId)
-        hooks.showMessageBoxStringId(kCmdReplyNone, "GAME_MESSAGEBOXHEADERS_DEFAULT", static_cast<int>(lParam), kCmdOk);
+      dialogs.ShowMessageBoxStringId(kCmdReplyNone, "GAME_MESSAGEBOXHEADERS_DEFAULT", static_cast<int>(lParam), kCmdOk);
       return true;
     case kCmdShowScoreName:
       TwoFrames();
@@ -1058,22 +1038,14 @@ bool CGameMgr::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
     case kCmdTitleUnlessThere:
       if (g_StateMgr.GetCurrentType() != STATE_TITLE) SetStateChecked(STATE_TITLE);
       return true;
-    case kCmdPostCapturedEmail:
-      if (hooks.postCapturedEmail) hooks.postCapturedEmail(lParam);
-      return true;
-    case kCmdOpenEmailCapture:
-      if (hooks.openEmailCapture) hooks.openEmailCapture();
-      return true;
+    case kCmdPostCapturedEmail: dialogs.PostCapturedEmail(lParam); return true;
+    case kCmdOpenEmailCapture: dialogs.OpenEmailCapture(); return true;
     case kCmdMoreGames:
       TwoFrames();
-      if (hooks.openWebLink) hooks.openWebLink(m_Build.sMoreGamesUrl.c_str());
+      dialogs.OpenWebLink(m_Build.sMoreGamesUrl.c_str());
       return true;
-    case kCmdWebLinkAfterNetCheck:
-      if (hooks.launchWebLinkAfterNetCheck) hooks.launchWebLinkAfterNetCheck(lParam);
-      return true;
-    case kCmdWebLink:
-      if (hooks.launchWebLink) hooks.launchWebLink(lParam);
-      return true;
+    case kCmdWebLinkAfterNetCheck: dialogs.LaunchWebLinkAfterNetCheck(lParam); return true;
+    case kCmdWebLink: dialogs.LaunchWebLink(lParam); return true;
     case kCmdPlay:
       TwoFrames();
       SetStateChecked(STATE_PLAY);
@@ -1137,7 +1109,7 @@ bool CGameMgr::ToggleScreen() {
     return false;
   }
   DebugPrintf("%i global game image sets recreated due to screen change\n", n);
-  CMessageBoxDraw::ResetStatics(&g_Engine);
+  GetShellDialogs().ResetScreenCopies(&g_Engine);
   if (CGameState* covered = CoveredGameState()) covered->OnScreenChange();
   if (CGameState* s = CurrentGameState()) s->OnScreenChange();
   g_Engine.SetBusy(false);
@@ -1214,7 +1186,7 @@ int CGameMgr::RestoreSurfaces() {
   CRezDir* dir = g_RezMgr.GetDir("GAME_IMAGES");
   DebugPrintf("Restored %i global game image sets\n", dir ? images->RestoreImageSets(dir, "GAME", "_") : 0);
   LogPrintf("RestorationHandler() - Restore message box draw statics\n");
-  CMessageBoxDraw::RestoreStatics();
+  GetShellDialogs().RestoreScreenCopies();
   if (CGameState* covered = CoveredGameState()) {
     LogPrintf("RestorationHandler() - Restore saved state\n");
     if (!covered->OnRestore()) return fail();

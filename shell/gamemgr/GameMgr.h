@@ -10,6 +10,7 @@
 
 #include "platform/core/imm.h"
 #include "shell/gamemgr/CommandIds.h"
+#include "shell/gameutil/GameUtil.h"
 #include "shell/settings/Options.h"
 #include "zuv32/libs/App/App.h"
 #include "zuv32/libs/App/AppWnd.h"
@@ -84,28 +85,6 @@ bool ProfilesBelongToOtherEdition(const std::string& sStored, const std::string&
 
 // Engine flags of the start-up display for the options.
 DWORD ComputeDisplayFlags(bool bFullScreen, bool bDisableSysMemToVid, bool bPreLoadAllImages);
-
-// ---- The dialogs and links of the global commands ----
-
-// The shell's own dialogs and links the global commands open, filled by
-// InstallShellHooks; a test replaces them to see what a command asks for.
-// An empty hook makes its command do nothing.
-struct GameHooks {
-  std::function<void(int nReply, const char* sHeader, const char* sBody, int nButton1, int nButton2)> showMessageBox;
-  std::function<void(int nReply, const char* sHeader, int nStringId, int nButton)> showMessageBoxStringId;
-  std::function<void(const char* sKey, bool bDim, int nReply)> showOkMessage;
-  std::function<void()> showAboutBox;
-  std::function<void(LPARAM)> postCapturedEmail;
-  std::function<void()> openEmailCapture;
-  std::function<void(const char* sUrl)> openWebLink;
-  std::function<void(LPARAM)> launchWebLink;
-  std::function<void(LPARAM)> launchWebLinkAfterNetCheck;
-  std::function<int()> getClickedCommand;  // the button that closed the last message box
-  std::function<bool()> loadGame;          // continue the saved game; empty: the save file's own load
-};
-GameHooks& GetGameHooks();
-// Fills the hooks with the shell's dialogs and registers its dialog states.
-void InstallShellHooks();
 
 // ---- The game manager ----
 
@@ -299,8 +278,6 @@ CState* GetGamePlayState();
 
 // ---- Game clock and debug switches ----
 
-DWORD GetGameTime();
-void SetGameTime(DWORD nMs);
 bool GetDebugSwitch();
 void SetDebugSwitch(bool bOn);
 bool GetDebugPause();

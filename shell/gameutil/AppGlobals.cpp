@@ -1,4 +1,4 @@
-#include "shell/gamemgr/AppGlobals.h"
+#include "shell/gameutil/AppGlobals.h"
 
 AppGlobals g_AppGlobals;
 int g_nAvgCharWidth = 0;

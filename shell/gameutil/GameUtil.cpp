@@ -16,6 +16,7 @@ namespace {
 DWORD g_nFrameDelta = 0;
 DWORD g_nMapClickDeadline = 0;
 int g_nGameMode = 0;
+DWORD g_nGameTime = 0;
 std::string g_sDataFolder;
 
 template <typename T, typename W>
@@ -103,6 +104,8 @@ bool PointInRect(int x, int y, const RECT& rect) {
 
 void SetGameMode(int nMode) { g_nGameMode = nMode; }
 int GetGameMode() { return g_nGameMode; }
+DWORD GetGameTime() { return g_nGameTime; }
+void SetGameTime(DWORD nMs) { g_nGameTime = nMs; }
 
 bool CreateGuid(GUID& guid) {
   uint8_t b[16];

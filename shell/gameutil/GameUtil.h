@@ -47,6 +47,9 @@ bool PointInRect(int x, int y, const RECT& rect);
 // 0 career, 1 casual.
 void SetGameMode(int nMode);
 int GetGameMode();
+// Milliseconds of the game clock (the game manager moves it each frame).
+DWORD GetGameTime();
+void SetGameTime(DWORD nMs);
 
 // ---- GUIDs and texts ----
 

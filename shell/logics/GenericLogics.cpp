@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/winapi.h"
-#include "shell/gamemgr/GameMgr.h"
+#include "shell/gameutil/AppGlobals.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/logics/LogicKit.h"
@@ -251,9 +251,8 @@ int RunAniAlphaForward(CSprite* p, bool bCustomWindow) {
 }  // namespace
 
 DWORD CLogicValues::GetGameTime() const { return ::GetGameTime(); }
-POINT CLogicValues::GetCursorPos() const { return GetGameMgr().GetCursorPosition(); }
 void CLogicValues::PostCommand(int32_t nId, int32_t nArg) {
-  PostMessage(GetGameMainWindow(), WM_COMMAND, static_cast<WPARAM>(nId), static_cast<LPARAM>(nArg));
+  PostMessage(g_AppGlobals.mainWindow, WM_COMMAND, static_cast<WPARAM>(nId), static_cast<LPARAM>(nArg));
 }
 
 CLogicValues& GetLogicValues() { return g_LogicValues; }

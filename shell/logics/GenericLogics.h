@@ -67,13 +67,14 @@ class CLogicValues : public CLogicHost {
   DWORD GetGameTime() const override;
   int GetPlaySubState() const override { return nPlaySubState; }
   DWORD GetInputFlags() const override { return dwInputFlags; }
-  POINT GetCursorPos() const override;
+  POINT GetCursorPos() const override { return ptCursor; }
   bool IsTalkingPersonActive(int nPerson) const override { return nPerson >= 0 && nPerson < 2 && abTalking[nPerson]; }
   void PostCommand(int32_t nId, int32_t nArg) override;
 
   int nPlaySubState = 0;
   DWORD dwInputFlags = 0;
   bool abTalking[2] = {false, false};
+  POINT ptCursor = {0, 0};  // the game manager's, in client co-ordinates
 };
 
 CLogicValues& GetLogicValues();

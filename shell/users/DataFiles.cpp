@@ -1,4 +1,4 @@
-#include "shell/settings/DataFiles.h"
+#include "shell/users/DataFiles.h"
 
 #include <cctype>
 #include <cstdio>

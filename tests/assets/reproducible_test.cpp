@@ -99,7 +99,9 @@ TEST_F(Reproducible, ImageSetsDrawTheSameBytes) {
         const bool made = Run(Q(Tool("imagegen")) + " qxm " + Q(palette) + " " + Q(path) + " " + sItem + " " + base +
                               " " + Q(script));
         EXPECT_TRUE(made) << script;
-        if (made) EXPECT_EQ(ReadAll(script), ReadAll(Staged(set + "/" + item + ".QXM")));
+        if (made) {
+          EXPECT_EQ(ReadAll(script), ReadAll(Staged(set + "/" + item + ".QXM")));
+        }
         EXPECT_FALSE(fs::exists(Staged(set + "/" + item + ".PNG"))) << "a captioned frame is a script only";
       });
     }
@@ -123,7 +125,9 @@ TEST_F(Reproducible, PicturesSoundsAndAnimationsMakeTheSameBytes) {
                         Run(Q(Tool("imagegen")) + (jpg ? " jpg " : " png ") + Q(png) + " " + Q(out));
       EXPECT_TRUE(made) << path;
       const fs::path staged = Staged(Upper(rel.parent_path().string()) + "/" + stem + (jpg ? ".JPG" : ".PNG"));
-      if (made) EXPECT_TRUE(ReadAll(out) == ReadAll(staged)) << staged;
+      if (made) {
+        EXPECT_TRUE(ReadAll(out) == ReadAll(staged)) << staged;
+      }
     });
   }
   for (const auto& e : fs::recursive_directory_iterator(recipes)) {
@@ -138,7 +142,9 @@ TEST_F(Reproducible, PicturesSoundsAndAnimationsMakeTheSameBytes) {
       const bool made = Run(Q(Tool(tone ? "oggtone" : "anic")) + " " + Q(path) + " " + Q(out));
       EXPECT_TRUE(made) << path;
       const fs::path staged = Staged(rel.parent_path() / (stem + (tone ? ".OGG" : ".ANI")));
-      if (made) EXPECT_TRUE(ReadAll(out) == ReadAll(staged)) << staged;
+      if (made) {
+        EXPECT_TRUE(ReadAll(out) == ReadAll(staged)) << staged;
+      }
     });
   }
   RunJobs(jobs);

@@ -19,6 +19,7 @@
 #include "platform/core/winapi.h"
 #include "screens/Screens.h"
 #include "screens/dialogs/OptionsDialog.h"
+#include "shell/dialogs/MessageBoxes.h"
 #include "shell/entry/WinMain.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gamemgr/GameParts.h"
@@ -51,7 +52,7 @@ class GameFixture : public ::testing::Test {
     std::filesystem::create_directories(tmp.Folder() + "Quorvane/Tessarine");
     qwin::ResetWindowSystem();
     RegisterGameMenuAndAccelerators();
-    InstallShellHooks();
+    InstallDialogs();
     InstallScreens();
     SetGameParts(&parts);
   }

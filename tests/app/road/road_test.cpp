@@ -99,7 +99,9 @@ TEST_F(Road, ACitysLastLevelLeadsToTheNextCityAndTheCareersEndToTheAward) {
   ASSERT_TRUE(WaitForScreen("PLAY", 5000));
   for (int level = 1; level <= 3; ++level) {
     ASSERT_NO_FATAL_FAILURE(PassLevel(level));
-    if (level == 3) ASSERT_TRUE(ClickSign(4)) << "city 1's gift sign";
+    if (level == 3) {
+      ASSERT_TRUE(ClickSign(4)) << "city 1's gift sign";
+    }
   }
   ASSERT_TRUE(WaitForScreen("GLOBE", 20000));
   const std::string globe = game.Line("globe", "globe");

@@ -72,9 +72,9 @@ TEST(HouseLogicsPure, StateIconSetsFollowOwnerAndPrime) {
   };
   for (const auto& c : cases) {
     EXPECT_STREQ(GetHouseStateIconSet(plot, c.state), c.set) << c.state;
-    if (c.reminder)
+    if (c.reminder) {
       EXPECT_STREQ(GetHouseStateReminder(c.state), c.reminder);
-    else
+    } else
       EXPECT_EQ(GetHouseStateReminder(c.state), nullptr);
   }
   EXPECT_EQ(GetHouseStateReminder(PLOT_FORSALE), nullptr);

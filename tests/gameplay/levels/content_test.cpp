@@ -1,4 +1,8 @@
 // The level and talk files of the game's content, read from the source tree.
+// GCC 12 takes std::regex's own states for uninitialised in this build.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -57,8 +57,12 @@ TEST_F(PlayRulesTest, CheckpointIsSkippedWhileSomethingIsUnderWay) {
     SCOPED_TRACE(c.name);
     CPlayState p;
     Restore(p, c.sub);
-    if (c.sprite) ASSERT_NE(mgr.CreateSpriteByLogicName(c.sprite, 0, 0, 0, "DoNothing", 0), nullptr);
-    if (c.sign) ASSERT_TRUE(GetSignMgr().Show(SIGN_FAIL, 0));
+    if (c.sprite) {
+      ASSERT_NE(mgr.CreateSpriteByLogicName(c.sprite, 0, 0, 0, "DoNothing", 0), nullptr);
+    }
+    if (c.sign) {
+      ASSERT_TRUE(GetSignMgr().Show(SIGN_FAIL, 0));
+    }
     EXPECT_EQ(p.CheckpointRefused(), c.refused);
     if (c.refused) {
       EXPECT_FALSE(p.Checkpoint());

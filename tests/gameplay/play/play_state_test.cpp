@@ -1,5 +1,6 @@
 #include "gameplay/houses/HouseTypes.h"
 #include "tests/gameplay/play/PlayTestSupport.h"
+#include "tests/support/DialogSpy.h"
 
 namespace {
 
@@ -68,7 +69,8 @@ TEST_F(PlayTest, CareerTimeOutWaitsUntilNobodyTalks) {
 
 // The end-level confirmation, then map clicks: ignored for 750 ms.
 TEST_F(PlayTest, MapClicksWaitOutTheEndLevelConfirmation) {
-  GetGameHooks().getClickedCommand = [] { return kCmdYes; };
+  DialogSpy dialogs;
+  dialogs.getClickedCommand = [] { return kCmdYes; };
   qwin::SetVirtualClock(100000);
   ASSERT_TRUE(play.OnCommand(0, kCmdMessageBoxClosed, kCmdReplyEndLevel));
   EXPECT_EQ(play.GetDelayedSub(), PLAYSUB_LEVELFAILED);
@@ -85,7 +87,6 @@ TEST_F(PlayTest, MapClicksWaitOutTheEndLevelConfirmation) {
     EXPECT_TRUE(play.OnLButtonDown(0, target->m_nX, target->m_nY + off));
     EXPECT_EQ(map.GetSelectedIndex(), s.nSelected) << s.nAt;
   }
-  GetGameHooks().getClickedCommand = nullptr;
 }
 
 TEST_F(PlayTest, SubStateCommandsRunTheirStepsAndUnknownOnesStop) {

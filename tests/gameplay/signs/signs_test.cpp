@@ -65,9 +65,9 @@ TEST_F(SignMgrTest, ButtonsSetThePendingCommandOrPostAtOnce) {
     EXPECT_EQ(GetSignMgr().IsBusy(), r.bBusyAfter);
     EXPECT_EQ(GetSignMgr().GetPendingCommand(), r.nPending);
     EXPECT_EQ(GetSignMgr().GetPendingParam(), r.nParam);
-    if (r.posted.first)
+    if (r.posted.first) {
       EXPECT_EQ(host.posts, std::vector<Post>{r.posted});
-    else
+    } else
       EXPECT_TRUE(host.posts.empty());
   }
 }

@@ -321,9 +321,9 @@ TEST_F(TutorialTest, SkipJumpsToTheEndAndTheMayorSaysSo) {
     EXPECT_FALSE(GetTutorial().IsActive());
     w.Quiet();
     GetTutorial().Tick();
-    if (nLevel == 2)
+    if (nLevel == 2) {
       EXPECT_EQ(w.Take(), (Lines{"PutCityHouseForSale", "Say TutSkipTutorial 1000 0", "UnpinMayor"}));
-    else
+    } else
       EXPECT_EQ(w.Take(), (Lines{"Say TutSkipTutorial 750 0", "UnpinMayor"}));
     EXPECT_EQ(GetTutorial().Counter(TUTC_SKIP_NOTICE), 2);
   }

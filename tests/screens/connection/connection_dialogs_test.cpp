@@ -86,9 +86,9 @@ TEST_F(Connection, NetCheckReportsMissingConnectionAndEsc) {
     auto* check = Dialog<CNetCheckState>();
     ASSERT_NE(check, nullptr);
     EXPECT_FALSE(check->OnKeyDown('A', 0)) << c.what;
-    if (c.esc)
+    if (c.esc) {
       EXPECT_TRUE(check->OnKeyDown(VK_ESCAPE, 0));
-    else
+    } else
       Frames(1000);
     EXPECT_EQ(Current(), STATE_TITLE) << c.what;
     EXPECT_EQ(Commands(), (Answers{{kCmdNetCheckDone, c.answer}})) << c.what;

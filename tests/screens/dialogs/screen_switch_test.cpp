@@ -186,7 +186,9 @@ using DesktopChange = SwitchFixture;
 TEST_F(DesktopChange, DesktopThatNoLongerFitsShowsTheRealMessageAndGoesFullScreen) {
   StartOnTitle();
   CZuvEngine& engine = GetZuvEngine();
-  if (!engine.IsWindowed()) ASSERT_TRUE(GetGameMgr().ToggleScreen());
+  if (!engine.IsWindowed()) {
+    ASSERT_TRUE(GetGameMgr().ToggleScreen());
+  }
   ASSERT_TRUE(engine.IsWindowed());
   qwin::SetDesktopModeForTests({1280, 960, 32});
   EXPECT_FALSE(GetGameMgr().OnDisplayChange());

@@ -52,7 +52,9 @@ TEST(GlobeCities, EveryLevelHasOneButtonInOrder) {
       const GlobeLevel& l = pCity->m_Levels[i];
       EXPECT_EQ(l.nLevel, nNext++) << c;
       EXPECT_EQ(l.y, pCity->m_Levels[0].y) << l.nLevel;
-      if (i > 0) EXPECT_GT(l.x, pCity->m_Levels[i - 1].x) << l.nLevel;
+      if (i > 0) {
+        EXPECT_GT(l.x, pCity->m_Levels[i - 1].x) << l.nLevel;
+      }
       EXPECT_TRUE(points.insert({l.x, l.y}).second) << l.nLevel;
       POINT pt;
       ASSERT_TRUE(list.GetLevelPoint(l.nLevel, &pt)) << l.nLevel;

@@ -443,9 +443,9 @@ TEST_F(ScoreScreens, TheWidestValuesOfAnEntryFitTheirCells) {
       {kMaxScoreTimeMs, true, 726, 815, true},
   };
   for (const Case& c : cases) {
-    if (c.time)
+    if (c.time) {
       ASSERT_TRUE(FormatTimeMs(buf, static_cast<uint32_t>(c.value)));
-    else
+    } else
       ASSERT_TRUE(FormatThousands(buf, c.value));
     EXPECT_EQ(fits(buf, c.left, c.right), c.fit) << buf;
   }

@@ -197,8 +197,12 @@ TEST(TitleTimeline, EachEventOnceAndBadClicksOnlyInTheMapAfterFiveSeconds) {
     const CTitleTimeline::Events e = t.Advance(16);
     blinks += e.bBlink;
     arrows += e.bArrow;
-    if (e.bBlink) EXPECT_GT(t.GetElapsed(), DWORD(kTitleBlinkAtMs));
-    if (e.bArrow) EXPECT_GT(t.GetElapsed(), DWORD(kTitleArrowAtMs));
+    if (e.bBlink) {
+      EXPECT_GT(t.GetElapsed(), DWORD(kTitleBlinkAtMs));
+    }
+    if (e.bArrow) {
+      EXPECT_GT(t.GetElapsed(), DWORD(kTitleArrowAtMs));
+    }
   }
   EXPECT_EQ(blinks, 1);
   EXPECT_EQ(arrows, 1);

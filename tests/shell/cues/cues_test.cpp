@@ -165,7 +165,9 @@ TEST_F(CueFixture, UnloadListHoldsTwentyKnownNames) {
   EXPECT_EQ(list.GetCount(), 1);
   EXPECT_TRUE(list.Contains("X2"));
   for (int i = 0; i < 20; ++i)
-    if (i != 2) EXPECT_EQ(mgr.FindSound(("X" + std::to_string(i)).c_str()), nullptr) << i;
+    if (i != 2) {
+      EXPECT_EQ(mgr.FindSound(("X" + std::to_string(i)).c_str()), nullptr) << i;
+    }
   EXPECT_NE(mgr.FindSound("X20"), nullptr);
   list.Clear();
   // A name whose sound is gone stays until the list is cleared.

@@ -19,9 +19,10 @@
 #include "shell/dialogs/MessageBoxDraw.h"
 #include "shell/dialogs/MessageBoxState.h"
 #include "shell/dialogs/MessageBoxes.h"
-#include "shell/gamemgr/AppGlobals.h"
 #include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/ShellDialogs.h"
 #include "shell/gamemgr/StateFactory.h"
+#include "shell/gameutil/AppGlobals.h"
 #include "shell/gameutil/GameUtilText.h"
 #include "shell/text/LocalText.h"
 #include "tests/support/Shot.h"
@@ -203,8 +204,12 @@ TEST_F(DialogScreen, FadeOverTheDimmedScreen) {
         auto* v = static_cast<std::vector<Pass>*>(p);
         v->push_back({bIn, nDialog, nDim, ReadPixel(Work(), 10, 10), ReadPixel(Work(), 512 - 245, 384)});
         const bool firstPastMiddle = bIn && nDialog <= 128 && (v->size() < 2 || (*v)[v->size() - 2].dialog > 128);
-        if (firstPastMiddle) EXPECT_TRUE(qwin::SaveLastFrameAsPng(ShotPath("dialog_fade_mid.png").c_str()));
-        if (bIn && nDialog == 0) EXPECT_TRUE(qwin::SaveLastFrameAsPng(ShotPath("dialog_fade_end.png").c_str()));
+        if (firstPastMiddle) {
+          EXPECT_TRUE(qwin::SaveLastFrameAsPng(ShotPath("dialog_fade_mid.png").c_str()));
+        }
+        if (bIn && nDialog == 0) {
+          EXPECT_TRUE(qwin::SaveLastFrameAsPng(ShotPath("dialog_fade_end.png").c_str()));
+        }
       },
       &passes);
   const DWORD start = timeGetTime();
@@ -307,7 +312,7 @@ TEST_F(DialogScreen, LifecycleRestoresParamsAndGameTime) {
   EXPECT_FALSE(MessageBoxParams.bSnapshotTaken);
   EXPECT_FALSE(MessageBoxParams.bRecapture);
   EXPECT_EQ(MessageBoxParams.pCurrentDraw, nullptr);
-  EXPECT_EQ(GetGameHooks().getClickedCommand(), 42037);
+  EXPECT_EQ(GetShellDialogs().GetClickedCommand(), 42037);
 
   // The next box opens normally.
   ASSERT_TRUE(ShowOkMessageText("Again", false, 5));

@@ -11,7 +11,7 @@
 #include "platform/core/winapi.h"
 #include "shell/entry/StartupOptions.h"
 #include "shell/entry/WinMain.h"
-#include "shell/gamemgr/AppGlobals.h"
+#include "shell/gameutil/AppGlobals.h"
 #include "tests/support/TempDir.h"
 #include "zuv32/libs/App/App.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"

@@ -7,12 +7,13 @@
 
 #include "platform/core/timeapi.h"
 #include "platform/core/winapi.h"
-#include "shell/gamemgr/AppGlobals.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gamemgr/GameParts.h"
 #include "shell/gamemgr/GameState.h"
 #include "shell/gamemgr/StateFactory.h"
+#include "shell/gameutil/AppGlobals.h"
 #include "shell/gameutil/GameUtil.h"
+#include "tests/support/DialogSpy.h"
 #include "tests/support/StartScreens.h"
 
 namespace {
@@ -80,11 +81,10 @@ class CommandsTest : public ::testing::Test {
                   STATE_GLOBE, STATE_WORKINGTELLAFRIEND})
       RegisterStateMaker(t, MakeSpy);
     GetGameStateMgr().Init(nullptr);
-    GetGameHooks() = GameHooks();
-    GetGameHooks().showMessageBox = [this](int r, const char* h, const char* b, int b1, int b2) {
+    dialogs.showMessageBox = [this](int r, const char* h, const char* b, int b1, int b2) {
       boxes.push_back(std::to_string(r) + " " + h + " " + b + " " + std::to_string(b1) + " " + std::to_string(b2));
     };
-    GetGameHooks().showOkMessage = [this](const char* k, bool, int r) {
+    dialogs.showOkMessage = [this](const char* k, bool, int r) {
       boxes.push_back(std::string("ok ") + k + " " + std::to_string(r));
     };
     SetGameParts(&parts);
@@ -94,7 +94,6 @@ class CommandsTest : public ::testing::Test {
   void TearDown() override {
     GetGameStateMgr().Term();
     SetGameParts(nullptr);
-    GetGameHooks() = GameHooks();
     ResetToStartScreens();
     g_AppGlobals.mainWindow = nullptr;
     qwin::ResetWindowSystem();
@@ -115,6 +114,7 @@ class CommandsTest : public ::testing::Test {
   HWND hwnd = nullptr;
   std::vector<std::string> boxes;
   SpyParts parts;
+  DialogSpy dialogs;
 };
 
 TEST_F(CommandsTest, ExitOutsidePlayClosesAtOnce) {
@@ -134,7 +134,7 @@ TEST_F(CommandsTest, ExitInPlayAsksAndOnlyYesCloses) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], "42046 GAME_MESSAGEBOXHEADERS_QUITCONFIRMATION MSG_QUITCONFIRMATION_PLAY 42036 42037");
   int clicked = kCmdNo;
-  GetGameHooks().getClickedCommand = [&] { return clicked; };
+  dialogs.getClickedCommand = [&] { return clicked; };
   EXPECT_TRUE(Command(42045, 42046));
   EXPECT_TRUE(Drain().empty());
   clicked = kCmdYes;
@@ -146,7 +146,7 @@ TEST_F(CommandsTest, ExitInPlayAsksAndOnlyYesCloses) {
 
 TEST_F(CommandsTest, ResetRecordsAnswer) {
   Start(STATE_TITLE);
-  GetGameHooks().getClickedCommand = [] { return kCmdYes; };
+  dialogs.getClickedCommand = [] { return kCmdYes; };
   EXPECT_TRUE(Command(42045, 42165));
   EXPECT_EQ(parts.calls, std::vector<std::string>{"clear scores"});
   EXPECT_TRUE(Command(42045, 42064));  // another reply: nothing
@@ -208,7 +208,6 @@ TEST_F(CommandsTest, TitleCommandInTheTitleDoesNothing) {
 
 TEST_F(CommandsTest, FailedContinueGoesToTheGlobeInCareerAndWarnsInCasual) {
   Start(STATE_TITLE);
-  GetGameHooks().loadGame = [] { return false; };
   SetGameMode(0);
   SetGoToGlobeFlag(false);
   EXPECT_TRUE(Command(43042));
@@ -346,7 +345,7 @@ namespace {
 TEST_F(CommandsTest, DialogAndLinkCommandsPassTheirArguments) {
   Start(STATE_TITLE);
   std::vector<std::string> calls;
-  GameHooks& h = GetGameHooks();
+  DialogSpy& h = dialogs;
   h.showAboutBox = [&] { calls.push_back("about"); };
   h.showMessageBoxStringId = [&](int r, const char* hdr, int id, int b) {
     calls.push_back("stringbox " + std::to_string(r) + " " + hdr + " " + std::to_string(id) + " " + std::to_string(b));

@@ -16,9 +16,11 @@
 #include "platform/core/resources.h"
 #include "platform/core/winapi.h"
 #include "platform/ddraw/ddraw.h"
+#include "shell/dialogs/MessageBoxes.h"
 #include "shell/entry/WinMain.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/log/LogSystem.h"
+#include "tests/support/DialogSpy.h"
 #include "tests/support/RezBuilder.h"
 #include "tests/support/StartScreens.h"
 #include "tests/support/TempDir.h"
@@ -90,6 +92,11 @@ inline void ExpectAbsent(const std::vector<std::string>& log, const std::string&
   for (const std::string& l : log) EXPECT_NE(l, line);
 }
 
+// The game's own dialogs, installed as the game does before it starts.
+struct ShellDialogsInstalled {
+  ShellDialogsInstalled() { InstallDialogs(); }
+};
+
 class StartupFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -140,6 +147,10 @@ class StartupFixture : public ::testing::Test {
   }
   std::vector<std::string> Log() const { return SplitLines(TempDir::Read(LogPath())); }
 
+  ShellDialogsInstalled dialogsInstalled;
+  // Commands open no box unless a test says so; links and the boxes' screen
+  // copies go to the game's dialogs.
+  DialogSpy quietDialogs;
   TempDir tmp;
   std::filesystem::path oldCwd;
   std::string main, partner;

@@ -12,6 +12,7 @@
 #include "shell/gamemgr/StateFactory.h"
 #include "shell/users/UserList.h"
 #include "tests/shell/gamemgr/startup_fixture.h"
+#include "tests/support/DialogSpy.h"
 #include "tests/support/StartScreens.h"
 #include "zuv32/libs/SoundMgr/SoundMgr.h"
 #include "zuv32/libs/Util/QorTranslationTable.h"
@@ -151,8 +152,8 @@ TEST_F(StartupSteps, WindowedDisplayTakesMaximiseAndDesktopChanges) {
     // A desktop that still fits: the window is built again, with one switch
     // and one reload of the images (one "recreated" line each time).
     std::vector<bool> windowedAtMessage;
-    const GameHooks saved = GetGameHooks();
-    GetGameHooks().showMessageBox = [&](int, const char*, const char*, int, int) {
+    DialogSpy dialogs;
+    dialogs.showMessageBox = [&](int, const char*, const char*, int, int) {
       windowedAtMessage.push_back(engine.IsWindowed());
     };
     CCapture debug;
@@ -177,7 +178,6 @@ TEST_F(StartupSteps, WindowedDisplayTakesMaximiseAndDesktopChanges) {
     EXPECT_FALSE(engine.IsWindowed());
     // Full screen: a desktop change is not the game's business.
     EXPECT_TRUE(GetGameMgr().OnDisplayChange());
-    GetGameHooks() = saved;
   }));
 }
 

@@ -21,6 +21,7 @@
 #include "shell/gamemgr/StateFactory.h"
 #include "shell/log/LogSystem.h"
 #include "tests/shell/gamemgr/startup_fixture.h"
+#include "tests/support/DialogSpy.h"
 #include "tests/support/RezBuilder.h"
 #include "tests/support/StartScreens.h"
 #include "tests/support/TempDir.h"
@@ -265,16 +266,15 @@ TEST_F(StartupTest, RestorationAfterLostSurfaces) {
 TEST_F(StartupTest, SurveyLinkOpensStraightInTheBrowserAtExit) {
   TempDir::Write(tmp.Folder() + "build.qxf",
                  "[BUILD]\nVERSION_SUFFIX=unl\nDO_SURVEY_LINK=true\nSURVEY_LINK=http://survey.example.test/s\n");
-  GameHooks saved = GetGameHooks();
   std::vector<std::string> viaDialog;
-  GetGameHooks().openWebLink = [&](const char* sUrl) { viaDialog.push_back(sUrl); };
+  DialogSpy dialogs;
+  dialogs.openWebLink = [&](const char* sUrl) { viaDialog.push_back(sUrl); };
   std::vector<std::string> opened;
   GetWebLinkHooks().spawn = [&](const std::string& s) {
     opened.push_back(s);
     return true;
   };
   ASSERT_TRUE(RunStartAndStop());
-  GetGameHooks() = saved;
   GetWebLinkHooks() = WebLinkHooks();
   EXPECT_TRUE(GetGameMgr().GetBuildParams().bDoSurveyLink);
   EXPECT_TRUE(viaDialog.empty());

@@ -131,7 +131,9 @@ TEST_F(SaveFile, DamagedFilesAreRefusedWithTheirLogLines) {
     noEnd[189910] = 0;
     TempDir::Write(careerPath, noEnd);
     CSaveFile fresh;
-    if (fresh.LoadGame(true, users)) EXPECT_LE(fresh.GetCheckpointLength(), CSaveFile::kMaxCheckpoint + 1);
+    if (fresh.LoadGame(true, users)) {
+      EXPECT_LE(fresh.GetCheckpointLength(), CSaveFile::kMaxCheckpoint + 1);
+    }
   }
   // A longer file is read up to the image's size.
   TempDir::Write(careerPath, good + "trailing");

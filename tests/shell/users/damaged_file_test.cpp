@@ -60,9 +60,9 @@ TEST_P(DamagedSettings, KeepsEveryProfileInTheFileAndTheLastGoodCopy) {
   const char* names[] = {"Ann", "Bob", "Cy"};
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(list.GetUser(i)->m_sName, names[i]) << d.name;
-    if (i == 1 && d.bGuidLost)
+    if (i == 1 && d.bGuidLost) {
       EXPECT_TRUE(CUser::IsSafeGuid(list.GetUser(i)->m_sGuid));
-    else
+    } else
       EXPECT_EQ(list.GetUser(i)->m_sGuid, guids[i]) << d.name;
   }
 

@@ -321,7 +321,9 @@ TEST_F(DeferredFrames, OnlyDrawnFramesGiveTheirPixelsBackWhenIdle) {
   ASSERT_NE(used->GetSurface(), nullptr);  // handed out: the caller may draw into it
   for (int ms = 0; ms < 12000; ms += 17) {
     SetImageFrameElapsed(17);
-    if (ms > 8000) ASSERT_TRUE(DrawOnce(busy));
+    if (ms > 8000) {
+      ASSERT_TRUE(DrawOnce(busy));
+    }
   }
   EXPECT_EQ(mgr.ReleaseIdleFrames(10000), 1);
   EXPECT_TRUE(idle->IsDeferred());

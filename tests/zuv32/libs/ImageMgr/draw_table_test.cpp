@@ -286,9 +286,9 @@ TEST_F(DrawTable, DirectModeDrawsPastThePagesShadow) {
     if (direct) obj.SetObjectFlags(OBJECT_FLAG_DIRECT_MODE);
     ASSERT_TRUE(frame.Draw(&obj, &adapter)) << direct;
     ExpectNear(ReadPixel(shadowed, 0, 0), 0xDC8C6E, 1, direct ? "direct surface" : "surface");
-    if (direct)
+    if (direct) {
       EXPECT_EQ(shadowPixel(0), kBack);  // the copy was left alone
-    else
+    } else
       ExpectNear(shadowPixel(0), 0xDC8C6E, 1, "shadow");
     EXPECT_FALSE(shadowed->GetDirectMode());
   }

@@ -146,6 +146,8 @@ TEST(ImageLoaderDamage, RunLengthPidCopies) {
       std::vector<uint8_t> bad = pid;
       bad[i] = v;
       CImageFrame f;
-      if (f.LoadFromData(bad.data(), IMAGE_TYPE_PID, (DWORD)bad.size(), true, false)) EXPECT_GT(f.GetWidth(), 0);
+      if (f.LoadFromData(bad.data(), IMAGE_TYPE_PID, (DWORD)bad.size(), true, false)) {
+        EXPECT_GT(f.GetWidth(), 0);
+      }
     }
 }

@@ -125,7 +125,9 @@ TEST(PngRows, StraightIntoTheSurfaceAsThroughTheKit) {
               EXPECT_EQ(direct.GetAlphaSpans() != nullptr, pic.w == 60) << what;
               EXPECT_EQ(direct.GetAlphaMask() != nullptr, pic.w == 14 || pic.w == 11) << what;
             }
-            if (!trim) EXPECT_EQ(Read(direct).mask.empty(), !img.AlphaIsValid()) << what;
+            if (!trim) {
+              EXPECT_EQ(Read(direct).mask.empty(), !img.AlphaIsValid()) << what;
+            }
             // Cut short: refused, and the surface is not left behind.
             for (size_t keep : {png.size() - 13, png.size() / 2, (size_t)40}) {
               COffscreenSurf cut;

@@ -29,9 +29,9 @@ bool Parse(CQorInfo& info, const std::string& text, const char* sWanted = nullpt
 
 // A looked-up value against the expected one (null: missing).
 void ExpectValue(const char* v, const char* expected, const std::string& what) {
-  if (!expected)
+  if (!expected) {
     EXPECT_EQ(v, nullptr) << what;
-  else
+  } else
     EXPECT_STREQ(v, expected) << what;
 }
 

@@ -106,9 +106,9 @@ TEST_F(TextTest, LineBreaksAndWrapping) {
     SCOPED_TRACE(c.text);
     RECT r{0, 0, c.width, 400};
     ASSERT_TRUE(Draw(nullptr, c.text, r, c.flags | 0x5, 1000));
-    if (c.flags & 0x20)
+    if (c.flags & 0x20) {
       EXPECT_GE(m_text.GetLineCount(), 4);
-    else
+    } else
       EXPECT_EQ(m_text.GetLineCount(), c.lines);
   }
 }

@@ -294,7 +294,9 @@ TEST(QorStrings, CaseFoldingTouchesOnlyAsciiLetters) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(QorEqualNoCase(c.a, c.b), c.equal) << (c.a ? c.a : "null") << "/" << (c.b ? c.b : "null");
-    if (c.a && c.b) EXPECT_EQ(QorEqualNoCase(std::string_view(c.a), std::string_view(c.b)), c.equal);
+    if (c.a && c.b) {
+      EXPECT_EQ(QorEqualNoCase(std::string_view(c.a), std::string_view(c.b)), c.equal);
+    }
   }
   char s[] = "mixed Case \xE4!";
   QorUpperAsciiInPlace(s);

@@ -172,7 +172,9 @@ TEST_F(WorldFixture, RectangleScansMatchACellByCellWalk) {
                      : d.dy < 0 ? m->ScanUp(x, y, at, v)
                                 : m->ScanDown(x, y, at, v);
           ASSERT_EQ(got, found) << d.dx << "," << d.dy;
-          if (found) ASSERT_EQ(at, wantAt) << d.dx << "," << d.dy;
+          if (found) {
+            ASSERT_EQ(at, wantAt) << d.dx << "," << d.dy;
+          }
           for (int value : {rc.out, rc.in}) {
             found = walk(x, y, d.dx, d.dy, true, value, wantAt, wantV);
             got = d.dx < 0   ? m->ScanLeftFor(x, y, value, at)
@@ -180,7 +182,9 @@ TEST_F(WorldFixture, RectangleScansMatchACellByCellWalk) {
                   : d.dy < 0 ? m->ScanUpFor(x, y, value, at)
                              : m->ScanDownFor(x, y, value, at);
             ASSERT_EQ(got, found) << d.dx << "," << d.dy << " for " << value;
-            if (found) ASSERT_EQ(at, wantAt) << d.dx << "," << d.dy << " for " << value;
+            if (found) {
+              ASSERT_EQ(at, wantAt) << d.dx << "," << d.dy << " for " << value;
+            }
           }
         }
       }

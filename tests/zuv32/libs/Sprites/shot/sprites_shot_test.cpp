@@ -234,7 +234,9 @@ TEST_F(SpritesShot, ChangedDrawIsTheWholeDrawEveryFrameAndAStillOneWritesNothing
     DrawChangedSprites(mgr, page, *work);
     EXPECT_TRUE(SamePixels(back, whole)) << s.what;
     still = s.change == kNothing ? still + 1 : 0;
-    if (still >= 2) EXPECT_EQ(back->GetSurface()->LastWriteStamp(), before) << s.what << ": nothing to draw";
+    if (still >= 2) {
+      EXPECT_EQ(back->GetSurface()->LastWriteStamp(), before) << s.what << ": nothing to draw";
+    }
     // As at a flip: the whole restore at once, the other put off.
     ASSERT_EQ(whole->BltFast(0, 0, work, nullptr, DDBLTFAST_WAIT), DD_OK);
     ASSERT_TRUE(back->PutOffCopyFrom(work));
