@@ -829,6 +829,8 @@ class SdlBackend : public detail::Backend {
           Draw();
           break;
         }
+        // The input method's late result of what a key press committed.
+        if (attached_ && ImeTakeLateResult(e.text.text)) break;
         // UTF-8 to the 8-bit characters the game reads.
         const unsigned char* p = reinterpret_cast<const unsigned char*>(e.text.text);
         while (*p) {
