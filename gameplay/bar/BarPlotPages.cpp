@@ -33,6 +33,46 @@ std::string UpperName(int nType) {
 
 bool PremierRequired(int nType) { return nType >= 13 && nType <= 17; }
 
+// Why a construction of the type cannot start on the plot, first reason first.
+enum ConstructBlock {
+  BLOCK_NONE,
+  BLOCK_PREMIER,
+  BLOCK_BLUEPRINT,
+  BLOCK_WORKERS_AND_MATERIALS,
+  BLOCK_WORKERS,
+  BLOCK_MATERIALS,
+  BLOCK_OTHER
+};
+
+ConstructBlock WhyNoConstruct(const CMapPlot& p, int nType) {
+  if (p.CanConstruct(nType)) return BLOCK_NONE;
+  const CPlayerResources& r = GetPlayerResources();
+  const JobCosts c = GetConstructCosts(nType);
+  const bool bWorkers = r.GetFreeWorkers() >= c.workers, bMaterials = r.GetMaterials() >= c.materials;
+  if (PremierRequired(nType) && !p.IsPrime()) return BLOCK_PREMIER;
+  if (!r.HasBlueprint(nType)) return BLOCK_BLUEPRINT;
+  if (!bWorkers && !bMaterials) return BLOCK_WORKERS_AND_MATERIALS;
+  if (!bWorkers) return BLOCK_WORKERS;
+  if (!bMaterials) return BLOCK_MATERIALS;
+  return BLOCK_OTHER;
+}
+
+// The worker's answer to a disabled construct button: the reason the page's
+// status line shows, or the general line for the plot itself.
+void SayWhyNoConstruct(int nType, int nFirstType, int nLastType, const char* sGeneral) {
+  static const char* const kLines[] = {nullptr,
+                                       "Worker_CantConstructWithoutPremierLot",
+                                       "Worker_CantConstructWithoutBlueprint",
+                                       "Worker_CantConstructWorkersAndMaterials",
+                                       "Worker_CantConstructWorkers",
+                                       "Worker_CantConstructMaterials",
+                                       nullptr};
+  const CMapPlot* p = Plot();
+  const bool bType = nType >= nFirstType && nType <= nLastType;
+  const char* sLine = p && bType ? kLines[WhyNoConstruct(*p, nType)] : nullptr;
+  WorkerSay(sLine ? sLine : sGeneral);
+}
+
 }  // namespace
 
 // ---- Shared plot page parts ----
@@ -223,19 +263,11 @@ bool CBarMenuConstructHouse::DrawInfo() {
   WorkersRow(3, c.workers, bWorkers);
   MaterialsRow(4, c.materials, bMaterials);
   BlueprintRow(5, 1, bBlueprint);
-  const char* sTypeName = GetHouseTypeName(nType);
-  const char* sKey = "QXS_CONSTRUCT_HOUSE_7";
-  if (p->CanConstruct(nType))
-    sKey = "QXS_CONSTRUCT_HOUSE_2";
-  else if (!bBlueprint)
-    sKey = "QXS_CONSTRUCT_HOUSE_3";
-  else if (!bWorkers && !bMaterials)
-    sKey = "QXS_CONSTRUCT_HOUSE_4";
-  else if (!bWorkers)
-    sKey = "QXS_CONSTRUCT_HOUSE_5";
-  else if (!bMaterials)
-    sKey = "QXS_CONSTRUCT_HOUSE_6";
-  DrawMeterText(Text(s, sizeof s, sKey, sTypeName));
+  // By ConstructBlock (a house needs no premier lot).
+  static const char* const kKeys[] = {"QXS_CONSTRUCT_HOUSE_2", "QXS_CONSTRUCT_HOUSE_7", "QXS_CONSTRUCT_HOUSE_3",
+                                      "QXS_CONSTRUCT_HOUSE_4", "QXS_CONSTRUCT_HOUSE_5", "QXS_CONSTRUCT_HOUSE_6",
+                                      "QXS_CONSTRUCT_HOUSE_7"};
+  DrawMeterText(Text(s, sizeof s, kKeys[WhyNoConstruct(*p, nType)], GetHouseTypeName(nType)));
   return true;
 }
 
@@ -251,9 +283,9 @@ bool CBarMenuConstructHouse::OnCommand(int nId) {
   return true;
 }
 
-bool CBarMenuConstructHouse::OnDisabledClick(int) {
+bool CBarMenuConstructHouse::OnDisabledClick(int nId) {
   if (TutorialBlocks()) return false;
-  WorkerSay("Worker_CantConstructHouse");
+  SayWhyNoConstruct(nId - BARCMD_CONSTRUCT_HOUSE_FIRST + 1, 1, 6, "Worker_CantConstructHouse");
   return true;
 }
 
@@ -297,26 +329,16 @@ bool CBarMenuConstructBuilding::DrawInfo() {
   const JobCosts c = GetConstructCosts(nType);
   const bool bWorkers = r.GetFreeWorkers() >= c.workers, bMaterials = r.GetMaterials() >= c.materials;
   const bool bBlueprint = r.HasBlueprint(nType);
-  const bool bPremierUnmet = PremierRequired(nType) && !p->IsPrime();
   LabelRow(1, "QXS_CONSTRUCT_BUILDING_14", GetHouseTypeValue(p->m_nIndex, nType));
   WorkersRow(2, c.workers, bWorkers);
   MaterialsRow(3, c.materials, bMaterials);
   BlueprintRow(4, 1, bBlueprint);
   if (PremierRequired(nType)) PremierRow(5, 1, p->IsPrime());
-  const char* sKey = "QXS_CONSTRUCT_BUILDING_8";
-  if (p->CanConstruct(nType))
-    sKey = "QXS_CONSTRUCT_BUILDING_2";
-  else if (bPremierUnmet)
-    sKey = "QXS_CONSTRUCT_BUILDING_3";
-  else if (!bBlueprint)
-    sKey = "QXS_CONSTRUCT_BUILDING_4";
-  else if (!bWorkers && !bMaterials)
-    sKey = "QXS_CONSTRUCT_BUILDING_5";
-  else if (!bWorkers)
-    sKey = "QXS_CONSTRUCT_BUILDING_6";
-  else if (!bMaterials)
-    sKey = "QXS_CONSTRUCT_BUILDING_7";
-  DrawMeterText(Text(s, sizeof s, sKey, GetHouseTypeName(nType)));
+  // By ConstructBlock.
+  static const char* const kKeys[] = {
+      "QXS_CONSTRUCT_BUILDING_2", "QXS_CONSTRUCT_BUILDING_3", "QXS_CONSTRUCT_BUILDING_4", "QXS_CONSTRUCT_BUILDING_5",
+      "QXS_CONSTRUCT_BUILDING_6", "QXS_CONSTRUCT_BUILDING_7", "QXS_CONSTRUCT_BUILDING_8"};
+  DrawMeterText(Text(s, sizeof s, kKeys[WhyNoConstruct(*p, nType)], GetHouseTypeName(nType)));
   return true;
 }
 
@@ -332,8 +354,8 @@ bool CBarMenuConstructBuilding::OnCommand(int nId) {
   return true;
 }
 
-bool CBarMenuConstructBuilding::OnDisabledClick(int) {
+bool CBarMenuConstructBuilding::OnDisabledClick(int nId) {
   if (TutorialBlocks()) return false;
-  WorkerSay("Worker_CantConstructBuilding");
+  SayWhyNoConstruct(nId - BARCMD_CONSTRUCT_BUILDING_BASE, 7, 18, "Worker_CantConstructBuilding");
   return true;
 }

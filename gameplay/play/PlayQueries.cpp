@@ -126,14 +126,18 @@ void ArrowLines(const Args&, Lines& lines) {
                                    {0, 0}, {-1, 0}, {1, 1},  {0, 1},   {-1, 1}};
   for (const CSprite* p : ListSpritesById(kTutArrowId)) {
     const int dir = p->m_Logic.m_anVars[kArrowVarDir];
+    const int bob = ArrowBobBack(p);
     int tx = p->m_nX, ty = p->m_nY;
     if (dir >= 1 && dir <= 9 && p->m_pFrame) {
-      // The point the arrow shows: its position less the shift that put it beside.
-      tx -= kMove[dir][0] * (p->m_pFrame->GetWidth() - 4);
-      ty -= kMove[dir][1] * (p->m_pFrame->GetHeight() - 4);
+      // The point the arrow shows: its position less the shift that put it
+      // beside and less the bob.
+      const int dx = dir % 3 == 1 ? -1 : dir % 3 == 0 ? 1 : 0, dy = dir <= 3 ? 1 : dir >= 7 ? -1 : 0;
+      tx -= kMove[dir][0] * (p->m_pFrame->GetWidth() - 4) - bob * dx;
+      ty -= kMove[dir][1] * (p->m_pFrame->GetHeight() - 4) - bob * dy;
     }
     lines.push_back("arrow " + F("x", p->m_nX) + " " + F("y", p->m_nY) + " " + F("dir", dir) + " " + F("tx", tx) + " " +
-                    F("ty", ty) + " " + F("hidden", p->IsHidden() ? 1 : 0) + " " + F("state", p->m_Logic.m_nState));
+                    F("ty", ty) + " " + F("bob", bob) + " " + F("hidden", p->IsHidden() ? 1 : 0) + " " +
+                    F("state", p->m_Logic.m_nState));
   }
 }
 

@@ -25,6 +25,7 @@
 #include "zuv32/libs/Ani/Ani.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/QorGui/QorGui.h"
+#include "zuv32/libs/QorGui/QorGuiImage.h"
 #include "zuv32/libs/Sprites/Sprite.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
 #include "zuv32/libs/Util/QorUtil.h"
@@ -187,14 +188,17 @@ bool CTutorial::ShowArrow(int x, int y, int nDir, bool bSticky, int nDelayMs) {
 bool CTutorial::ArrowAtPlot(int nPlot, bool bSticky, int nDelayMs) {
   if (nPlot < 0 || nPlot >= W().GetPlotCount()) return false;
   const TutPlot p = W().GetPlot(nPlot);
-  // A plot of the lower row: the arrow above it would lie over the lot of
-  // the row above, so its tip comes down to just above this lot's top.
-  constexpr int kLotHeight = 72, kArrowHeight = 52, kSameColumn = 80;
-  int y = p.y - 24;
+  // The tip on the lot's top edge, or on the sign a plot in a state with
+  // one shows above it. A plot of the lower row: the arrow above it would lie
+  // over the lot of the row above, so its tip comes down to this lot's top.
+  constexpr int kLotHeight = 72, kArrowHeight = 52, kSameColumn = 80, kLotTop = 4, kSignTop = 24;
+  const bool sign = p.state == PLOT_DAMAGED || p.state == PLOT_FORSALE || p.state == PLOT_OFFER ||
+                    p.state == PLOT_TAXES || p.state == PLOT_MAIL;
+  int y = p.y - (sign ? kSignTop : kLotTop);
   for (int i = 0; i < W().GetPlotCount(); ++i) {
     const TutPlot q = W().GetPlot(i);
     if (i != nPlot && q.y < p.y && std::abs(q.x - p.x) < kSameColumn && q.y + kLotHeight + kArrowHeight > y)
-      y = std::min(p.y - 4, q.y + kLotHeight + kArrowHeight);
+      y = std::max(y, std::min(p.y - kLotTop, q.y + kLotHeight + kArrowHeight));
   }
   return ShowArrow(p.x, y, 2, bSticky, nDelayMs);
 }
@@ -225,7 +229,13 @@ int CTutorial::ArrowsAtPrimePlots(int nDelayMs) {
 
 bool CTutorial::ArrowAtTab(int nTab, int nDir, bool bSticky, int nDelayMs) {
   const CBarTab* tab = GetBar().GetTab(nTab);
-  return tab && ShowArrow(tab->x, tab->y - 30, nDir, bSticky, nDelayMs);
+  if (!tab) return false;
+  // The tip on the header's top edge; 30 above its anchor without a header.
+  int y = tab->y - 30;
+  CSpriteMgr* mgr = GetGameEngine() ? GetGameEngine()->GetSpriteMgr() : nullptr;
+  RECT rc;
+  if (mgr && tab->headerSerial && GetSpriteRect(mgr->FindSpriteBySerial(tab->headerSerial), rc)) y = rc.top;
+  return ShowArrow(tab->x, y, nDir, bSticky, nDelayMs);
 }
 
 bool CTutorial::ArrowAtControl(int nCommand, int nDir, bool bSticky, int nDelayMs) {
@@ -235,7 +245,17 @@ bool CTutorial::ArrowAtControl(int nCommand, int nDir, bool bSticky, int nDelayM
   for (CQorGuiControl* c = gui->GetFirst(); c && !found; c = gui->GetNext())
     if (auto* b = dynamic_cast<CQorGuiButton*>(c); b && b->GetCommand() == nCommand) found = c;
   if (!found) return false;
-  if (nDir == 3) return ShowArrow(found->GetRect().left, found->GetRect().top, nDir, bSticky, nDelayMs);
+  if (nDir == 3) {
+    // The tip on the drawn button's rounded top-left corner (its hit area
+    // may be wider than the picture).
+    constexpr int kCornerInset = 6;
+    RECT rc = found->GetRect();
+    if (auto* b = dynamic_cast<CQorGuiSpriteButton*>(found)) {
+      RECT drawn;
+      if (GetSpriteRect(b->GetSprite(), drawn)) rc = drawn;
+    }
+    return ShowArrow(rc.left + kCornerInset, rc.top + kCornerInset, nDir, bSticky, nDelayMs);
+  }
   return ShowArrow(found->GetCenterX(), found->GetCenterY(), nDir, bSticky, nDelayMs);
 }
 
@@ -429,7 +449,8 @@ bool CTutorial::TickCareerHints() {
   }
   if (w.GetTip(8) == 0 && m_nLevel >= 4 && w.GetMayorIdleMs() > 5000 && w.GetCareerEarnings() > 5000 &&
       Say("FirstCareerEarnings")) {
-    w.ArrowAt(260, 38, 8, true, 500);
+    // The tip just under the earnings figure.
+    w.ArrowAt(260, 35, 8, true, 500);
     w.SetTip(8, w.GetTip(8) + 1);
     return true;
   }
@@ -517,6 +538,8 @@ namespace {
 
 constexpr int32_t ST_ARROW_WAIT = 13051, ST_ARROW_FADE_IN = 13052, ST_ARROW_RUN = 13053;
 constexpr int V_DIR = kArrowVarDir, V_STICKY = kArrowVarSticky, V_MOVES = 2, V_NEXT_MOVE = 3, V_T0 = 66, V_T1 = 67;
+// The bob: this many 1-pixel moves back from the point, then as many forward.
+constexpr int kArrowBobMoves = 11;
 
 void BeginArrowFadeOut(CSprite* p) {
   fx::V(p, V_T0) = fx::Now();
@@ -534,6 +557,12 @@ bool ArrowShouldGo(CSprite* p) {
 }
 
 }  // namespace
+
+int ArrowBobBack(const CSprite* p) {
+  if (!p) return 0;
+  const int m = p->m_Logic.m_anVars[V_MOVES] % (2 * kArrowBobMoves);
+  return m <= kArrowBobMoves ? m : 2 * kArrowBobMoves - m;
+}
 
 int TipArrowLogic(CSprite* p) {
   using namespace fx;
@@ -570,7 +599,7 @@ int TipArrowLogic(CSprite* p) {
       const int dy = dir >= 1 && dir <= 3 ? 1 : dir >= 7 && dir <= 9 ? -1 : 0;
       for (int guard = 0; now >= V(p, V_NEXT_MOVE) && guard < 8; ++guard) {
         // Against the direction for 11 moves, then with it for 11.
-        const int sign = (V(p, V_MOVES) / 11) % 2 == 0 ? -1 : 1;
+        const int sign = (V(p, V_MOVES) / kArrowBobMoves) % 2 == 0 ? -1 : 1;
         p->SetPosition(p->m_nX + sign * dx, p->m_nY + sign * dy);
         ++V(p, V_MOVES);
         V(p, V_NEXT_MOVE) += 25;

@@ -153,5 +153,7 @@ CTutorial& GetTutorial();
 // The creator puts the direction (1-9, as on a keypad) and the sticky flag
 // (stays until a click) in these variables.
 constexpr int kArrowVarDir = 0, kArrowVarSticky = 1;
+// How many pixels a bobbing arrow stands back from its point (0 at the point).
+int ArrowBobBack(const CSprite* pSprite);
 int TipArrowLogic(CSprite* pSprite);
 bool AddTutorialLogics(CLogicMgr* pLogics);

@@ -1,11 +1,13 @@
 // The reminders after the tutorial levels' scripts and the hints of the
 // career levels that introduce a feature.
+#include "gameplay/bar/Bar.h"
 #include "gameplay/core/PlayStats.h"
 #include "gameplay/houses/HouseJob.h"
 #include "gameplay/map/MapPlot.h"
 #include "gameplay/tutorial/Tutorial.h"
 #include "gameplay/tutorial/TutorialScripts.h"
 #include "gameplay/tutorial/TutorialWorld.h"
+#include "shell/gameutil/GameUtilSprites.h"
 
 namespace {
 
@@ -93,17 +95,33 @@ bool ColonialReminder(CTutorial& t, int nMaxBuilt, int nMaxColonials, int nFree)
   return true;
 }
 
+// A point just under the deadline meter (its tip on the meter's lower edge):
+// at x, or under the perfect-time star with bStar; the given point without
+// the sprites.
+POINT UnderDeadlineMeter(int x, bool bStar) {
+  constexpr int kDefaultY = 31;
+  POINT pt{x, kDefaultY};
+  RECT rc;
+  const std::vector<const CSprite*> meter = ListSpritesById(kDeadlineMeterId);
+  if (!meter.empty() && GetSpriteRect(meter.front(), rc)) pt.y = rc.bottom + 2;
+  const std::vector<const CSprite*> star = ListSpritesById(kDeadlineStarId);
+  if (bStar && !star.empty() && GetSpriteRect(star.front(), rc)) pt.x = (rc.left + rc.right) / 2;
+  return pt;
+}
+
 bool Level4(CTutorial& t) {
   CTutorialWorld& w = t.W();
   constexpr int kFree = 3500;
   const int nTime = w.GetLevelTimeMs();
   if (t.Counter(TUTC_DEADLINE_METER) == 0 && nTime > 2000 && t.Free(kFree) && t.Say("DeadlineMeter")) {
-    w.ArrowAt(82, 38, 8, false, 0);
+    const POINT pt = UnderDeadlineMeter(82, false);
+    w.ArrowAt(pt.x, pt.y, 8, false, 0);
     t.Counter(TUTC_DEADLINE_METER) = 1;
     return true;
   }
   if (t.Counter(TUTC_DEADLINE_METER) == 1 && nTime > 60000 && t.Free(kFree) && t.Say("DeadlineMeterPerfect")) {
-    w.ArrowAt(100, 38, 8, false, 0);
+    const POINT pt = UnderDeadlineMeter(100, true);
+    w.ArrowAt(pt.x, pt.y, 8, false, 0);
     t.Counter(TUTC_DEADLINE_METER) = 2;
     return true;
   }

@@ -9,11 +9,13 @@
 #include "gameplay/goals/GoalMgr.h"
 #include "gameplay/goals/Goals.h"
 #include "gameplay/houses/HouseJob.h"
+#include "gameplay/map/MapMgr.h"
 #include "gameplay/map/MapPlot.h"
 #include "gameplay/tutorial/Tutorial.h"
 #include "gameplay/tutorial/TutorialWorld.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gameutil/GameUtilText.h"
+#include "shell/text/LocalText.h"
 
 namespace {
 
@@ -51,25 +53,33 @@ void Arrow3051(CTutorial& t) { W(t).ArrowAtControl(3051, kDirControl, false, 0);
 void Arrow3024(CTutorial& t) { W(t).ArrowAtControl(3024, kDirControl, false, 0); }
 void Arrow3025(CTutorial& t) { W(t).ArrowAtControl(3025, kDirControl, false, 0); }
 void Arrow3027(CTutorial& t) { W(t).ArrowAtControl(3027, kDirControl, false, 0); }
-// The MONEY page's goals list: the screen point just right of the first
-// listed goal's text (the page draws it at plate x 566, the plate's left edge
-// at screen x 11, in the page's 850 text, its first line at screen y 690), so
-// an arrow pointing left touches its end; the default point without a goal or
-// a text system.
+// The bar page's plate sits at screen x 11. The screen x just right of a
+// text the page draws from plate x nLeft (no wider than nMaxWidth) in its
+// font at the given size, or -1 without a text system.
+int PlateTextEnd(const std::string& sText, int nLeft, int nMaxWidth, int nSize, DWORD dwFlags) {
+  constexpr int kPlateLeft = 11, kGap = 8;
+  TextStyle style;
+  std::snprintf(style.sFont, sizeof style.sFont, "PRIMARY");
+  style.nSizeY = nSize;
+  style.nShadowX = style.nShadowY = 1;
+  style.dwFlags = dwFlags;
+  const int w = sText.empty() ? 0 : MeasureTextWidth(sText.c_str(), &style);
+  return w > 0 ? kPlateLeft + nLeft + std::min(w, nMaxWidth) + kGap : -1;
+}
+
+// The MONEY page's goals list: the point just right of the first listed
+// goal's text (the page draws it at plate x 566 in its 850 text, its first
+// line at screen y 690), so an arrow pointing left touches its end; the
+// default point without a goal or a text system.
 POINT FirstGoalEnd(int nDefaultX, int nDefaultY) {
-  constexpr int kListLeft = 11 + 566, kListWidth = 982 - 566, kGap = 8, kFirstLineY = 690;
+  constexpr int kListLeft = 566, kListWidth = 982 - 566, kFirstLineY = 690;
   CGoalMgr& goals = GetGoalMgr();
   for (int i = 0; i < goals.GetCount(); ++i) {
     const CGoalBase* g = goals.GetGoal(i);
     std::string sText;
     if (!g || g->hidden || !g->GetText(sText) || sText.empty()) continue;
-    TextStyle style;
-    std::snprintf(style.sFont, sizeof style.sFont, "PRIMARY");
-    style.nSizeY = 850;
-    style.nShadowX = style.nShadowY = 1;
-    style.dwFlags = 0xC05;
-    const int w = MeasureTextWidth(sText.c_str(), &style);
-    if (w > 0) return POINT{kListLeft + std::min(w, kListWidth) + kGap, kFirstLineY};
+    const int x = PlateTextEnd(sText, kListLeft, kListWidth, 850, 0xC05);
+    if (x > 0) return POINT{x, kFirstLineY};
     break;
   }
   return POINT{nDefaultX, nDefaultY};
@@ -78,6 +88,28 @@ POINT FirstGoalEnd(int nDefaultX, int nDefaultY) {
 void ArrowAtFirstGoal(CTutorial& t, int nDefaultX, int nDefaultY) {
   const POINT pt = FirstGoalEnd(nDefaultX, nDefaultY);
   W(t).ArrowAt(pt.x, pt.y, 4, false, 0);
+}
+
+// A house page's first row, "Rental Income: $750" of the selected plot's
+// house (drawn from plate x 134, at most 218 wide, in the 750 text, at
+// screen y 677): an arrow pointing left at its end; the default point
+// without a house or a text system.
+void ArrowAtRentRow(CTutorial& t, int nDefaultX) {
+  constexpr int kRowLeft = 134, kRowWidth = 352 - 134, kRowY = 677;
+  int x = -1;
+  if (const CMapPlot* p = GetMapMgr().GetSelectedPlot()) {
+    char sLabel[121], sMoney[64];
+    GetLocalString("QXS_GENERAL_RENTAL_INCOME", sLabel, sizeof sLabel, "");
+    FormatMoney(sMoney, p->m_House.GetRent());
+    x = PlateTextEnd(std::string(sLabel) + " " + sMoney, kRowLeft, kRowWidth, 750, 0x805);
+  }
+  W(t).ArrowAt(x > 0 ? x : nDefaultX, kRowY, 4, false, 0);
+}
+
+// The MONEY page's rent meter: a down-left arrow at its top-right corner.
+void ArrowAtRentMeter(CTutorial& t) {
+  constexpr int kMeterRight = 433, kMeterTop = 689;
+  W(t).ArrowAt(kMeterRight, kMeterTop, 1, false, 0);
 }
 
 void Arrow3008(CTutorial& t) { W(t).ArrowAtControl(3008, kDirControl, false, 0); }
@@ -201,8 +233,7 @@ std::vector<TutStep> Level1() {
             DoneThenLockTabs(t);
           },
           "TutClickMoney", MoneyArrow),
-      Step(TUTC_L1_MONEY, 0, nullptr, F, "TutMoneyMenu", 0, false,
-           [](CTutorial& t) { W(t).ArrowAt(471, 665, 1, false, 0); }),
+      Step(TUTC_L1_MONEY, 0, nullptr, F, "TutMoneyMenu", 0, false, ArrowAtRentMeter),
       Step(TUTC_L1_MONEY, 1, nullptr, F, "TutMoneyMenuGoals", 0, false,
            [](CTutorial& t) { ArrowAtFirstGoal(t, 890, 690); }),
       Step(TUTC_CONSTRUCT, 0, IdleOver1500, F, "TutConstructHouse0", 0, true,
@@ -214,8 +245,8 @@ std::vector<TutStep> Level1() {
            ArrowsAtPlayerEmptyPlain),
       Step(TUTC_CONSTRUCT, 2, nullptr, F, "TutConstructHouse2", 0, true, AllowConstruct),
       Step(
-          TUTC_CONSTRUCT, 8, nullptr, F, "TutConstructHouse8", 0, false,
-          [](CTutorial& t) { W(t).ArrowAt(332, 677, 4, false, 0); }, nullptr, nullptr, nullptr, DisableHouseActions),
+          TUTC_CONSTRUCT, 8, nullptr, F, "TutConstructHouse8", 0, false, [](CTutorial& t) { ArrowAtRentRow(t, 332); },
+          nullptr, nullptr, nullptr, DisableHouseActions),
       Step(TUTC_GOALS_REVIEW, 3, nullptr, F, "TutUpdatedGoals3", 0, true,
            [](CTutorial& t) {
              Bar(t, TUTBAR_UNLOCK_BAR);
@@ -290,8 +321,8 @@ std::vector<TutStep> Level2() {
           },
           "TutBuyHouseClickBuyButton", Arrow3024),
       Step(
-          TUTC_BUY, 6, nullptr, F, "TutBuyHouse6", 1000, false,
-          [](CTutorial& t) { W(t).ArrowAt(332, 677, 4, false, 0); }, nullptr, nullptr, nullptr, DisableHouseActions),
+          TUTC_BUY, 6, nullptr, F, "TutBuyHouse6", 1000, false, [](CTutorial& t) { ArrowAtRentRow(t, 332); }, nullptr,
+          nullptr, nullptr, DisableHouseActions),
       Step(TUTC_UPGRADE, 0, nullptr, F, "TutUpgradeHouse0", 0, false, nullptr),
       Step(TUTC_UPGRADE, 1, nullptr, F, "TutUpgradeHouse1", 0, true,
            [](CTutorial& t) {
@@ -318,8 +349,8 @@ std::vector<TutStep> Level2() {
           TUTC_UPGRADE, 6, [](CTutorial& t) { return t.CountJobs(JOB_UPGRADE) == 0; }, 0, nullptr, 0, false,
           [](CTutorial& t) { W(t).SkipLine(); }),
       Step(
-          TUTC_UPGRADE, 7, nullptr, F, "TutUpgradeHouse7", 0, false,
-          [](CTutorial& t) { W(t).ArrowAt(342, 677, 4, false, 0); }, nullptr, nullptr, nullptr, DisableHouseActions),
+          TUTC_UPGRADE, 7, nullptr, F, "TutUpgradeHouse7", 0, false, [](CTutorial& t) { ArrowAtRentRow(t, 342); },
+          nullptr, nullptr, nullptr, DisableHouseActions),
       Step(
           TUTC_GOALS_REVIEW, 3,
           [](CTutorial& t) {
@@ -427,7 +458,7 @@ std::vector<TutStep> Level3() {
       Step(TUTC_GOALS_REVIEW, 0, nullptr, F, "TutUpdatedGoals0", 0, false, UnlockMoneyTabArrow),
       Step(TUTC_GOALS_REVIEW, 1, MoneyPageOpen, 0, nullptr, 0, false, DoneLockAllThenTabs, "TutClickMoney", MoneyArrow),
       Step(TUTC_GOALS_REVIEW, 2, nullptr, F, "TutUpdatedGoals2", 0, false,
-           [](CTutorial& t) { W(t).ArrowAt(910, 691, 4, false, 0); }),
+           [](CTutorial& t) { ArrowAtFirstGoal(t, 910, 691); }),
       Step(TUTC_SELL, 0, nullptr, F, "TutSellHouse0", 0, true,
            [](CTutorial& t) {
              W(t).SetMapLock(false);

@@ -829,6 +829,8 @@ class SdlBackend : public detail::Backend {
           Draw();
           break;
         }
+        // The input method's late result of what a key press committed.
+        if (attached_ && ImeTakeLateResult(e.text.text)) break;
         InjectTypedUtf8(e.text.text);
         break;
       }

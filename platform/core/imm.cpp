@@ -34,6 +34,9 @@ struct ImeData {
   std::deque<Strings> pending;  // posted, not yet read
   Strings read;                 // of the message being handled
   unsigned nextSerial = 1;
+  // Committed early at a key press: the input method's own result of it,
+  // when it comes, is dropped.
+  std::u16string lateResult;
 };
 
 ImeData& D() {
@@ -141,6 +144,7 @@ RECT PlaceOf(const COMPOSITIONFORM& f) {
 bool ImeCompose(const std::string& text, int cursor) {
   ImeData& d = D();
   std::u16string comp = Utf16FromUtf8(text);
+  if (!comp.empty() && !d.composing) d.lateResult.clear();
   if (comp.empty()) {
     if (!detail::InputWindow() || !ImmGetContext(detail::InputWindow())) return false;
     EndComposition();
@@ -155,6 +159,7 @@ bool ImeCompose(const std::string& text, int cursor) {
 
 bool ImeCommit(const std::string& text) {
   ImeData& d = D();
+  if (ImeTakeLateResult(text)) return true;
   std::u16string result = Utf16FromUtf8(text);
   if (!Start()) {
     // The input method is off: the characters as typed.
@@ -168,6 +173,22 @@ bool ImeCommit(const std::string& text) {
   PostComposition(result.empty() ? 0 : result[0], result.empty() ? 0 : GCS_RESULTSTR, result);
   detail::PostInput(WM_IME_ENDCOMPOSITION, 0, 0, 0);
   return true;
+}
+
+void ImeKeyPressed() {
+  ImeData& d = D();
+  if (!d.composing || d.comp.empty() || d.composeWindow != detail::InputWindow()) return;
+  const std::u16string text = d.comp;
+  ImeCommit(Utf8FromUtf16(text));
+  d.lateResult = text;
+}
+
+bool ImeTakeLateResult(const std::string& text) {
+  ImeData& d = D();
+  if (d.composing || d.lateResult.empty() || text.empty()) return false;
+  const bool late = Utf16FromUtf8(text) == d.lateResult;
+  d.lateResult.clear();
+  return late;
 }
 
 ImeState GetImeState() {

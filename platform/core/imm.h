@@ -59,6 +59,15 @@ namespace qwin {
 // Both return false when the window has no context (nothing composed).
 bool ImeCompose(const std::string& text, int cursor = -1);
 bool ImeCommit(const std::string& text);
+// A key pressed (not a modifier) while a composition runs in the focus
+// window: the composition is committed first, so that what the key types
+// follows it. Some input methods pass such a key on before they send the
+// result of what was composed; that late result is then dropped
+// (ImeTakeLateResult, which ImeCommit asks too).
+void ImeKeyPressed();
+// True, once, for the late result of what ImeKeyPressed committed; any
+// other result forgets it.
+bool ImeTakeLateResult(const std::string& text);
 
 // What the input method shows, for queries and the composition window.
 struct ImeState {

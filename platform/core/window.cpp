@@ -168,6 +168,24 @@ void ApplyKey(BYTE* k, int vk, bool down) {
   generic(VK_MENU, VK_LMENU, VK_RMENU);
 }
 
+bool IsModifierKey(int vk) {
+  switch (vk) {
+    case VK_SHIFT:
+    case VK_LSHIFT:
+    case VK_RSHIFT:
+    case VK_CONTROL:
+    case VK_LCONTROL:
+    case VK_RCONTROL:
+    case VK_MENU:
+    case VK_LMENU:
+    case VK_RMENU:
+    case VK_LWIN:
+    case VK_RWIN:
+    case VK_CAPITAL: return true;
+    default: return false;
+  }
+}
+
 bool TakeMatching(MSG* out, HWND hwnd, UINT lo, UINT hi, bool remove) {
   auto& q = S().queue;
   for (auto it = q.begin(); it != q.end(); ++it) {
@@ -997,6 +1015,7 @@ bool GetMenuItems(HMENU menu, const MenuItem** items, int* count) {
 
 void InjectKey(int vk, bool down) {
   if (vk <= 0 || vk > 255) return;
+  if (down && !IsModifierKey(vk)) ImeKeyPressed();
   BYTE* k = S().keys;
   bool wasDown = k[vk] & 0x80;
   ApplyKey(k, vk, down);

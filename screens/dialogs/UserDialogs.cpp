@@ -199,6 +199,7 @@ void CUserNameState::DrawField(CDirSurf* const* pSurfaces, int nCount) {
   CImageFrame* frame = set ? set->GetFrame(shown ? 2 : 1) : nullptr;
   CQorText* text = GetGameText();
   const char* sText = m_Field.GetDisplayText();
+  const RECT kText = {left + 225 - 186, top + 183 - 18, left + 225 + 187, top + 183 + 22};
   for (int i = 0; i < nCount; ++i) {
     CDirSurf* surface = pSurfaces[i];
     if (!surface) continue;
@@ -208,11 +209,12 @@ void CUserNameState::DrawField(CDirSurf* const* pSurfaces, int nCount) {
       const RECT dst = {x, y, x + w, y + h}, src = {0, 0, w, h};
       BlitSurfaceRect(surface, dst, frame->GetSurface(), &src, 0);
     }
-    int l = left + 225 - 186, t = top + 183 - 18, r = left + 225 + 187, b = top + 183 + 22;
+    int l = kText.left, t = kText.top, r = kText.right, b = kText.bottom;
     if (text)
       text->DrawText(nullptr, nullptr, surface, sText, &l, &t, &r, &b, "Primary", 1200, 1200,
                      shown ? RGB(255, 255, 255) : RGB(200, 200, 200), 255, 0, 0, RGB(119, 119, 119), 100, 0, 3092, 50);
   }
+  if (shown) PlaceCompositionAtCaret(m_Field.GetText(), kText, "Primary", 1200, 3092);
   m_Field.SetDirty(false);
 }
 
@@ -256,6 +258,7 @@ bool CUserNameState::OnChar(WPARAM wParam, LPARAM) {
 void CUserNameState::Close(int nClicked) {
   Frame();
   DrawFieldOnScreen();
+  ResetCompositionWindow();
   if (nClicked == kCmdOk) {
     CUserList& users = GetUserList();
     const char* name = m_Field.GetText();

@@ -13,6 +13,7 @@
 #include "shell/cues/SoundCues.h"
 #include "shell/dialogs/DialogControls.h"
 #include "shell/dialogs/TextDrawer.h"
+#include "shell/dialogs/TextField.h"
 #include "shell/gamemgr/CommandIds.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gamemgr/StateFactory.h"
@@ -170,30 +171,13 @@ void CScoreNameState::Term() {
     CGameState::Term();
   else
     TermDialog();
-  if (IsImeLanguage()) ResetImeWindowPos();
+  ResetImeWindowPos();
   if (GetGameMgr().ImeOnlyInTextDialogs()) GetGameMgr().DetachImeContext();
 }
 
-void CScoreNameState::SetImeWindowPos(int x, int y) {
-  HWND hwnd = GetGameMainWindow();
-  HIMC himc = ImmGetContext(hwnd);
-  if (!himc) return;
-  COMPOSITIONFORM form{};
-  form.dwStyle = CFS_POINT;
-  form.ptCurrentPos = POINT{x, y};
-  ImmSetCompositionWindow(himc, &form);
-  ImmReleaseContext(hwnd, himc);
-}
+void CScoreNameState::SetImeWindowPos(int x, int y) { PlaceCompositionWindow(x, y); }
 
-void CScoreNameState::ResetImeWindowPos() {
-  HWND hwnd = GetGameMainWindow();
-  HIMC himc = ImmGetContext(hwnd);
-  if (!himc) return;
-  COMPOSITIONFORM form{};
-  form.dwStyle = CFS_DEFAULT;
-  ImmSetCompositionWindow(himc, &form);
-  ImmReleaseContext(hwnd, himc);
-}
+void CScoreNameState::ResetImeWindowPos() { ResetCompositionWindow(); }
 
 bool CScoreNameState::CanDraw(UTF32 nCodePoint) {
   CQorText* text = GetGameText();
@@ -281,8 +265,8 @@ void CScoreNameState::DrawNameEdit(bool bIntoCopy) {
   drawer.SetGlyphBounds(false);
   drawer.SetClipToRect(true);
   drawer.Draw(m_sShown);
-  if (!IsImeLanguage()) return;
-  // The composition window follows the end of the name.
+  // The composition window follows the end of the name (any input method:
+  // the result comes as characters where the dialog does not read it).
   int l = left + 39, t = top + 167, r = left + 412, b = top + 194;
   text->DrawText(nullptr, nullptr, nullptr, m_sName, &l, &t, &r, &b, "Arial", 18 * 64, 18 * 64, RGB(255, 255, 255), 255,
                  0, 0, 0, 0, 0, QORTEXT_ALIGN_LEFT | QORTEXT_ALIGN_TOP | QORTEXT_NO_WRAP | QORTEXT_MEASURE, 0);
@@ -459,7 +443,7 @@ bool CScoreNameState::OnCommand(int, int nId, LPARAM) {
       }
       [[fallthrough]];
     case kCmdCancel:
-      if (IsImeLanguage()) ResetImeWindowPos();
+      ResetImeWindowPos();
       m_bFlipPresentation = true;
       m_Draw.SetPresentRect(true, 0, 0, 0, 0);
       if (m_bSubmitMode) {

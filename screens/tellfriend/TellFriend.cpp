@@ -133,7 +133,10 @@ int CTellFriendState::GetFocus() const {
 void CTellFriendState::SetFocus(int n) {
   for (int i = 0; i < kFields; ++i)
     if (m_Fields[i].IsCaretShown() != (i == n)) m_Fields[i].SetCaretShown(i == n);
-  if (n >= 0 && n < kFields) m_Fields[n].ShowCaret();
+  if (n >= 0 && n < kFields)
+    m_Fields[n].ShowCaret();
+  else
+    ResetCompositionWindow();
 }
 
 void CTellFriendState::DrawField(int n) {
@@ -159,6 +162,7 @@ void CTellFriendState::DrawField(int n) {
       text->DrawText(nullptr, nullptr, surface, field.GetDisplayText(), &l, &t, &r, &b, "PRIMARY", 900, 900,
                      focused ? RGB(0, 0, 0) : RGB(96, 96, 96), 255, 0, 0, RGB(119, 119, 119), 100, 0, 3092, 50);
   }
+  if (focused) PlaceCompositionAtCaret(field.GetText(), RECT{x - 156, y - 10, x + 156, y + 10}, "PRIMARY", 900, 3092);
   field.SetDirty(false);
 }
 
@@ -245,6 +249,7 @@ void CTellFriendState::Close(int nClicked) {
   MessageBoxParams.nClickedCommand = nClicked;
   Frame();
   for (int n = 0; n < kFields; ++n) DrawField(n);
+  ResetCompositionWindow();
   if (CGameState* covered = GetCovered()) covered->Redraw(true);
   GetGameStateMgr().PopState();
 }

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/core/imm.h"
 #include "platform/core/timeapi.h"
+#include "shell/gamemgr/GameMgr.h"
+#include "shell/gameutil/GameUtilText.h"
+#include "zuv32/libs/QorText/QorText.h"
 
 void CTextField::Init(int nMode, int x, int y, int nMaxLength, DWORD nCaretPeriod) {
   m_sText[0] = 0;
@@ -64,4 +68,34 @@ const char* CTextField::GetDisplayText() {
   if (m_bCaretShown && m_bCaretVisible) m_sDisplay[n++] = '_';
   m_sDisplay[n] = 0;
   return m_sDisplay;
+}
+
+namespace {
+void SetCompositionForm(DWORD dwStyle, int x, int y) {
+  HWND hwnd = GetGameMainWindow();
+  HIMC himc = hwnd ? ImmGetContext(hwnd) : nullptr;
+  if (!himc) return;
+  COMPOSITIONFORM form{};
+  form.dwStyle = dwStyle;
+  form.ptCurrentPos = POINT{x, y};
+  ImmSetCompositionWindow(himc, &form);
+  ImmReleaseContext(hwnd, himc);
+}
+}  // namespace
+
+void PlaceCompositionWindow(int x, int y) { SetCompositionForm(CFS_POINT, x, y); }
+void ResetCompositionWindow() { SetCompositionForm(CFS_DEFAULT, 0, 0); }
+
+void PlaceCompositionAtCaret(const char* sText, const RECT& rc, const char* sFont, int nSize, DWORD dwFlags) {
+  constexpr int kGap = 2;
+  int x = rc.left + kGap;
+  CQorText* text = GetGameText();
+  if (text && sText && *sText) {
+    int l = rc.left, t = rc.top, r = rc.right, b = rc.bottom;
+    if (text->DrawText(nullptr, nullptr, nullptr, sText, &l, &t, &r, &b, sFont, nSize, nSize, 0, 255, 0, 0, 0, 0, 0,
+                       dwFlags | QORTEXT_MEASURE, 0) &&
+        r > rc.left && r < rc.right)
+      x = r + kGap;
+  }
+  PlaceCompositionWindow(x, rc.top);
 }

@@ -53,3 +53,12 @@ class CTextField {
   bool m_bCaretShown = false;
   bool m_bDirty = false;
 };
+
+// The input method's composition window: at a screen point (the caret of the
+// text field with the focus), or back at the window's default place.
+void PlaceCompositionWindow(int x, int y);
+void ResetCompositionWindow();
+// At the caret of a field whose text (without its caret) the dialog draws
+// in the rectangle with the font, size (x 1/100) and text flags given: just
+// right of the text, at the rectangle's top.
+void PlaceCompositionAtCaret(const char* sText, const RECT& rc, const char* sFont, int nSize, DWORD dwFlags);

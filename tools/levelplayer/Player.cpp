@@ -317,10 +317,14 @@ namespace {
 constexpr int kArrowDirControl = 3;
 constexpr int kArrowDirDown = 2;
 constexpr int kArrowFadeOutBegin = 12049, kArrowFadeOut = 12050;
+// Faded in and bobbing.
+constexpr int kArrowRunning = 13053;
 // An arrow bobs this far along its direction.
 constexpr int kArrowBob = 14;
 // How long the mouse rests on what an arrow shows before the click.
 constexpr int kArrowRestMs = 1500;
+// An arrow bobs one pixel this often.
+constexpr int kArrowBobStepMs = 25;
 
 bool ArrowShown(const Row& a) {
   const long long st = a.Int("state");
@@ -423,11 +427,20 @@ bool Player::Tutorial() {
   Log("arrow at " + std::to_string(tx) + "," + std::to_string(ty) + " dir " + a->Str("dir") + ": rest on " +
       std::to_string(bx) + "," + std::to_string(by));
   link_.Send("move " + std::to_string(bx) + " " + std::to_string(by));
-  link_.Wait(kArrowRestMs);
-  // A shot of every arrow as it first shows, the mouse on what it shows.
-  if (opt_.verbose && arrowClicks_ == 1)
-    link_.Send("shot levelplayer-rest-" + std::to_string(++restShots_) + "-dir" + a->Str("dir") + "-at" +
-               std::to_string(tx) + "," + std::to_string(ty) + ".png");
+  // A shot of every arrow as it first shows, the mouse on what it shows,
+  // taken while its tip is at the point (out of its bob).
+  int rested = 0;
+  if (opt_.verbose && arrowClicks_ == 1) {
+    const std::string dir = a->Str("dir");
+    for (; rested < kArrowRestMs && link_.Query("arrow", arrows_); rested += kArrowBobStepMs) {
+      const Row* shown = ShownArrow();
+      if (!shown || (shown->Int("state") == kArrowRunning && shown->Int("bob") == 0)) break;
+      link_.Wait(kArrowBobStepMs);
+    }
+    link_.Send("shot levelplayer-rest-" + std::to_string(++restShots_) + "-dir" + dir + "-at" + std::to_string(tx) +
+               "," + std::to_string(ty) + ".png");
+  }
+  link_.Wait(kArrowRestMs - rested);
   if (!link_.Query("arrow", arrows_)) return false;
   // A line to read ends by itself: what its arrow shows takes no click.
   if (!clickable || !ArrowStillAt(tx, ty)) return true;

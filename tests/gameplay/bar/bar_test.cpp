@@ -186,8 +186,8 @@ TEST_F(BarTest, HeaderTable) {
 TEST_F(BarTest, CaptionsRedrawFromTheWholeCleanFrame) {
   Play(4);
   CPlayerResources& r = GetPlayerResources();
-  auto pixels = [] {
-    CImageFrame* f = FindBarFrame("GAME_BAR_TABS_MONEY", 2);
+  auto pixels = [](const char* sSet = "GAME_BAR_TABS_MONEY") {
+    CImageFrame* f = FindBarFrame(sSet, 2);
     CDirSurf* s = f ? f->GetSurface() : nullptr;
     std::vector<uint8_t> v;
     if (!s) return v;
@@ -208,12 +208,16 @@ TEST_F(BarTest, CaptionsRedrawFromTheWholeCleanFrame) {
   Run(50);
   EXPECT_EQ(pixels(), once) << "no digit of the longer amount stays behind";
   // Free workers alone refresh the WORKERS caption.
-  const int nFree = GetBar().GetWatcher().freeWorkers;
+  const int nFree = GetBar().GetWatcher().freeWorkers, nWorkers = r.GetWorkers();
+  const std::vector<uint8_t> workersBefore = pixels("GAME_BAR_TABS_WORKERS");
+  ASSERT_FALSE(workersBefore.empty());
   CMapPlot* p = MakeOwned(1);
   ASSERT_NE(p, nullptr);
   ASSERT_TRUE(p->StartDemolish());
   Run(50);
   EXPECT_LT(GetBar().GetWatcher().freeWorkers, nFree);
+  EXPECT_EQ(r.GetWorkers(), nWorkers);
+  EXPECT_NE(pixels("GAME_BAR_TABS_WORKERS"), workersBefore) << "the header shows the free workers";
 }
 
 TEST_F(BarTest, DeadlineMeterSprites) {
@@ -532,6 +536,41 @@ TEST_F(BarTest, ConstructLeadsToTheJobPage) {
   EXPECT_EQ(ControlAt(BARCMD_BACK).x, 857);
   EXPECT_EQ(ImageOf(3055), "GAME_BAR_BUTTONS_VICTORIAN");
   EXPECT_NE(FindBarFrame("GAME_BAR_BUTTONS_MANSION", 1), nullptr) << "both names of type 5's button";
+  // A disabled house button: the worker names what is missing, as the status line does.
+  CPlayerResources& r = GetPlayerResources();
+  const JobCosts c = GetConstructCosts(1);
+  ASSERT_GT(c.workers, 0);
+  ASSERT_GT(c.materials, 0);
+  const struct {
+    bool blueprint;
+    int workers, materials;
+    const char* said;
+  } refusals[] = {
+      {false, c.workers, c.materials, "Worker_CantConstructWithoutBlueprint"},
+      {true, c.workers - 1, c.materials, "Worker_CantConstructWorkers"},
+      {true, c.workers, c.materials - 1, "Worker_CantConstructMaterials"},
+      {true, c.workers - 1, c.materials - 1, "Worker_CantConstructWorkersAndMaterials"},
+  };
+  for (const auto& f : refusals) {
+    r.Reset();
+    r.AddMoney(100000);
+    r.AddWorkers(f.workers);
+    r.AddMaterials(f.materials);
+    if (f.blueprint) r.GiveBlueprint(1);
+    GetBar().GetMenuHost().RequestRebuild();
+    Run(50);
+    ASSERT_TRUE(IsDisabled(3051)) << f.said;
+    hooks.said.clear();
+    ClickControl(3051);
+    EXPECT_EQ(hooks.said, std::vector<std::string>{f.said});
+  }
+  r.Reset();
+  r.AddMoney(100000);
+  r.AddWorkers(c.workers);
+  r.AddMaterials(c.materials);
+  r.GiveBlueprint(1);
+  GetBar().GetMenuHost().RequestRebuild();
+  Run(50);
   // The page is released by its own handler: the job page opens at once.
   StandInCommands().clear();
   ClickControl(3051);

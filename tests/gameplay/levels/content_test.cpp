@@ -73,14 +73,23 @@ TEST_F(ContentTest, EveryLevelLoadsItsTalkBooks) {
       ASSERT_TRUE(lib.Load(n, lm.GetInfo().hood, lm.GetInfo().mayor)) << n;
       for (const char* s : {"Intro", "Pass", "Fail", "LevelPerfect", "EndlessIntro", "Worker_CantBuyWorkers"})
         EXPECT_NE(lib.FindNextLine(s), nullptr) << s << " in level " << n;
+      // A tutorial level shows no clock: its intro sign promises none.
+      if (nMode == 0 && lm.IsTutorialLevel()) {
+        const TalkLine* intro = lib.FindTalk("Intro") ? lib.FindTalk("Intro")->GetLine(0) : nullptr;
+        ASSERT_NE(intro, nullptr) << n;
+        EXPECT_EQ(intro->text.find("time"), std::string::npos) << intro->text << " in level " << n;
+      }
       if (nMode == 0 && lm.IsLastLevelOfCity()) {
         EXPECT_NE(lib.FindTalk("Gift"), nullptr) << n;
       }
       EXPECT_STRNE(lm.GetTitle(), "");
       // Every talk the code and the tutorial can ask for in this level.
       std::vector<std::string> names = CTutorial::GetTalkNames(n, nMode);
-      for (const char* s : {"EarningsAdd", "NewGoal1", "NewGoal2", "NewGoal3", "NewGoal4", "Worker_GeneralButtonHelp",
-                            "Worker_GeneralButtonHelp2", nMode ? "PassEndless" : "Pass"})
+      for (const char* s :
+           {"EarningsAdd", "NewGoal1", "NewGoal2", "NewGoal3", "NewGoal4", "Worker_GeneralButtonHelp",
+            "Worker_GeneralButtonHelp2", nMode ? "PassEndless" : "Pass", "Worker_CantConstructWithoutBlueprint",
+            "Worker_CantConstructWorkers", "Worker_CantConstructMaterials", "Worker_CantConstructWorkersAndMaterials",
+            "Worker_CantConstructWithoutPremierLot"})
         names.push_back(s);
       for (const std::string& s : names)
         EXPECT_NE(lib.FindTalk(s.c_str()), nullptr) << s << " missing in " << (nMode ? "town " : "level ") << n;
@@ -197,6 +206,19 @@ TEST_F(ContentTest, EveryLetterWithACheckSaysWhatItIsWorth) {
       ASSERT_TRUE(FormatMoney(sMoney, m->m_nMoney));
       EXPECT_NE(std::strstr(m->m_sText, sMoney), nullptr) << sFile << ": " << m->m_sText << " (" << sMoney << ")";
     }
+  }
+}
+
+// A letter that welcomes the player waits for a step of the game's start
+// (triggered letters come first), so it never comes at a game's end.
+TEST_F(ContentTest, AWelcomeLetterComesFirstAfterItsTrigger) {
+  for (const char* sFile : {kCareerMailFile, kCasualMailFile}) {
+    CQorInfo file;
+    ASSERT_TRUE(file.Load(sFile, &s_rez));
+    CMailMgr mail;
+    mail.AddFromInfo(file);
+    for (CMail* m = mail.Next(); m; m = mail.Next())
+      if (std::strstr(m->m_sText, "Welcome to")) EXPECT_TRUE(m->HasTrigger()) << sFile << ": " << m->m_sText;
   }
 }
 

@@ -87,7 +87,7 @@ TEST_F(GameRunTest, DisabledBarButtonsAnswerWithTheWorkersRefusal) {
     if (line.rfind("PLAY refusal ", 0) == 0) refusals += line + "\n";
   EXPECT_EQ(refusals,
             "PLAY refusal Worker_CantBuyWorkers said\n"
-            "PLAY refusal Worker_CantConstructHouse said\n"
+            "PLAY refusal Worker_CantConstructWithoutBlueprint said\n"
             "PLAY refusal Worker_HouseNotForSale said\n"
             "PLAY refusal Worker_HouseNotForSale bad-click\n");
 }

@@ -149,6 +149,9 @@ struct SpyPass : CSignPass {
 };
 
 TEST_F(SignMgrTest, PassBoardsHeaderAndStar) {
+  GetLevelMgr().Load(5, 0);
+  const uint32_t nExpertMs = static_cast<uint32_t>(GetLevelMgr().GetInfo().LevelExpertTimeSecs) * 1000;
+  ASSERT_GT(nExpertMs, 0u);
   const struct {
     int nLevel;
     uint32_t nElapsedMs;
@@ -156,6 +159,8 @@ TEST_F(SignMgrTest, PassBoardsHeaderAndStar) {
   } rows[] = {
       {5, 1000, {"GAME_SIGNS_HEADERS 3 335 69 0", "talk Pass", "GAME_SIGNS_PERFECT 1 335 397 1"}},
       {5, 0xFFFFFF0, {"GAME_SIGNS_HEADERS 3 335 69 0", "talk Pass"}},
+      {5, nExpertMs, {"GAME_SIGNS_HEADERS 3 335 69 0", "talk Pass", "GAME_SIGNS_PERFECT 1 335 397 1"}},
+      {5, nExpertMs + 1, {"GAME_SIGNS_HEADERS 3 335 69 0", "talk Pass"}},
       {1, 1000, {"GAME_SIGNS_HEADERS 5 335 69 0", "talk Pass"}},
   };
   for (const auto& r : rows) {

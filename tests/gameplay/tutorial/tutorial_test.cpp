@@ -61,7 +61,7 @@ std::vector<Row> Level1Rows() {
       {[](CTutorialRecorder& r) { r.lineMs = 1600; }, {"SkipButtonFades 9500 300 300"}},
       {Quiet, {"Say TutClickMoney 0 1", "ArrowAtTab 1 2 0 0"}},
       {[](CTutorialRecorder& r) { r.page = 1; }, {"StartRentTimer", "SkipLine", "HideArrows", "Bar LockTabs"}},
-      {Quiet, {"Say TutMoneyMenu 0 0", "ArrowAt 471 665 1 0 0"}},
+      {Quiet, {"Say TutMoneyMenu 0 0", "ArrowAt 433 689 1 0 0"}},
       {Quiet, {"Say TutMoneyMenuGoals 0 0", "ArrowAt 890 690 4 0 0"}},
       {[](CTutorialRecorder& r) { r.Quiet(), r.idle = 1400; }, {}},
       {Quiet,
@@ -340,12 +340,23 @@ TEST_F(TutorialTest, EarningsMilestonesOnePerTickSkippingPassedOnes) {
     long long earnings;
     Lines expect;
     int tip10;
+    int tip10Before = -1;  // -1: as the row before left it
   } rows[] = {
-      {400000, {}, 0},           {3000000, {"Tip10=1"}, 1},
-      {3000000, {"Tip10=2"}, 2}, {3000000, {"Say Earnings_2 0 0", "Tip10=3"}, 3},
-      {3000000, {}, 3},          {900000000001LL, {"Tip10=4"}, 4},
+      // At a threshold nothing; above it its line; reaching the next one skips silently.
+      {500000, {}, 0, 0},
+      {500001, {"Say Earnings_0 0 0", "Tip10=1"}, 1},
+      {1000000, {}, 1},
+      {2000000, {"Tip10=2"}, 2},
+      {2000001, {"Say Earnings_2 0 0", "Tip10=3"}, 3},
+      {400000, {}, 0, 0},
+      {3000000, {"Tip10=1"}, 1},
+      {3000000, {"Tip10=2"}, 2},
+      {3000000, {"Say Earnings_2 0 0", "Tip10=3"}, 3},
+      {3000000, {}, 3},
+      {900000000001LL, {"Tip10=4"}, 4},
   };
   for (const auto& r : rows) {
+    if (r.tip10Before >= 0) w.tips[10] = r.tip10Before;
     w.Quiet();
     w.earnings = r.earnings;
     GetTutorial().Tick();
@@ -378,24 +389,47 @@ TEST_F(TutorialTest, TimeLeftPercentWithoutDividingByZero) {
 }
 
 TEST_F(TutorialTest, HintsForEveryLevelAreCountedInTheProfile) {
-  Start(8);
-  GetTutorial().Counter(TUTC_INTRO2) = 1;
-  w.tips[1] = 0;
-  w.plots = {Plot(PLOT_NORMAL, 1, 1), Plot(PLOT_MAIL, 1, 1)};
-  w.Quiet();
-  GetTutorial().Tick();
-  EXPECT_EQ(w.Take(), (Lines{"Say FirstMail 500 0", "Tip1=1", "ArrowAtPlot 1 1 500"}));
-  w.Quiet();
-  GetTutorial().Tick();
-  EXPECT_TRUE(w.Take().empty() || w.log.empty());
-  // Casual mode says the casual line.
-  GetTutorial().Clear();
-  w.mode = 1;
-  w.tips[1] = 0;
-  Start(2);
-  w.Quiet();
-  GetTutorial().Tick();
-  EXPECT_EQ(w.Take(), (Lines{"Say FirstMailEndless 500 0", "Tip1=1", "ArrowAtPlot 1 1 500"}));
+  auto mail = [](CTutorialRecorder& r) { r.plots = {Plot(PLOT_NORMAL, 1, 1), Plot(PLOT_MAIL, 1, 1)}; };
+  // One plot busy; the mayor idle for the given time.
+  auto busy = [](int nJobs, int nIdleMs) {
+    return [=](CTutorialRecorder& r) {
+      r.plots = {Plot(PLOT_NORMAL, 1, 1), Plot(PLOT_NORMAL, 1, 1), Plot(PLOT_NORMAL, 1, 0)};
+      for (int i = 0; i < nJobs; ++i) r.plots[i].jobKind = JOB_UPGRADE;
+      r.idle = nIdleMs;
+    };
+  };
+  const struct {
+    int level, mode, tip;
+    std::function<void(CTutorialRecorder&)> set;
+    Lines expect;
+    int tipAfter;
+  } rows[] = {
+      {8, 0, 1, mail, {"Say FirstMail 500 0", "Tip1=1", "ArrowAtPlot 1 1 500"}, 1},
+      // Casual mode says the casual line.
+      {2, 1, 1, mail, {"Say FirstMailEndless 500 0", "Tip1=1", "ArrowAtPlot 1 1 500"}, 1},
+      // How to multitask: one job, the mayor idle above 10 s, level 4 on.
+      {8, 0, 7, busy(1, 10001), {"Say HowToMultiTask 500 0", "Tip7=1"}, 1},
+      {4, 0, 7, busy(1, 10001), {"Say HowToMultiTask 500 0", "Tip7=1"}, 1},
+      {8, 0, 7, busy(1, 10000), {}, 0},
+      {8, 0, 7, busy(2, 10001), {}, 0},
+      {8, 0, 7, busy(0, 10001), {}, 0},
+  };
+  for (const auto& r : rows) {
+    GetTutorial().Clear();
+    w.mode = r.mode;
+    Start(r.level);
+    GetTutorial().Counter(TUTC_INTRO2) = 1;
+    w.tips[r.tip] = 0;
+    w.Quiet();
+    w.levelMs = 1000;
+    r.set(w);
+    w.Take();
+    GetTutorial().Tick();
+    EXPECT_EQ(w.Take(), r.expect) << "level " << r.level << " tip " << r.tip;
+    EXPECT_EQ(w.tips[r.tip], r.tipAfter) << "level " << r.level << " tip " << r.tip;
+    w.tips[r.tip] = 1;
+  }
+  w.mode = 0;
 }
 
 TEST_F(TutorialTest, NothingRunsOutsideTheRunningLevel) {

@@ -127,6 +127,51 @@ TEST_F(ImeTest, DetachingDuringACompositionEndsIt) {
   EXPECT_EQ(g_seen.back().msg, UINT(WM_IME_ENDCOMPOSITION));
 }
 
+TEST_F(ImeTest, AKeyAfterAComposedLetterFollowsIt) {
+  // Script: "c" composes, "k" presses the key (and types its character),
+  // "r" commits, "s" holds Shift; what the window gets as characters.
+  const struct {
+    const char* steps;
+    std::vector<const char*> texts;
+    std::u16string typed;
+  } rows[] = {
+      // The input method sends the letter's result only after the key.
+      {"ckr", {"a", "1", "a"}, u"a1"},
+      // A result of another text after the key is no late one.
+      {"ckr", {"a", "1", "b"}, u"a1b"},
+      // The result in time, then the key.
+      {"crk", {"a", "a", "1"}, u"a1"},
+      // A modifier leaves the composition running.
+      {"csr", {"a", "", "A"}, u"A"},
+      // A new composition forgets the late result.
+      {"ckcr", {"a", "1", "e", "a"}, u"a1a"},
+  };
+  for (const auto& r : rows) {
+    g_seen.clear();
+    size_t i = 0;
+    for (const char* c = r.steps; *c; ++c, ++i) {
+      const std::string text = r.texts.at(i);
+      if (*c == 'c') qwin::ImeCompose(text);
+      if (*c == 'r') qwin::ImeCommit(text);
+      if (*c == 'k') {
+        qwin::InjectKey(text[0], true);
+        qwin::InjectChar(static_cast<unsigned char>(text[0]));
+        qwin::InjectKey(text[0], false);
+      }
+      if (*c == 's') {
+        qwin::InjectKey(VK_SHIFT, true);
+        qwin::InjectKey(VK_SHIFT, false);
+      }
+      Dispatch();
+    }
+    std::u16string typed;
+    for (const Seen& s : g_seen)
+      if (s.msg == WM_CHAR) typed += static_cast<char16_t>(s.wParam);
+    EXPECT_EQ(typed, r.typed) << r.steps << " " << r.texts.back();
+    EXPECT_FALSE(qwin::GetImeState().composing) << r.steps;
+  }
+}
+
 TEST_F(ImeTest, AnEmptyCompositionCancelsWithoutAResult) {
   ASSERT_TRUE(qwin::ImeCompose("ka"));
   ASSERT_TRUE(qwin::ImeCompose(""));
