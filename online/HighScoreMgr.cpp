@@ -557,7 +557,7 @@ void TermServerScoreTables() {
 
 void LoadLocalScoreTables(const std::string& sIniPath) {
   for (int i = 0; i < kLocalScoreTables; ++i) {
-    char board[16];
+    char board[24];
     std::snprintf(board, sizeof board, "casual_%i", i + 1);
     if (g_LocalTables[i].Init(board, 0, CHighScoreMgr::kMaxEntries)) g_LocalTables[i].Load(sIniPath.c_str());
   }

@@ -556,7 +556,8 @@ bool CScoreNameState::AddChar(int ch) {
   std::memset(m_wName, 0, sizeof m_wName);
   std::memcpy(m_wName, rebuilt,
               Units16(rebuilt) < kNameUnits ? Units16(rebuilt) * sizeof(UTF16) : kNameUnits * sizeof(UTF16));
-  std::snprintf(m_sName, sizeof m_sName, "%s", utf8);
+  static_assert(sizeof m_sName > 127);
+  std::memcpy(m_sName, utf8, std::strlen(utf8) + 1);
   UpdateShownName();
   DrawNameEdit(false);
   PlayNamedSound("GAME_TICK");

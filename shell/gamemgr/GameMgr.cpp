@@ -834,8 +834,7 @@ void CGameMgr::TellSettingsLost() {
   if (!m_bTellSettingsLost || g_StateMgr.GetCurrentType() != STATE_TITLE) return;
   m_bTellSettingsLost = false;
   LogPrintf("Telling the player that the settings file could not be used\n");
-  GameHooks& hooks = GetGameHooks();
-  if (hooks.showOkMessage) hooks.showOkMessage("ERROR_SETTINGSLOST", false, kCmdReplyNone);
+  GetShellDialogs().ShowOkMessage("ERROR_SETTINGSLOST", false, kCmdReplyNone);
 }
 
 bool CGameMgr::Frame() {

@@ -12,7 +12,7 @@
 
 #include "platform/core/profile.h"
 #include "shell/gameutil/GameUtil.h"
-#include "shell/settings/DataFiles.h"
+#include "shell/users/DataFiles.h"
 #include "shell/users/UserList.h"
 
 namespace {

@@ -64,25 +64,20 @@ bool ReadPng(const std::string& sPath, Image* pOut, std::string* pError) {
   return true;
 }
 
-bool WritePng(const std::string& sPath, const Image& img, std::string* pError) {
-  if (img.nWidth <= 0 || img.nHeight <= 0 || img.rgba.size() != size_t(img.nWidth) * img.nHeight * 4) {
-    *pError = "empty picture for " + sPath;
-    return false;
-  }
-  std::vector<uint8_t> bytes;
+namespace {
+// The libpng calls alone, so that nothing with a destructor lives across setjmp.
+bool EncodePng(const Image& img, std::vector<uint8_t>* pBytes) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_write_struct(&png, nullptr);
-    *pError = "out of memory";
     return false;
   }
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    *pError = "PNG encoding failed for " + sPath;
     return false;
   }
-  png_set_write_fn(png, &bytes, PngToVector, PngFlush);
+  png_set_write_fn(png, pBytes, PngToVector, PngFlush);
   png_set_compression_level(png, 9);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
   png_set_IHDR(png, info, img.nWidth, img.nHeight, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
@@ -92,6 +87,20 @@ bool WritePng(const std::string& sPath, const Image& img, std::string* pError) {
   for (int y = 0; y < img.nHeight; ++y) png_write_row(png, const_cast<png_bytep>(img.At(0, y)));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
+  return true;
+}
+}  // namespace
+
+bool WritePng(const std::string& sPath, const Image& img, std::string* pError) {
+  if (img.nWidth <= 0 || img.nHeight <= 0 || img.rgba.size() != size_t(img.nWidth) * img.nHeight * 4) {
+    *pError = "empty picture for " + sPath;
+    return false;
+  }
+  std::vector<uint8_t> bytes;
+  if (!EncodePng(img, &bytes)) {
+    *pError = "PNG encoding failed for " + sPath;
+    return false;
+  }
   return CommitFile(sPath, bytes, pError);
 }
 
@@ -101,6 +110,38 @@ struct JpegError {
   std::jmp_buf jump;
 };
 void JpegFail(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
+}  // namespace
+
+namespace {
+// The libjpeg calls alone; the caller frees *pBuffer either way.
+bool EncodeJpeg(const std::vector<uint8_t>& rgb, int nWidth, int nHeight, int nQuality, unsigned char** pBuffer,
+                unsigned long* pSize) {
+  jpeg_compress_struct cinfo;
+  JpegError err;
+  cinfo.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = JpegFail;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_compress(&cinfo);
+    return false;
+  }
+  jpeg_create_compress(&cinfo);
+  jpeg_mem_dest(&cinfo, pBuffer, pSize);
+  cinfo.image_width = JDIMENSION(nWidth);
+  cinfo.image_height = JDIMENSION(nHeight);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, nQuality, TRUE);
+  cinfo.optimize_coding = TRUE;
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(&rgb[size_t(cinfo.next_scanline) * nWidth * 3]);
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  return true;
+}
 }  // namespace
 
 bool WriteJpeg(const std::string& sPath, const Image& img, int nQuality, uint32_t nBackgroundRgb, std::string* pError) {
@@ -114,36 +155,16 @@ bool WriteJpeg(const std::string& sPath, const Image& img, int nQuality, uint32_
     const uint8_t* p = &img.rgba[i * 4];
     for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = uint8_t((p[c] * p[3] + bg[c] * (255 - p[3]) + 127) / 255);
   }
-  jpeg_compress_struct cinfo;
-  JpegError err;
-  cinfo.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = JpegFail;
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
-  if (setjmp(err.jump)) {
-    jpeg_destroy_compress(&cinfo);
-    std::free(buffer);
+  const bool ok = EncodeJpeg(rgb, img.nWidth, img.nHeight, nQuality, &buffer, &size);
+  std::vector<uint8_t> bytes;
+  if (ok) bytes.assign(buffer, buffer + size);
+  std::free(buffer);
+  if (!ok) {
     *pError = "JPEG encoding failed for " + sPath;
     return false;
   }
-  jpeg_create_compress(&cinfo);
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = JDIMENSION(img.nWidth);
-  cinfo.image_height = JDIMENSION(img.nHeight);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, nQuality, TRUE);
-  cinfo.optimize_coding = TRUE;
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = &rgb[size_t(cinfo.next_scanline) * img.nWidth * 3];
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  std::vector<uint8_t> bytes(buffer, buffer + size);
-  jpeg_destroy_compress(&cinfo);
-  std::free(buffer);
   return CommitFile(sPath, bytes, pError);
 }
 

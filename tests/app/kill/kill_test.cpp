@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/core/profile.h"
-#include "shell/settings/DataFiles.h"
+#include "shell/users/DataFiles.h"
 #include "tests/support/LiveGame.h"
 #include "tests/support/Shot.h"
 #include "tests/support/TempDir.h"

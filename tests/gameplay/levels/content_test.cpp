@@ -217,8 +217,11 @@ TEST_F(ContentTest, AWelcomeLetterComesFirstAfterItsTrigger) {
     ASSERT_TRUE(file.Load(sFile, &s_rez));
     CMailMgr mail;
     mail.AddFromInfo(file);
-    for (CMail* m = mail.Next(); m; m = mail.Next())
-      if (std::strstr(m->m_sText, "Welcome to")) EXPECT_TRUE(m->HasTrigger()) << sFile << ": " << m->m_sText;
+    for (CMail* m = mail.Next(); m; m = mail.Next()) {
+      if (std::strstr(m->m_sText, "Welcome to")) {
+        EXPECT_TRUE(m->HasTrigger()) << sFile << ": " << m->m_sText;
+      }
+    }
   }
 }
 

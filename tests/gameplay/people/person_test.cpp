@@ -242,7 +242,7 @@ TEST_F(PersonTest, MayorKeysAndBlinkOffsets) {
     EXPECT_EQ(p.GetBlinkOffset().y, dy[k - 1]);
     const std::string key = p.GetImageSet();
     EXPECT_EQ(key.rfind("GAME_PEOPLE_", 0), 0u);
-    char num[3];
+    char num[12];
     std::snprintf(num, sizeof num, "%02d", k);
     EXPECT_EQ(key.substr(key.size() - 2), num);
     keys.push_back(key);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/core/profile.h"
-#include "shell/settings/DataFiles.h"
+#include "shell/users/DataFiles.h"
 #include "shell/users/UserList.h"
 #include "tests/shell/gamemgr/startup_fixture.h"
 #include "tests/support/TempDir.h"

@@ -155,7 +155,9 @@ TEST(QxmFitSearch, FindsTheFirstFittingStep) {
       return step >= c.first;
     });
     EXPECT_EQ(k, std::min(c.first, c.steps));
-    if (c.steps > 64) EXPECT_LE(probes, 64);
+    if (c.steps > 64) {
+      EXPECT_LE(probes, 64);
+    }
   }
 }
 
