@@ -75,10 +75,12 @@ enum {
 // Plot states.
 enum { P_NORMAL = 0, P_DAMAGED = 1, P_FORSALE = 3, P_DEMOLISHING = 5, P_OFFER = 7, P_TAXES = 8, P_MAIL = 9 };
 constexpr int kStep = 250;
-// How long the player looks at the globe after a city (its gift and
-// sparkles, the guide's talk, the career's award) and at the scores table.
-constexpr int kGlobeDwellMs = 12000;
+// How long the player looks at the globe after a city (its gift and its
+// sparkles) and at the scores table; after the last level played, at the
+// globe a while longer (the finished career's talk, award and sparkles).
+constexpr int kGlobeDwellMs = 7000;
 constexpr int kScoresDwellMs = 4000;
+constexpr int kLastGlobeDwellMs = 25000;
 // Level time an upgrade takes to earn its materials back in rent.
 constexpr long long kUpgradePaybackMs = 200000;
 

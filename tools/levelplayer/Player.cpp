@@ -117,9 +117,9 @@ bool Player::Run() {
   return done_;
 }
 
-bool Player::Dwell() {
+bool Player::Dwell(int globeMs) {
   if (dwelt_ == screen_) return false;
-  const int ms = screen_ == "GLOBE" ? kGlobeDwellMs : screen_ == "SCORES" ? kScoresDwellMs : 0;
+  const int ms = screen_ == "GLOBE" ? globeMs : screen_ == "SCORES" ? kScoresDwellMs : 0;
   if (ms == 0) return false;
   Log("looking at " + screen_);
   dwelt_ = screen_;
@@ -133,7 +133,7 @@ void Player::Epilogue() {
   for (int i = 0; i < 120 && link_.Alive(); ++i) {
     if (!Look()) return;
     if (screen_ == "GLOBE" || screen_ == "SCORES") {
-      Dwell();
+      Dwell(kLastGlobeDwellMs);
       return;
     }
     if (screen_ == "TITLE" || screen_ == "ENDLESS" || screen_ == "MODE") return;

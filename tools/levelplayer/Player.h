@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Ids.h"
 #include "Link.h"
 
 namespace lp {
@@ -65,7 +66,7 @@ class Player {
   // On the globe and the scores screen the player looks a while before
   // going on (what they make after a city or a game: gifts, sparkles, the
   // table); true when it looked now.
-  bool Dwell();
+  bool Dwell(int globeMs = kGlobeDwellMs);
   // After the last level: on through its sign to the globe or the scores
   // screen it leads to, and a look there.
   void Epilogue();
