@@ -38,34 +38,48 @@ std::string Summary() {
   }
   return s;
 }
+
+// Each table read again from the settings file, as LoadLocalScoreTables
+// reads it once the tables are made.
+void LoadTables() {
+  for (CHighScoreMgr* t : Tables()) t->Load(kPath.c_str());
+}
 }  // namespace
 
+// Each run reads every table's stored value through buffers of a few hundred
+// KB, which the address checker maps afresh while its default quarantine of
+// 256 MB holds the freed ones: a smaller one keeps those pages in use.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
-  // The tables' clients need a server post; none is started, so nothing is sent.
+  // The tables' clients need a server post; none is started, so nothing is
+  // sent. The tables are made once (their clients hold large buffers): each
+  // input is read into them and written from them.
   static CQorServerPost s_Post;
   static const bool s_bInit = [] {
     LeaderBoardSettings s;
     s.pServerPost = &s_Post;
     s.sHost = "scores.invalid";
     SetLeaderBoardSettings(s);
+    qwin::ProfileWriteBatch batch(kPath, std::string());
+    LoadLocalScoreTables(kPath);
+    batch.Discard();
     return true;
   }();
   (void)s_bInit;
   std::string written, tables;
   {
     qwin::ProfileWriteBatch batch(kPath, std::string(reinterpret_cast<const char*>(pData), nSize));
-    LoadLocalScoreTables(kPath);
+    LoadTables();
     tables = Summary();
     SaveLocalScoreTables(kPath);
     written = batch.PendingText();
     batch.Discard();
-    TermLocalScoreTables();
   }
   if (nSize > qwin::kMaxProfileFileSize || written.size() > qwin::kMaxProfileFileSize) return 0;
   qwin::ProfileWriteBatch batch(kPath, written);
-  LoadLocalScoreTables(kPath);
+  LoadTables();
   if (Summary() != tables) __builtin_trap();
-  TermLocalScoreTables();
   batch.Discard();
   return 0;
 }

@@ -73,6 +73,10 @@ Exit StartAndExit(const std::string& text, bool bEmail) {
 }
 }  // namespace
 
+// The address checker's default quarantine of 256 MB hands every run fresh
+// pages; a smaller one keeps the parsed files' memory in use.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
   static const bool s_bInit = [] {
     SetDataFolder(kFolder);
