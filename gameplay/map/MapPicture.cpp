@@ -1,11 +1,14 @@
 #include "gameplay/map/MapPicture.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "gameplay/map/MapMgr.h"
 #include "shell/gameutil/GameUtilImages.h"
 #include "shell/gameutil/GameUtilText.h"
+#include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/QorText/QorText.h"
 #include "zuv32/libs/Rez/RezMgr.h"
@@ -30,6 +33,36 @@ bool GetFrames(CImageMgr* pImages, const char* sSet, CImageFrame*& p0, CImageFra
 }
 
 RECT Whole(const CImageFrame* p) { return {0, 0, p->GetWidth(), p->GetHeight()}; }
+
+// The title plate's alpha drawn from the title's text: the same title on a
+// plate of the same size gives the same bytes, so a plot's redraw takes them
+// from the last compose instead of drawing the text again.
+struct TitleAlpha {
+  std::string sTitle;
+  int nWidth = 0, nHeight = 0;
+  std::vector<BYTE> mask;
+};
+TitleAlpha g_titleAlpha;
+
+bool SetTitleAlpha(CImageFrame* pPlate, const char* sTitle) {
+  CDirSurf* surf = pPlate->GetSurface();
+  if (!surf) return false;
+  const int w = surf->GetWidth(), h = surf->GetHeight();
+  const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+  TitleAlpha& c = g_titleAlpha;
+  if (surf->GetAlphaMask() && c.sTitle == sTitle && c.nWidth == w && c.nHeight == h && c.mask.size() == n) {
+    std::memcpy(surf->GetAlphaMask(), c.mask.data(), n);
+    return true;
+  }
+  const TextStyle style = MakeCutTextStyle(700, 0x808);
+  c = TitleAlpha();
+  if (!SetFrameAlphaFromText(sTitle, pPlate, &style) || !surf->GetAlphaMask()) return false;
+  c.sTitle = sTitle;
+  c.nWidth = w;
+  c.nHeight = h;
+  c.mask.assign(surf->GetAlphaMask(), surf->GetAlphaMask() + n);
+  return true;
+}
 
 }  // namespace
 
@@ -101,8 +134,7 @@ bool ComposeMapPicture(CImageMgr* pImages, CRezMgr* pRez, CMapMgr& map, const ch
   CImageFrame *pPlate0, *pPlate1;
   if (GetFrames(pImages, kTitleSet, pPlate0, pPlate1) &&
       BlitFrameRect(pPlate1, Whole(pPlate0), pPlate0, Whole(pPlate0))) {
-    const TextStyle style = MakeCutTextStyle(700, 0x808);
-    SetFrameAlphaFromText(sTitle ? sTitle : "", pPlate1, &style);
+    SetTitleAlpha(pPlate1, sTitle ? sTitle : "");
     BlitFrame(p1, pPlate1, 890, 631);
   }
   // A missing house picture skips that house.

@@ -2,9 +2,11 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "gameplay/map/MapPicture.h"
 #include "platform/core/backend.h"
+#include "shell/gameutil/GameUtilText.h"
 #include "tests/gameplay/map/TownTestSupport.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/RezBuilder.h"
@@ -12,6 +14,7 @@
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/ImageMgr/ImageLoaders.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
+#include "zuv32/libs/QorText/QorText.h"
 #include "zuv32/libs/Rez/RezMgr.h"
 
 namespace {
@@ -104,6 +107,38 @@ TEST_F(PictureTest, ComposesTheHousesOverTheCleanPicture) {
   mine->m_Job.Clear();
   EXPECT_FALSE(DrawPlotHouse(&images, &rezMgr, map, *mine));
   EXPECT_FALSE(ComposeMapPicture(nullptr, &rezMgr, map, "TITLE"));
+}
+
+// The title plate's alpha follows the title: a compose after another title's
+// shows the new one, and the same title gives the same bytes again.
+TEST_F(PictureTest, TheTitlePlateFollowsTheTitle) {
+  CQorText text;
+  ASSERT_TRUE(text.Init(nullptr, nullptr, nullptr, false));
+  ASSERT_NE(text.LoadFont("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", "Primary", false, 0, true,
+                          0, 1700),
+            nullptr);
+  SetGameText(&text);
+  ASSERT_NE(images.AddFrameOfSize(120, 40, "GAME_MAP_TITLE", 0, false), nullptr);
+  ASSERT_NE(images.AddFrameOfSize(120, 40, "GAME_MAP_TITLE", 1, false), nullptr);
+  ASSERT_TRUE(Build(2, {{1, 1}}, {{1, 1}}));
+  CImageFrame* plate = images.FindSet("GAME_MAP_TITLE")->GetFrame(1);
+  auto alpha = [&] {
+    const BYTE* m = plate->GetSurface()->GetAlphaMask();
+    return m ? std::vector<BYTE>(m, m + 120 * 40) : std::vector<BYTE>();
+  };
+  ASSERT_TRUE(ComposeMapPicture(&images, &rezMgr, map, "ELM"));
+  const std::vector<BYTE> elm = alpha();
+  ASSERT_FALSE(elm.empty());
+  EXPECT_NE(elm, std::vector<BYTE>(elm.size(), 0));  // the text shows
+  ASSERT_TRUE(ComposeMapPicture(&images, &rezMgr, map, "WILLOW"));
+  const std::vector<BYTE> willow = alpha();
+  EXPECT_NE(willow, elm);
+  ASSERT_TRUE(ComposeMapPicture(&images, &rezMgr, map, "ELM"));
+  EXPECT_EQ(alpha(), elm);
+  ASSERT_TRUE(ComposeMapPicture(&images, &rezMgr, map, "WILLOW"));
+  EXPECT_EQ(alpha(), willow);
+  SetGameText(nullptr);
+  text.Term();
 }
 
 }  // namespace
