@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <string_view>
 
 #include "platform/core/profile.h"
 #include "shell/users/UserList.h"
@@ -40,6 +41,25 @@ bool HasProfileTrace(const std::string& sText) {
     if (lower.find(s) != std::string::npos) return true;
   return false;
 }
+
+// Every line a section header, a key with its value, a comment or blank, and
+// no NUL: what an INI writer leaves, and no junk in place of a file.
+bool LooksWritten(const std::string& sText) {
+  if (sText.find('\0') != std::string::npos) return false;
+  size_t pos = 0;
+  while (pos < sText.size()) {
+    size_t end = sText.find('\n', pos);
+    if (end == std::string::npos) end = sText.size();
+    std::string_view line(sText.data() + pos, end - pos);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    const bool ok = line.empty() || line.front() == ';' || (line.front() == '[' && line.back() == ']') ||
+                    line.find('=') != std::string_view::npos;
+    if (!ok) return false;
+    pos = end + 1;
+  }
+  return true;
+}
 }  // namespace
 
 std::string DamagedCopyPath(const std::string& sSettingsPath) {
@@ -56,7 +76,8 @@ SettingsFileKind ClassifySettingsText(const std::string& sText) {
   if (sText.size() > qwin::kMaxProfileFileSize) return SettingsFileKind::kUnusable;
   if (CUserList::IsSoundSettingsText(sText)) return SettingsFileKind::kSound;
   // Every write ends each of its lines; an empty file was cut.
-  if (sText.empty() || sText.back() != '\n' || HasProfileTrace(sText)) return SettingsFileKind::kDamaged;
+  if (sText.empty() || sText.back() != '\n' || HasProfileTrace(sText) || !LooksWritten(sText))
+    return SettingsFileKind::kDamaged;
   return SettingsFileKind::kNoProfiles;
 }
 

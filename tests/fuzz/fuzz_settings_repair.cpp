@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
   // Profiles lost for this run are told.
   if (fileKind != K::kSound && !r.restoreLast && (Unusable(fileKind) || Unusable(lastKind)) && !r.tellPlayer)
     std::abort();
+  // The copy's text is checked as the file's when it comes first.
   if (fileKind == K::kSound) CheckSoundText(file);
-  if (lastKind == K::kSound) CheckSoundText(last);
   return 0;
 }

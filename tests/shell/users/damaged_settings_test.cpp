@@ -186,6 +186,8 @@ TEST(SettingsDamageCheck, KnowsEveryKeyOfAProfileSection) {
   // The options' sections alone hold no profile: not damaged.
   EXPECT_EQ(ClassifySettingsText("[Display]\r\nFullScreen=0\r\n"), SettingsFileKind::kNoProfiles);
   EXPECT_EQ(ClassifySettingsText(""), SettingsFileKind::kDamaged);
+  EXPECT_EQ(ClassifySettingsText("\x7f\x45LF junk\n"), SettingsFileKind::kDamaged);
+  EXPECT_EQ(ClassifySettingsText("[Display]\nFull\0Screen=0\n"s), SettingsFileKind::kDamaged);
   EXPECT_EQ(ClassifySettingsText("[Display]\r\nFullScreen=0"), SettingsFileKind::kDamaged);
 }
 
