@@ -122,7 +122,7 @@ TEST_F(ServerPostTest, BodiesGoRawOrEnciphered) {
   ASSERT_EQ(PostAndWait("svc.test", "name[1]=Al&x=1", 0x15), QSP_STATE_DONE);
   auto req = m_Server->Requests();
   ASSERT_EQ(req.size(), 3u);
-  EXPECT_EQ(req[0].body, std::string("name[1]=Al&x=1", 15));  // the terminator is counted
+  EXPECT_EQ(req[0].body, std::string("name[1]=Al&x=1\0", 15));  // the terminator is counted
   char plain[64];
   ASSERT_TRUE(QorEnc1DecryptReply(req[1].body.c_str(), plain, sizeof plain, 0));
   EXPECT_STREQ(plain, "name[1]=Al&x=1");

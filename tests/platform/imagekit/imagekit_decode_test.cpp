@@ -51,7 +51,9 @@ std::vector<DecodeCase> DecodeCases() {
   using namespace imgfix;
   const Picture a = Asym3x2(), o = Odd5x3(), g = Grey3x2();
   std::vector<DecodeCase> v;
-  for (const auto& [tag, pic] : {std::pair<std::string, Picture>{"3x2", a}, {"5x3", o}}) {
+  for (const auto& entry : {std::pair<std::string, Picture>{"3x2", a}, {"5x3", o}}) {
+    const std::string& tag = entry.first;
+    const Picture& pic = entry.second;
     v.push_back(
         {"png_rgb_" + tag, [pic] { return EncodePng(pic, PngKind::Rgb); }, QORIMG_FORMAT_PNG, Opaque(pic), 0, false});
     v.push_back({"png_rgba_" + tag, [pic] { return EncodePng(pic, PngKind::Rgba); }, QORIMG_FORMAT_PNG, pic, 0, true});

@@ -243,7 +243,7 @@ TEST_F(Tips, SignSlidesInWaitsAndFadesOutWithTheArrows) {
   Frames(600);
   GetLogicValues().dwInputFlags = 0;
   EXPECT_EQ(gui.GetCount(), 0) << "closing removes the buttons";
-  EXPECT_EQ(arrow->m_Logic.m_nState == POPUPSIGN_FADE_OUT_ARROW || arrow->m_Logic.m_nState != 0, true);
+  EXPECT_NE(arrow->m_Logic.m_nState, 0);
   Frames(700);
   EXPECT_EQ(Sign(), nullptr);
   EXPECT_FALSE(SpriteExists(kPopupTipArrowId)) << "the arrows faded out too";

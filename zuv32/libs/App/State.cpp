@@ -112,14 +112,15 @@ bool CStateMgr::PushState(int nType, int a, int b, int c) {
 }
 
 bool CStateMgr::PopState() {
-  if (!m_pCovered) return false;
+  CState* covered = m_pCovered;
+  if (!covered) return false;
   int closing = -1;
   if (m_pCurrent) {
     closing = m_pCurrent->GetType();
-    m_pCurrent->OnLeave(m_pCovered->GetType());
+    m_pCurrent->OnLeave(covered->GetType());
     DeleteState(m_pCurrent);
   }
-  m_pCurrent = m_pCovered;
+  m_pCurrent = covered;
   m_pCovered = nullptr;
   m_pCurrent->OnResume(closing);
   m_pCurrent->OnEnter(closing);

@@ -51,7 +51,7 @@ void CAlphaSpans::ExpandRow(int y, int x0, int n, BYTE* pOut) const {
   ForRuns(y, x0, x0 + n, [&](int kind, int x, int len, const BYTE* bytes) {
     if (kind == kSolid)
       std::memset(pOut + (x - x0), 255, (size_t)len);
-    else
+    else if (bytes)
       std::memcpy(pOut + (x - x0), bytes, (size_t)len);
   });
 }

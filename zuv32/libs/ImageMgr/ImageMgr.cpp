@@ -147,7 +147,7 @@ void CImageFrame::TakeLoadedSize() {
   m_nPartY = partial ? off->GetPart().nTop : 0;
   if (partial)
     TakeSize(off->GetPart().nWidth, off->GetPart().nHeight);
-  else
+  else if (m_pSurface)
     TakeSize(m_pSurface->GetWidth(), m_pSurface->GetHeight());
 }
 

@@ -39,6 +39,7 @@ bool IsLegalUtf8(const UTF8* p, int length) {
 int DecodeUtf8(const UTF8*& p, const UTF8* end, UTF32& out) {
   int length = SequenceLength(*p);
   if (end - p < length) return QOR_UTF_SOURCE_EXHAUSTED;
+  if (length > 4) return QOR_UTF_SOURCE_ILLEGAL;
   if (!IsLegalUtf8(p, length)) return QOR_UTF_SOURCE_ILLEGAL;
   static const UTF8 kLeadMask[5] = {0, 0x7F, 0x1F, 0x0F, 0x07};
   UTF32 v = p[0] & kLeadMask[length];
