@@ -182,7 +182,8 @@ std::string RunKey(const CQorTextFont* pFont, const CQorTextTarget* pTarget, con
                    const int* pParams, size_t nParams) {
   std::string key;
   auto put = [&key](const void* p, size_t n) { key.append(static_cast<const char*>(p), n); };
-  put(&pFont, sizeof pFont);
+  const uintptr_t font = reinterpret_cast<uintptr_t>(pFont);
+  put(&font, sizeof font);
   const int target[3] = {pTarget->GetWidth(), pTarget->GetHeight(), pTarget->UsesGammaTable() ? 1 : 0};
   put(target, sizeof target);
   put(pRect, 4 * sizeof(int));
