@@ -3,7 +3,6 @@
 
 #include "gameplay/bar/Bar.h"
 #include "gameplay/bar/BarPages.h"
-#include "gameplay/core/PlayHooks.h"
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/resources/PlayerResources.h"
 #include "shell/text/LocalText.h"
@@ -30,8 +29,6 @@ std::string UpperName(int nType) {
   UpperIfEnglish(s);
   return s;
 }
-
-bool PremierRequired(int nType) { return nType >= 13 && nType <= 17; }
 
 }  // namespace
 
@@ -218,8 +215,8 @@ bool CBarMenuConstructHouse::DrawInfo() {
   const JobCosts c = GetConstructCosts(nType);
   const bool bWorkers = r.GetFreeWorkers() >= c.workers, bMaterials = r.GetMaterials() >= c.materials;
   const bool bBlueprint = r.HasBlueprint(nType);
-  LabelRow(1, "QXS_CONSTRUCT_HOUSE_15", GetHouseTypeRent(p->m_nIndex, nType));
-  LabelRow(2, "QXS_CONSTRUCT_HOUSE_16", GetHouseTypeValue(p->m_nIndex, nType));
+  LabelRow(1, "QXS_CONSTRUCT_HOUSE_15", GetHouseTypeRent(p->IsPrime(), nType));
+  LabelRow(2, "QXS_CONSTRUCT_HOUSE_16", GetHouseTypeValue(p->IsPrime(), nType));
   WorkersRow(3, c.workers, bWorkers);
   MaterialsRow(4, c.materials, bMaterials);
   BlueprintRow(5, 1, bBlueprint);
@@ -297,12 +294,12 @@ bool CBarMenuConstructBuilding::DrawInfo() {
   const JobCosts c = GetConstructCosts(nType);
   const bool bWorkers = r.GetFreeWorkers() >= c.workers, bMaterials = r.GetMaterials() >= c.materials;
   const bool bBlueprint = r.HasBlueprint(nType);
-  const bool bPremierUnmet = PremierRequired(nType) && !p->IsPrime();
-  LabelRow(1, "QXS_CONSTRUCT_BUILDING_14", GetHouseTypeValue(p->m_nIndex, nType));
+  const bool bPremierUnmet = NeedsPrimePlot(nType) && !p->IsPrime();
+  LabelRow(1, "QXS_CONSTRUCT_BUILDING_14", GetHouseTypeValue(p->IsPrime(), nType));
   WorkersRow(2, c.workers, bWorkers);
   MaterialsRow(3, c.materials, bMaterials);
   BlueprintRow(4, 1, bBlueprint);
-  if (PremierRequired(nType)) PremierRow(5, 1, p->IsPrime());
+  if (NeedsPrimePlot(nType)) PremierRow(5, 1, p->IsPrime());
   const char* sKey = "QXS_CONSTRUCT_BUILDING_8";
   if (p->CanConstruct(nType))
     sKey = "QXS_CONSTRUCT_BUILDING_2";

@@ -78,7 +78,7 @@ bool CPlayState::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
   switch (nId) {
     case kCmdAdjustAdd: g.nAdjust += nArg; return true;
     case kCmdQuitLevel:
-      if (GetPlayDialogs().showQuitDialog) GetPlayDialogs().showQuitDialog(true);
+      GetPlayDialogs().ShowQuitDialog(true);
       return true;
     case kCmdPlayMenu:
       FrameOnce();
@@ -98,8 +98,8 @@ bool CPlayState::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
     case kCmdHelp:
       if (!IsRunning()) return true;
       FrameOnce();
-      if (GetPlayDialogs().flagHowToPlayFromPlay) GetPlayDialogs().flagHowToPlayFromPlay();
-      if (GetPlayDialogs().showGameplayDialog) GetPlayDialogs().showGameplayDialog(true);
+      GetPlayDialogs().FlagHowToPlayFromPlay();
+      GetPlayDialogs().ShowGameplayDialog(true);
       return true;
     case kCmdDebugToggleB:
       g.bDebugToggleB = !g.bDebugToggleB;
@@ -293,7 +293,7 @@ bool CPlayState::OnMenuAnswer(int32_t nButton) {
       return true;
     case kCmdMenuOptions: GetGameParts().ShowOptionsDialog(true); return true;
     case kCmdMenuQuitSave:
-      if (GetPlayDialogs().showQuitDialog) GetPlayDialogs().showQuitDialog(true);
+      GetPlayDialogs().ShowQuitDialog(true);
       return true;
     case kCmdMenuTipsOn:
       User().ClearTips();
