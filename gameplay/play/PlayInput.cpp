@@ -77,9 +77,7 @@ bool CPlayState::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
   CLevelMgr& lm = GetLevelMgr();
   switch (nId) {
     case kCmdAdjustAdd: g.nAdjust += nArg; return true;
-    case kCmdQuitLevel:
-      GetPlayDialogs().ShowQuitDialog(true);
-      return true;
+    case kCmdQuitLevel: GetPlayDialogs().ShowQuitDialog(true); return true;
     case kCmdPlayMenu:
       FrameOnce();
       GetGameStateMgr().PushState(STATE_MENU, 0, 0, 0);
@@ -292,9 +290,7 @@ bool CPlayState::OnMenuAnswer(int32_t nButton) {
       if (HWND w = GetGameMainWindow()) SendMessage(w, WM_COMMAND, MAKEWPARAM(kCmdHelp, 0), 0);
       return true;
     case kCmdMenuOptions: GetGameParts().ShowOptionsDialog(true); return true;
-    case kCmdMenuQuitSave:
-      GetPlayDialogs().ShowQuitDialog(true);
-      return true;
+    case kCmdMenuQuitSave: GetPlayDialogs().ShowQuitDialog(true); return true;
     case kCmdMenuTipsOn:
       User().ClearTips();
       User().m_bDisableTips = false;

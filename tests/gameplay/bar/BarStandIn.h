@@ -30,8 +30,7 @@
 #include "zuv32/libs/QorGui/QorGuiImage.h"
 #include "zuv32/libs/Sprites/Sprite.h"
 
-// The play view and clock as the play screen gives them; the worker's lines
-// asked for are kept (he says none, as if busy, when bWorkerTalks is false).
+// The play view and clock as the play screen gives them.
 class CBarStandInHooks : public CPlayView, public CPlayClock {
  public:
   int GetPlaySubState() const override { return nSubState; }
@@ -46,19 +45,16 @@ class CBarStandInHooks : public CPlayView, public CPlayClock {
 };
 
 // The worker's talks asked for by name, kept by a talk finder in front of
-// the library's (the mayor's go to the library).
+// the library's; he says none of them, so that he is never busy with one
+// (the mayor's go to the library).
 inline std::vector<std::string>& WorkerLinesAsked() {
   static std::vector<std::string> s;
   return s;
 }
-inline bool& WorkerTalks() {
-  static bool b = true;
-  return b;
-}
 inline CTalk* StandInFindTalk(const char* sName) {
   if (sName && std::strncmp(sName, "Worker_", 7) == 0) {
     WorkerLinesAsked().push_back(sName);
-    if (!WorkerTalks()) return nullptr;
+    return nullptr;
   }
   return GetTalkLibrary().FindTalk(sName);
 }
@@ -190,8 +186,8 @@ class BarFixture : public GameFixture {
     SetPlayView(&hooks);
     SetPlayClock(&hooks);
     WorkerLinesAsked().clear();
-    WorkerTalks() = true;
     CPerson::SetTalkFinder(StandInFindTalk);
+    GetWorker().SetKind(PERSON_WORKER, false);
     SetMapHost(&mapHost);
     SetBarSounds(&sounds);
   }
@@ -201,6 +197,7 @@ class BarFixture : public GameFixture {
     SetBarSounds(nullptr);
     SetMapHost(nullptr);
     CPerson::SetTalkFinder(nullptr);
+    GetWorker() = CPerson();
     SetPlayView(nullptr);
     SetPlayClock(nullptr);
     GameFixture::TearDown();

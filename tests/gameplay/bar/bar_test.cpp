@@ -475,7 +475,7 @@ TEST_F(BarTest, StatusLinesAndDisabledPresses) {
   WorkerLinesAsked().clear();
   ClickControl(BARCMD_PLOT_BUY);
   EXPECT_EQ(WorkerLinesAsked(), std::vector<std::string>{"Worker_LotNotForSale"});
-  // The workers page: no money for a package; the worker can't talk, so the bad click sounds.
+  // The workers page: no money for a package.
   GetBar().OpenMenu(BARPAGE_WORKERS, false);
   while (r.GetMoney() > 0) r.SpendMoney(r.GetMoney());
   GetBar().GetMenuHost().RequestRebuild();
@@ -483,10 +483,8 @@ TEST_F(BarTest, StatusLinesAndDisabledPresses) {
   Move(ControlAt(3004).x, kBarButtonY);
   EXPECT_EQ(Status(), Local("QXS_WORKERS_7"));
   WorkerLinesAsked().clear();
-  WorkerTalks() = false;
   ClickControl(3004);
   EXPECT_EQ(WorkerLinesAsked(), std::vector<std::string>{"Worker_CantBuyWorkers"});
-  WorkerTalks() = true;
   // The blueprint of a later level is locked.
   GetBar().OpenMenu(BARPAGE_BLUEPRINTS, false);
   Run(50);
