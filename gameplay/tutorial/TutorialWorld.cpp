@@ -181,7 +181,7 @@ bool CTutorialWorld::HasGoalKind(int nKind) const { return GetGoalMgr().HasKind(
 bool CTutorialWorld::AllGoalsCompleteExceptRent() const { return GetGoalMgr().AllCompleteExceptRent(); }
 
 int CTutorialWorld::GetLevelTimeMs() const { return GetMapHost().GetLevelTime(); }
-int CTutorialWorld::GetLevelTimeLeftMs() const { return GetLevelTimeLeftMs(); }
+int CTutorialWorld::GetLevelTimeLeftMs() const { return ::GetLevelTimeLeftMs(); }
 int CTutorialWorld::GetLevelTimeSecs() const { return GetLevelMgr().GetInfo().LevelTimeSecs; }
 int CTutorialWorld::GetFrameDelta() const { return static_cast<int>(::GetFrameDelta()); }
 
