@@ -18,6 +18,17 @@
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gamemgr/StateFactory.h"
 
+namespace {
+// The play screen's dialogs.
+class CScreenPlayDialogs : public CPlayDialogs {
+ public:
+  bool ShowQuitDialog(bool bDim) override { return ::ShowQuitDialog(bDim); }
+  bool ShowGameplayDialog(bool bDim) override { return ::ShowGameplayDialog(bDim); }
+  bool GetQuitToDesktop() override { return ::GetQuitToDesktop(); }
+  bool GetQuitCancelled() override { return ::GetQuitCancelled(); }
+};
+}  // namespace
+
 void InstallScreens() {
   InstallFinishedGameSource();
   RegisterState<CLoadingState>(STATE_LOADING);
@@ -32,11 +43,8 @@ void InstallScreens() {
   InstallGlobe();
   InstallGlobeState();
   InstallTitle();
-  PlayDialogs& play = GetPlayDialogs();
-  play.showQuitDialog = [](bool bDim) { return ShowQuitDialog(bDim); };
-  play.showGameplayDialog = [](bool bDim) { return ShowGameplayDialog(bDim); };
-  play.getQuitToDesktop = [] { return GetQuitToDesktop(); };
-  play.getQuitCancelled = [] { return GetQuitCancelled(); };
+  static CScreenPlayDialogs s_playDialogs;
+  SetPlayDialogs(&s_playDialogs);
 }
 
 void AddScreenScriptQueries() {

@@ -102,5 +102,39 @@ for list in $(find platform zuv32 shell gameplay online screens -name CMakeLists
   done
 done
 
+# Calls: each gameplay floor is a library of its own (gameplay/CMakeLists.txt)
+# and may use only symbols defined on the floors below it. Checked on the
+# libraries of the newest build folder; skipped when none is built.
+gameplay_lib_floor() {
+  case "$1" in
+    gameplay_core) echo 0 ;; gameplay_levels) echo 1 ;; gameplay_houses) echo 2 ;; gameplay_effects) echo 3 ;;
+    gameplay_people) echo 4 ;; gameplay_resources) echo 5 ;; gameplay_map) echo 6 ;; gameplay_goals) echo 7 ;;
+    gameplay_market) echo 8 ;; gameplay_bar) echo 9 ;; gameplay_signs|gameplay_mail|gameplay_tutorial) echo 10 ;;
+    gameplay_play) echo 11 ;; gameplay) echo 12 ;; *) echo -1 ;;
+  esac
+}
+export LC_ALL=C
+libdir=$(ls -dt build*/gameplay 2>/dev/null | while read -r d; do [ -f "$d/libgameplay_core.a" ] && echo "$d"; done | head -1)
+if [ -z "$libdir" ] || ! command -v nm >/dev/null; then
+  echo "Gameplay calls: no built floor libraries, not checked"
+else
+  defs=$(mktemp)
+  for a in "$libdir"/libgameplay*.a; do
+    lib=$(basename "$a" .a); lib=${lib#lib}
+    nm --defined-only "$a" 2>/dev/null | awk -v l="$lib" 'NF==3 && $2 ~ /^[TDBR]$/ {print $3, l}'
+  done | sort -u >"$defs"
+  for a in "$libdir"/libgameplay*.a; do
+    lib=$(basename "$a" .a); lib=${lib#lib}; f=$(gameplay_lib_floor "$lib")
+    if [ "$f" -lt 0 ]; then echo "Gameplay library without a floor (name it in tools/check_layers.sh): $lib"; fail=1; continue; fi
+    while read -r sym owner; do
+      of=$(gameplay_lib_floor "$owner")
+      if [ "$owner" != "$lib" ] && [ "$of" -ge "$f" ]; then
+        echo "Gameplay call break: $lib uses $(c++filt "$sym" 2>/dev/null || echo "$sym"), defined in $owner"; fail=1
+      fi
+    done < <(nm --undefined-only "$a" 2>/dev/null | awk 'NF>=2 {print $NF}' | sort -u | join - "$defs")
+  done
+  rm -f "$defs"
+fi
+
 [ $fail -eq 0 ] && echo "Layers: no break"
 exit $fail

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gameplay/core/PlayHooks.h"
 #include "gameplay/core/SaveBlock.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/map/MapHost.h"
@@ -57,9 +56,9 @@ CSpriteMgr* Sprites() {
 }
 
 bool IsCareerPlayLevel() {
-  CPlayHooks& h = GetPlayHooks();
-  const int nLevel = h.GetLevel();
-  return h.GetGameMode() == 0 && !(nLevel >= 1 && nLevel <= 3);
+  const CLevelMgr& lm = GetLevelMgr();
+  const int nLevel = lm.GetLevel();
+  return lm.GetMode() == 0 && !(nLevel >= 1 && nLevel <= 3);
 }
 
 CImageFrame* FrameOf(const char* sSet, int nFrame) { return FindBarFrame(sSet, nFrame); }
@@ -505,9 +504,9 @@ int BarTabHeaderLogic(CSprite* p) {
   } else if (!pTab->locked && SpriteHitTest(p, pt.x, pt.y, 0, 0)) {
     if (host.GetInputFlags() & LOGIC_INPUT_LBUTTON) {
       if (nTab >= 1 && nTab <= 4) host.PostCommand(BARCMD_FIRST - 1 + nTab, 0);
-      GetPlayHooks().PlaySound("GAME_BAR_TABCLICK");
+      PlayNamedSound("GAME_BAR_TABCLICK");
     } else if (p->m_Logic.m_anVars[kVarFrame] != 3) {
-      GetPlayHooks().PlaySound("GAME_BAR_TABSLIDEUP");
+      PlayNamedSound("GAME_BAR_TABSLIDEUP");
     }
     nFrame = 3;
   }
@@ -575,7 +574,7 @@ int BarOppDeadlineBarLogic(CSprite* p) {
     p->m_Logic.m_nState = LOGIC_STATE_RUNNING;
   }
   const int nScale = GetDeadlineScaleMs(GetLevelMgr().GetInfo().LevelTimeSecs);
-  const int nRemaining = GetPlayHooks().GetLevelTimeLeftMs();
+  const int nRemaining = GetLevelTimeLeftMs();
   const int nPercent = GetDeadlinePercent(nRemaining, nScale);
   const CImageFrame* f = p->m_pFrame ? dynamic_cast<const CImageFrame*>(p->m_pFrame) : nullptr;
   const int w = f ? f->GetWidth() : 0;

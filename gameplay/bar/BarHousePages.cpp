@@ -3,10 +3,11 @@
 
 #include "gameplay/bar/Bar.h"
 #include "gameplay/bar/BarPages.h"
-#include "gameplay/core/PlayHooks.h"
+#include "gameplay/levels/LevelMgr.h"
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/market/MarketEvents.h"
 #include "gameplay/resources/PlayerResources.h"
+#include "shell/cues/SoundCues.h"
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/text/LocalText.h"
 #include "zuv32/libs/Sprites/Sprite.h"
@@ -39,18 +40,18 @@ bool NextUpgradeSlot(const CHouse& h, int& nSlot) {
 }  // namespace
 
 bool HasInspectStage() {
-  const int nLevel = GetPlayHooks().GetLevel();
-  return GetPlayHooks().GetGameMode() == 0 ? nLevel >= 12 : nLevel >= 3;
+  const int nLevel = GetLevelMgr().GetLevel();
+  return GetLevelMgr().GetMode() == 0 ? nLevel >= 12 : nLevel >= 3;
 }
 
 bool HasPermitStage() {
-  const int nLevel = GetPlayHooks().GetLevel();
-  return GetPlayHooks().GetGameMode() == 0 ? nLevel >= 22 : nLevel >= 5;
+  const int nLevel = GetLevelMgr().GetLevel();
+  return GetLevelMgr().GetMode() == 0 ? nLevel >= 22 : nLevel >= 5;
 }
 
 bool HasDonateStage() {
-  const int nLevel = GetPlayHooks().GetLevel();
-  return GetPlayHooks().GetGameMode() == 0 ? nLevel >= 15 : nLevel >= 3;
+  const int nLevel = GetLevelMgr().GetLevel();
+  return GetLevelMgr().GetMode() == 0 ? nLevel >= 15 : nLevel >= 3;
 }
 
 // ---- HOUSE ----
@@ -438,12 +439,12 @@ bool CBarMenuBuilding::OnCommand(int nId) {
     case BARCMD_BUILDING_DONATE:
       if (!p) return true;
       p->m_House.m_bDonated = true;
-      GetPlayHooks().PlaySound("GAME_HOUSE_DONATE");
+      PlayNamedSound("GAME_HOUSE_DONATE");
       break;
     case BARCMD_BUILDING_UNDONATE:
       if (!p) return true;
       p->m_House.m_bDonated = false;
-      GetPlayHooks().PlaySound("GAME_HOUSE_UNDONATE");
+      PlayNamedSound("GAME_HOUSE_UNDONATE");
       break;
     default: return false;
   }
@@ -539,10 +540,10 @@ bool CBarMenuJobInProgress::DrawInfo() {
       JobTitle("QXS_JOB_IN_PROGRESS_3");
       JobPicture();
       if (t < 7) {
-        LabelRow(1, "QXS_GENERAL_RENTAL_INCOME", GetHouseTypeRent(p->m_nIndex, t));
-        LabelRow(2, "QXS_GENERAL_HOUSE_VALUE", GetHouseTypeValue(p->m_nIndex, t));
+        LabelRow(1, "QXS_GENERAL_RENTAL_INCOME", GetHouseTypeRent(p->IsPrime(), t));
+        LabelRow(2, "QXS_GENERAL_HOUSE_VALUE", GetHouseTypeValue(p->IsPrime(), t));
       } else {
-        LabelRow(1, "QXS_GENERAL_BUILDING_VALUE", GetHouseTypeValue(p->m_nIndex, t));
+        LabelRow(1, "QXS_GENERAL_BUILDING_VALUE", GetHouseTypeValue(p->IsPrime(), t));
       }
       return true;
     }

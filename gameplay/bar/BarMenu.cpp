@@ -8,7 +8,7 @@
 
 #include "gameplay/bar/Bar.h"
 #include "gameplay/bar/BarPages.h"
-#include "gameplay/core/PlayHooks.h"
+#include "gameplay/core/PlayPorts.h"
 #include "gameplay/core/SaveBlock.h"
 #include "gameplay/goals/GoalMgr.h"
 #include "gameplay/map/MapMgr.h"
@@ -84,7 +84,7 @@ CImageFrame* FindBarFrame(const char* sSetName, int nFrame) {
 CImageFrame* GetBarPlate() { return FindBarFrame(kPlates, 1); }
 
 void UpperIfEnglish(char* s) {
-  if (!s || !GetPlayHooks().IsEnglish()) return;
+  if (!s || !GetGameMgr().IsEnglish()) return;
   for (; *s; ++s) *s = static_cast<char>(std::toupper(static_cast<unsigned char>(*s)));
 }
 
@@ -127,8 +127,7 @@ bool CBarMenuBase::Draw() {
 }
 
 void CBarMenuBase::UpdateHover() {
-  CPlayHooks& hooks = GetPlayHooks();
-  CQorGuiMgr* pGui = hooks.GetGuiList();
+  CQorGuiMgr* pGui = GetPlayView().GetGuiList();
   if (!pGui) return;
   const POINT pt = GetLogicHost().GetCursorPos();
   CQorGuiControl* pUnder = pGui->HitTest(pt.x, pt.y);
@@ -139,12 +138,12 @@ void CBarMenuBase::UpdateHover() {
     OnHoverChanged(nCandidate);
   }
   if ((GetLogicHost().GetInputFlags() & LOGIC_INPUT_LBUTTON) && bInZone && pUnder &&
-      pUnder->HasFlags(QORGUI_DISABLED) && hooks.GetPlaySubState() == 2)
+      pUnder->HasFlags(QORGUI_DISABLED) && GetPlayClock().GetPlaySubState() == 2)
     OnDisabledClick(m_nHoverId);
 }
 
 bool CBarMenuBase::Rebuild() {
-  CQorGuiMgr* pGui = GetPlayHooks().GetGuiList();
+  CQorGuiMgr* pGui = GetPlayView().GetGuiList();
   if (pGui) pGui->SaveState();
   const int nHover = m_nHoverId;
   const bool bOk = Init(m_nType ? m_nType : 0);
@@ -250,7 +249,7 @@ const BYTE* CBarMenuBase::Load(const BYTE* p, const BYTE* pEnd) {
 }
 
 bool CBarMenuBase::AddButton(int nId, int x, int y, const char* sSetName, bool bDisabled, bool bPlain, int nWiden) {
-  CQorGuiMgr* pGui = GetPlayHooks().GetGuiList();
+  CQorGuiMgr* pGui = GetPlayView().GetGuiList();
   if (!pGui || !sSetName) return false;
   auto* pButton = new CQorGuiSpriteButton();
   if (!pButton->InitSpriteByName(nId, x, y, 10, nId, GetGameEngine(), sSetName, bPlain ? 0 : kButtonFlags) ||
@@ -276,7 +275,7 @@ bool CBarMenuBase::AddButton(int nId, int x, int y, const char* sSetName, bool b
 }
 
 void CBarMenuBase::RemoveButtons(int nFirst, int nLast) {
-  CQorGuiMgr* pGui = GetPlayHooks().GetGuiList();
+  CQorGuiMgr* pGui = GetPlayView().GetGuiList();
   if (!pGui) return;
   for (int n = nFirst; n <= nLast; ++n) pGui->RemoveById(n);
 }
@@ -559,7 +558,7 @@ bool CBarMenuHost::SwitchTo(int nType) {
 }
 
 bool CBarMenuHost::OnCommand(int nId) {
-  if (GetPlayHooks().GetPlaySubState() != 2) return false;
+  if (GetPlayClock().GetPlaySubState() != 2) return false;
   const bool bHandled = HandleCommand(nId);
   if (bHandled) m_nLastCommand = nId;
   return bHandled;
@@ -637,7 +636,7 @@ void CBarMenuHost::Update() {
 }
 
 void CBarMenuHost::AuditOverlap() const {
-  const CQorGuiMgr* pGui = GetPlayHooks().GetGuiList();
+  const CQorGuiMgr* pGui = GetPlayView().GetGuiList();
   if (!pGui) return;
   for (int i = 0; i < pGui->GetCount(); ++i) {
     const CQorGuiControl* c = pGui->GetAt(i);

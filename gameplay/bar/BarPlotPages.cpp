@@ -3,7 +3,6 @@
 
 #include "gameplay/bar/Bar.h"
 #include "gameplay/bar/BarPages.h"
-#include "gameplay/core/PlayHooks.h"
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/resources/PlayerResources.h"
 #include "shell/text/LocalText.h"
@@ -31,8 +30,6 @@ std::string UpperName(int nType) {
   return s;
 }
 
-bool PremierRequired(int nType) { return nType >= 13 && nType <= 17; }
-
 // Why a construction of the type cannot start on the plot, first reason first.
 enum ConstructBlock {
   BLOCK_NONE,
@@ -49,7 +46,7 @@ ConstructBlock WhyNoConstruct(const CMapPlot& p, int nType) {
   const CPlayerResources& r = GetPlayerResources();
   const JobCosts c = GetConstructCosts(nType);
   const bool bWorkers = r.GetFreeWorkers() >= c.workers, bMaterials = r.GetMaterials() >= c.materials;
-  if (PremierRequired(nType) && !p.IsPrime()) return BLOCK_PREMIER;
+  if (NeedsPrimePlot(nType) && !p.IsPrime()) return BLOCK_PREMIER;
   if (!r.HasBlueprint(nType)) return BLOCK_BLUEPRINT;
   if (!bWorkers && !bMaterials) return BLOCK_WORKERS_AND_MATERIALS;
   if (!bWorkers) return BLOCK_WORKERS;
@@ -258,8 +255,8 @@ bool CBarMenuConstructHouse::DrawInfo() {
   const JobCosts c = GetConstructCosts(nType);
   const bool bWorkers = r.GetFreeWorkers() >= c.workers, bMaterials = r.GetMaterials() >= c.materials;
   const bool bBlueprint = r.HasBlueprint(nType);
-  LabelRow(1, "QXS_CONSTRUCT_HOUSE_15", GetHouseTypeRent(p->m_nIndex, nType));
-  LabelRow(2, "QXS_CONSTRUCT_HOUSE_16", GetHouseTypeValue(p->m_nIndex, nType));
+  LabelRow(1, "QXS_CONSTRUCT_HOUSE_15", GetHouseTypeRent(p->IsPrime(), nType));
+  LabelRow(2, "QXS_CONSTRUCT_HOUSE_16", GetHouseTypeValue(p->IsPrime(), nType));
   WorkersRow(3, c.workers, bWorkers);
   MaterialsRow(4, c.materials, bMaterials);
   BlueprintRow(5, 1, bBlueprint);
@@ -329,11 +326,11 @@ bool CBarMenuConstructBuilding::DrawInfo() {
   const JobCosts c = GetConstructCosts(nType);
   const bool bWorkers = r.GetFreeWorkers() >= c.workers, bMaterials = r.GetMaterials() >= c.materials;
   const bool bBlueprint = r.HasBlueprint(nType);
-  LabelRow(1, "QXS_CONSTRUCT_BUILDING_14", GetHouseTypeValue(p->m_nIndex, nType));
+  LabelRow(1, "QXS_CONSTRUCT_BUILDING_14", GetHouseTypeValue(p->IsPrime(), nType));
   WorkersRow(2, c.workers, bWorkers);
   MaterialsRow(3, c.materials, bMaterials);
   BlueprintRow(4, 1, bBlueprint);
-  if (PremierRequired(nType)) PremierRow(5, 1, p->IsPrime());
+  if (NeedsPrimePlot(nType)) PremierRow(5, 1, p->IsPrime());
   // By ConstructBlock.
   static const char* const kKeys[] = {
       "QXS_CONSTRUCT_BUILDING_2", "QXS_CONSTRUCT_BUILDING_3", "QXS_CONSTRUCT_BUILDING_4", "QXS_CONSTRUCT_BUILDING_5",

@@ -4,13 +4,16 @@
 
 #include "gameplay/bar/Bar.h"
 #include "gameplay/bar/BarPages.h"
-#include "gameplay/core/PlayHooks.h"
+#include "gameplay/core/PlayPorts.h"
 #include "gameplay/core/PlayTrace.h"
 #include "gameplay/goals/GoalMgr.h"
 #include "gameplay/goals/Goals.h"
+#include "gameplay/levels/LevelMgr.h"
 #include "gameplay/map/MapHost.h"
 #include "gameplay/map/MapMgr.h"
+#include "gameplay/people/Person.h"
 #include "gameplay/resources/PlayerResources.h"
+#include "shell/cues/SoundCues.h"
 #include "shell/gameutil/GameUtilImages.h"
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/gameutil/GameUtilText.h"
@@ -104,22 +107,22 @@ bool BlueprintDisabledClick(int nId) {
 // ---- Rules ----
 
 bool IsBarTutorialLevel() {
-  const int nLevel = GetPlayHooks().GetLevel();
-  return GetPlayHooks().GetGameMode() == 0 && nLevel >= 1 && nLevel <= 3;
+  const int nLevel = GetLevelMgr().GetLevel();
+  return GetLevelMgr().GetMode() == 0 && nLevel >= 1 && nLevel <= 3;
 }
 
 bool IsBlueprintLocked(int nType) {
-  if (GetPlayHooks().GetGameMode() != 0) return false;
+  if (GetLevelMgr().GetMode() != 0) return false;
   static const int kOpens[kHouseTypeCount] = {0, 0, 4, 7, 11, 17, 26, 13, 9, 20};
   if (nType < 0 || nType >= kHouseTypeCount) return false;
-  return GetPlayHooks().GetLevel() < kOpens[nType];
+  return GetLevelMgr().GetLevel() < kOpens[nType];
 }
 
 bool IsBuildingAvailable(int nType) {
   if (nType < 7) return true;
   if (nType <= 9) return true;
-  const int nLevel = GetPlayHooks().GetLevel();
-  if (GetPlayHooks().GetGameMode() == 0) {
+  const int nLevel = GetLevelMgr().GetLevel();
+  if (GetLevelMgr().GetMode() == 0) {
     static const struct {
       int nType, nLevel;
     } kCareer[] = {{10, 6}, {11, 10}, {12, 21}, {13, 25}, {14, 30}, {15, 31}, {16, 33}, {17, 35}};
@@ -143,13 +146,13 @@ bool IsBuildingAvailable(int nType) {
 void barpage::PostPage(int nType) { GetMapHost().PostCommand(kCmdBarOpenPage, nType); }
 
 void barpage::WorkerSay(const char* sLine) {
-  const bool bSaid = GetPlayHooks().WorkerSay(sLine);
+  const bool bSaid = sLine && GetWorker().Say(sLine, 0, false);
   // A refused click is always answered: the line, or the bad-click cue.
-  if (!bSaid) GetPlayHooks().PlaySound("GAME_BADBARBUTTONCLICK");
+  if (!bSaid) PlayNamedSound("GAME_BADBARBUTTONCLICK");
   PlayTrace("refusal %s %s", sLine ? sLine : "-", bSaid ? "said" : "bad-click");
 }
 
-bool barpage::TutorialBlocks() { return GetPlayHooks().IsTutorialRunning() && IsBarTutorialLevel(); }
+bool barpage::TutorialBlocks() { return GetPlayClock().IsTutorialRunning() && IsBarTutorialLevel(); }
 
 CMapPlot* barpage::Plot() { return GetMapMgr().GetSelectedPlot(); }
 
@@ -192,7 +195,7 @@ bool CBarMenuMoney::DrawInfo() {
     rc.top += dy;
     rc.bottom += dy;
   }
-  if (GetPlayHooks().GetGameMode() != 0) {
+  if (GetLevelMgr().GetMode() != 0) {
     const RECT rcTime = {rc.left - 24, rc.top + 10, rc.right - 24, rc.bottom + 10};
     DrawTextKey("QXS_MONEY_5", rcTime, 850, 0xC05, kWhite);
   }
@@ -357,8 +360,8 @@ bool CBarMenuBlueprints::DrawInfo() {
   DrawPicture(sPicture, 1);
   const ResourcePrice* pPrice = GetBlueprintPrice(nType);
   const int nCost = pPrice ? pPrice->cost : 0;
-  LabelRow(1, "QXS_BLUEPRINTS_14", GetHouseTypeRent(-1, nType));
-  LabelRow(2, "QXS_BLUEPRINTS_15", GetHouseTypeValue(-1, nType));
+  LabelRow(1, "QXS_BLUEPRINTS_14", GetHouseTypeRent(false, nType));
+  LabelRow(2, "QXS_BLUEPRINTS_15", GetHouseTypeValue(false, nType));
   CostRow(3, nCost, r.GetMoney() >= nCost);
   static const char* const kKeys[4] = {"QXS_BLUEPRINTS_4", "QXS_BLUEPRINTS_5", "QXS_BLUEPRINTS_6", "QXS_BLUEPRINTS_7"};
   DrawMeterText(Text(s, sizeof s, BlueprintStatusKey(nType, kKeys), GetHouseTypeName(nType)));
@@ -416,7 +419,7 @@ bool CBarMenuBlueprintAdvanced::DrawInfo() {
   if (nType < 7 || nType > 18) {
     DrawTitle(Text(s, sizeof s, "QXS_BLUEPRINTS_ADVANCED_11", ""));
     DrawPicture("GAME_BAR_HOUSES_MODELS_HOUSE0", 1);
-    FormatMoney(sMoney, GetHouseTypeValue(-1, 0));
+    FormatMoney(sMoney, GetHouseTypeValue(false, 0));
     DrawPictureCaption(Text(s, sizeof s, "QXS_BLUEPRINTS_ADVANCED_12", sMoney), false);
     DrawBodyKey("QXS_BLUEPRINTS_ADVANCED_1");
     DrawMeterTextKey(OverviewStatusKey(7, 18, "QXS_BLUEPRINTS_ADVANCED_2", "QXS_BLUEPRINTS_ADVANCED_3"));
@@ -428,7 +431,7 @@ bool CBarMenuBlueprintAdvanced::DrawInfo() {
   DrawPicture(sPicture, 1);
   const ResourcePrice* pPrice = GetBlueprintPrice(nType);
   const int nCost = pPrice ? pPrice->cost : 0;
-  LabelRow(1, "QXS_BLUEPRINTS_ADVANCED_13", GetHouseTypeValue(-1, nType));
+  LabelRow(1, "QXS_BLUEPRINTS_ADVANCED_13", GetHouseTypeValue(false, nType));
   CostRow(2, nCost, r.GetMoney() >= nCost);
   static const char* const kKeys[4] = {"QXS_BLUEPRINTS_ADVANCED_4", "QXS_BLUEPRINTS_ADVANCED_5",
                                        "QXS_BLUEPRINTS_ADVANCED_6", "QXS_BLUEPRINTS_ADVANCED_7"};

@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "gameplay/core/PlayHooks.h"
+#include "gameplay/core/PlayPorts.h"
 #include "zuv32/libs/QorGui/QorGui.h"
 
 namespace {
@@ -18,7 +18,7 @@ void ForCommand(CQorGuiMgr& gui, int nCommand, F f) {
 // Runs the operation over the live play screen's controls.
 template <class F>
 void OnPlayGui(F f) {
-  if (CQorGuiMgr* gui = GetPlayHooks().GetGuiList()) f(*gui);
+  if (CQorGuiMgr* gui = GetPlayView().GetGuiList()) f(*gui);
 }
 
 void Disable(std::initializer_list<int> ids) {

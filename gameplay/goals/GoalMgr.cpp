@@ -4,7 +4,7 @@
 #include <new>
 #include <string>
 
-#include "gameplay/core/PlayHooks.h"
+#include "gameplay/core/PlayPorts.h"
 #include "gameplay/core/SaveBlock.h"
 #include "gameplay/houses/HouseTypes.h"
 #include "gameplay/levels/LevelMgr.h"
@@ -201,13 +201,13 @@ bool CGoalMgr::SetupTriggers() {
 
 void CGoalMgr::Check() {
   CMapHost& host = GetMapHost();
-  if (host.IsLevelFinished() || GetPlayHooks().GetPlaySubState() != 2) return;
+  if (host.IsLevelFinished() || GetPlayClock().GetPlaySubState() != 2) return;
   int nChanged = 0;
   for (int i = 0; i < m_nCount; ++i)
     if (m_apGoals[i]->Update(true)) ++nChanged;
   if (nChanged > 0) {
     RefreshMiniLabel();
-    if (GetPlayHooks().GetBarPage() == kMoneyPage) host.RequestBarRebuild();
+    if (GetPlayView().GetBarPage() == kMoneyPage) host.RequestBarRebuild();
   }
   for (int i = 0; i < m_nCount; ++i) {
     CGoalBase* p = m_apGoals[i];

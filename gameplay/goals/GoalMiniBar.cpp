@@ -1,6 +1,6 @@
 #include "gameplay/goals/GoalMiniBar.h"
 
-#include "gameplay/core/PlayHooks.h"
+#include "gameplay/core/PlayPorts.h"
 #include "gameplay/goals/GoalMgr.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/map/MapHost.h"
@@ -58,7 +58,7 @@ void StartFade(CSprite* p, int nState) {
 int GoalMiniLogic(CSprite* p) {
   if (!p) return 1;
   CMapHost& host = GetMapHost();
-  const int nSub = GetPlayHooks().GetPlaySubState();
+  const int nSub = GetPlayClock().GetPlaySubState();
   CLogic& l = p->m_Logic;
   // One place in a window and in full screen: further left the ticker would
   // cover the career earnings ribbon.

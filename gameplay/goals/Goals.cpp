@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "gameplay/core/PlayHooks.h"
 #include "gameplay/core/PlayStats.h"
 #include "gameplay/core/SaveBlock.h"
 #include "gameplay/goals/GoalMgr.h"
@@ -10,6 +9,7 @@
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/resources/PlayerResources.h"
+#include "shell/cues/SoundCues.h"
 #include "shell/text/LocalText.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
 
@@ -201,7 +201,7 @@ bool CGoalBase::Update(bool bSound) {
   const bool bChanged = c != complete;
   if (bChanged) {
     complete = c;
-    if (bSound) GetPlayHooks().PlaySound(c ? "GAME_BAR_GOALCHECK" : "GAME_BAR_GOALUNCHECK");
+    if (bSound) PlayNamedSound(c ? "GAME_BAR_GOALCHECK" : "GAME_BAR_GOALUNCHECK");
   }
   if (trigger && !trigger->IsComplete()) trigger->Update(false);
   return bChanged;

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "gameplay/core/PlayHooks.h"
 #include "gameplay/core/SaveBlock.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "shell/gameutil/GameUtil.h"
@@ -49,8 +48,6 @@ void CHouse::MarkNextUpgradeDone() {
   int n = GetUpgradesDone();
   if (n < kHouseUpgradeSlots) m_aSlots[n].done = true;
 }
-
-bool CHouse::IsPrime() const { return m_nPlot >= 0 && GetPlayHooks().IsPlotPrime(m_nPlot); }
 
 int CHouse::ValueAtLevel(int nLevel) const {
   const HouseTypeInfo* p = GetHouseTypeInfo(m_nType);
@@ -126,24 +123,9 @@ bool CompoundLevel(int32_t& nLevel, int nMax, int nMs) {
 
 }  // namespace
 
-void CHouse::OnCompounded(const char* sSound) const {
-  CPlayHooks& h = GetPlayHooks();
-  h.PlaySound(sSound);
-  h.ShowCompound(m_nPlot);
-  if (h.IsPlotSelected(m_nPlot)) h.FlagBarRedraw();
-}
+bool CHouse::CompoundDamage(int nMsInState) { return CompoundLevel(m_nDamageCompound, kMaxDamageCompound, nMsInState); }
 
-bool CHouse::CompoundDamage(int nMsInState) {
-  if (!CompoundLevel(m_nDamageCompound, kMaxDamageCompound, nMsInState)) return false;
-  OnCompounded("GAME_HOUSE_DAMAGECOMPOUND");
-  return true;
-}
-
-bool CHouse::CompoundTaxes(int nMsInState) {
-  if (!CompoundLevel(m_nTaxCompound, kMaxTaxCompound, nMsInState)) return false;
-  OnCompounded("GAME_HOUSE_TAXESCOMPOUND");
-  return true;
-}
+bool CHouse::CompoundTaxes(int nMsInState) { return CompoundLevel(m_nTaxCompound, kMaxTaxCompound, nMsInState); }
 
 BYTE* CHouse::Save(BYTE* p, BYTE* pEnd) const {
   CSaveOut out(p, pEnd);
@@ -178,6 +160,7 @@ const BYTE* CHouse::Load(const BYTE* p, const BYTE* pEnd) {
                 inRange(h.m_nTaxCompound, 0, kMaxTaxCompound);
   for (const HouseUpgradeSlot& s : h.m_aSlots) bValid = bValid && inRange(s.id, 0, kMaxUpgradeId);
   if (!bValid) return nullptr;
+  h.m_bOnPrime = m_bOnPrime;
   *this = h;
   return in.Finish();
 }

@@ -54,6 +54,10 @@ class CHouse {
   // the plot has been in that state; true when the level changed.
   bool CompoundDamage(int nMsInState);
   bool CompoundTaxes(int nMsInState);
+  // The plot the house stands on says whether it is prime (120 percent value
+  // and rent); kept through Reset and Load, as it belongs to the plot.
+  void SetOnPrimePlot(bool bPrime) { m_bOnPrime = bPrime; }
+  bool IsPrime() const { return m_bOnPrime; }
 
   BYTE* Save(BYTE* p, BYTE* pEnd) const;
   const BYTE* Load(const BYTE* p, const BYTE* pEnd);
@@ -73,17 +77,15 @@ class CHouse {
   bool m_bInspected;
   bool m_bPermitBought;
   bool m_bDonated;
+  bool m_bOnPrime = false;
   HouseUpgradeSlot m_aSlots[kHouseUpgradeSlots];
 
  private:
   int ValueAtLevel(int nLevel) const;
   int RentAtLevel(int nLevel) const;
-  bool IsPrime() const;
-  // Sound, plot animation and bar redraw of a compound step.
-  void OnCompounded(const char* sSound) const;
 };
 
-static_assert(sizeof(CHouse) == 80, "house record layout");
+static_assert(sizeof(CHouse) == 84, "house record layout");
 
 // The fourth upgrade exists from career level 22 and casual town 5.
 bool IsFourthUpgradeLevel();

@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "gameplay/core/PlayHooks.h"
+#include "gameplay/core/PlayPorts.h"
 #include "gameplay/core/SaveBlock.h"
 #include "shell/gameutil/GameUtil.h"
 
@@ -48,7 +48,7 @@ bool CHouseJob::Step(int nTimes) {
 
 bool CHouseJob::Tick() {
   if (m_nKind == JOB_NONE || !m_bRunning) return false;
-  CPlayHooks& h = GetPlayHooks();
+  const CPlayClock& h = GetPlayClock();
   int nSub = h.GetPlaySubState();
   if (nSub != 2 && nSub != 5) return false;
   int nTimes = 1;
@@ -59,7 +59,7 @@ bool CHouseJob::Tick() {
 
 bool CHouseJob::Advance() {
   if (m_nKind == JOB_NONE || !m_bRunning) return false;
-  return Step(GetPlayHooks().IsDebugSpeedUp() ? 8 : 1);
+  return Step(GetPlayClock().IsDebugSpeedUp() ? 8 : 1);
 }
 
 BYTE* CHouseJob::Save(BYTE* p, BYTE* pEnd) const {

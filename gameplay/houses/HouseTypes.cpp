@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gameplay/core/PlayHooks.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/text/LocalText.h"
 
@@ -176,16 +175,16 @@ void InitHouseTypeTexts() {
 
 int ApplyPrimePlot(int nAmount, bool bPrime) { return bPrime ? ScalePercent(nAmount, 120, 100) : nAmount; }
 
-int GetHouseTypeValue(int nPlot, int nType) {
+int GetHouseTypeValue(bool bPrime, int nType) {
   const HouseTypeInfo* p = GetHouseTypeInfo(nType);
   if (!p) return 0;
-  return ApplyPrimePlot(p->values[0], nPlot >= 0 && GetPlayHooks().IsPlotPrime(nPlot));
+  return ApplyPrimePlot(p->values[0], bPrime);
 }
 
-int GetHouseTypeRent(int nPlot, int nType) {
+int GetHouseTypeRent(bool bPrime, int nType) {
   const HouseTypeInfo* p = GetHouseTypeInfo(nType);
   if (!p) return 0;
-  return ApplyPrimePlot(p->rents[0], nPlot >= 0 && GetPlayHooks().IsPlotPrime(nPlot));
+  return ApplyPrimePlot(p->rents[0], bPrime);
 }
 
 void GetHouseSpriteBox(int nType, int& nWidth, int& nHeight, int& nOffset) {

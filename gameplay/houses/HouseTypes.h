@@ -62,11 +62,13 @@ const char* GetHouseTypePluralName(int nType);
 void InitHouseTypeTexts();
 
 // The type's level-0 value and rent; 120 percent (to a multiple of 100) on a
-// prime plot. nPlot below 0: no plot.
-int GetHouseTypeValue(int nPlot, int nType);
-int GetHouseTypeRent(int nPlot, int nType);
+// prime plot.
+int GetHouseTypeValue(bool bPrime, int nType);
+int GetHouseTypeRent(bool bPrime, int nType);
 // Value or rent scaled for a prime plot.
 int ApplyPrimePlot(int nAmount, bool bPrime);
+// Museum to marina are built only on a prime plot.
+inline bool NeedsPrimePlot(int nType) { return nType >= HOUSE_MUSEUM && nType <= HOUSE_MARINA; }
 
 // The box of a type's sprite: width, height and the vertical offset of its
 // centre from the plot point.

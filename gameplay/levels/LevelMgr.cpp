@@ -6,7 +6,6 @@
 #include <string>
 
 #include "gameplay/core/Amounts.h"
-#include "gameplay/core/PlayHooks.h"
 #include "gameplay/core/SaveBlock.h"
 #include "gameplay/levels/GoalKindNames.h"
 #include "shell/gamemgr/GameMgr.h"
@@ -254,7 +253,7 @@ const char* CLevelMgr::GetCityName(bool bUpperCase) {
     char sKey[32];
     std::snprintf(sKey, sizeof(sKey), "QXS_LEVELMGR_CITY_%i", m_Info.city);
     GetLocalString(sKey, m_sCityName, sizeof(m_sCityName));
-    if (bUpperCase && GetPlayHooks().IsEnglish())
+    if (bUpperCase && GetGameMgr().IsEnglish())
       for (char* p = m_sCityName; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
   }
   return m_sCityName;

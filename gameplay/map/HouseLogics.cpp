@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "gameplay/core/PlayHooks.h"
+#include "gameplay/core/Amounts.h"
 #include "gameplay/effects/ScreenEffects.h"
 #include "gameplay/houses/HouseTypes.h"
 #include "gameplay/levels/LevelMgr.h"
@@ -593,7 +593,7 @@ int HouseAddValueToEarningsLogic(CSprite* p) {
       if (t >= len) {
         SpawnSparkles();
         PlaySoundHouseAddEarningsLand();
-        if (EarningsCount()) GetPlayHooks().AddCareerEarnings(plot->m_House.GetValue());
+        if (EarningsCount()) AddCareerEarnings(plot->m_House.GetValue());
         V(p, kEarnVarPhaseStart) = now;
         State(p) = kEarnFadeOut;
       }

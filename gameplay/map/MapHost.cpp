@@ -1,11 +1,13 @@
 #include "gameplay/map/MapHost.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/map/HouseLogics.h"
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/map/MapPicture.h"
+#include "gameplay/map/MapUpcalls.h"
 #include "gameplay/people/Person.h"
 #include "shell/cues/SoundCues.h"
 #include "shell/gamemgr/GameMgr.h"
@@ -138,6 +140,12 @@ bool CMapHost::IsMayorOnScreen() const { return GetMayor().m_bVisible; }
 
 int CMapHost::GetLevelTime() const { return static_cast<int>(GetGameTime()); }
 
+int GetLevelTimeLeftMs() {
+  const long long nLeft =
+      static_cast<long long>(GetLevelMgr().GetInfo().LevelTimeSecs) * 1000 - GetMapHost().GetLevelTime();
+  return nLeft > 0 ? static_cast<int>(std::min<long long>(nLeft, 0x7fffffff)) : 0;
+}
+
 namespace {
 CMapHost g_defaultHost;
 CMapHost* g_pHost = &g_defaultHost;
@@ -146,3 +154,11 @@ CMapHost* g_pHost = &g_defaultHost;
 CMapHost& GetMapHost() { return *g_pHost; }
 
 void SetMapHost(CMapHost* pHost) { g_pHost = pHost ? pHost : &g_defaultHost; }
+
+namespace {
+CMapUpcalls g_noUpcalls;
+CMapUpcalls* g_pUpcalls = &g_noUpcalls;
+}  // namespace
+
+CMapUpcalls& GetMapUpcalls() { return *g_pUpcalls; }
+void SetMapUpcalls(CMapUpcalls* pUpcalls) { g_pUpcalls = pUpcalls ? pUpcalls : &g_noUpcalls; }

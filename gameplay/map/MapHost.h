@@ -87,5 +87,8 @@ class CMapHost {
 };
 
 CMapHost& GetMapHost();
+// Milliseconds of the level's time still left (the level's time less what
+// the host says has run).
+int GetLevelTimeLeftMs();
 // Null restores the default.
 void SetMapHost(CMapHost* pHost);

@@ -4,11 +4,13 @@
 #include <cstring>
 #include <string>
 
+#include "gameplay/core/Amounts.h"
 #include "gameplay/core/SaveBlock.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/map/MapHost.h"
 #include "gameplay/map/MapUpcalls.h"
 #include "gameplay/resources/PlayerResources.h"
+#include "shell/cues/SoundCues.h"
 #include "shell/gamemgr/CommandIds.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gameutil/GameUtil.h"
@@ -136,7 +138,7 @@ bool CMapMgr::ReadPlots(const char* sName) {
     p.m_nIndex = m_nPlots;
     p.m_nX = x;
     p.m_nY = y;
-    p.m_nPrime = info.GetInt(sSection, "Prime", 0);
+    p.SetPrime(info.GetInt(sSection, "Prime", 0));
     p.m_House.Set(p.m_nIndex, HOUSE_LOT, 0);
     for (int k = 1; k <= kMaxPathPoints; ++k) {
       std::snprintf(sKey, sizeof(sKey), "xPath%i", k);
@@ -296,7 +298,7 @@ void CMapMgr::SelectPlot(CMapPlot* pPlot) {
     pPlot->FadeJobSound(100, 500);
   }
   m_nSelected = pPlot->m_nIndex;
-  GetPlayHooks().PlaySound("GAME_HOUSE_PLOTSELECTED");
+  PlayNamedSound("GAME_HOUSE_PLOTSELECTED");
   if (pPlot->m_nState == PLOT_MAIL) {
     pPlot->SetState(PLOT_NORMAL);
     GetMapHost().PostCommand(kCmdOpenPlotMail, 0);
@@ -575,15 +577,32 @@ const BYTE* CMapMgr::Load(const BYTE* p, const BYTE* pEnd) {
   return in.Finish();
 }
 
-// --- hooks ---
+// --- resources ---
 
-bool CMapPlayHooks::IsPlotPrime(int nPlot) const {
-  const CMapPlot* p = GetMapMgr().GetPlot(nPlot);
-  return p && p->IsPrime();
+namespace {
+class CMapResourcePlots : public CResourcePlots {
+ public:
+  int GetBusyWorkers() const override { return GetMapMgr().GetBusyWorkers(1); }
+  bool PlayerHasWorkingType(int nType) const override { return GetMapMgr().PlayerHasWorkingType(nType); }
+};
+}  // namespace
+
+const CResourcePlots& GetMapResourcePlots() {
+  static const CMapResourcePlots s_plots;
+  return s_plots;
 }
-bool CMapPlayHooks::IsPlotSelected(int nPlot) const { return nPlot >= 0 && GetMapMgr().GetSelectedIndex() == nPlot; }
-int CMapPlayHooks::GetBusyWorkers(int nOwner) const { return GetMapMgr().GetBusyWorkers(nOwner); }
-bool CMapPlayHooks::PlayerHasWorkingType(int nType) const { return GetMapMgr().PlayerHasWorkingType(nType); }
-int CMapPlayHooks::GetTotalRent() const { return GetMapMgr().GetTotalRent(); }
-void CMapPlayHooks::ShowCollectRent() { GetMapMgr().ShowRentCollected(); }
-void CMapPlayHooks::RaiseEventCountdowns(int nMs) { GetMapUpcalls().DelayMarketEvents(nMs); }
+
+void CMapMgr::TickResources() {
+  CPlayerResources& r = GetPlayerResources();
+  const bool bRent = r.AdvanceTimers();
+  if (bRent) {
+    const int nAmount = GetTotalRent();
+    r.AddMoney(nAmount);
+    const CLevelMgr& lm = GetLevelMgr();
+    if (lm.GetMode() == 0 && lm.GetLevel() >= 4 && nAmount > 0) AddCareerEarnings(nAmount);
+    ShowRentCollected();
+    GetMapUpcalls().DelayMarketEvents(3000);
+    r.RentPaid();
+  }
+  r.FinishPurchases(bRent);
+}

@@ -5,12 +5,12 @@
 
 #include <cstdint>
 
-#include "gameplay/core/PlayHooks.h"
 #include "gameplay/map/MapPlot.h"
 #include "platform/core/wintypes.h"
 
 class CQorInfo;
 class CRezFileSource;
+class CResourcePlots;
 
 constexpr int kMaxPlots = 24;
 
@@ -48,6 +48,9 @@ class CMapMgr {
   void Reset();
   void Term() { Reset(); }
   void Tick();
+  // One frame of the player's resource timers; a rent period that ran out
+  // pays the rent of the player's houses.
+  void TickResources();
   bool Show(bool bCompose);
 
   CMapPlot* HitTest(int x, int y);
@@ -143,15 +146,6 @@ class CMapMgr {
 
 CMapMgr& GetMapMgr();
 
-// Play hooks that answer the map questions of the house and resource
-// records from the map.
-class CMapPlayHooks : public CPlayHooks {
- public:
-  bool IsPlotPrime(int nPlot) const override;
-  bool IsPlotSelected(int nPlot) const override;
-  int GetBusyWorkers(int nOwner) const override;
-  bool PlayerHasWorkingType(int nType) const override;
-  int GetTotalRent() const override;
-  void ShowCollectRent() override;
-  void RaiseEventCountdowns(int nMs) override;
-};
+// The player's resources' questions answered from the map's plots
+// (installed at start: SetResourcePlots).
+const CResourcePlots& GetMapResourcePlots();

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "gameplay/core/Amounts.h"
-#include "gameplay/core/PlayHooks.h"
+#include "gameplay/core/PlayPorts.h"
 #include "gameplay/core/PlayStats.h"
 #include "gameplay/core/SaveBlock.h"
 #include "gameplay/levels/LevelMgr.h"
@@ -12,6 +12,7 @@
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/map/MapUpcalls.h"
 #include "gameplay/resources/PlayerResources.h"
+#include "shell/cues/SoundCues.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/text/LocalText.h"
 #include "shell/users/UserList.h"
@@ -44,10 +45,18 @@ bool HaveFor(const JobCosts& c) {
 }
 
 void AddEarnings(int nAmount) {
-  if (IsCareerFrom(4)) GetPlayHooks().AddCareerEarnings(nAmount);
+  if (IsCareerFrom(4)) AddCareerEarnings(nAmount);
 }
 
 bool IsSelected(const CMapPlot& p) { return p.m_nIndex >= 0 && GetMapMgr().GetSelectedIndex() == p.m_nIndex; }
+
+// A compound step of the house's damage or taxes: its sound, the plot's
+// animation and, while the plot is selected, the bar.
+void OnCompounded(const CMapPlot& p, const char* sSound) {
+  PlayNamedSound(sSound);
+  GetPlayView().ShowCompound(p.m_nIndex);
+  if (IsSelected(p)) GetPlayView().FlagBarRedraw();
+}
 
 }  // namespace
 
@@ -140,7 +149,7 @@ void CMapPlot::Clear() {
   std::memset(m_aPath, 0, sizeof(m_aPath));
   m_nPathPoints = 0;
   m_bClickLock = false;
-  m_nPrime = 0;
+  SetPrime(0);
 }
 
 int CMapPlot::GetShownType() const { return m_Job.m_nKind == JOB_CONSTRUCT ? m_Job.m_nParameter : m_House.m_nType; }
@@ -167,9 +176,9 @@ void CMapPlot::Tick() {
     SetState(PLOT_NORMAL);
     GetMapUpcalls().DelayMarketEvents(1000);
   } else if (m_nState == PLOT_TAXES && bLate) {
-    m_House.CompoundTaxes(m_nMsInState);
+    if (m_House.CompoundTaxes(m_nMsInState)) OnCompounded(*this, "GAME_HOUSE_TAXESCOMPOUND");
   } else if (m_nState == PLOT_DAMAGED && (IsCareer() ? lm.GetLevel() >= 19 : lm.GetLevel() >= 5)) {
-    m_House.CompoundDamage(m_nMsInState);
+    if (m_House.CompoundDamage(m_nMsInState)) OnCompounded(*this, "GAME_HOUSE_DAMAGECOMPOUND");
   } else if (m_nState == PLOT_MAIL && GetPlayerResources().GetRentTimer().GetRemaining() < 500) {
     SetState(PLOT_NORMAL);
     GetMapUpcalls().DelayMarketEvents(1000);
@@ -259,18 +268,14 @@ bool CMapPlot::StartRepair() {
 }
 
 bool CMapPlot::CanConstruct(int nType) const {
-  if (nType >= HOUSE_MUSEUM && nType <= HOUSE_MARINA && !IsPrime()) return false;
+  if (NeedsPrimePlot(nType) && !IsPrime()) return false;
   return IsValid() && !HasJob() && IsPlayers() && GetCategory() == HOUSECAT_LOT && nType >= 0 &&
          nType <= kMaxHouseType && GetPlayerResources().HasBlueprint(nType) && HaveFor(GetConstructCosts(nType));
 }
 
 bool CMapPlot::StartConstruct(int nType) {
-  if (!IsValid() || HasJob() || !IsPlayers() || GetCategory() != HOUSECAT_LOT || nType < 0 || nType > kMaxHouseType ||
-      !GetPlayerResources().HasBlueprint(nType))
-    return false;
-  JobCosts c = GetConstructCosts(nType);
-  if (!HaveFor(c)) return false;
-  return StartJob(JOB_CONSTRUCT, nType, c, PLOT_CONSTRUCTING);
+  if (!CanConstruct(nType)) return false;
+  return StartJob(JOB_CONSTRUCT, nType, GetConstructCosts(nType), PLOT_CONSTRUCTING);
 }
 
 bool CMapPlot::CanUpgrade() const {
@@ -324,13 +329,13 @@ void CMapPlot::SendTrucks() {
   const int n = m_Job.m_nWorkers;
   const int nSpacing = LerpClamped(1, 10, 400, 200, n);
   for (int i = 0; i < n; ++i) GetMapHost().SendTruck(*this, i, i == 0, 250 + i * nSpacing);
-  GetPlayHooks().PlaySound("GAME_JOBDRIVESTART");
+  PlayNamedSound("GAME_JOBDRIVESTART");
 }
 
 void CMapPlot::StartJobTimer() {
   if (!HasJob() || m_Job.m_bRunning) return;
   m_Job.m_bRunning = true;
-  GetPlayHooks().PlaySound("GAME_HOUSE_JOBSTART");
+  PlayNamedSound("GAME_HOUSE_JOBSTART");
   SetJobSoundVolume(100);
   if (m_Job.m_nKind == JOB_CONSTRUCT) GetMapMgr().RedrawPlot(this);
 }
@@ -352,10 +357,9 @@ void CMapPlot::FinishJob() {
   const int nKind = m_Job.m_nKind;
   if (nKind == JOB_NONE) return;
   CPlayerResources& res = GetPlayerResources();
-  CPlayHooks& hooks = GetPlayHooks();
   CMapHost& host = GetMapHost();
   CUser& user = GetUserList().GetCurrentUser();
-  const bool bTutorialRunning = hooks.IsTutorialRunning();
+  const bool bTutorialRunning = GetPlayClock().IsTutorialRunning();
   bool bRestartInterest = false;
 
   switch (nKind) {
@@ -388,7 +392,7 @@ void CMapPlot::FinishJob() {
       AddConstructionStat(nType);
       const bool bKnownType = nType >= 0 && nType < CUser::kNumHouseTypes;
       int nCount = (!bKnownType || user.m_bHouseConstructed[nType]) ? 7 : (IsTutorialLevel() ? 10 : 20);
-      if (hooks.GetPlaySubState() == 5) nCount = 5;
+      if (GetPlayClock().GetPlaySubState() == 5) nCount = 5;
       host.ShowFireworks(*this, nCount);
       if (IsCareer()) user.m_bHouseConstructed[HOUSE_SURFSHOP] = true;
       if (bKnownType) {
@@ -463,7 +467,7 @@ bool CMapPlot::ListForSale() {
 bool CMapPlot::Unlist() {
   if (!IsValid() || !IsPlayers()) return false;
   SetState(PLOT_NORMAL);
-  GetPlayHooks().PlaySound("GAME_HOUSE_FORSALEUNLIST");
+  PlayNamedSound("GAME_HOUSE_FORSALEUNLIST");
   return true;
 }
 
@@ -504,8 +508,8 @@ bool CMapPlot::PayTaxes() {
   if (nBill <= 0) return true;
   if (!GetPlayerResources().SpendMoney(nBill)) return false;
   SetState(PLOT_NORMAL);
-  GetPlayHooks().FlagBarRedraw();
-  GetPlayHooks().PlaySound("GAME_HOUSE_TAXESPAID");
+  GetPlayView().FlagBarRedraw();
+  PlayNamedSound("GAME_HOUSE_TAXESPAID");
   return true;
 }
 
@@ -520,15 +524,15 @@ bool CMapPlot::BuyPermit() {
   if (!GetPlayerResources().SpendMoney(GetPermitCost(nullptr))) return false;
   m_House.m_bPermitBought = true;
   AddPlayStat(PLAYSTAT_PERMITS);
-  GetPlayHooks().FlagBarRedraw();
-  GetPlayHooks().PlaySound("GAME_HOUSE_BUYPERMIT");
+  GetPlayView().FlagBarRedraw();
+  PlayNamedSound("GAME_HOUSE_BUYPERMIT");
   return true;
 }
 
 int CMapPlot::GetRentIncome() const {
   switch (m_Job.m_nKind) {
     case JOB_UPGRADE: return m_House.GetNextRent();
-    case JOB_CONSTRUCT: return GetHouseTypeRent(m_nIndex, m_Job.m_nParameter);
+    case JOB_CONSTRUCT: return GetHouseTypeRent(IsPrime(), m_Job.m_nParameter);
     case JOB_DEMOLISH: return 0;
     default: return m_House.GetRent();
   }
@@ -572,6 +576,7 @@ const BYTE* CMapPlot::Load(const BYTE* p, const BYTE* pEnd) {
     return nullptr;
   p = in.Finish();
   if (p) p = q.m_House.Load(p, pEnd);
+  q.m_House.SetOnPrimePlot(q.IsPrime());
   if (p) p = q.m_Job.Load(p, pEnd);
   if (p) p = q.m_Sprites.Load(p, pEnd);
   if (!p) return nullptr;

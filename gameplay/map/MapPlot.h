@@ -114,6 +114,12 @@ class CMapPlot {
   bool IsValid() const { return m_nIndex >= 0; }
   bool IsPlayers() const { return m_House.m_nOwner == 1; }
   bool IsPrime() const { return m_nPrime > 0; }
+  // The prime mark (0 none, else the type of the city's house there, 99 a
+  // lot); the house on the plot is told.
+  void SetPrime(int nPrime) {
+    m_nPrime = nPrime;
+    m_House.SetOnPrimePlot(nPrime > 0);
+  }
   int GetCategory() const { return m_House.GetCategory(); }
   bool HasJob() const { return m_Job.m_nKind != JOB_NONE; }
   // The house type shown: the type being built during a construction.

@@ -1,4 +1,4 @@
-#include "gameplay/map/MapUpcalls.h"
+#include "gameplay/market/MapUpcalls.h"
 
 #include "gameplay/goals/GoalMgr.h"
 #include "gameplay/market/MarketEvents.h"
@@ -11,7 +11,7 @@ class CModelMapUpcalls : public CMapUpcalls {
 };
 }  // namespace
 
-CMapUpcalls& GetMapUpcalls() {
+CMapUpcalls& GetModelMapUpcalls() {
   static CModelMapUpcalls s_upcalls;
   return s_upcalls;
 }

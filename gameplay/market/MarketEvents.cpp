@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "gameplay/core/PlayHooks.h"
+#include "gameplay/core/PlayPorts.h"
 #include "gameplay/core/SaveBlock.h"
 #include "gameplay/goals/GoalMgr.h"
 #include "gameplay/levels/LevelMgr.h"
@@ -112,7 +112,7 @@ bool CMarketEvents::GetBuyerName(std::string& sOut, int nBuyer) const {
 }
 
 void CMarketEvents::Tick() {
-  if (GetPlayHooks().GetPlaySubState() != 2) return;
+  if (GetPlayClock().GetPlaySubState() != 2) return;
   if (IsCareer() && GetGoalMgr().AllComplete()) return;
   const CResourceTimer& rent = GetPlayerResources().GetRentTimer();
   // A stopped rent timer has nothing left either.
@@ -150,7 +150,7 @@ CMapPlot* CMarketEvents::FindDamagePlot(int nFallbackMinMs) {
 bool CMarketEvents::DoDamage(CMapPlot* p) {
   if (!p || p->m_House.m_nDamageCategory != DAMAGE_NONE || !p->m_House.Damage()) return false;
   p->SetState(PLOT_DAMAGED);
-  if (IsSelected(p)) GetPlayHooks().FlagBarRedraw();
+  if (IsSelected(p)) GetPlayView().FlagBarRedraw();
   return true;
 }
 
@@ -190,7 +190,7 @@ CMapPlot* CMarketEvents::NextListingCandidate(int nMinMsInState) {
 
 void CMarketEvents::DoListing(CMapPlot* p) {
   p->SetState(PLOT_FORSALE);
-  if (IsSelected(p)) GetPlayHooks().FlagBarRedraw();
+  if (IsSelected(p)) GetPlayView().FlagBarRedraw();
 }
 
 bool CMarketEvents::TickListing() {
@@ -215,7 +215,7 @@ bool CMarketEvents::ForceListing() {
   }
   if (!p) return false;
   p->SetState(PLOT_FORSALE);
-  GetPlayHooks().FlagBarRedraw();
+  GetPlayView().FlagBarRedraw();
   return true;
 }
 
@@ -231,7 +231,7 @@ bool CMarketEvents::DoOffer() {
   p->m_House.m_nOfferBuyer = 0;
   p->SetState(PLOT_OFFER);
   if (IsSelected(p)) {
-    GetPlayHooks().FlagBarRedraw();
+    GetPlayView().FlagBarRedraw();
     GetMapHost().OpenBarMenu(kOfferPage, false);
   }
   return true;
@@ -267,7 +267,7 @@ void CMarketEvents::DoTaxes(CMapPlot* p) {
   p->m_House.m_bTaxed = true;
   p->SetState(PLOT_TAXES);
   if (IsSelected(p)) {
-    GetPlayHooks().FlagBarRedraw();
+    GetPlayView().FlagBarRedraw();
     GetMapHost().OpenBarMenu(kTaxPage, false);
   }
 }

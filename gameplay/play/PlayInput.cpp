@@ -76,9 +76,7 @@ bool CPlayState::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
   CLevelMgr& lm = GetLevelMgr();
   switch (nId) {
     case kCmdAdjustAdd: g.nAdjust += nArg; return true;
-    case kCmdQuitLevel:
-      if (GetPlayDialogs().showQuitDialog) GetPlayDialogs().showQuitDialog(true);
-      return true;
+    case kCmdQuitLevel: GetPlayDialogs().ShowQuitDialog(true); return true;
     case kCmdPlayMenu:
       FrameOnce();
       GetGameStateMgr().PushState(STATE_MENU, 0, 0, 0);
@@ -97,8 +95,8 @@ bool CPlayState::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
     case kCmdHelp:
       if (!IsRunning()) return true;
       FrameOnce();
-      if (GetPlayDialogs().flagHowToPlayFromPlay) GetPlayDialogs().flagHowToPlayFromPlay();
-      if (GetPlayDialogs().showGameplayDialog) GetPlayDialogs().showGameplayDialog(true);
+      GetPlayDialogs().FlagHowToPlayFromPlay();
+      GetPlayDialogs().ShowGameplayDialog(true);
       return true;
     case kCmdDebugToggleB:
       g.bDebugToggleB = !g.bDebugToggleB;
@@ -291,9 +289,7 @@ bool CPlayState::OnMenuAnswer(int32_t nButton) {
       if (HWND w = GetGameMainWindow()) SendMessage(w, WM_COMMAND, MAKEWPARAM(kCmdHelp, 0), 0);
       return true;
     case kCmdMenuOptions: GetGameParts().ShowOptionsDialog(true); return true;
-    case kCmdMenuQuitSave:
-      if (GetPlayDialogs().showQuitDialog) GetPlayDialogs().showQuitDialog(true);
-      return true;
+    case kCmdMenuQuitSave: GetPlayDialogs().ShowQuitDialog(true); return true;
     case kCmdMenuTipsOn:
       User().ClearTips();
       User().m_bDisableTips = false;

@@ -4,12 +4,13 @@
 #include <vector>
 
 #include "gameplay/bar/Bar.h"
-#include "gameplay/core/PlayHooks.h"
 #include "gameplay/core/PlayIds.h"
+#include "gameplay/core/PlayPorts.h"
 #include "gameplay/goals/GoalMgr.h"
 #include "gameplay/goals/Goals.h"
 #include "gameplay/houses/HouseTypes.h"
 #include "gameplay/levels/LevelMgr.h"
+#include "gameplay/map/MapHost.h"
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/play/PlayState.h"
 #include "gameplay/resources/PlayerResources.h"
@@ -60,12 +61,12 @@ void StateLines(const Args&, Lines& lines) {
   const PlayGame& g = GetPlayGame();
   const LevelInfo& info = lm.GetInfo();
   lines.push_back("play 1 " + F("level", lm.GetLevel()) + " " + F("mode", lm.GetMode() ? "casual" : "career") + " " +
-                  F("tutorial", GetPlayHooks().IsTutorialRunning() ? 1 : 0));
-  lines.push_back("time " + F("level", g.nLevelTime) + " " + F("left", GetPlayHooks().GetLevelTimeLeftMs()) + " " +
+                  F("tutorial", GetPlayClock().IsTutorialRunning() ? 1 : 0));
+  lines.push_back("time " + F("level", g.nLevelTime) + " " + F("left", GetLevelTimeLeftMs()) + " " +
                   F("limit", info.LevelTimeSecs) + " " + F("expert", info.LevelExpertTimeSecs));
   const CSignBase* sign = GetSignMgr().GetSign();
   lines.push_back("sign " + F("kind", sign ? sign->GetKind() : 0) + " " + F("busy", GetSignMgr().IsBusy() ? 1 : 0));
-  lines.push_back("bar " + F("page", GetPlayHooks().GetBarPage()));
+  lines.push_back("bar " + F("page", GetBar().GetMenuHost().GetPageType()));
   lines.push_back(F("ended", g.bLevelEnded ? 1 : 0));
 }
 
@@ -163,7 +164,7 @@ void SignLines(const Args&, Lines& lines) {
   const CSignBase* sign = GetSignMgr().GetSign();
   if (!sign) return;
   lines.push_back("sign " + F("kind", sign->GetKind()) + " " + F("busy", GetSignMgr().IsBusy() ? 1 : 0));
-  const CQorGuiMgr* gui = GetPlayHooks().GetGuiList();
+  const CQorGuiMgr* gui = GetPlayView().GetGuiList();
   if (!gui) return;
   Lines all;
   DescribeControls(*gui, all);

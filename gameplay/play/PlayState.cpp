@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "gameplay/bar/Bar.h"
+#include "gameplay/core/PlayPorts.h"
 #include "gameplay/core/PlayStats.h"
+#include "gameplay/core/PlayTrace.h"
 #include "gameplay/effects/ScreenEffects.h"
 #include "gameplay/goals/GoalMgr.h"
 #include "gameplay/levels/LevelMgr.h"
@@ -59,7 +61,8 @@ constexpr int32_t kWorkersCap = 99;
 constexpr DWORD kButtonFlags = QORGUI_HOVERABLE | QORGUI_STICKY_HOVER;
 
 PlayGame g_Game;
-PlayDialogs g_Dialogs;
+CPlayDialogs g_noDialogs;
+CPlayDialogs* g_pDialogs = &g_noDialogs;
 CPlayState* g_pPlay = nullptr;
 CQorGuiMgr g_Controls;
 SubStateObserver g_pfnObserver = nullptr;
@@ -116,11 +119,9 @@ void HideSkipButton() {
   if (CQorGuiControl* c = g_Controls.Find(playid::kButtonSkipTutorial)) c->AddFlags(QORGUI_SPRITE_DISAPPEAR);
 }
 
-// The play hooks the model reads while a level runs.
-class CPlayStateHooks : public CMapPlayHooks {
+// The play screen's view as the model reaches it while a level runs.
+class CPlayStateView : public CPlayView {
  public:
-  int GetPlaySubState() const override { return g_Game.nSubStateCopy; }
-  bool IsTutorialRunning() const override { return TutorialRunning(); }
   int GetBarPage() const override { return GetBar().GetMenuHost().GetPageType(); }
   void FlashBarTab(int nTab) override { GetBar().FlashPurchaseTab(nTab); }
   // The page is built again too, so that its buttons follow the money,
@@ -133,10 +134,6 @@ class CPlayStateHooks : public CMapPlayHooks {
   // The bar's page buttons, the signs' buttons and the tutorial's control
   // arrows live in the play screen's control list.
   CQorGuiMgr* GetGuiList() const override { return g_pPlay ? &g_Controls : nullptr; }
-  bool IsReturnToGlobe() const override { return g_Game.bReturnToGlobe; }
-  int GetBarLastCommand() const override { return GetBar().GetMenuHost().m_nLastCommand; }
-  void ClearBarLastCommand() override { GetBar().GetMenuHost().m_nLastCommand = 0; }
-  void ClearBarForceUpgradeInfo() override { GetBar().SetForceUpgradeInfo(false); }
   void HideSkipTutorialButton() override {
     if (g_pPlay) HideSkipButton();
   }
@@ -147,13 +144,23 @@ class CPlayStateHooks : public CMapPlayHooks {
       c->StartBlink(nTimeMs, nPeriodMs);
   }
 };
-CPlayStateHooks g_Hooks;
+CPlayStateView g_View;
+
+// The play state's clock and sub-state as the model reads them.
+class CPlayStateClock : public CPlayClock {
+ public:
+  int GetPlaySubState() const override { return g_Game.nSubStateCopy; }
+  bool IsTutorialRunning() const override { return TutorialRunning(); }
+  bool IsReturnToGlobe() const override { return g_Game.bReturnToGlobe; }
+};
+CPlayStateClock g_Clock;
 CPlayMapHost g_MapHost;
 
 }  // namespace
 
 PlayGame& GetPlayGame() { return g_Game; }
-PlayDialogs& GetPlayDialogs() { return g_Dialogs; }
+CPlayDialogs& GetPlayDialogs() { return *g_pDialogs; }
+void SetPlayDialogs(CPlayDialogs* pDialogs) { g_pDialogs = pDialogs ? pDialogs : &g_noDialogs; }
 void SetSubStateObserver(SubStateObserver pfn) { g_pfnObserver = pfn; }
 CPlayState* GetPlayState() { return g_pPlay; }
 CQorGuiMgr& CPlayState::GetGuiList() { return g_Controls; }
@@ -193,7 +200,8 @@ bool CPlayState::Init(int nType, int a, int b, int c) {
   g_pPlay = this;
   m_bRegistered = true;
   SetGamePlayState(this);
-  SetPlayHooks(&g_Hooks);
+  SetPlayView(&g_View);
+  SetPlayClock(&g_Clock);
   SetMapHost(&g_MapHost);
   CSaveFile& save = GetSaveFile();
   const bool bContinue = save.IsLoadingSavedGame();
@@ -571,7 +579,7 @@ bool CPlayState::Frame() {
   GetTutorial().Tick();
   GetSignMgr().Update();
   GetAmbientPlayer().Update();
-  GetPlayerResources().Tick();
+  GetMapMgr().TickResources();
   TickPeople();
   g_Controls.Update();
   g_Controls.Draw(false);
@@ -731,7 +739,8 @@ void CPlayState::Term() {
   Reset();
   if (m_bRegistered) {
     SetGamePlayState(nullptr);
-    SetPlayHooks(nullptr);
+    SetPlayView(nullptr);
+    SetPlayClock(nullptr);
     SetMapHost(nullptr);
     g_pPlay = nullptr;
     m_bRegistered = false;
@@ -766,9 +775,9 @@ bool CPlayState::OnResume(int nType) {
       Post(kCmdShowScores, 0);
       break;
     case STATE_QUIT:
-      if (g_Dialogs.getQuitToDesktop && g_Dialogs.getQuitToDesktop()) {
+      if (GetPlayDialogs().GetQuitToDesktop()) {
         if (HWND w = GetGameMainWindow()) PostMessage(w, WM_CLOSE, 0, 0);
-      } else if (g_Dialogs.getQuitCancelled && !g_Dialogs.getQuitCancelled()) {
+      } else if (!GetPlayDialogs().GetQuitCancelled()) {
         Post(kCmdToTitle, 0);
       } else {
         Redraw(true);
@@ -849,28 +858,15 @@ CGameState* MakePlayState() { return new CPlayState(); }
 }  // namespace
 
 namespace {
-bool g_bTrace = false;
 void PrintSubState(int32_t nSub, uint32_t nTime) {
   PlayTrace("sub-state %i at %u ms", static_cast<int>(nSub), static_cast<unsigned>(nTime));
 }
 }  // namespace
 
-bool IsPlayTraceOn() { return g_bTrace; }
-
-void PlayTrace(const char* sFormat, ...) {
-  if (!g_bTrace) return;
-  char s[256];
-  va_list a;
-  va_start(a, sFormat);
-  std::vsnprintf(s, sizeof(s), sFormat, a);
-  va_end(a);
-  std::fprintf(stderr, "PLAY %s\n", s);
-}
-
 void InstallPlayState() {
   RegisterStateMaker(STATE_PLAY, MakePlayState);
   if (const char* s = std::getenv("TESSARINE_PLAY_TRACE"); s && *s == '1') {
-    g_bTrace = true;
+    SetPlayTraceOn(true);
     SetSubStateObserver(PrintSubState);
   }
 }

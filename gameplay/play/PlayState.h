@@ -53,17 +53,21 @@ struct PlayGame {
 };
 PlayGame& GetPlayGame();
 
-// Dialogs of the play screen that live in the screens library; installed
-// by it (empty: the command does nothing).
-struct PlayDialogs {
-  std::function<bool(bool bDim)> showQuitDialog;
-  std::function<bool(bool bDim)> showGameplayDialog;
-  std::function<void()> flagHowToPlayFromPlay;
+// Dialogs of the play screen that live in the screens library, installed by
+// it at start; the defaults show nothing and leave the game as it was.
+class CPlayDialogs {
+ public:
+  virtual ~CPlayDialogs() = default;
+  virtual bool ShowQuitDialog(bool /*bDim*/) { return false; }
+  virtual bool ShowGameplayDialog(bool /*bDim*/) { return false; }
+  virtual void FlagHowToPlayFromPlay() {}
   // What the QUIT dialog left: quit the program / stay in the game.
-  std::function<bool()> getQuitToDesktop;
-  std::function<bool()> getQuitCancelled;
+  virtual bool GetQuitToDesktop() { return false; }
+  virtual bool GetQuitCancelled() { return true; }
 };
-PlayDialogs& GetPlayDialogs();
+CPlayDialogs& GetPlayDialogs();
+// Null restores the default.
+void SetPlayDialogs(CPlayDialogs* pDialogs);
 
 // Observes sub-state changes (the headless trace).
 using SubStateObserver = void (*)(int32_t nSubState, uint32_t nGameTime);

@@ -3,13 +3,17 @@
 #include <climits>
 
 #include "gameplay/core/Amounts.h"
-#include "gameplay/core/PlayHooks.h"
+#include "gameplay/core/PlayPorts.h"
 #include "gameplay/core/PlayStats.h"
 #include "gameplay/core/SaveBlock.h"
 #include "gameplay/levels/LevelMgr.h"
+#include "shell/cues/SoundCues.h"
 #include "shell/gameutil/GameUtil.h"
 
 namespace {
+
+const CResourcePlots g_noPlots;
+const CResourcePlots* g_pPlots = &g_noPlots;
 
 const ResourcePrice kWorkers[kWorkerPackages] = {{50000, 1, 5}, {90000, 2, 7}, {120000, 3, 10}};
 const ResourcePrice kMaterials[kMaterialsPackages] = {{10000, 100, 4},  {22500, 250, 5},   {40000, 500, 6},
@@ -29,7 +33,7 @@ bool DiscountedCosts(const ResourcePrice* p, int nDiscountType, int& nCost, int&
   nCost = p->cost;
   nAmount = p->amount;
   nSeconds = p->seconds;
-  if (GetPlayHooks().PlayerHasWorkingType(nDiscountType)) {
+  if (GetResourcePlots().PlayerHasWorkingType(nDiscountType)) {
     nCost /= 2;
     nSeconds = ScalePercent(nSeconds, 50, 0);
   }
@@ -43,6 +47,9 @@ void AdvanceTimer(CResourceTimer& t, int nTimes) {
 }
 
 }  // namespace
+
+const CResourcePlots& GetResourcePlots() { return *g_pPlots; }
+void SetResourcePlots(const CResourcePlots* pPlots) { g_pPlots = pPlots ? pPlots : &g_noPlots; }
 
 double CResourceTimer::GetPercentDone() const {
   if (elapsed >= duration) return 100.0;
@@ -79,7 +86,7 @@ void CPlayerResources::Reset() {
 }
 
 int32_t CPlayerResources::GetFreeWorkers() const {
-  int n = m_nWorkers - GetPlayHooks().GetBusyWorkers(1);
+  int n = m_nWorkers - GetResourcePlots().GetBusyWorkers();
   if (n < 0) n = 0;
   return n > m_nWorkers ? m_nWorkers : n;
 }
@@ -175,7 +182,7 @@ bool CPlayerResources::BuyBlueprint(int nType) {
 }
 
 bool CPlayerResources::IsTutorialRunning() const {
-  return GetLevelMgr().IsTutorialLevel() && GetPlayHooks().IsTutorialRunning();
+  return GetLevelMgr().IsTutorialLevel() && GetPlayClock().IsTutorialRunning();
 }
 
 void CPlayerResources::StartRentTimer() {
@@ -187,37 +194,34 @@ void CPlayerResources::StartRentTimer() {
 }
 
 void CPlayerResources::AnnounceDone(int nTab, const int* pPages, int nPages) {
-  CPlayHooks& h = GetPlayHooks();
-  int nPage = h.GetBarPage();
+  CPlayView& v = GetPlayView();
+  int nPage = v.GetBarPage();
   bool bShown = false;
   for (int i = 0; i < nPages; ++i) bShown = bShown || pPages[i] == nPage;
-  if (!bShown) h.FlashBarTab(nTab);
-  h.PlaySound("GAME_BAR_RESGETDONE");
+  if (!bShown) v.FlashBarTab(nTab);
+  PlayNamedSound("GAME_BAR_RESGETDONE");
 }
 
-void CPlayerResources::Tick() {
-  CPlayHooks& h = GetPlayHooks();
-  const bool bRunning = h.GetPlaySubState() == 2;
+bool CPlayerResources::AdvanceTimers() {
+  const CPlayClock& c = GetPlayClock();
+  const bool bRunning = c.GetPlaySubState() == 2;
   if (bRunning && !m_Rent.active && !IsTutorialRunning()) StartRentTimer();
 
   if (bRunning) {
-    int nTimes = h.IsDebugSpeedUp() ? 8 : 1;
+    int nTimes = c.IsDebugSpeedUp() ? 8 : 1;
     for (CResourceTimer* t : {&m_Rent, &m_Hire, &m_Delivery, &m_Draft}) AdvanceTimer(*t, nTimes);
   }
+  return m_Rent.IsDone();
+}
 
-  bool bAnyDone = false;
-  if (m_Rent.IsDone()) {
-    bAnyDone = true;
-    int nAmount = h.GetTotalRent();
-    AddMoney(nAmount);
-    const CLevelMgr& lm = GetLevelMgr();
-    if (lm.GetMode() == 0 && lm.GetLevel() >= 4 && nAmount > 0) h.AddCareerEarnings(nAmount);
-    h.ShowCollectRent();
-    h.RaiseEventCountdowns(3000);
-    m_Rent.Clear();
-    AddPlayStat(PLAYSTAT_RENTS);
-    StartRentTimer();
-  }
+void CPlayerResources::RentPaid() {
+  m_Rent.Clear();
+  AddPlayStat(PLAYSTAT_RENTS);
+  StartRentTimer();
+}
+
+void CPlayerResources::FinishPurchases(bool bChanged) {
+  bool bAnyDone = bChanged;
   if (m_Hire.IsDone()) {
     bAnyDone = true;
     AddWorkers(m_Hire.value);
@@ -239,7 +243,7 @@ void CPlayerResources::Tick() {
     AnnounceDone(4, kPages, 3);
     m_Draft.Clear();
   }
-  if (bAnyDone) h.FlagBarRedraw();
+  if (bAnyDone) GetPlayView().FlagBarRedraw();
 }
 
 BYTE* CPlayerResources::Save(BYTE* p, BYTE* pEnd) const {

@@ -26,6 +26,21 @@ struct ResourcePrice {
   int32_t seconds;
 };
 
+// What the resources read of the plots: the workers busy on the player's
+// jobs, and whether the player has a working house of a type (a working
+// workshop halves hires, a sawmill materials). The map installs its own at
+// start; the default: no plots.
+class CResourcePlots {
+ public:
+  virtual ~CResourcePlots() = default;
+  virtual int GetBusyWorkers() const { return 0; }
+  virtual bool PlayerHasWorkingType(int /*nType*/) const { return false; }
+};
+
+const CResourcePlots& GetResourcePlots();
+// Null restores the default.
+void SetResourcePlots(const CResourcePlots* pPlots);
+
 constexpr int kWorkerPackages = 3;
 constexpr int kMaterialsPackages = 6;
 
@@ -69,7 +84,15 @@ class CPlayerResources {
   bool BuyBlueprint(int nType);
   void StartRentTimer();
 
-  void Tick();
+  // One frame of the timers while the level runs (the rent timer started
+  // when due). True when the rent timer has run out: the map pays the rent
+  // (CMapMgr::TickResources) and calls RentPaid.
+  bool AdvanceTimers();
+  // The rent period ended: counted, and the next one starts.
+  void RentPaid();
+  // Hands out the purchases whose timers ran out; the bar is drawn again when
+  // one did or bChanged.
+  void FinishPurchases(bool bChanged);
 
   const CResourceTimer& GetRentTimer() const { return m_Rent; }
   const CResourceTimer& GetHireTimer() const { return m_Hire; }

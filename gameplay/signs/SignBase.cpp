@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gameplay/core/PlayHooks.h"
+#include "gameplay/core/PlayPorts.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/map/MapHost.h"
 #include "gameplay/people/Person.h"
@@ -138,7 +138,7 @@ bool CSignBase::OnScreenChange() { return Compose(); }
 void CSignBase::PlayAppearSound() { PlayNamedSound("GAME_SIGNFALLSTART"); }
 
 bool CSignBase::AddButton(int nCommand, int x, int y, const char* sSet) {
-  CQorGuiMgr* gui = GetPlayHooks().GetGuiList();
+  CQorGuiMgr* gui = GetPlayView().GetGuiList();
   if (!gui) return false;
   auto* b = new CQorGuiSpriteButton();
   if (!b->InitSpriteWithLogic(nCommand, x, y, kSignButtonZ, nCommand, GetGameEngine(), sSet, "SignButtonLogic",
@@ -181,7 +181,7 @@ void CSignFail::PlayAppearSound() { PlayNamedSound("GAME_LEVELFAIL"); }
 
 bool CSignPass::CreateButtons() {
   const int y = kSignRestY + kSignButtonDy;
-  if (!GetPlayHooks().IsReturnToGlobe() || GetLevelMgr().IsLastLevelOfCity())
+  if (!GetPlayClock().IsReturnToGlobe() || GetLevelMgr().IsLastLevelOfCity())
     return AddButton(kCmdSignPassContinue, 512, y, "GAME_BUTTONS_CONTINUE");
   const bool a = AddButton(kCmdSignPassContinue, 412, y, "GAME_BUTTONS_CONTINUE");
   const bool b = AddButton(kCmdSignPassGlobe, 612, y, "GAME_BUTTONS_GLOBE");
@@ -211,7 +211,7 @@ bool CSignPass::Compose() {
   if (GetDebugSwitch()) {
     char sElapsed[32], sLeft[32], sText[300];
     FormatTimeMs(sElapsed, static_cast<uint32_t>(nElapsed));
-    FormatTimeMs(sLeft, static_cast<uint32_t>(std::max(0, GetPlayHooks().GetLevelTimeLeftMs())));
+    FormatTimeMs(sLeft, static_cast<uint32_t>(std::max(0, GetLevelTimeLeftMs())));
     if (GetLocalString("QXS_COMPLETION_TIME_REMAINING_FORMAT", sText, 2, nullptr) == 0)
       std::snprintf(sText, sizeof sText, "completion time: %s (remaining: %s)", sElapsed, sLeft);
     else
@@ -264,7 +264,7 @@ bool MakePassTimeSentence(uint32_t nElapsedMs, char* sOut, size_t nSize) {
   FormatLocalString(sPart, s == 1 ? "QXS_SECOND" : "QXS_SECONDS", s);
   std::strncat(sTime, sPart, sizeof sTime - std::strlen(sTime) - 1);
   FormatLocalStringN(sOut, nSize, "QXS_ENDLESS_LEVEL_TIME", static_cast<const char*>(sTime));
-  if (GetPlayHooks().IsEnglish())
+  if (GetGameMgr().IsEnglish())
     for (char* p = sOut; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
   const size_t nLen = std::strlen(sOut);
   if (nLen + 1 < nSize) {

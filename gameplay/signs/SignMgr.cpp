@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "gameplay/bar/Bar.h"
-#include "gameplay/core/PlayHooks.h"
+#include "gameplay/core/PlayPorts.h"
 #include "gameplay/effects/ScreenEffects.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/people/Person.h"
@@ -335,7 +335,7 @@ int SignButtonLogic(CSprite* p) {
   if (BoardGone(board) || !control) {
     p->m_Logic.m_aUser[0] = 0;
     if (control)
-      if (CQorGuiMgr* gui = GetPlayHooks().GetGuiList()) gui->Remove(control);
+      if (CQorGuiMgr* gui = GetPlayView().GetGuiList()) gui->Remove(control);
     Delete(p);
     return 1;
   }

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "gameplay/bar/Bar.h"
-#include "gameplay/core/PlayHooks.h"
+#include "gameplay/core/PlayPorts.h"
 #include "gameplay/core/PlayStats.h"
 #include "gameplay/core/SaveBlock.h"
 #include "gameplay/effects/ScreenEffects.h"
@@ -239,7 +239,7 @@ bool CTutorial::ArrowAtTab(int nTab, int nDir, bool bSticky, int nDelayMs) {
 }
 
 bool CTutorial::ArrowAtControl(int nCommand, int nDir, bool bSticky, int nDelayMs) {
-  CQorGuiMgr* gui = GetPlayHooks().GetGuiList();
+  CQorGuiMgr* gui = GetPlayView().GetGuiList();
   if (!gui) return false;
   CQorGuiControl* found = gui->Find(nCommand);
   for (CQorGuiControl* c = gui->GetFirst(); c && !found; c = gui->GetNext())
@@ -266,7 +266,7 @@ void CTutorial::RemoveArrows() { RemoveSpritesById(kTutArrowId, true); }
 // ---- The frame ----
 
 void CTutorial::Tick() {
-  if (GetPlayHooks().GetPlaySubState() != 2) return;
+  if (GetPlayClock().GetPlaySubState() != 2) return;
   m_nPicked = -1;
   if (TickEveryLevelHints()) return;
   if (W().GetMode() == 1) {

@@ -4,7 +4,7 @@
 
 #include "gameplay/bar/Bar.h"
 #include "gameplay/bar/BarTutorialLocks.h"
-#include "gameplay/core/PlayHooks.h"
+#include "gameplay/core/PlayPorts.h"
 #include "gameplay/core/PlayStats.h"
 #include "gameplay/goals/GoalMgr.h"
 #include "gameplay/levels/LevelMgr.h"
@@ -110,7 +110,7 @@ bool CTutorialWorld::ArrowAtControl(int nCommand, int nDir, bool bSticky, int nD
 }
 void CTutorialWorld::HideArrows() { GetTutorial().HideArrows(); }
 
-int CTutorialWorld::GetBarPage() const { return GetPlayHooks().GetBarPage(); }
+int CTutorialWorld::GetBarPage() const { return GetBar().GetMenuHost().GetPageType(); }
 int CTutorialWorld::GetCurrentTab() const { return GetBar().GetCurrentTabIndex(); }
 // The open page's control under the mouse. Not the GUI list's hovered
 // control: the steps that wait for a hover hold their control first (it
@@ -119,9 +119,9 @@ int CTutorialWorld::GetHoveredButton() const {
   const CBarMenuBase* page = GetBar().GetMenuHost().GetPage();
   return page ? page->GetHoverId() : 0;
 }
-int CTutorialWorld::GetLastBarCommand() const { return GetPlayHooks().GetBarLastCommand(); }
-void CTutorialWorld::ClearLastBarCommand() { GetPlayHooks().ClearBarLastCommand(); }
-void CTutorialWorld::ClearForceUpgradeInfo() { GetPlayHooks().ClearBarForceUpgradeInfo(); }
+int CTutorialWorld::GetLastBarCommand() const { return GetBar().GetMenuHost().m_nLastCommand; }
+void CTutorialWorld::ClearLastBarCommand() { GetBar().GetMenuHost().m_nLastCommand = 0; }
+void CTutorialWorld::ClearForceUpgradeInfo() { GetBar().SetForceUpgradeInfo(false); }
 
 void CTutorialWorld::BarOp(int nOp) {
   CBar& bar = GetBar();
@@ -181,7 +181,7 @@ bool CTutorialWorld::HasGoalKind(int nKind) const { return GetGoalMgr().HasKind(
 bool CTutorialWorld::AllGoalsCompleteExceptRent() const { return GetGoalMgr().AllCompleteExceptRent(); }
 
 int CTutorialWorld::GetLevelTimeMs() const { return GetMapHost().GetLevelTime(); }
-int CTutorialWorld::GetLevelTimeLeftMs() const { return GetPlayHooks().GetLevelTimeLeftMs(); }
+int CTutorialWorld::GetLevelTimeLeftMs() const { return ::GetLevelTimeLeftMs(); }
 int CTutorialWorld::GetLevelTimeSecs() const { return GetLevelMgr().GetInfo().LevelTimeSecs; }
 int CTutorialWorld::GetFrameDelta() const { return static_cast<int>(::GetFrameDelta()); }
 
@@ -197,8 +197,8 @@ long long CTutorialWorld::GetCareerEarnings() const { return GetUserList().GetCu
 int CTutorialWorld::GetHighestOpenLevel() const { return GetUserList().GetCurrentUser().GetHighestOpenLevel(); }
 
 int CTutorialWorld::GetMode() const { return GetLevelMgr().GetMode(); }
-bool CTutorialWorld::HasPlayGui() const { return GetPlayHooks().GetGuiList() != nullptr; }
+bool CTutorialWorld::HasPlayGui() const { return GetPlayView().GetGuiList() != nullptr; }
 void CTutorialWorld::SetSkipButtonFades(int nWaitMs, int nInMs, int nOutMs) {
-  GetPlayHooks().SetSkipTutorialButtonFades(nWaitMs, nInMs, nOutMs);
+  GetPlayView().SetSkipTutorialButtonFades(nWaitMs, nInMs, nOutMs);
 }
-void CTutorialWorld::HideSkipButton() { GetPlayHooks().HideSkipTutorialButton(); }
+void CTutorialWorld::HideSkipButton() { GetPlayView().HideSkipTutorialButton(); }

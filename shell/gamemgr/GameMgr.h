@@ -137,6 +137,8 @@ class CGameMgr : public CGameMgrBase {
   const std::string& GetProgramFolder() const { return m_sProgramFolder; }
   const std::string& GetLanguage() const { return m_sLanguage; }
   bool IsEnglish() const { return m_bIsEnglish; }
+  // Tests set the language's capitals rule without a language file.
+  void SetEnglish(bool bEnglish) { m_bIsEnglish = bEnglish; }
   const std::string& GetRegion() const { return m_sRegion; }
   const std::string& GetHighScoreServer() const { return m_sHighScoreServer; }
   const std::string& GetImageGridServer() const { return m_sImageGridServer; }

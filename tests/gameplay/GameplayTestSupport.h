@@ -1,5 +1,7 @@
-// Play hooks whose answers the tests set (and, through MemoryRez.h, archive
-// files served from memory).
+// Stand-ins for the doors the model reaches up through (the play view, the
+// play clock, the plots the resources read and the map's upcalls), whose
+// answers the tests set (and, through MemoryRez.h, archive files served
+// from memory).
 #pragma once
 
 #include <cstring>
@@ -10,49 +12,53 @@
 #include <string>
 #include <vector>
 
-#include "gameplay/core/PlayHooks.h"
+#include "gameplay/core/PlayPorts.h"
+#include "gameplay/map/MapUpcalls.h"
+#include "gameplay/resources/PlayerResources.h"
+#include "shell/gamemgr/GameMgr.h"
 #include "tests/support/MemoryRez.h"
 
-class CTestHooks : public CPlayHooks {
+class CTestHooks : public CPlayView, public CPlayClock, public CResourcePlots, public CMapUpcalls {
  public:
-  CTestHooks() { SetPlayHooks(this); }
-  ~CTestHooks() override { SetPlayHooks(nullptr); }
+  CTestHooks() {
+    SetPlayView(this);
+    SetPlayClock(this);
+    SetResourcePlots(this);
+    SetMapUpcalls(this);
+  }
+  ~CTestHooks() override {
+    SetPlayView(nullptr);
+    SetPlayClock(nullptr);
+    SetResourcePlots(nullptr);
+    SetMapUpcalls(nullptr);
+    GetGameMgr().SetEnglish(true);
+  }
+  // The game's language: English or not (several texts in capitals).
+  void SetEnglish(bool b) { GetGameMgr().SetEnglish(b); }
 
   int GetPlaySubState() const override { return nSubState; }
   bool IsDebugSpeedUp() const override { return bSpeedUp; }
   bool IsTutorialRunning() const override { return bTutorial; }
-  bool IsEnglish() const override { return bEnglish; }
-  bool IsPlotPrime(int nPlot) const override { return nPlot == nPrimePlot; }
-  bool IsPlotSelected(int nPlot) const override { return nPlot == nSelectedPlot; }
-  int GetBusyWorkers(int) const override { return nBusyWorkers; }
+  int GetBusyWorkers() const override { return nBusyWorkers; }
   bool PlayerHasWorkingType(int nType) const override {
     for (int n : workingTypes)
       if (n == nType) return true;
     return false;
   }
-  int GetTotalRent() const override { return nTotalRent; }
-  void ShowCollectRent() override { ++nCollectRent; }
+  void DelayMarketEvents(int nMs) override { nRaisedTo = nMs; }
   void ShowCompound(int nPlot) override { compounds.push_back(nPlot); }
-  void RaiseEventCountdowns(int nMs) override { nRaisedTo = nMs; }
   int GetBarPage() const override { return nBarPage; }
   void FlashBarTab(int nTab) override { flashedTabs.push_back(nTab); }
   void FlagBarRedraw() override { ++nBarRedraws; }
-  void PlaySound(const char* sName) override { sounds.push_back(sName); }
 
   int nSubState = 2;
   bool bSpeedUp = false;
   bool bTutorial = false;
-  bool bEnglish = true;
-  int nPrimePlot = -1;
-  int nSelectedPlot = -1;
   int nBusyWorkers = 0;
   std::vector<int> workingTypes;
-  int nTotalRent = 0;
-  int nCollectRent = 0;
   std::vector<int> compounds;
   int nRaisedTo = 0;
   int nBarPage = 0;
   std::vector<int> flashedTabs;
   int nBarRedraws = 0;
-  std::vector<std::string> sounds;
 };

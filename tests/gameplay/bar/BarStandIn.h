@@ -4,13 +4,16 @@
 // commands to the bar and runs the bar each frame, as the play screen does.
 #pragma once
 
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "gameplay/GameplayInstall.h"
 #include "gameplay/bar/Bar.h"
 #include "gameplay/bar/BarPages.h"
+#include "gameplay/core/PlayPorts.h"
 #include "gameplay/effects/ScreenEffects.h"
 #include "gameplay/goals/GoalMgr.h"
 #include "gameplay/goals/GoalMiniBar.h"
@@ -18,6 +21,8 @@
 #include "gameplay/map/HouseLogics.h"
 #include "gameplay/map/MapHost.h"
 #include "gameplay/map/MapMgr.h"
+#include "gameplay/people/Person.h"
+#include "gameplay/people/Talks.h"
 #include "gameplay/resources/PlayerResources.h"
 #include "shell/logics/GenericLogics.h"
 #include "shell/text/LocalText.h"
@@ -25,34 +30,43 @@
 #include "zuv32/libs/QorGui/QorGuiImage.h"
 #include "zuv32/libs/Sprites/Sprite.h"
 
-class CBarStandInHooks : public CMapPlayHooks {
+// The play view and clock as the play screen gives them.
+class CBarStandInHooks : public CPlayView, public CPlayClock {
  public:
   int GetPlaySubState() const override { return nSubState; }
   bool IsTutorialRunning() const override { return bTutorial; }
-  bool IsEnglish() const override { return true; }
   CQorGuiMgr* GetGuiList() const override { return pGui; }
-  int GetLevelTimeLeftMs() const override { return nRemaining; }
   int GetBarPage() const override { return GetBar().GetMenuHost().GetPageType(); }
   void FlashBarTab(int n) override { GetBar().FlashPurchaseTab(n); }
   void FlagBarRedraw() override { GetBar().GetMenuHost().RequestRebuild(); }
-  bool WorkerSay(const char* s) override {
-    said.push_back(s ? s : "");
-    return bWorkerTalks;
-  }
-  void PlaySound(const char* s) override {
-    sounds.push_back(s ? s : "");
-    CPlayHooks::PlaySound(s);
-  }
   int nSubState = 2;
   bool bTutorial = false;
-  bool bWorkerTalks = true;
   CQorGuiMgr* pGui = nullptr;
-  int nRemaining = 0;
-  std::vector<std::string> said, sounds;
 };
+
+// The worker's talks asked for by name, kept by a talk finder in front of
+// the library's; he says none of them, so that he is never busy with one
+// (the mayor's go to the library).
+inline std::vector<std::string>& WorkerLinesAsked() {
+  static std::vector<std::string> s;
+  return s;
+}
+inline CTalk* StandInFindTalk(const char* sName) {
+  if (sName && std::strncmp(sName, "Worker_", 7) == 0) {
+    WorkerLinesAsked().push_back(sName);
+    return nullptr;
+  }
+  return GetTalkLibrary().FindTalk(sName);
+}
 
 class CBarStandInMapHost : public CMapHost {
  public:
+  // The level's time left, when a test sets it; the game clock otherwise.
+  int GetLevelTime() const override {
+    if (!nRemaining) return CMapHost::GetLevelTime();
+    return GetLevelMgr().GetInfo().LevelTimeSecs * 1000 - *nRemaining;
+  }
+  std::optional<int> nRemaining;
   void OpenBarMenu(int nPage, bool bPosted) override { GetBar().OpenMenu(nPage, bPosted); }
   void RequestBarRebuild() override { GetBar().GetMenuHost().RequestRebuild(); }
   void RedrawBar() override { GetBar().Redraw(); }
@@ -130,7 +144,7 @@ class CBarStandInState : public CGameState {
   }
   bool Frame() override {
     GetMapMgr().Tick();
-    GetPlayerResources().Tick();
+    GetMapMgr().TickResources();
     GetBar().Update();
     StandInGui().Update();
     StandInGui().Draw(false);
@@ -169,7 +183,11 @@ class BarFixture : public GameFixture {
     GameFixture::SetUp();
     InstallGameplayHooks();
     hooks.pGui = &StandInGui();
-    SetPlayHooks(&hooks);
+    SetPlayView(&hooks);
+    SetPlayClock(&hooks);
+    WorkerLinesAsked().clear();
+    CPerson::SetTalkFinder(StandInFindTalk);
+    GetWorker().SetKind(PERSON_WORKER, false);
     SetMapHost(&mapHost);
     SetBarSounds(&sounds);
   }
@@ -178,7 +196,10 @@ class BarFixture : public GameFixture {
     GetBar().Term();
     SetBarSounds(nullptr);
     SetMapHost(nullptr);
-    SetPlayHooks(nullptr);
+    CPerson::SetTalkFinder(nullptr);
+    GetWorker() = CPerson();
+    SetPlayView(nullptr);
+    SetPlayClock(nullptr);
     GameFixture::TearDown();
   }
   // The game on the stand-in play screen of a level.

@@ -138,12 +138,10 @@ TEST_F(BarTest, HeaderTable) {
   EXPECT_EQ(GetBar().GetCurrentTabIndex(), 1);
   EXPECT_EQ(HeaderFrame(1), 4);
   for (int n = 2; n <= 4; ++n) EXPECT_EQ(HeaderFrame(n), 2) << n;
-  // Hovering a header: frame 3 and the slide sound once; a click posts its command.
-  hooks.sounds.clear();
+  // Hovering a header: frame 3; a click posts its command.
   Move(245, 612);
   Run(100);
   EXPECT_EQ(HeaderFrame(2), 3);
-  EXPECT_EQ(std::count(hooks.sounds.begin(), hooks.sounds.end(), "GAME_BAR_TABSLIDEUP"), 1);
   for (int n = 1; n <= 4; ++n) {
     if (n == 1) continue;
     qwin::InjectMouseMove(tabs[n].x, 612);
@@ -226,12 +224,12 @@ TEST_F(BarTest, DeadlineMeterSprites) {
   ASSERT_NE(Sprite(kDeadlineBarId), nullptr);
   ASSERT_NE(Sprite(kDeadlineStarId), nullptr);
   const int nScale = GetDeadlineScaleMs(GetLevelMgr().GetInfo().LevelTimeSecs);
-  hooks.nRemaining = 0;
+  mapHost.nRemaining = 0;
   Run(50);
   EXPECT_TRUE(Sprite(kDeadlineBarId)->IsHidden());
   const struct { int percent, frame; } cases[] = {{25, 2}, {24, 4}, {9, 5}, {100, 2}};
   for (const auto& c : cases) {
-    hooks.nRemaining = static_cast<int>(static_cast<long long>(nScale) * c.percent / 100);
+    mapHost.nRemaining = static_cast<int>(static_cast<long long>(nScale) * c.percent / 100);
     Run(50);
     EXPECT_FALSE(Sprite(kDeadlineBarId)->IsHidden());
     EXPECT_EQ(FrameOf(Sprite(kDeadlineBarId), "GAME_BAR_OPP_METER"), c.frame) << c.percent;
@@ -451,9 +449,9 @@ TEST_F(BarTest, StatusLinesAndDisabledPresses) {
   Move(ControlAt(3028).x, kBarButtonY);
   EXPECT_EQ(Status(), Local("QXS_HOUSE_25")) << "nothing to repair";
   // Clicking the disabled REPAIR of an undamaged house.
-  hooks.said.clear();
+  WorkerLinesAsked().clear();
   ClickControl(3028);
-  EXPECT_EQ(hooks.said, std::vector<std::string>{"Worker_HouseNotDamaged"});
+  EXPECT_EQ(WorkerLinesAsked(), std::vector<std::string>{"Worker_HouseNotDamaged"});
   // A damaged house: UPGRADE, SELL and INSPECT disabled; the worker explains.
   p->m_House.Damage();
   p->SetState(PLOT_DAMAGED);
@@ -463,46 +461,42 @@ TEST_F(BarTest, StatusLinesAndDisabledPresses) {
   EXPECT_TRUE(IsDisabled(3027));
   EXPECT_TRUE(IsDisabled(3025));
   EXPECT_TRUE(IsDisabled(3030));
-  hooks.said.clear();
+  WorkerLinesAsked().clear();
   ClickControl(3027);
-  EXPECT_EQ(hooks.said, std::vector<std::string>{"Worker_CantPerformActionBecauseHouseIsDamaged"});
+  EXPECT_EQ(WorkerLinesAsked(), std::vector<std::string>{"Worker_CantPerformActionBecauseHouseIsDamaged"});
   // Paused: a disabled press says nothing.
-  hooks.said.clear();
+  WorkerLinesAsked().clear();
   hooks.nSubState = 5;
   ClickControl(3027);
   hooks.nSubState = 2;
-  EXPECT_TRUE(hooks.said.empty());
+  EXPECT_TRUE(WorkerLinesAsked().empty());
   // Another owner's lot not for sale; the worker names what is wrong.
   CMapPlot* lot = MakeOwned(0, 0);
   ASSERT_NE(lot, nullptr);
   ASSERT_EQ(PageType(), BARPAGE_PLOT);
   Move(300, 300);
   EXPECT_EQ(Status(), Local("QXS_PLOT_4"));
-  hooks.said.clear();
+  WorkerLinesAsked().clear();
   ClickControl(BARCMD_PLOT_BUY);
-  EXPECT_EQ(hooks.said, std::vector<std::string>{"Worker_LotNotForSale"});
-  // The workers page: no money for a package; the worker can't talk, so the bad click sounds.
+  EXPECT_EQ(WorkerLinesAsked(), std::vector<std::string>{"Worker_LotNotForSale"});
+  // The workers page: no money for a package.
   GetBar().OpenMenu(BARPAGE_WORKERS, false);
   while (r.GetMoney() > 0) r.SpendMoney(r.GetMoney());
   GetBar().GetMenuHost().RequestRebuild();
   Run(50);
   Move(ControlAt(3004).x, kBarButtonY);
   EXPECT_EQ(Status(), Local("QXS_WORKERS_7"));
-  hooks.said.clear();
-  hooks.sounds.clear();
-  hooks.bWorkerTalks = false;
+  WorkerLinesAsked().clear();
   ClickControl(3004);
-  EXPECT_EQ(hooks.said, std::vector<std::string>{"Worker_CantBuyWorkers"});
-  EXPECT_NE(std::find(hooks.sounds.begin(), hooks.sounds.end(), "GAME_BADBARBUTTONCLICK"), hooks.sounds.end());
-  hooks.bWorkerTalks = true;
+  EXPECT_EQ(WorkerLinesAsked(), std::vector<std::string>{"Worker_CantBuyWorkers"});
   // The blueprint of a later level is locked.
   GetBar().OpenMenu(BARPAGE_BLUEPRINTS, false);
   Run(50);
   Move(ControlAt(3105).x, kBarButtonY);
   EXPECT_EQ(Status(), Local("QXS_BLUEPRINTS_6"));
-  hooks.said.clear();
+  WorkerLinesAsked().clear();
   ClickControl(3105);
-  EXPECT_EQ(hooks.said, std::vector<std::string>{"Worker_BlueprintLocked"});
+  EXPECT_EQ(WorkerLinesAsked(), std::vector<std::string>{"Worker_BlueprintLocked"});
 }
 
 TEST_F(BarTest, BlueprintOverviewTellsWhatCanBeDraftedNow) {

@@ -2,6 +2,9 @@
 // server-data sign, exploding pieces and fireworks balls on a bare engine.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "gameplay/GameplayInstall.h"
 #include "gameplay/effects/LevelEnd.h"
 #include "gameplay/people/Person.h"
 #include "tests/gameplay/EffectsTestKit.h"
@@ -34,23 +37,20 @@ struct SignTest : FxFixture {
 };
 
 TEST_F(SignTest, TheEffectLogicsAreRegisteredUnderTheirNames) {
-  const LogicName real[] = {
-      {"ExplodeImagePiecesLogic", ExplodeImagePiecesLogic},
-      {"FireworksBallLogic", FireworksBallLogic},
-      {"GameOverSignLogic", GameOverSignLogic},
-      {"LevelEndSignLogic", LevelEndSignLogic},
-      {"LevelEndBonusSignLogic", LevelEndBonusSignLogic},
-      {"LevelEndRatingLogic", LevelEndRatingLogic},
-      {"LevelRequestServerDataSign", LevelRequestServerDataSign},
-      {"LevelStarLogic", LevelStarLogic},
-      {"PersonLogic", PersonLogic},
-      {"PersonBlinkLogic", PersonBlinkLogic},
-      {"PersonBubbleLogic", PersonBubbleLogic},
-  };
-  for (const LogicName& n : real) {
-    const CLogic* l = logics.FindLogic(n.sName);
-    ASSERT_NE(l, nullptr) << n.sName;
-    EXPECT_EQ(l->m_pfnLogic, n.pfnLogic) << n.sName;
+  size_t nCount = 0;
+  const LogicName* table = GetGameplayEffectLogics(&nCount);
+  ASSERT_GT(nCount, 0u);
+  for (size_t i = 0; i < nCount; ++i) {
+    const CLogic* l = logics.FindLogic(table[i].sName);
+    ASSERT_NE(l, nullptr) << table[i].sName;
+    EXPECT_EQ(l->m_pfnLogic, table[i].pfnLogic) << table[i].sName;
+  }
+  // The logics the signs below are made by are in it.
+  for (const char* s : {"GameOverSignLogic", "LevelEndSignLogic", "LevelEndBonusSignLogic", "LevelEndRatingLogic",
+                        "LevelStarLogic", "ExplodeImagePiecesLogic", "FireworksBallLogic"}) {
+    bool bFound = false;
+    for (size_t i = 0; i < nCount; ++i) bFound = bFound || std::strcmp(table[i].sName, s) == 0;
+    EXPECT_TRUE(bFound) << s;
   }
   EXPECT_FALSE(AddGameplayEffectLogics(nullptr));
 }

@@ -153,7 +153,6 @@ TEST_F(GoalsTest, MoneyTicksAndUnticks) {
   Res().AddMoney(1000);
   goals.Check();
   EXPECT_TRUE(g->IsComplete());
-  EXPECT_EQ(hooks.sounds.back(), "GAME_BAR_GOALCHECK");
   EXPECT_NE(host.sLabel.find("\xE2\x97\x8F $1,000 cash"), std::string::npos);
   EXPECT_EQ(host.sLabel.rfind("Goals:    ", 0), 0u);
   EXPECT_TRUE(goals.AllComplete());
@@ -161,7 +160,6 @@ TEST_F(GoalsTest, MoneyTicksAndUnticks) {
   hooks.nBarPage = 1;
   goals.Check();
   EXPECT_FALSE(g->IsComplete());
-  EXPECT_EQ(hooks.sounds.back(), "GAME_BAR_GOALUNCHECK");
   EXPECT_EQ(host.nRebuilds, 1);
   hooks.nSubState = 3;
   Res().AddMoney(1);

@@ -49,9 +49,8 @@ TEST_F(HouseTest, TypeTableAndLookups) {
   EXPECT_EQ(std::vector<int>({w, h, o}), std::vector<int>({140, 130, 0}));
   GetHouseSpriteBox(12, w, h, o);  // not listed: the common box
   EXPECT_EQ(std::vector<int>({w, h, o}), std::vector<int>({140, 100, 20}));
-  EXPECT_EQ(GetHouseTypeValue(-1, 3), 150000);
-  hooks.nPrimePlot = 5;
-  EXPECT_EQ(GetHouseTypeRent(5, 1), 900);
+  EXPECT_EQ(GetHouseTypeValue(false, 3), 150000);
+  EXPECT_EQ(GetHouseTypeRent(true, 1), 900);
   EXPECT_EQ(GetUpgradeName(1), "None");  // no string table here
   EXPECT_EQ(GetDamageCategoryName(3), "structural");
   EXPECT_EQ(GetDamageCategoryName(7), "");
@@ -77,8 +76,8 @@ TEST_F(HouseTest, TaxBills) {
     int compound, prime, value, bill;
   } cases[] = {{0, 0, 50000, 5000}, {2, 0, 50000, 10000}, {0, 1, 60000, 6000}, {1, 0, 50000, 7500}};
   for (const Case& c : cases) {
-    hooks.nPrimePlot = c.prime ? 3 : -1;
     CHouse h = MakeHouse(HOUSE_1BR);
+    h.SetOnPrimePlot(c.prime != 0);
     h.m_nTaxCompound = c.compound;
     EXPECT_EQ(h.GetValue(), c.value);
     EXPECT_EQ(h.GetTaxBill(), c.bill) << c.compound << " " << c.prime;
@@ -94,7 +93,7 @@ TEST_F(HouseTest, ValuesAndRentsFollowUpgrades) {
   EXPECT_EQ(h.GetValue(), 211000);
   EXPECT_EQ(h.GetNextValue(), 211000);
   EXPECT_EQ(h.GetRent(), 9000);
-  hooks.nPrimePlot = 3;
+  h.SetOnPrimePlot(true);
   EXPECT_EQ(h.GetValue(), 253200);
   h.MarkNextUpgradeDone();  // no fifth slot
   EXPECT_EQ(h.GetUpgradesDone(), 4);
@@ -165,19 +164,14 @@ TEST_F(HouseTest, CompoundingByLevelInterval) {
   int nInterval = GetLevelMgr().GetInfo().TaxesCompoundIntervalSecs * 1000;
   ASSERT_GT(nInterval, 0);
   CHouse h = MakeHouse(1);
-  hooks.nSelectedPlot = 3;
   EXPECT_FALSE(h.CompoundDamage(nInterval - 1));
   EXPECT_TRUE(h.CompoundDamage(nInterval));
   EXPECT_EQ(h.m_nDamageCompound, 1);
-  EXPECT_EQ(hooks.sounds.back(), "GAME_HOUSE_DAMAGECOMPOUND");
-  EXPECT_EQ(hooks.nBarRedraws, 1);
   EXPECT_TRUE(h.CompoundDamage(nInterval * 10));  // stops at 3
   EXPECT_EQ(h.m_nDamageCompound, 3);
   EXPECT_FALSE(h.CompoundDamage(nInterval * 20));
   EXPECT_TRUE(h.CompoundTaxes(nInterval * 7));
   EXPECT_EQ(h.m_nTaxCompound, 5);
-  EXPECT_EQ(hooks.sounds.back(), "GAME_HOUSE_TAXESCOMPOUND");
-  EXPECT_EQ(hooks.compounds.size(), 3u);
   // A level whose interval is 0 compounds nothing.
   GetLevelMgr().GetInfo().TaxesCompoundIntervalSecs = 0;
   CHouse g = MakeHouse(1);

@@ -148,7 +148,7 @@ TEST_F(LevelMgrTest, TitlesAndCityNames) {
   lm.Load(4, 0);
   EXPECT_STREQ(lm.GetTitle(), "MILLBROOK level 4");
   EXPECT_STREQ(lm.GetCityName(false), "Millbrook");
-  hooks.bEnglish = false;
+  hooks.SetEnglish(false);
   EXPECT_STREQ(lm.GetCityName(true), "Millbrook");
   lm.Load(1, 1);  // casual town 1 lies in city 3: no text here
   EXPECT_STREQ(lm.GetCityName(true), "");

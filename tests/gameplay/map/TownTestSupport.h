@@ -1,5 +1,5 @@
 // A small town for the map, job, event and goal tests: plots and layout
-// files served from memory, hooks that answer from the map, and a play
+// files served from memory, the play view and clock of a running level, and a play
 // screen stand-in that records what was asked of it.
 #pragma once
 
@@ -15,6 +15,7 @@
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/map/MapHost.h"
 #include "gameplay/map/MapMgr.h"
+#include "gameplay/market/MapUpcalls.h"
 #include "gameplay/market/MarketEvents.h"
 #include "gameplay/resources/PlayerResources.h"
 #include "shell/gameutil/GameUtil.h"
@@ -69,21 +70,32 @@ class CFakeMapHost : public CMapHost {
   int nLabelSize = 0;
 };
 
-class CTownHooks : public CMapPlayHooks {
+// The play view and clock of a running level, with the map's own answers to
+// the resources and the model's to the map installed as the game does.
+class CTownHooks : public CPlayView, public CPlayClock {
  public:
-  CTownHooks() { SetPlayHooks(this); }
-  ~CTownHooks() override { SetPlayHooks(nullptr); }
+  CTownHooks() {
+    SetPlayView(this);
+    SetPlayClock(this);
+    SetResourcePlots(&GetMapResourcePlots());
+    SetMapUpcalls(&GetModelMapUpcalls());
+  }
+  ~CTownHooks() override {
+    SetPlayView(nullptr);
+    SetPlayClock(nullptr);
+    SetResourcePlots(nullptr);
+    SetMapUpcalls(nullptr);
+  }
   int GetPlaySubState() const override { return nSubState; }
   bool IsDebugSpeedUp() const override { return false; }
   bool IsTutorialRunning() const override { return false; }
-  bool IsEnglish() const override { return true; }
   int GetBarPage() const override { return nBarPage; }
   void FlagBarRedraw() override { ++nBarRedraws; }
-  void PlaySound(const char* s) override { sounds.push_back(s); }
+  void ShowCompound(int nPlot) override { compounds.push_back(nPlot); }
   int nSubState = 2;
   int nBarPage = 0;
   int nBarRedraws = 0;
-  std::vector<std::string> sounds;
+  std::vector<int> compounds;
 };
 
 // A plots file of n plots in a row (x = 60 + 150 i, y = 200), optional

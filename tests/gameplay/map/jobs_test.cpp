@@ -45,6 +45,26 @@ TEST_F(JobsTest, WorkshopAndTutorialDurations) {
   EXPECT_EQ(GetConstructCosts(2).seconds, 7);
 }
 
+// The bar's buttons, its click and the developer's action share one guard.
+TEST_F(JobsTest, MuseumToMarinaOnlyOnAPrimePlotHoweverStarted) {
+  ASSERT_TRUE(Build(2, {{0, 2}}, {}));
+  CMapPlot* plain = map.GetPlot(0);
+  CMapPlot* prime = map.GetPlot(1);
+  ASSERT_TRUE(plain->IsPlayers() && prime->IsPlayers());
+  prime->SetPrime(99);
+  Give(kMoneyCap, kWorkersCap, kMaterialsCap);
+  for (int t = 1; t <= kMaxHouseType; ++t) Res().GiveBlueprint(t);
+  for (int t = HOUSE_MUSEUM; t <= HOUSE_MARINA; ++t) {
+    SCOPED_TRACE(t);
+    EXPECT_FALSE(plain->CanConstruct(t));
+    EXPECT_FALSE(plain->StartConstruct(t));
+    EXPECT_EQ(plain->m_nState, PLOT_NORMAL);
+    EXPECT_TRUE(prime->CanConstruct(t));
+  }
+  EXPECT_TRUE(plain->StartConstruct(HOUSE_1BR));
+  EXPECT_TRUE(prime->StartConstruct(HOUSE_MARINA));
+}
+
 TEST_F(JobsTest, ConstructRunsToAHouse) {
   ASSERT_TRUE(Build(3, {{0, 2}}, {}));
   CMapPlot* p = Find(0, 1);
@@ -232,7 +252,6 @@ TEST_F(JobsTest, TaxesNeedTheMoney) {
   EXPECT_EQ(p->m_nState, PLOT_NORMAL);
   EXPECT_EQ(Res().GetMoney(), 0);
   EXPECT_TRUE(p->m_House.m_bTaxed);
-  EXPECT_EQ(hooks.sounds.back(), "GAME_HOUSE_TAXESPAID");
 }
 
 TEST_F(JobsTest, InspectNeedsAWorkshop) {

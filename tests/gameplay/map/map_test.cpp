@@ -80,6 +80,46 @@ TEST_F(MapTest, LayoutPlacesPrimeThenPlayerThenCityHouses) {
   for (int i = 0; i < map.GetPlotCount(); ++i) EXPECT_EQ(map.GetPlot(i)->m_House.m_nPlot, i);
 }
 
+TEST_F(MapTest, ThePlotTellsItsHouseThatItIsPrime) {
+  ASSERT_TRUE(Build(3, {{1, 1}}, {}, {0, 99}));
+  CMapPlot* prime = map.GetPlot(1);
+  ASSERT_TRUE(prime->IsPrime());
+  EXPECT_TRUE(prime->m_House.IsPrime());
+  EXPECT_EQ(prime->m_House.GetValue(), 30000);  // the lot's 25,000 and a fifth
+  EXPECT_FALSE(map.GetPlot(0)->m_House.IsPrime());
+  // A house built there, and the plot read back from its save, stay prime.
+  prime->m_House.Set(1, HOUSE_1BR, 1);
+  EXPECT_TRUE(prime->m_House.IsPrime());
+  BYTE buf[4096];
+  BYTE* pEnd = prime->Save(buf, buf + sizeof buf);
+  ASSERT_NE(pEnd, nullptr);
+  CMapPlot back;
+  ASSERT_NE(back.Load(buf, pEnd), nullptr);
+  EXPECT_TRUE(back.m_House.IsPrime());
+  back.Clear();
+  EXPECT_FALSE(back.m_House.IsPrime());
+}
+
+TEST_F(MapTest, RentPayoutPaysThePlayersHousesOncePerPeriod) {
+  ASSERT_TRUE(Build(3, {{1, 2}}, {{2, 1}}));
+  const int nRent = map.GetTotalRent();
+  ASSERT_GT(nRent, 0);
+  SetFrameDelta(1000);
+  for (int i = 0; i < 14; ++i) map.TickResources();
+  EXPECT_EQ(Res().GetMoney(), 0);
+  map.TickResources();  // 15 s: the period ends
+  EXPECT_EQ(Res().GetMoney(), nRent);
+  EXPECT_EQ(GetUserList().GetCurrentUser().m_nCareerEarnings, nRent);  // career level 12
+  EXPECT_EQ(GetLevelStats().Get(PLAYSTAT_RENTS), 1);
+  EXPECT_EQ(hooks.nBarRedraws, 1);
+  for (int i = 0; i < 15; ++i) map.TickResources();
+  EXPECT_EQ(Res().GetMoney(), 2 * nRent);
+  LoadLevel(2, 0);  // no career earnings before level 4
+  for (int i = 0; i < 15; ++i) map.TickResources();
+  EXPECT_EQ(Res().GetMoney(), 3 * nRent);
+  EXPECT_EQ(GetUserList().GetCurrentUser().m_nCareerEarnings, 2 * nRent);
+}
+
 TEST_F(MapTest, ClicksSelectOpenPagesAndRespectLocks) {
   ASSERT_TRUE(Build(6, {{1, 6}}, {}));
   // A rambler's box centre lies 38 pixels below the plot point.
@@ -87,7 +127,6 @@ TEST_F(MapTest, ClicksSelectOpenPagesAndRespectLocks) {
   EXPECT_TRUE(map.OnClick(p->m_nX + 3, p->m_nY + 38));
   EXPECT_EQ(map.GetSelectedIndex(), 2);
   EXPECT_EQ(host.pages.back(), 13);
-  EXPECT_EQ(hooks.sounds.back(), "GAME_HOUSE_PLOTSELECTED");
 
   map.GetPlot(3)->m_bClickLock = true;
   EXPECT_TRUE(map.OnClick(map.GetPlot(3)->m_nX, map.GetPlot(3)->m_nY + 38));

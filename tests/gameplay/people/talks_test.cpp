@@ -38,7 +38,7 @@ class TalksTest : public ::testing::Test {
 };
 
 TEST_F(TalksTest, LoadsBooksAndParsesTalks) {
-  hooks.bEnglish = false;
+  hooks.SetEnglish(false);
   ASSERT_TRUE(lib.Load(4, 2, 3));
   EXPECT_EQ(lib.GetBookCount(), 6);
   EXPECT_EQ(lib.FindTalk("NoText"), nullptr);
@@ -59,7 +59,7 @@ TEST_F(TalksTest, LoadsBooksAndParsesTalks) {
 }
 
 TEST_F(TalksTest, LinesRunOutUnlessLooping) {
-  hooks.bEnglish = false;
+  hooks.SetEnglish(false);
   ASSERT_TRUE(lib.Load(4, 2, 3));
   std::vector<std::string> got;
   for (int i = 0; i < 5; ++i) got.push_back(lib.FindNextLine("Loops")->text);
@@ -105,7 +105,7 @@ TEST_F(TalksTest, DisplayTimes) {
 }
 
 TEST_F(TalksTest, ShuffledTalkKeepsOrderAndPositionThroughSave) {
-  hooks.bEnglish = false;
+  hooks.SetEnglish(false);
   QorSrand(5);
   ASSERT_TRUE(lib.Load(4, 2, 3));
   CTalk* p = lib.FindTalk("Mixed");

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "gameplay/core/PlayHooks.h"
+#include "gameplay/core/PlayPorts.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/people/Person.h"
 #include "gameplay/people/Talks.h"
@@ -43,10 +43,16 @@ class StandInPlay : public CGameState {
 };
 CQorGuiMgr StandInPlay::s_gui;
 
-class PlayGuiHooks : public CPlayHooks {
+class PlayGuiHooks : public CPlayView, public CPlayClock {
  public:
-  PlayGuiHooks() { SetPlayHooks(this); }
-  ~PlayGuiHooks() override { SetPlayHooks(nullptr); }
+  PlayGuiHooks() {
+    SetPlayView(this);
+    SetPlayClock(this);
+  }
+  ~PlayGuiHooks() override {
+    SetPlayView(nullptr);
+    SetPlayClock(nullptr);
+  }
   CQorGuiMgr* GetGuiList() const override { return &StandInPlay::s_gui; }
   bool IsReturnToGlobe() const override { return bGlobe; }
   int GetPlaySubState() const override { return 2; }

@@ -198,7 +198,7 @@ TEST_F(PassSentenceTest, EnglishInCapitalsWithEveryPartInItsNumber) {
   EXPECT_EQ(Sentence(3723000), "YOU BUILT THIS TOWN UP IN 1 HOUR, 2 MINUTES AND 3 SECONDS.");
   EXPECT_EQ(Sentence(7260000 + 1000), "YOU BUILT THIS TOWN UP IN 2 HOURS, 1 MINUTE AND 1 SECOND.");
   EXPECT_EQ(Sentence(59000), "YOU BUILT THIS TOWN UP IN 0 MINUTES AND 59 SECONDS.");
-  hooks.bEnglish = false;
+  hooks.SetEnglish(false);
   EXPECT_EQ(Sentence(3723000), "You built this town up in 1 hour, 2 minutes and 3 seconds.");
 }
 
@@ -210,7 +210,7 @@ TEST_F(PassSentenceTest, ALooseFileCannotTurnTheSentenceIntoABadFormat) {
   CQorInfo bad;
   ASSERT_TRUE(bad.LoadFromBuffer(text, static_cast<int>(std::strlen(text))));
   SetLocalTextSources(&bad, &rez);
-  hooks.bEnglish = false;
+  hooks.SetEnglish(false);
   const std::string s = Sentence(3723000);
   EXPECT_EQ(s.back(), '.');
   EXPECT_EQ(s.find("(null)"), std::string::npos);

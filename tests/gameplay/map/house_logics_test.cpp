@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "gameplay/core/PlayHooks.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/map/HouseLogics.h"
 #include "gameplay/map/MapHost.h"
 #include "gameplay/map/MapPlot.h"
 #include "gameplay/map/PlotEffects.h"
+#include "shell/users/UserList.h"
 #include "tests/gameplay/EffectsTestKit.h"
 #include "tests/support/RecordingSprites.h"
 #include "zuv32/libs/Sprites/DrawObject.h"
@@ -401,19 +401,8 @@ TEST_F(PriceLabelTest, NumberStaysWhileListedFadesInAndGoesWithTheListing) {
 
 namespace {
 
-struct EarningsHooks : CPlayHooks {
-  long long AddCareerEarnings(long long n) override {
-    ++calls;
-    added += n;
-    return n;
-  }
-  int calls = 0;
-  long long added = 0;
-};
-
 TEST_F(HouseLogicsTest, EarningsFlyThenCountOnceInCareerFromLevelFour) {
-  EarningsHooks hooks;
-  SetPlayHooks(&hooks);
+  int64_t& nEarnings = GetUserList().GetCurrentUser().m_nCareerEarnings;
   plot.m_nY = 100;
   plot.m_House.m_nType = 2;
   plot.m_House.m_nOwner = 1;
@@ -427,20 +416,18 @@ TEST_F(HouseLogicsTest, EarningsFlyThenCountOnceInCareerFromLevelFour) {
     SetGameMode(c.mode);
     GetLevelMgr().Load(c.level, c.mode);
     ASSERT_EQ(GetLevelMgr().GetLevel(), c.level);
-    hooks.calls = 0;
-    hooks.added = 0;
+    nEarnings = 0;
     CSprite* p = Make(6002, "HouseAddValueToEarningsLogic");
     p->m_Logic.m_anVars[0] = 1100;
     p->m_Logic.m_anVars[1] = 1400;
     for (DWORD t = 1000; t <= 2200; t += 50) FrameAt(t);
     EXPECT_EQ(Count(6002), 0);
     EXPECT_EQ(Count(1701), 4);  // sparkles, whether it counts or not
-    EXPECT_EQ(hooks.calls, c.counts ? 1 : 0);
-    EXPECT_EQ(hooks.added, c.counts ? plot.m_House.GetValue() : 0);
+    EXPECT_EQ(nEarnings, c.counts ? plot.m_House.GetValue() : 0);
     mgr.Clear();
   }
   SetGameMode(0);
-  SetPlayHooks(nullptr);
+  nEarnings = 0;
 }
 
 }  // namespace

@@ -27,9 +27,14 @@ class ResourcesTest : public ::testing::Test {
     SetFrameDelta(0);
     GetLevelMgr().SetFileSource(nullptr);
   }
-  // Runs frames of the frame delta until no timer is active or n frames passed.
+  // Runs n frames of the frame delta; a rent period that runs out is paid
+  // with nothing (the map pays the rent: its tests).
   void Run(int nFrames) {
-    for (int i = 0; i < nFrames; ++i) res.Tick();
+    for (int i = 0; i < nFrames; ++i) {
+      const bool bRent = res.AdvanceTimers();
+      if (bRent) res.RentPaid();
+      res.FinishPurchases(bRent);
+    }
   }
   CMemoryRez rez;
   CTestHooks hooks;
@@ -87,7 +92,6 @@ TEST_F(ResourcesTest, HiringLimitsAndDelivery) {
   EXPECT_EQ(res.GetWorkers(), 99);
   EXPECT_FALSE(res.GetHireTimer().active);
   EXPECT_TRUE(hooks.flashedTabs.empty());
-  EXPECT_EQ(hooks.sounds.back(), "GAME_BAR_RESGETDONE");
   EXPECT_GE(hooks.nBarRedraws, 1);
   EXPECT_EQ(GetGameStats().Get(PLAYSTAT_WORKERS_RECEIVED), 97 + 96 + 2);
 }
@@ -132,20 +136,16 @@ TEST_F(ResourcesTest, Blueprints) {
   EXPECT_EQ(res.GetMoney(), 500000);
 }
 
-TEST_F(ResourcesTest, RentPayouts) {
-  hooks.nTotalRent = 0;
+TEST_F(ResourcesTest, RentPeriods) {
   Run(1);  // starts the timer
   ASSERT_TRUE(res.GetRentTimer().active);
   EXPECT_EQ(res.GetRentTimer().duration, 15000);
-  Run(15);
+  Run(14);
   EXPECT_EQ(GetLevelStats().Get(PLAYSTAT_RENTS), 1);  // counts even without houses
   EXPECT_TRUE(res.GetRentTimer().active);             // restarted
-  EXPECT_EQ(hooks.nRaisedTo, 3000);
-  hooks.nTotalRent = 2500;
+  EXPECT_EQ(hooks.nBarRedraws, 1);
   Run(15);
-  EXPECT_EQ(res.GetMoney(), 1002500);
-  EXPECT_EQ(GetUserList().GetCurrentUser().m_nCareerEarnings, 2500);
-  EXPECT_EQ(hooks.nCollectRent, 2);
+  EXPECT_EQ(GetLevelStats().Get(PLAYSTAT_RENTS), 2);
   hooks.nSubState = 5;  // timers stand still outside the running level
   Run(30);
   EXPECT_EQ(GetLevelStats().Get(PLAYSTAT_RENTS), 2);

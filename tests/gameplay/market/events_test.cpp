@@ -87,7 +87,7 @@ TEST_F(EventsTest, NothingHappensJustBeforePayday) {
   Res().StartRentTimer();
   const int nRent = Res().GetRentTimer().duration;
   SetFrameDelta(nRent - 3000);
-  Res().Tick();
+  map.TickResources();
   Frames(1, 1000);
   EXPECT_EQ(map.GetPlot(0)->m_nState, PLOT_FORSALE);
   hooks.nSubState = 3;
@@ -192,7 +192,7 @@ TEST_F(EventsTest, MailComesEarlyInARentPeriod) {
   Run(1, 20000);
   Res().StartRentTimer();
   SetFrameDelta(4000);
-  Res().Tick();  // 4 s into the period: too late
+  map.TickResources();  // 4 s into the period: too late
   ev.m_Mail.nCountdown = 0;
   Frames(1, 16);
   EXPECT_EQ(map.CountPlotsInState(PLOT_MAIL), 0);
@@ -229,7 +229,7 @@ TEST_F(EventsTest, MailLeavesAtTheEndOfTheRentPeriod) {
     if (c.running) {
       Res().StartRentTimer();
       SetFrameDelta(c.elapsed);
-      Res().Tick();
+      map.TickResources();
     }
     Run(1, 16);
     EXPECT_EQ(p->m_nState, c.state) << c.running << "/" << c.elapsed;
