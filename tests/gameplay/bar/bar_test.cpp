@@ -554,9 +554,9 @@ TEST_F(BarTest, ConstructLeadsToTheJobPage) {
     GetBar().GetMenuHost().RequestRebuild();
     Run(50);
     ASSERT_TRUE(IsDisabled(3051)) << f.said;
-    hooks.said.clear();
+    WorkerLinesAsked().clear();
     ClickControl(3051);
-    EXPECT_EQ(hooks.said, std::vector<std::string>{f.said});
+    EXPECT_EQ(WorkerLinesAsked(), std::vector<std::string>{f.said});
   }
   r.Reset();
   r.AddMoney(100000);
