@@ -5,7 +5,7 @@
 #include "gameplay/effects/ScreenEffects.h"
 #include "platform/core/timeapi.h"
 #include "platform/core/winapi.h"
-#include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/GameObjects.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilImages.h"
 #include "zuv32/libs/DSndMgr/DSndMgr.h"

@@ -15,7 +15,6 @@
 #include "screens/tips/HowToPlay.h"
 #include "screens/tips/PopupTips.h"
 #include "screens/title/TitleState.h"
-#include "shell/gamemgr/GameMgr.h"
 #include "shell/gamemgr/StateFactory.h"
 
 namespace {

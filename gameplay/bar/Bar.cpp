@@ -9,7 +9,7 @@
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/resources/PlayerResources.h"
 #include "shell/cues/SoundCues.h"
-#include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/CommandIds.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilImages.h"
 #include "shell/gameutil/GameUtilSprites.h"

@@ -1,7 +1,7 @@
 #include "gameplay/core/PlayPorts.h"
 
 #include "platform/core/winapi.h"
-#include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/GameObjects.h"
 #include "shell/logics/GenericLogics.h"
 
 int CPlayClock::GetPlaySubState() const { return GetLogicValues().nPlaySubState; }

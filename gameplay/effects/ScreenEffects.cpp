@@ -8,7 +8,7 @@
 #include "platform/core/winapi.h"
 #include "shell/cues/SoundCues.h"
 #include "shell/gamemgr/CommandIds.h"
-#include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/GameObjects.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/logics/GenericLogics.h"

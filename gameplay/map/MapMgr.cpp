@@ -12,7 +12,7 @@
 #include "gameplay/resources/PlayerResources.h"
 #include "shell/cues/SoundCues.h"
 #include "shell/gamemgr/CommandIds.h"
-#include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/GameObjects.h"
 #include "shell/gameutil/GameUtil.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
 #include "zuv32/libs/Util/QorRand.h"

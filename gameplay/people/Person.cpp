@@ -7,7 +7,7 @@
 #include "gameplay/effects/ScreenEffects.h"
 #include "gameplay/people/Talks.h"
 #include "shell/cues/SoundCues.h"
-#include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/GameObjects.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilImages.h"
 #include "shell/gameutil/GameUtilSprites.h"

@@ -22,7 +22,7 @@
 #include "gameplay/tutorial/Tutorial.h"
 #include "shell/cues/SoundCues.h"
 #include "shell/gamemgr/CheatCodes.h"
-#include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/GameObjects.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/log/LogSystem.h"
 

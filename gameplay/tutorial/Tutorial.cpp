@@ -17,7 +17,7 @@
 #include "gameplay/people/Person.h"
 #include "gameplay/tutorial/TutorialScripts.h"
 #include "gameplay/tutorial/TutorialWorld.h"
-#include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/GameObjects.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/logics/GenericLogics.h"

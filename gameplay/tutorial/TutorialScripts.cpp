@@ -13,7 +13,7 @@
 #include "gameplay/map/MapPlot.h"
 #include "gameplay/tutorial/Tutorial.h"
 #include "gameplay/tutorial/TutorialWorld.h"
-#include "shell/gamemgr/GameMgr.h"
+#include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilText.h"
 #include "shell/text/LocalText.h"
 

@@ -14,7 +14,6 @@
 #include "gameplay/people/Person.h"
 #include "gameplay/resources/PlayerResources.h"
 #include "gameplay/tutorial/Tutorial.h"
-#include "shell/gamemgr/GameMgr.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/users/UserList.h"
 

@@ -1,7 +1,7 @@
 #include "screens/dialogs/ScreenDialog.h"
 
 #include "shell/gamemgr/CommandIds.h"
-#include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/GameObjects.h"
 #include "shell/gamemgr/StateFactory.h"
 
 void CScreenDialog::CloseWith(int nAnswer, int nResult, bool bKeepPicture, int nClicked) {

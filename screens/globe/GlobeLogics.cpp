@@ -4,7 +4,6 @@
 
 #include "screens/globe/GlobeCities.h"
 #include "shell/cues/SoundCues.h"
-#include "shell/gamemgr/GameMgr.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/logics/GenericLogics.h"

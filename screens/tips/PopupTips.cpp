@@ -7,7 +7,7 @@
 #include "screens/connection/ConnectionDialogs.h"
 #include "screens/tips/HowToPlay.h"
 #include "shell/cues/SoundCues.h"
-#include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/GameObjects.h"
 #include "shell/gamemgr/StateFactory.h"
 #include "shell/gameutil/GameUtilImages.h"
 #include "shell/gameutil/GameUtilSprites.h"

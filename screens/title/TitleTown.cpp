@@ -9,7 +9,7 @@
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/map/MapPlot.h"
 #include "screens/title/TitleLogics.h"
-#include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/GameObjects.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilImages.h"
 #include "shell/gameutil/GameUtilScreen.h"

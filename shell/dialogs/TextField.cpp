@@ -5,7 +5,7 @@
 
 #include "platform/core/imm.h"
 #include "platform/core/timeapi.h"
-#include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/GameObjects.h"
 #include "shell/gameutil/GameUtilText.h"
 #include "zuv32/libs/QorText/QorText.h"
 

@@ -1,7 +1,7 @@
 // The game manager: brings the game up in a fixed order and takes it down
 // again, turns idle time into frames, forwards input to the current state and
-// handles the global commands. Also the application and main-window classes
-// and the game's static objects.
+// handles the global commands. Also the application and main-window classes;
+// the game's static objects are in GameObjects.h.
 #pragma once
 
 #include <cstdint>
@@ -9,77 +9,18 @@
 #include <string>
 
 #include "platform/core/imm.h"
+#include "shell/gamemgr/BuildParams.h"
 #include "shell/gamemgr/CommandIds.h"
+#include "shell/gamemgr/GameObjects.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/settings/Options.h"
 #include "zuv32/libs/App/App.h"
 #include "zuv32/libs/App/AppWnd.h"
 #include "zuv32/libs/App/GameMgrBase.h"
 
-class CAniMgr;
-class CGameStateMgr;
 class CImageDecoder;
-class CImageMgr;
-class CQorInfo;
-class CRezFileSource;
-class CRezMgr;
 class CSoundDecoder;
-class CSoundMgr;
-class CState;
 class CTranslationTable;
-class CZuvEngine;
-
-// ---- Build parameters ----
-
-struct BuildParams {
-  std::string sMoreGamesUrl;
-  bool bMoreGamesButton = false;
-  bool bQuorvaneButton = false;
-  bool bDoEmailCapture = false;
-  bool bRedundantEmailPost = false;
-  std::string sEmailServer;
-  std::string sEmailFile;
-  std::string sEmailPostString;
-  bool bSkipLogo1 = false;
-  bool bDoLogo2 = false;
-  bool bDoQuorvaneLogoUrl = false;
-  int nMoreGamesButtonX = 0;
-  int nMoreGamesButtonY = 0;
-  std::string sRegistryFolder = "Software\\Quorvane\\Tessarine";
-  std::string sVersionSuffix = "unl";
-  std::string sChannelId;
-  bool bDisableTitleScreenVersionDisplay = false;
-  bool bForceDisableInternetHighScores = false;
-  bool bRemoveInternetHighScoreTabs = false;
-  bool bTellFriendButton = false;
-  std::string sExternalLoadingScreen = "loading.jpg";
-  std::string sExternalTitleScreen = "title.jpg";
-  std::string sExternalLogo2Screen = "logo2.jpg";
-  std::string sExternalTitleLogo2 = "titlelogo2.jpg";
-  bool bDoSurveyLink = false;
-  std::string sSurveyLink;
-  bool bDoTitleLogo2 = true;
-  int nTitleLogo2X = 114;
-  int nTitleLogo2Y = 715;
-  bool bEnableImeOnlyInTextDialogs = true;
-  int nEnableImeMinVersion = 1500;
-  std::string sPartnerVersionSuffix;
-  std::string sLocalizeVersionSuffix;
-};
-
-// Text build values keep at most this many characters.
-constexpr size_t kMaxBuildText = 1023;
-
-// [BUILD], then the [PARTNER] and [LOCALIZE] overrides, each defaulting to
-// the value already held. The IME default depends on the language.
-void ReadBuildParams(const CQorInfo& info, bool bIsEnglish, BuildParams& p);
-// "v1.3" and a "." + value for each non-empty partner, build and localise suffix.
-std::string MakeVersionString(const BuildParams& p);
-// The build's date and time as the C runtime prints a date ("Mon Jan  2 15:04:05 2006").
-std::string GetBuildTimeText();
-// True when profiles stored by the edition sStored must be discarded by the
-// edition sBuild.
-bool ProfilesBelongToOtherEdition(const std::string& sStored, const std::string& sBuild);
 
 // ---- Display set-up ----
 
@@ -257,33 +198,3 @@ class CGameApp : public CApp {
 
 // Called by the display layer after lost surfaces; 1 when restored.
 int RestorationHandler();
-
-// ---- The static objects ----
-
-CGameApp& GetGameApp();
-CGameWnd& GetGameWnd();
-CGameMgr& GetGameMgr();
-CZuvEngine& GetZuvEngine();
-CRezMgr& GetRezMgr();
-CRezFileSource& GetRezFileSource();
-CQorInfo& GetMainInfo();
-CGameStateMgr& GetGameStateMgr();
-// The engine's parts (null before the engine is made).
-CImageMgr* GetGameImageMgr();
-CSoundMgr* GetGameSoundMgr();
-CAniMgr* GetGameAniMgr();
-HWND GetGameMainWindow();
-
-// The play state, while one is registered (its Term runs at shut-down).
-void SetGamePlayState(CState* pState);
-CState* GetGamePlayState();
-
-// ---- Game clock and debug switches ----
-
-bool GetDebugSwitch();
-void SetDebugSwitch(bool bOn);
-bool GetDebugPause();
-void SetDebugPause(bool bOn);
-// After a failed continue the career goes to the globe (saved with the game).
-bool GetGoToGlobeFlag();
-void SetGoToGlobeFlag(bool b);

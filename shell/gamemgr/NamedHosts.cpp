@@ -3,7 +3,7 @@
 #include <strings.h>
 
 #include "platform/inet/wininet.h"
-#include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/BuildParams.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
 
 std::string HostOfUrl(const std::string& sUrl) {

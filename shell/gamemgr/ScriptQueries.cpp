@@ -4,9 +4,10 @@
 #include <sstream>
 
 #include "platform/core/imm.h"
-#include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/GameObjects.h"
 #include "shell/gamemgr/GameState.h"
 #include "shell/gamemgr/StateFactory.h"
+#include "shell/gameutil/GameUtil.h"
 #include "shell/logics/GenericLogics.h"
 #include "zuv32/libs/QorGui/QorGui.h"
 #include "zuv32/libs/QorGui/QorGuiImage.h"
