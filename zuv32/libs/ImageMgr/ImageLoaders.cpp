@@ -643,10 +643,11 @@ class PngSurfaceRows : public CQorPngRows {
 namespace {
 
 // A PNG decoded whole, top-down RGBA, into memory kept from one picture to
-// the next up to kKeptRgbaBytes.
+// the next up to kKeptRgbaBytes: small enough to come from the heap, so no
+// large block stays mapped between pictures.
 class PngWholeRows : public CQorPngRows {
  public:
-  static constexpr size_t kKeptRgbaBytes = size_t(1) << 19;
+  static constexpr size_t kKeptRgbaBytes = size_t(1) << 16;
   ~PngWholeRows() override {
     if (s_nSize > kKeptRgbaBytes) {
       s_pBuf.reset();
@@ -833,6 +834,40 @@ DWORD PidCaps(DWORD nCaps, DWORD nFlags) {
 
 }  // namespace
 
+namespace {
+
+// A PNG for a surface kept at its alpha bounding box: decoded whole when it
+// has alpha; without alpha its rows go straight into the new surface, which
+// is then the whole picture.
+class PngTrimRows : public CQorPngRows {
+ public:
+  PngTrimRows(COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, DWORD nCaps, bool bCanDirect)
+      : m_pSurf(pSurf), m_direct(pSurf, pMgr, nCaps), m_bCanDirect(bCanDirect) {}
+  bool Begin(long width, long height, bool bHasAlpha) override {
+    if (bHasAlpha || !m_bCanDirect) return m_whole.Begin(width, height, bHasAlpha);
+    if (!m_direct.Begin(width, height, false)) return false;
+    SurfacePart part;
+    part.nWidth = (int)width, part.nHeight = (int)height;
+    m_pSurf->SetPart(part);
+    return true;
+  }
+  void Row(long y, const uint8_t* pRgba) override {
+    if (Direct()) m_direct.Row(y, pRgba);
+  }
+  uint8_t* RowTarget(long y) override { return Direct() ? nullptr : m_whole.RowTarget(y); }
+  bool Direct() const { return m_direct.Started(); }
+  void Finish() { m_direct.Finish(); }
+  const PngWholeRows& Whole() const { return m_whole; }
+
+ private:
+  COffscreenSurf* m_pSurf;
+  PngSurfaceRows m_direct;
+  PngWholeRows m_whole;
+  bool m_bCanDirect;
+};
+
+}  // namespace
+
 bool CreateSurfaceFromImageData(int nType, COffscreenSurf* pSurf, CDirectDrawMgr* pMgr, const void* pData, DWORD nSize,
                                 DWORD nCaps, LONG nColorKey) {
   if (nType == IMAGE_TYPE_PNG && PngAlphaEnabled && pMgr && pMgr->GetDisplayDepth() > 8 && !pSurf->GetTrimToAlpha()) {
@@ -848,9 +883,16 @@ bool CreateSurfaceFromImageData(int nType, COffscreenSurf* pSurf, CDirectDrawMgr
   if (nType == IMAGE_TYPE_PNG && PngAlphaEnabled && pMgr && pSurf) {
     // Kept at its alpha bounding box: the box needs the whole picture first,
     // decoded once into reused memory; the surface is made after a good decode.
-    PngWholeRows rows;
-    return QorDecodePngRows(static_cast<const uint8_t*>(pData), nSize, rows, nullptr, nullptr, nullptr) &&
-           LoadPixelsIntoSurface(pSurf, pMgr, rows.Pixels(), rows.Width(), rows.Height(), rows.HasAlpha(), true, nCaps);
+    // A picture without alpha has no box: its rows go straight in.
+    PngTrimRows rows(pSurf, pMgr, nCaps, pMgr->GetDisplayDepth() > 8);
+    const bool ok = QorDecodePngRows(static_cast<const uint8_t*>(pData), nSize, rows, nullptr, nullptr, nullptr);
+    if (rows.Direct()) {
+      rows.Finish();
+      if (!ok) pSurf->Release();
+      return ok;
+    }
+    return ok && LoadPixelsIntoSurface(pSurf, pMgr, rows.Whole().Pixels(), rows.Whole().Width(), rows.Whole().Height(),
+                                       rows.Whole().HasAlpha(), true, nCaps);
   }
   if (IsKitType(nType)) {
     CQorImage img;
