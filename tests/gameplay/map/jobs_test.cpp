@@ -1,5 +1,6 @@
 #include "gameplay/core/Amounts.h"
 #include "tests/gameplay/map/TownTestSupport.h"
+#include "tests/support/PlayedSounds.h"
 
 namespace {
 
@@ -244,14 +245,18 @@ TEST_F(JobsTest, TaxesNeedTheMoney) {
   p->SetState(PLOT_TAXES);
   const int nBill = p->m_House.GetTaxBill();
   ASSERT_GT(nBill, 0);
+  CPlayedSounds played({"GAME_HOUSE_TAXESPAID"});
+  ASSERT_TRUE(played.IsReady());
   Res().AddMoney(nBill - 1);
   EXPECT_FALSE(p->PayTaxes());
   EXPECT_EQ(p->m_nState, PLOT_TAXES);
+  EXPECT_EQ(played.Starts("GAME_HOUSE_TAXESPAID"), 0) << "a refused payment is silent";
   Res().AddMoney(1);
   ASSERT_TRUE(p->PayTaxes());
   EXPECT_EQ(p->m_nState, PLOT_NORMAL);
   EXPECT_EQ(Res().GetMoney(), 0);
   EXPECT_TRUE(p->m_House.m_bTaxed);
+  EXPECT_EQ(played.Starts("GAME_HOUSE_TAXESPAID"), 1);
 }
 
 TEST_F(JobsTest, InspectNeedsAWorkshop) {
