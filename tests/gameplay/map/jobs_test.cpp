@@ -259,6 +259,33 @@ TEST_F(JobsTest, TaxesNeedTheMoney) {
   EXPECT_EQ(played.Starts("GAME_HOUSE_TAXESPAID"), 1);
 }
 
+// Late in the game an unpaid bill and an unrepaired house compound, each
+// with its sound and the compound shown over the plot.
+TEST_F(JobsTest, LateBillsAndDamageCompoundWithTheirSound) {
+  LoadLevel(24, 0);
+  ASSERT_EQ(GetLevelMgr().GetLevel(), 24);
+  ASSERT_TRUE(Build(1, {{2, 1}}, {}));
+  const int nInterval = GetLevelMgr().GetInfo().TaxesCompoundIntervalSecs * 1000;
+  ASSERT_GT(nInterval, 0);
+  CMapPlot* p = map.GetPlot(0);
+  const struct {
+    int state;
+    const char* sound;
+  } cases[] = {{PLOT_TAXES, "GAME_HOUSE_TAXESCOMPOUND"}, {PLOT_DAMAGED, "GAME_HOUSE_DAMAGECOMPOUND"}};
+  for (const auto& c : cases) {
+    p->SetState(c.state);
+    CPlayedSounds played({"GAME_HOUSE_TAXESCOMPOUND", "GAME_HOUSE_DAMAGECOMPOUND"});
+    ASSERT_TRUE(played.IsReady());
+    hooks.compounds.clear();
+    Run(1, nInterval - 1);
+    EXPECT_EQ(played.Starts(c.sound), 0) << c.sound;
+    Run(1, 1);
+    EXPECT_EQ(played.Starts(c.sound), 1) << c.sound;
+    EXPECT_EQ(played.Starts("GAME_HOUSE_TAXESCOMPOUND") + played.Starts("GAME_HOUSE_DAMAGECOMPOUND"), 1) << c.sound;
+    EXPECT_EQ(hooks.compounds, std::vector<int>{0}) << c.sound;
+  }
+}
+
 TEST_F(JobsTest, InspectNeedsAWorkshop) {
   ASSERT_TRUE(Build(2, {{1, 1}, {0, 1}}, {}));
   CMapPlot* p = Find(1, 1);
