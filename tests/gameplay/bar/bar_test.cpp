@@ -9,6 +9,7 @@
 
 #include "gameplay/core/SaveBlock.h"
 #include "tests/gameplay/bar/BarStandIn.h"
+#include "tests/support/PlayedSounds.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 
@@ -138,10 +139,13 @@ TEST_F(BarTest, HeaderTable) {
   EXPECT_EQ(GetBar().GetCurrentTabIndex(), 1);
   EXPECT_EQ(HeaderFrame(1), 4);
   for (int n = 2; n <= 4; ++n) EXPECT_EQ(HeaderFrame(n), 2) << n;
-  // Hovering a header: frame 3; a click posts its command.
+  // Hovering a header: frame 3 and the slide sound once; a click posts its command.
+  CPlayedSounds played({"GAME_BAR_TABSLIDEUP"});
+  ASSERT_TRUE(played.IsReady());
   Move(245, 612);
   Run(100);
   EXPECT_EQ(HeaderFrame(2), 3);
+  EXPECT_EQ(played.Starts("GAME_BAR_TABSLIDEUP"), 1);
   for (int n = 1; n <= 4; ++n) {
     if (n == 1) continue;
     qwin::InjectMouseMove(tabs[n].x, 612);
@@ -479,7 +483,7 @@ TEST_F(BarTest, StatusLinesAndDisabledPresses) {
   WorkerLinesAsked().clear();
   ClickControl(BARCMD_PLOT_BUY);
   EXPECT_EQ(WorkerLinesAsked(), std::vector<std::string>{"Worker_LotNotForSale"});
-  // The workers page: no money for a package.
+  // The workers page: no money for a package; the worker says nothing, so the bad click sounds.
   GetBar().OpenMenu(BARPAGE_WORKERS, false);
   while (r.GetMoney() > 0) r.SpendMoney(r.GetMoney());
   GetBar().GetMenuHost().RequestRebuild();
@@ -487,7 +491,12 @@ TEST_F(BarTest, StatusLinesAndDisabledPresses) {
   Move(ControlAt(3004).x, kBarButtonY);
   EXPECT_EQ(Status(), Local("QXS_WORKERS_7"));
   WorkerLinesAsked().clear();
-  ClickControl(3004);
+  {
+    CPlayedSounds played({"GAME_BADBARBUTTONCLICK"});
+    ASSERT_TRUE(played.IsReady());
+    ClickControl(3004);
+    EXPECT_EQ(played.Starts("GAME_BADBARBUTTONCLICK"), 1);
+  }
   EXPECT_EQ(WorkerLinesAsked(), std::vector<std::string>{"Worker_CantBuyWorkers"});
   // The blueprint of a later level is locked.
   GetBar().OpenMenu(BARPAGE_BLUEPRINTS, false);

@@ -6,6 +6,7 @@
 #include "gameplay/houses/HouseTypes.h"
 #include "shell/text/LocalText.h"
 #include "tests/gameplay/map/TownTestSupport.h"
+#include "tests/support/PlayedSounds.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
 
 namespace {
@@ -150,9 +151,12 @@ TEST_F(GoalsTest, MoneyTicksAndUnticks) {
   ASSERT_TRUE(goals.Add(GOAL_MONEY, 1000, 0));
   CGoalBase* g = goals.GetGoal(0);
   EXPECT_EQ(Long(*g), "Have $1,000 in cash");
+  CPlayedSounds played({"GAME_BAR_GOALCHECK", "GAME_BAR_GOALUNCHECK"});
+  ASSERT_TRUE(played.IsReady());
   Res().AddMoney(1000);
   goals.Check();
   EXPECT_TRUE(g->IsComplete());
+  EXPECT_EQ(played.Starts("GAME_BAR_GOALCHECK"), 1);
   EXPECT_NE(host.sLabel.find("\xE2\x97\x8F $1,000 cash"), std::string::npos);
   EXPECT_EQ(host.sLabel.rfind("Goals:    ", 0), 0u);
   EXPECT_TRUE(goals.AllComplete());
@@ -160,6 +164,7 @@ TEST_F(GoalsTest, MoneyTicksAndUnticks) {
   hooks.nBarPage = 1;
   goals.Check();
   EXPECT_FALSE(g->IsComplete());
+  EXPECT_EQ(played.Starts("GAME_BAR_GOALUNCHECK"), 1);
   EXPECT_EQ(host.nRebuilds, 1);
   hooks.nSubState = 3;
   Res().AddMoney(1);

@@ -1,5 +1,6 @@
 #include "gameplay/core/Amounts.h"
 #include "tests/gameplay/map/TownTestSupport.h"
+#include "tests/support/PlayedSounds.h"
 
 namespace {
 
@@ -244,14 +245,45 @@ TEST_F(JobsTest, TaxesNeedTheMoney) {
   p->SetState(PLOT_TAXES);
   const int nBill = p->m_House.GetTaxBill();
   ASSERT_GT(nBill, 0);
+  CPlayedSounds played({"GAME_HOUSE_TAXESPAID"});
+  ASSERT_TRUE(played.IsReady());
   Res().AddMoney(nBill - 1);
   EXPECT_FALSE(p->PayTaxes());
   EXPECT_EQ(p->m_nState, PLOT_TAXES);
+  EXPECT_EQ(played.Starts("GAME_HOUSE_TAXESPAID"), 0) << "a refused payment is silent";
   Res().AddMoney(1);
   ASSERT_TRUE(p->PayTaxes());
   EXPECT_EQ(p->m_nState, PLOT_NORMAL);
   EXPECT_EQ(Res().GetMoney(), 0);
   EXPECT_TRUE(p->m_House.m_bTaxed);
+  EXPECT_EQ(played.Starts("GAME_HOUSE_TAXESPAID"), 1);
+}
+
+// Late in the game an unpaid bill and an unrepaired house compound, each
+// with its sound and the compound shown over the plot.
+TEST_F(JobsTest, LateBillsAndDamageCompoundWithTheirSound) {
+  LoadLevel(24, 0);
+  ASSERT_EQ(GetLevelMgr().GetLevel(), 24);
+  ASSERT_TRUE(Build(1, {{2, 1}}, {}));
+  const int nInterval = GetLevelMgr().GetInfo().TaxesCompoundIntervalSecs * 1000;
+  ASSERT_GT(nInterval, 0);
+  CMapPlot* p = map.GetPlot(0);
+  const struct {
+    int state;
+    const char* sound;
+  } cases[] = {{PLOT_TAXES, "GAME_HOUSE_TAXESCOMPOUND"}, {PLOT_DAMAGED, "GAME_HOUSE_DAMAGECOMPOUND"}};
+  for (const auto& c : cases) {
+    p->SetState(c.state);
+    CPlayedSounds played({"GAME_HOUSE_TAXESCOMPOUND", "GAME_HOUSE_DAMAGECOMPOUND"});
+    ASSERT_TRUE(played.IsReady());
+    hooks.compounds.clear();
+    Run(1, nInterval - 1);
+    EXPECT_EQ(played.Starts(c.sound), 0) << c.sound;
+    Run(1, 1);
+    EXPECT_EQ(played.Starts(c.sound), 1) << c.sound;
+    EXPECT_EQ(played.Starts("GAME_HOUSE_TAXESCOMPOUND") + played.Starts("GAME_HOUSE_DAMAGECOMPOUND"), 1) << c.sound;
+    EXPECT_EQ(hooks.compounds, std::vector<int>{0}) << c.sound;
+  }
 }
 
 TEST_F(JobsTest, InspectNeedsAWorkshop) {

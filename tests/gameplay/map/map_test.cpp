@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "tests/gameplay/map/TownTestSupport.h"
+#include "tests/support/PlayedSounds.h"
 
 namespace {
 
@@ -124,9 +125,12 @@ TEST_F(MapTest, ClicksSelectOpenPagesAndRespectLocks) {
   ASSERT_TRUE(Build(6, {{1, 6}}, {}));
   // A rambler's box centre lies 38 pixels below the plot point.
   CMapPlot* p = map.GetPlot(2);
+  CPlayedSounds played({"GAME_HOUSE_PLOTSELECTED"});
+  ASSERT_TRUE(played.IsReady());
   EXPECT_TRUE(map.OnClick(p->m_nX + 3, p->m_nY + 38));
   EXPECT_EQ(map.GetSelectedIndex(), 2);
   EXPECT_EQ(host.pages.back(), 13);
+  EXPECT_EQ(played.Starts("GAME_HOUSE_PLOTSELECTED"), 1);
 
   map.GetPlot(3)->m_bClickLock = true;
   EXPECT_TRUE(map.OnClick(map.GetPlot(3)->m_nX, map.GetPlot(3)->m_nY + 38));

@@ -9,6 +9,7 @@
 #include "shell/gameutil/GameUtil.h"
 #include "shell/users/UserList.h"
 #include "tests/gameplay/GameplayTestSupport.h"
+#include "tests/support/PlayedSounds.h"
 
 namespace {
 
@@ -88,10 +89,13 @@ TEST_F(ResourcesTest, HiringLimitsAndDelivery) {
   EXPECT_EQ(GetLevelStats().Get(PLAYSTAT_MONEY_SPENT), 90000);
   EXPECT_EQ(res.GetHireTimer().duration, 7000);
   hooks.nBarPage = 6;  // a workers page shows: no flash
+  CPlayedSounds played({"GAME_BAR_RESGETDONE"});
+  ASSERT_TRUE(played.IsReady());
   Run(7);
   EXPECT_EQ(res.GetWorkers(), 99);
   EXPECT_FALSE(res.GetHireTimer().active);
   EXPECT_TRUE(hooks.flashedTabs.empty());
+  EXPECT_EQ(played.Starts("GAME_BAR_RESGETDONE"), 1);
   EXPECT_GE(hooks.nBarRedraws, 1);
   EXPECT_EQ(GetGameStats().Get(PLAYSTAT_WORKERS_RECEIVED), 97 + 96 + 2);
 }

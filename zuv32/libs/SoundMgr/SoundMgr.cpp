@@ -96,7 +96,7 @@ bool CSoundItem::PlayLimited() {
   if (m_bStarted && now - m_nLastStart < m_nMinInterval) return false;
   m_bStarted = true;
   m_nLastStart = now;
-  return m_pSound->PlayFree(g_nSoundVolume, 0, 0, false);
+  return CountStart(m_pSound->PlayFree(g_nSoundVolume, 0, 0, false));
 }
 
 bool CSoundItem::PlayPanned(int x, int nCentre, int nLimit, int nRange) {
@@ -112,7 +112,7 @@ bool CSoundItem::PlayPanned(int x, int nCentre, int nLimit, int nRange) {
   const int64_t bound = std::min(nLimit, nRange);
   const int64_t offset = std::clamp<int64_t>(static_cast<int64_t>(x) - nCentre, -bound, bound);
   const int pan = static_cast<int>(offset * 100 / nRange);
-  return m_pSound->PlayFree(g_nSoundVolume, pan, 0, false);
+  return CountStart(m_pSound->PlayFree(g_nSoundVolume, pan, 0, false));
 }
 
 // ------------------------------------------------------------------ CSoundMgr

@@ -102,6 +102,8 @@ class CSoundItem : public CEngineObject {
   // The sound only when it is decoded already.
   CDSndSound* GetLoadedSound() const { return m_pSound; }
   int GetSerial() const { return m_nSerial; }
+  // How many times a play really started a voice.
+  int GetStartCount() const { return m_nStarts; }
   DWORD GetMinInterval() const { return m_nMinInterval; }
   void SetMinInterval(DWORD nMs) { m_nMinInterval = nMs; }
   DWORD GetGroups() const { return m_nGroups; }
@@ -109,6 +111,10 @@ class CSoundItem : public CEngineObject {
 
  private:
   CSoundDevice* Device() const;
+  bool CountStart(bool bStarted) {
+    if (bStarted) ++m_nStarts;
+    return bStarted;
+  }
 
   int m_nSerial;
   CSoundMgr* m_pMgr;
@@ -119,6 +125,7 @@ class CSoundItem : public CEngineObject {
   bool m_bStarted = false;
   DWORD m_nMinInterval = 0;
   DWORD m_nGroups = 0;
+  int m_nStarts = 0;
 };
 
 class CSoundMgr : public CEngineObject {

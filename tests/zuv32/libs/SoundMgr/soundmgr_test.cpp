@@ -128,11 +128,13 @@ TEST_F(SoundMgrTest, PlayLimitedKeepsTheInterval) {
   host.now += 1;
   EXPECT_TRUE(mgr.PlayByName("GAME_CLICK"));
   EXPECT_EQ(click->GetSound()->GetVoices().size(), 2u);  // the first copy still plays
+  EXPECT_EQ(click->GetStartCount(), 2) << "the refused play started nothing";
   EXPECT_FALSE(mgr.PlayByName("GAME_NOTHING"));
   g_bSoundOn = false;
   host.now += 1000;
   EXPECT_FALSE(click->PlayLimited());
   EXPECT_FALSE(click->PlayPanned(10));
+  EXPECT_EQ(click->GetStartCount(), 2);
 }
 
 TEST_F(SoundMgrTest, PlayPannedTable) {
