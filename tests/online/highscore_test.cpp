@@ -27,6 +27,14 @@ std::string Decipher(const std::string& body) {
 
 class HighScoreTest : public OnlineServerTest {
  protected:
+  // One fetch of the board from the service, to its end: the poll's answer
+  // (0 when the fetch cannot start).
+  int Fetch(CHighScoreMgr& board) {
+    if (!board.BeginGetEntriesFromServer()) return 0;
+    int st = 1;
+    WaitUntil([&] { return (st = board.PollServer()) != 1; }, 15000);
+    return st;
+  }
   void SetUp() override {
     ASSERT_TRUE(m_Post.Init());
     LeaderBoardSettings s;
@@ -225,9 +233,7 @@ TEST_F(HighScoreTest, FetchFillsTheTableAndAFailedFetchEmptiesIt) {
   Serve("lb.test", [&](const qwin::LocalHttpRequest&) { return qwin::LocalHttpReply{200, reply}; });
   CHighScoreMgr daily;
   ASSERT_TRUE(daily.Init("casual_1_daily", 0, 20));
-  ASSERT_TRUE(daily.BeginGetEntriesFromServer());
-  int st = 1;
-  WaitUntil([&] { return (st = daily.PollServer()) != 1; }, 15000);
+  int st = Fetch(daily);
   EXPECT_EQ(st, 2);
   ASSERT_EQ(daily.GetCount(), 2);
   EXPECT_STREQ(daily.GetEntry(0)->name, "Amy");
@@ -235,8 +241,7 @@ TEST_F(HighScoreTest, FetchFillsTheTableAndAFailedFetchEmptiesIt) {
   EXPECT_EQ(daily.GetEntry(1)->demo, 1);
   EXPECT_NE(Decipher(m_Server->Requests()[0].body).find("board=casual_1_daily&"), std::string::npos);
   reply = "retval=error";
-  ASSERT_TRUE(daily.BeginGetEntriesFromServer());
-  WaitUntil([&] { return (st = daily.PollServer()) != 1; }, 15000);
+  st = Fetch(daily);
   EXPECT_EQ(st, 3);
   EXPECT_EQ(daily.GetCount(), 0);
 }
@@ -256,9 +261,7 @@ TEST_F(HighScoreTest, NamesAreCutAtAWholeLetter) {
   });
   CHighScoreMgr daily;
   ASSERT_TRUE(daily.Init("casual_1_daily", 0, 20));
-  ASSERT_TRUE(daily.BeginGetEntriesFromServer());
-  int st = 1;
-  WaitUntil([&] { return (st = daily.PollServer()) != 1; }, 15000);
+  int st = Fetch(daily);
   EXPECT_EQ(st, 2);
   ASSERT_EQ(daily.GetCount(), 1);
   EXPECT_EQ(std::string(daily.GetEntry(0)->name), fifteen);
@@ -322,9 +325,7 @@ TEST_F(HighScoreTest, RepliesDropOnlyTheEntriesWithFieldsOutOfRange) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.extra);
     reply = good + c.extra + after;
-    ASSERT_TRUE(daily.BeginGetEntriesFromServer());
-    int st = 1;
-    WaitUntil([&] { return (st = daily.PollServer()) != 1; }, 15000);
+    const int st = Fetch(daily);
     EXPECT_EQ(st, c.status);
     ASSERT_EQ(daily.GetCount(), c.count);
     EXPECT_STREQ(daily.GetEntry(0)->name, "Amy");
@@ -421,9 +422,7 @@ TEST_F(HighScoreTest, FieldsAreHeldToTheirCellsOnEveryRoadIn) {
     // The service's reply.
     reply = "retval=ok";
     for (const auto& kv : f) reply += "&" + kv.first + "[1]=" + kv.second;
-    ASSERT_TRUE(daily.BeginGetEntriesFromServer());
-    int st = 1;
-    WaitUntil([&] { return (st = daily.PollServer()) != 1; }, 15000);
+    const int st = Fetch(daily);
     EXPECT_EQ(st, 2);
     ASSERT_EQ(daily.GetCount(), c.kept ? 1 : 0);
     if (c.kept) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -42,6 +43,16 @@ class ContentTest : public ::testing::Test {
   }
   void TearDown() override { SetLocalTextSources(nullptr, nullptr); }
 
+  // Every letter of both mail files, with the file it comes from.
+  static void ForEachLetter(const std::function<void(const char* sFile, const CMail& m)>& fn) {
+    for (const char* sFile : {kCareerMailFile, kCasualMailFile}) {
+      CQorInfo file;
+      ASSERT_TRUE(file.Load(sFile, &s_rez)) << sFile;
+      CMailMgr mail;
+      mail.AddFromInfo(file);
+      for (CMail* m = mail.Next(); m; m = mail.Next()) fn(sFile, *m);
+    }
+  }
   static CMemoryRez s_rez;
   CQorInfo strings;
   CTestHooks hooks;
@@ -195,34 +206,22 @@ TEST_F(ContentTest, EveryMailTriggerIsAcceptedAndNotMetAtTheStart) {
 }
 
 TEST_F(ContentTest, EveryLetterWithACheckSaysWhatItIsWorth) {
-  for (const char* sFile : {kCareerMailFile, kCasualMailFile}) {
-    CQorInfo file;
-    ASSERT_TRUE(file.Load(sFile, &s_rez));
-    CMailMgr mail;
-    mail.AddFromInfo(file);
-    for (CMail* m = mail.Next(); m; m = mail.Next()) {
-      if (m->m_nMoney <= 0) continue;
-      char sMoney[64];
-      ASSERT_TRUE(FormatMoney(sMoney, m->m_nMoney));
-      EXPECT_NE(std::strstr(m->m_sText, sMoney), nullptr) << sFile << ": " << m->m_sText << " (" << sMoney << ")";
-    }
-  }
+  ForEachLetter([](const char* sFile, const CMail& m) {
+    if (m.m_nMoney <= 0) return;
+    char sMoney[64];
+    ASSERT_TRUE(FormatMoney(sMoney, m.m_nMoney));
+    EXPECT_NE(std::strstr(m.m_sText, sMoney), nullptr) << sFile << ": " << m.m_sText << " (" << sMoney << ")";
+  });
 }
 
 // A letter that welcomes the player waits for a step of the game's start
 // (triggered letters come first), so it never comes at a game's end.
 TEST_F(ContentTest, AWelcomeLetterComesFirstAfterItsTrigger) {
-  for (const char* sFile : {kCareerMailFile, kCasualMailFile}) {
-    CQorInfo file;
-    ASSERT_TRUE(file.Load(sFile, &s_rez));
-    CMailMgr mail;
-    mail.AddFromInfo(file);
-    for (CMail* m = mail.Next(); m; m = mail.Next()) {
-      if (std::strstr(m->m_sText, "Welcome to")) {
-        EXPECT_TRUE(m->HasTrigger()) << sFile << ": " << m->m_sText;
-      }
+  ForEachLetter([](const char* sFile, const CMail& m) {
+    if (std::strstr(m.m_sText, "Welcome to")) {
+      EXPECT_TRUE(m.HasTrigger()) << sFile << ": " << m.m_sText;
     }
-  }
+  });
 }
 
 // The texts a player reads in talks, letters and help pages.
