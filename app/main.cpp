@@ -11,6 +11,7 @@
 #include "shell/dialogs/MessageBoxes.h"
 #include "shell/entry/WinMain.h"
 #include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/GameMgrHosts.h"
 #include "shell/gamemgr/ScriptQueries.h"
 
 // Provided by the assets library when it is linked in.
@@ -23,6 +24,7 @@ namespace {
 // matter; the parts object the game manager calls upwards goes in last.
 void InstallGame() {
   RegisterGameMenuAndAccelerators();  // shell: the window menu and its accelerators
+  InstallGameMgrHosts();              // shell: the game manager's answers to the floors below it
   InstallDialogs();                   // shell: message boxes and links
   InstallGameplayHooks();             // gameplay: the play and mail screens, their logics
   InstallScreens();                   // screens: every other screen and dialog

@@ -16,6 +16,7 @@
 #include "shell/gameutil/GameUtil.h"
 #include "shell/settings/Options.h"
 #include "shell/users/UserList.h"
+#include "tests/support/TestHosts.h"
 
 namespace {
 
@@ -32,19 +33,19 @@ std::string Folder() {
 
 void StartAndExit(const std::string& path) {
   OptionsBuildParams build;
-  OptionsHooks hooks;
-  hooks.measureMemory = [] { return uint64_t(1) << 30; };
+  CFixedMemoryOptions options;
+  HostGuard<COptionsHost> optionsGuard(GetOptionsHost, SetOptionsHost, &options);
   GameOptions opt;
   {
     qwin::ProfileWriteBatch start(path);
-    LoadOptions(path, build, opt, hooks);
+    LoadOptions(path, build, opt);
   }
+  TestUserNames names("bench");
   CUserList users;
-  users.SetPlatformUserNameSource([] { return std::string("bench"); });
   users.Load(path.c_str());
   users.EnsureCurrentUser();
   qwin::ProfileWriteBatch exit(path);
-  SaveOptions(path, build, opt, OptionsLiveState{}, hooks);
+  SaveOptions(path, build, opt, OptionsLiveState{});
   users.StoreCurrentUser();
   users.Save(path.c_str(), users.GetCurrentUser().m_sGuid.c_str());
 }

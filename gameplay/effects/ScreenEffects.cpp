@@ -61,26 +61,11 @@ namespace {
 
 constexpr int kScreenW = 1024, kScreenH = 768;
 
-WipeCopyFn g_WipeCopy;
-std::function<void()> g_WipeSound;
+CWipeOutput g_EngineWipe;
+CWipeOutput* g_pWipe = &g_EngineWipe;
 
-void CopyToScreen(const RECT& rc) {
-  if (g_WipeCopy) {
-    g_WipeCopy(rc);
-    return;
-  }
-  CDisplay* display = GetZuvEngine().GetDisplay();
-  if (display && display->GetFront() && display->GetBack())
-    display->GetFront()->ShowSurfaceRect(display->GetBack(), &rc);
-}
-
-void UpdateSounds() {
-  if (g_WipeSound) {
-    g_WipeSound();
-    return;
-  }
-  if (CSoundDevice* dev = GetZuvEngine().GetSoundDevice()) dev->UpdateEffects();
-}
+void CopyToScreen(const RECT& rc) { g_pWipe->CopyToScreen(rc); }
+void UpdateSounds() { g_pWipe->UpdateSounds(); }
 
 void Column(int x, int y0, int y1) {
   y0 = std::max(y0, 0);
@@ -197,8 +182,18 @@ void WipeDissolve(int ms) {
 
 }  // namespace
 
-void SetWipeCopy(WipeCopyFn fn) { g_WipeCopy = std::move(fn); }
-void SetWipeSoundUpdate(std::function<void()> fn) { g_WipeSound = std::move(fn); }
+void CWipeOutput::CopyToScreen(const RECT& rc) {
+  CDisplay* display = GetZuvEngine().GetDisplay();
+  if (display && display->GetFront() && display->GetBack())
+    display->GetFront()->ShowSurfaceRect(display->GetBack(), &rc);
+}
+
+void CWipeOutput::UpdateSounds() {
+  if (CSoundDevice* dev = GetZuvEngine().GetSoundDevice()) dev->UpdateEffects();
+}
+
+CWipeOutput& GetWipeOutput() { return *g_pWipe; }
+void SetWipeOutput(CWipeOutput* pOutput) { g_pWipe = pOutput ? pOutput : &g_EngineWipe; }
 
 bool RunScreenWipe(int nPattern, int nMs) {
   if (nMs <= 0) return nPattern >= 1 && nPattern <= 7;

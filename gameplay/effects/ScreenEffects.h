@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "platform/core/wintypes.h"
 #include "shell/logics/LogicKit.h"
@@ -16,12 +15,19 @@ class CLogicMgr;
 
 // ---- Wipes ----
 
-// Copies a rectangle (exclusive right and bottom) of the back page to the
-// screen; the engine's front surface unless replaced.
-using WipeCopyFn = std::function<void(const RECT& rc)>;
-void SetWipeCopy(WipeCopyFn fn);
-// Keeps fading sounds running between steps; the sound device unless replaced.
-void SetWipeSoundUpdate(std::function<void()> fn);
+// Where a wipe's steps go; the default is the engine's.
+class CWipeOutput {
+ public:
+  virtual ~CWipeOutput() = default;
+  // Copies a rectangle (exclusive right and bottom) of the back page to the
+  // front surface.
+  virtual void CopyToScreen(const RECT& rc);
+  // Keeps fading sounds running between steps (the sound device).
+  virtual void UpdateSounds();
+};
+CWipeOutput& GetWipeOutput();
+// Null restores the default. The object outlives its use.
+void SetWipeOutput(CWipeOutput* pOutput);
 
 // Reveals the back page in one of seven patterns chosen at random over nMs;
 // blocks until done. Nothing for 0 ms.

@@ -65,7 +65,6 @@ CPlayDialogs g_noDialogs;
 CPlayDialogs* g_pDialogs = &g_noDialogs;
 CPlayState* g_pPlay = nullptr;
 CQorGuiMgr g_Controls;
-SubStateObserver g_pfnObserver = nullptr;
 
 int32_t Now() { return static_cast<int32_t>(GetGameTime()); }
 
@@ -161,7 +160,6 @@ CPlayMapHost g_MapHost;
 PlayGame& GetPlayGame() { return g_Game; }
 CPlayDialogs& GetPlayDialogs() { return *g_pDialogs; }
 void SetPlayDialogs(CPlayDialogs* pDialogs) { g_pDialogs = pDialogs ? pDialogs : &g_noDialogs; }
-void SetSubStateObserver(SubStateObserver pfn) { g_pfnObserver = pfn; }
 CPlayState* GetPlayState() { return g_pPlay; }
 CQorGuiMgr& CPlayState::GetGuiList() { return g_Controls; }
 const CQorGuiMgr* CPlayState::GetControlList() const { return &g_Controls; }
@@ -447,7 +445,7 @@ bool CPlayState::SetSub(int32_t nSub) {
   m_nSub = nSub;
   m_bLevelDonePosted = false;
   m_nMsInSub = 0;
-  if (g_pfnObserver) g_pfnObserver(nSub, GetGameTime());
+  PlayTrace("sub-state %i at %u ms", static_cast<int>(nSub), static_cast<unsigned>(GetGameTime()));
   if (!RunStep(nSub)) {
     m_nSub = PLAYSUB_NONE;
     return false;
@@ -857,17 +855,10 @@ namespace {
 CGameState* MakePlayState() { return new CPlayState(); }
 }  // namespace
 
-namespace {
-void PrintSubState(int32_t nSub, uint32_t nTime) {
-  PlayTrace("sub-state %i at %u ms", static_cast<int>(nSub), static_cast<unsigned>(nTime));
-}
-}  // namespace
-
 void InstallPlayState() {
   RegisterStateMaker(STATE_PLAY, MakePlayState);
   if (const char* s = std::getenv("TESSARINE_PLAY_TRACE"); s && *s == '1') {
     SetPlayTraceOn(true);
-    SetSubStateObserver(PrintSubState);
   }
 }
 

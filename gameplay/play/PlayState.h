@@ -69,10 +69,6 @@ CPlayDialogs& GetPlayDialogs();
 // Null restores the default.
 void SetPlayDialogs(CPlayDialogs* pDialogs);
 
-// Observes sub-state changes (the headless trace).
-using SubStateObserver = void (*)(int32_t nSubState, uint32_t nGameTime);
-void SetSubStateObserver(SubStateObserver pfn);
-
 class CPlayState : public CGameState {
  public:
   // The size of the play state's trailer in the saved body.

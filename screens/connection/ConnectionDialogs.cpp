@@ -390,13 +390,21 @@ bool CQuitState::OnCommand(int, int nId, LPARAM) {
   return true;
 }
 
+namespace {
+// The links open the connection dialogs of this room.
+class CConnectionLinks final : public CWebLinkHost {
+ public:
+  bool ShowNetCheck(bool bDim) override { return ShowNetCheckDialog(bDim); }
+  bool ShowNoNet(bool bDim) override { return ShowNoNetDialog(bDim); }
+};
+CConnectionLinks g_Links;
+}  // namespace
+
 void InstallConnectionDialogs() {
   RegisterState<CNetCheckState>(STATE_NETCHECK);
   RegisterState<CNoNetState>(STATE_NONET);
   RegisterState<CNoCommState>(STATE_NOCOMM);
   RegisterState<CEmailCaptureState>(STATE_EMAILCAPTURE);
   RegisterState<CQuitState>(STATE_QUIT);
-  WebLinkHooks& links = GetWebLinkHooks();
-  links.showNetCheck = [](bool bDim) { return ShowNetCheckDialog(bDim); };
-  links.showNoNet = [](bool bDim) { return ShowNoNetDialog(bDim); };
+  SetWebLinkHost(&g_Links);
 }

@@ -91,8 +91,8 @@ bool IsDialogPushed() { return GetGameStateMgr().GetCoveredState() != nullptr; }
 
 namespace {
 
-DialogFadeObserver g_pfnFadeObserver = nullptr;
-void* g_pFadeObserverUser = nullptr;
+CDialogFadeObserver g_NoFadeObserver;
+CDialogFadeObserver* g_pFadeObserver = &g_NoFadeObserver;
 
 CQorText* DialogText() { return GetGameText() ? GetGameText() : &QorGetText(); }
 
@@ -163,9 +163,9 @@ bool PushMessageBox(int nResultId, const char* sHeader, const char* sBody, const
 
 }  // namespace
 
-void SetDialogFadeObserver(DialogFadeObserver pfn, void* pUser) {
-  g_pfnFadeObserver = pfn;
-  g_pFadeObserverUser = pUser;
+CDialogFadeObserver& GetDialogFadeObserver() { return *g_pFadeObserver; }
+void SetDialogFadeObserver(CDialogFadeObserver* pObserver) {
+  g_pFadeObserver = pObserver ? pObserver : &g_NoFadeObserver;
 }
 
 bool ShowMessageBox(int nResultId, const char* sHeader, const char* sBodyKey, int nCommand1, int nCommand2,
@@ -528,7 +528,7 @@ void CMessageBoxState::Fade(bool bIn) {
     m_Draw.SetAlpha(false, 0);
     m_Draw.SetColorKeying(true);
     m_Draw.Present(true);
-    if (g_pfnFadeObserver) g_pfnFadeObserver(bIn, static_cast<int>(dlg), static_cast<int>(dim), g_pFadeObserverUser);
+    GetDialogFadeObserver().OnFadePass(bIn, static_cast<int>(dlg), static_cast<int>(dim));
     if (now > t1) break;
   }
   p.bSnapshotTaken = false;

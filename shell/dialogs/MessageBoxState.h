@@ -72,9 +72,16 @@ bool ShowMessageBoxStringId(int nResultId, const char* sHeader, int nStringId, i
 // True while a dialog covers another state.
 bool IsDialogPushed();
 
-// Called after every presented pass of a dialog fade (tests take pictures).
-using DialogFadeObserver = void (*)(bool bIn, int nDialogTranslucency, int nDimTranslucency, void* pUser);
-void SetDialogFadeObserver(DialogFadeObserver pfn, void* pUser);
+// Told of every presented pass of a dialog fade (tests take pictures); the
+// default does nothing.
+class CDialogFadeObserver {
+ public:
+  virtual ~CDialogFadeObserver() = default;
+  virtual void OnFadePass(bool /*bIn*/, int /*nDialogTranslucency*/, int /*nDimTranslucency*/) {}
+};
+CDialogFadeObserver& GetDialogFadeObserver();
+// Null restores the default. The object outlives its use.
+void SetDialogFadeObserver(CDialogFadeObserver* pObserver);
 
 class CMessageBoxState : public CGameState {
  public:

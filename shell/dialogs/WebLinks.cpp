@@ -21,16 +21,15 @@ bool PushLinkDialog(int nType, bool bDim) {
   return GetGameStateMgr().PushState(nType, 0, 0, 0);
 }
 
+CWebLinkHost g_GameLinks;
+CWebLinkHost* g_pLinks = &g_GameLinks;
+
 bool Spawn(const char* sUrl) {
   if (!sUrl || !*sUrl) return false;
-  WebLinkHooks& h = GetWebLinkHooks();
-  return h.spawn ? h.spawn(sUrl) : qwin::OpenUrl(sUrl);
+  return GetWebLinkHost().Spawn(sUrl);
 }
 
-bool AlwaysConnected() {
-  WebLinkHooks& h = GetWebLinkHooks();
-  return h.alwaysConnected ? h.alwaysConnected() : GetGameMgr().GetOptions().bAlwaysConnected;
-}
+bool AlwaysConnected() { return GetWebLinkHost().AlwaysConnected(); }
 
 // The desktop's default action first, then the browser, then the message.
 void LaunchRemembered() {
@@ -40,10 +39,20 @@ void LaunchRemembered() {
 
 }  // namespace
 
-WebLinkHooks& GetWebLinkHooks() {
-  static WebLinkHooks hooks;
-  return hooks;
+bool CWebLinkHost::Spawn(const std::string& sUrl) { return qwin::OpenUrl(sUrl.c_str()); }
+bool CWebLinkHost::AlwaysConnected() { return GetGameMgr().GetOptions().bAlwaysConnected; }
+bool CWebLinkHost::ShowNetCheck(bool bDim) { return PushLinkDialog(STATE_NETCHECK, bDim); }
+bool CWebLinkHost::ShowNoNet(bool bDim) { return PushLinkDialog(STATE_NONET, bDim); }
+
+std::string CWebLinkHost::BrowserCommand() {
+  const char* env = std::getenv("BROWSER");
+  return env ? env : "";
 }
+
+bool CWebLinkHost::SpawnProgram(const std::vector<std::string>& argv) { return qwin::SpawnProgram(argv); }
+
+CWebLinkHost& GetWebLinkHost() { return *g_pLinks; }
+void SetWebLinkHost(CWebLinkHost* pHost) { g_pLinks = pHost ? pHost : &g_GameLinks; }
 
 const std::string& GetRememberedWebLink() { return g_sUrl; }
 bool IsNetworkKnown() { return g_bNetworkKnown; }
@@ -61,11 +70,7 @@ void OpenWebLink(const char* sUrl) {
     LaunchWebLinkAfterNetCheck(kCmdOk);
     return;
   }
-  WebLinkHooks& h = GetWebLinkHooks();
-  if (h.showNetCheck)
-    h.showNetCheck(true);
-  else
-    PushLinkDialog(STATE_NETCHECK, true);
+  GetWebLinkHost().ShowNetCheck(true);
 }
 
 void LaunchWebLinkAfterNetCheck(int nAnswer) {
@@ -80,11 +85,7 @@ void LaunchWebLinkAfterNetCheck(int nAnswer) {
 
 void ShowNoNetForWebLink() {
   if (g_sUrl.empty() || AlwaysConnected()) return;
-  WebLinkHooks& h = GetWebLinkHooks();
-  if (h.showNoNet)
-    h.showNoNet(false);
-  else
-    PushLinkDialog(STATE_NONET, false);
+  GetWebLinkHost().ShowNoNet(false);
 }
 
 void LaunchWebLink(int nAnswer) {
@@ -133,19 +134,14 @@ std::vector<std::string> SplitCommandWords(const std::string& sCommand) {
 bool OpenUrlInDefaultBrowser(const char* sUrl) {
   // Only a link reaches the browser: nothing it could read as an option.
   if (!sUrl || !*sUrl || !qwin::IsOpenableUrl(sUrl)) return false;
-  WebLinkHooks& h = GetWebLinkHooks();
-  std::string command;
-  if (h.browserCommand) {
-    command = h.browserCommand();
-  } else if (const char* env = std::getenv("BROWSER")) {
-    command = env;
-  }
+  CWebLinkHost& host = GetWebLinkHost();
+  const std::string command = host.BrowserCommand();
   std::string cut;
   if (!CutBrowserCommand(command, cut)) return false;
   std::vector<std::string> argv = SplitCommandWords(cut);
   if (argv.empty()) return false;
   argv.emplace_back(sUrl);
-  return h.spawnProgram ? h.spawnProgram(argv) : qwin::SpawnProgram(argv);
+  return host.SpawnProgram(argv);
 }
 
 // The browser, then the desktop's opener in the place of the system's

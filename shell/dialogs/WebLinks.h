@@ -3,28 +3,33 @@
 // argument; no shell ever sees them.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "shell/gamemgr/CommandIds.h"
 
-// What the links need from the rest of the game; empty members fall back to
-// the defaults noted.
-struct WebLinkHooks {
+// What the links need of the rest of the game. The default is the game's
+// own: the desktop's programs, the BROWSER value, the options' AlwaysConnected
+// and the NETCHECK and NONET dialogs pushed as states 12 and 13.
+class CWebLinkHost {
+ public:
+  virtual ~CWebLinkHost() = default;
   // Starts the desktop's opener with the URL as its one argument (qwin::OpenUrl).
-  std::function<bool(const std::string& sUrl)> spawn;
-  // The settings key AlwaysConnected (the game manager's options).
-  std::function<bool()> alwaysConnected;
-  // The NETCHECK and NONET dialogs (pushed as states 12 and 13).
-  std::function<bool(bool bDim)> showNetCheck;
-  std::function<bool(bool bDim)> showNoNet;
-  // The default browser's command line (the BROWSER environment value).
-  std::function<std::string()> browserCommand;
+  virtual bool Spawn(const std::string& sUrl);
+  // The settings key AlwaysConnected.
+  virtual bool AlwaysConnected();
+  virtual bool ShowNetCheck(bool bDim);
+  virtual bool ShowNoNet(bool bDim);
+  // The default browser's command line.
+  virtual std::string BrowserCommand();
   // Starts a program with its arguments, no shell (qwin::SpawnProgram).
-  std::function<bool(const std::vector<std::string>& argv)> spawnProgram;
+  virtual bool SpawnProgram(const std::vector<std::string>& argv);
 };
-WebLinkHooks& GetWebLinkHooks();
+
+// The installed host; the default while none is installed.
+CWebLinkHost& GetWebLinkHost();
+// Null restores the default. The object outlives its use.
+void SetWebLinkHost(CWebLinkHost* pHost);
 
 constexpr int kCmdNetCheckAnswer = kCmdWebLinkAfterNetCheck;
 constexpr int kCmdNoNetAnswer = kCmdWebLink;

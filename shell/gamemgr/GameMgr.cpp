@@ -30,7 +30,6 @@
 #include "shell/users/DataFiles.h"
 #include "shell/users/UserList.h"
 #include "zuv32/libs/Ani/Ani.h"
-#include "zuv32/libs/DDrawMgr/Blitter.h"
 #include "zuv32/libs/DSndMgr/DSndMgr.h"
 #include "zuv32/libs/ImageMgr/ImageLoaders.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
@@ -388,11 +387,7 @@ OptionsBuildParams OptionsBuildParamsOf(const BuildParams& b, const std::string&
 
 void CGameMgr::LoadOptions() {
   const OptionsBuildParams build = OptionsBuildParamsOf(m_Build, m_sVersion, m_sProgramFolder);
-  OptionsHooks hooks;
-  hooks.measureMemory = MeasurePhysicalMemory;
-  hooks.loadScoreTables = [](const std::string& sPath) { GetGameParts().LoadScoreTables(sPath); };
-  hooks.forcePlainBlitter = [] { SetBlitMode(0); };
-  ::LoadOptions(GetSettingsPath(), build, m_Options, hooks);
+  ::LoadOptions(GetSettingsPath(), build, m_Options);
   SetMusicTrack(m_Options.nMusicTrack);
   m_nMusicVolume = m_Options.nMusicVolume;
   m_bOptionsLoaded = true;
@@ -408,12 +403,8 @@ void CGameMgr::SaveOptions(bool bAtExit) {
   live.bFullScreenNow = g_Engine.IsValid() ? !g_Engine.IsWindowed() : m_Options.bFullScreen;
   m_Options.nMusicVolume = m_nMusicVolume;
   m_Options.nMusicTrack = GetMusicTrack();
-  OptionsHooks hooks;
-  if (bAtExit)
-    hooks.saveScoreTables = [](const std::string& sPath) { GetGameParts().SaveScoreTables(sPath); };
-  else
-    hooks.saveScoreTables = [](const std::string& sPath) { GetGameParts().StoreScoreTables(sPath); };
-  ::SaveOptions(GetSettingsPath(), build, m_Options, live, hooks);
+  live.bAtExit = bAtExit;
+  ::SaveOptions(GetSettingsPath(), build, m_Options, live);
 }
 
 bool CGameMgr::CheckWindowMode() {
@@ -669,7 +660,7 @@ bool CGameMgr::Init(CAppWnd* pWnd, const char* sCommandLine) {
   }
   settingsScope.reset();
   // From here on the profiles reach the file when they change, not only at exit.
-  users.SetWriter([this] { return WriteProfiles(); });
+  m_bProfileWrites = true;
   m_nLastProfileWrite = GetTickCount() - kProfileMajorWaitMs;
   // Windowed or full screen, then the display and the audio.
   if (!CheckWindowMode()) return false;
@@ -733,7 +724,7 @@ void CGameMgr::Term() {
   SaveOptions();
   LogPrintf("Saving users...\n");
   CUserList& users = GetUserList();
-  users.SetWriter(nullptr);
+  m_bProfileWrites = false;
   if (m_bUsersLoaded) {
     users.StoreCurrentUser();
     users.Save(GetSettingsPath().c_str(), users.GetCurrentUser().m_sGuid.c_str());
@@ -819,6 +810,8 @@ bool CGameMgr::WriteProfiles() {
   users.MarkUnstored();
   return false;
 }
+
+bool CGameMgr::WriteProfilesNowIfRunning() { return m_bProfileWrites && WriteProfiles(); }
 
 void CGameMgr::WriteChangedProfiles(DWORD nDelta) {
   m_nProfileCheckMs += nDelta;

@@ -68,6 +68,9 @@ class CGameMgr : public CGameMgrBase {
   // The options, score tables and profiles written to the settings file now,
   // as the exit writes them; true when written.
   bool WriteProfiles();
+  // The same between the profiles' load and the exit (the profile list's
+  // writer); false otherwise.
+  bool WriteProfilesNowIfRunning();
   bool LoadGame();
 
   // Program-wide values.
@@ -158,6 +161,7 @@ class CGameMgr : public CGameMgrBase {
   bool m_bTermPending = false;
   bool m_bOptionsLoaded = false;
   bool m_bUsersLoaded = false;
+  bool m_bProfileWrites = false;
   bool m_bSurveyOpened = false;
   DWORD m_nLastProfileWrite = 0;  // tick of the last write of the profiles
   DWORD m_nProfileCheckMs = 0;    // frame time since the profiles were last compared

@@ -190,8 +190,16 @@ uint64_t MeasurePhysicalMemory() {
   return 0;
 }
 
-void LoadOptions(const std::string& sPathStr, const OptionsBuildParams& build, GameOptions& o,
-                 const OptionsHooks& hooks) {
+namespace {
+COptionsHost g_NoOptionsHost;
+COptionsHost* g_pOptionsHost = &g_NoOptionsHost;
+}  // namespace
+
+COptionsHost& GetOptionsHost() { return *g_pOptionsHost; }
+void SetOptionsHost(COptionsHost* pHost) { g_pOptionsHost = pHost ? pHost : &g_NoOptionsHost; }
+
+void LoadOptions(const std::string& sPathStr, const OptionsBuildParams& build, GameOptions& o) {
+  COptionsHost& host = GetOptionsHost();
   const char* p = sPathStr.c_str();
   qwin::ProfileWriteBatch cache(sPathStr);  // one read of the file for all the keys
   char key[32];
@@ -219,7 +227,7 @@ void LoadOptions(const std::string& sPathStr, const OptionsBuildParams& build, G
   if (o.bForceAudioDS) {
     o.bConvertSoundsTo8Bit = true;
   } else if (!o.bDisableLowMemDS) {
-    uint64_t mem = hooks.measureMemory ? hooks.measureMemory() : MeasurePhysicalMemory();
+    uint64_t mem = host.MeasureMemory();
     LogPrintf("Checking memory for audio down-sample. Available memory is: %lu\n", static_cast<unsigned long>(mem));
     if (mem < kLowMemoryForAudio) o.bConvertSoundsTo8Bit = true;
   }
@@ -234,7 +242,7 @@ void LoadOptions(const std::string& sPathStr, const OptionsBuildParams& build, G
   o.bDisableOptiBlits = ReadIniFlag("Display", "DisableOptiBlits", false, p);
   if (o.bDisableOptiBlits) {
     LogPrintf("Disabling optimized blits\n");
-    if (hooks.forcePlainBlitter) hooks.forcePlainBlitter();
+    host.ForcePlainBlitter();
   }
   o.bAlwaysConnected = ReadIniFlag("Net", "AlwaysConnected", false, p);
 
@@ -244,7 +252,7 @@ void LoadOptions(const std::string& sPathStr, const OptionsBuildParams& build, G
     o.nNumModeRuns[i] = ReadCount("Misc", key, p);
   }
   o.nNumScoreSubmits = ReadCount("Misc", "NumScoreSubmits", p);
-  if (hooks.loadScoreTables) hooks.loadScoreTables(sPathStr);
+  host.LoadScoreTables(sPathStr);
 
   o.bDisableWorldRecords =
       build.bForceDisableInternetHighScores || ReadIniFlag("Misc", "DisableWorldRecords", false, p);
@@ -260,7 +268,7 @@ void LoadOptions(const std::string& sPathStr, const OptionsBuildParams& build, G
 }
 
 bool SaveOptions(const std::string& sPathStr, const OptionsBuildParams& build, const GameOptions& o,
-                 const OptionsLiveState& live, const OptionsHooks& hooks) {
+                 const OptionsLiveState& live) {
   const char* p = sPathStr.c_str();
   const char* reg = build.sRegistryFolder.c_str();
   qwin::ProfileWriteBatch batch(sPathStr);
@@ -296,7 +304,7 @@ bool SaveOptions(const std::string& sPathStr, const OptionsBuildParams& build, c
     WriteIniInt("Misc", key, o.nNumModeRuns[i], p);
   }
   WriteIniInt("Misc", "NumScoreSubmits", o.nNumScoreSubmits, p);
-  if (hooks.saveScoreTables) hooks.saveScoreTables(sPathStr);
+  GetOptionsHost().SaveScoreTables(sPathStr, live.bAtExit);
   WriteIniInt("Misc", "DisableWorldRecords", (build.bForceDisableInternetHighScores || o.bDisableWorldRecords) ? 1 : 0,
               p);
   if (build.bDoEmailCapture) {

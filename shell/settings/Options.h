@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 // ---- Settings-file and registry helpers ----
@@ -85,14 +84,8 @@ struct OptionsLiveState {
   bool bSoundOn = true;
   int nGlobalSoundVolume = 100;
   bool bFullScreenNow = true;
-};
-
-// Calls into the other parts of the game; each may be left empty.
-struct OptionsHooks {
-  std::function<uint64_t()> measureMemory;                  // total physical memory in bytes
-  std::function<void()> forcePlainBlitter;                  // DisableOptiBlits
-  std::function<void(const std::string&)> loadScoreTables;  // the six local tables
-  std::function<void(const std::string&)> saveScoreTables;
+  // The last write of the run: the score tables are let go after it.
+  bool bAtExit = true;
 };
 
 // Below this much physical memory sounds are converted to 8 bits.
@@ -101,9 +94,28 @@ constexpr uint64_t kLowMemoryForAudio = 262144000ull;
 // Total physical memory as the system reports it; 0 when unknown.
 uint64_t MeasurePhysicalMemory();
 
-void LoadOptions(const std::string& sPath, const OptionsBuildParams& build, GameOptions& opt,
-                 const OptionsHooks& hooks = {});
+// What the options ask of the game above them while they are read and
+// written; the default measures the memory itself and does nothing else.
+class COptionsHost {
+ public:
+  virtual ~COptionsHost() = default;
+  // Total physical memory in bytes; 0 when unknown.
+  virtual uint64_t MeasureMemory() { return MeasurePhysicalMemory(); }
+  // DisableOptiBlits is set: the plain blitter from now on.
+  virtual void ForcePlainBlitter() {}
+  // The six local score tables, read and written with the settings file;
+  // bAtExit as in OptionsLiveState (otherwise the tables stay loaded).
+  virtual void LoadScoreTables(const std::string& /*sPath*/) {}
+  virtual void SaveScoreTables(const std::string& /*sPath*/, bool /*bAtExit*/) {}
+};
+
+// The installed host; the default while none is installed.
+COptionsHost& GetOptionsHost();
+// Null restores the default. The object outlives its use.
+void SetOptionsHost(COptionsHost* pHost);
+
+void LoadOptions(const std::string& sPath, const OptionsBuildParams& build, GameOptions& opt);
 // False (and a log line) when the settings file could not be replaced; the
 // old file then stays as it was.
 bool SaveOptions(const std::string& sPath, const OptionsBuildParams& build, const GameOptions& opt,
-                 const OptionsLiveState& live, const OptionsHooks& hooks = {});
+                 const OptionsLiveState& live);

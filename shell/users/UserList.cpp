@@ -267,15 +267,20 @@ void CUser::SkipTutorialLevels() {
 // ---- CUserList ----
 
 namespace {
-// The localised name of the guest profile.
-std::string LocalGuestName() {
+CUserListHost g_NoUserListHost;
+CUserListHost* g_pUserListHost = &g_NoUserListHost;
+}  // namespace
+
+std::string CUserListHost::GuestName() {
   char name[26];  // 25 characters, as every profile name
   GetLocalString("QXS_USER_GUEST", name, sizeof name, "Guest");
   return name;
 }
-}  // namespace
 
-CUserList::CUserList() : m_fnPlatformUserName(GetPlatformUserName), m_fnGuestName(LocalGuestName) {}
+CUserListHost& GetUserListHost() { return *g_pUserListHost; }
+void SetUserListHost(CUserListHost* pHost) { g_pUserListHost = pHost ? pHost : &g_NoUserListHost; }
+
+CUserList::CUserList() = default;
 
 void CUserList::Init() {
   Term();
@@ -423,10 +428,11 @@ bool CUserList::IsSoundSettingsText(const std::string& sText) {
 }
 
 void CUserList::CreateFirstUser() {
-  std::string name = m_fnPlatformUserName ? m_fnPlatformUserName() : std::string();
+  CUserListHost& host = GetUserListHost();
+  std::string name = host.PlatformUserName();
   name = QorCutUtf8(name, CUser::kMaxName);
   bool bGuest = name.empty();
-  if (bGuest) name = QorCutUtf8(m_fnGuestName ? m_fnGuestName() : std::string("Guest"), 26);
+  if (bGuest) name = QorCutUtf8(host.GuestName(), 26);
   if (name.empty()) name = "Guest";
   if (!AddUser(name.c_str(), true)) return;
   if (bGuest) m_Users[m_nCount - 1].m_sScoreName.clear();
@@ -475,7 +481,7 @@ CUserList::Change CUserList::UnstoredChange() const {
 
 bool CUserList::WriteUnstored() {
   if (UnstoredChange() == Change::kNone) return true;
-  return m_fnWriter && m_fnWriter();
+  return GetUserListHost().WriteSettings();
 }
 
 void CUserList::SetScoreName(const char* sName) {

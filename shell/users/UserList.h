@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -105,10 +104,9 @@ class CUserList {
   // when only the running counters (earnings, tips) moved.
   enum class Change { kNone, kMinor, kMajor };
   Change UnstoredChange() const;
-  // The function that writes the settings file (the game manager's); a save,
-  // whose file is named after its profile, asks it first. Returns whether
-  // nothing is left unstored.
-  void SetWriter(std::function<bool()> fn) { m_fnWriter = std::move(fn); }
+  // Has the host write the settings file when something is unstored; a
+  // save, whose file is named after its profile, asks it first. Returns
+  // whether nothing is left unstored.
   bool WriteUnstored();
   // Something else the settings file holds changed (a score table): the
   // next check finds a major change.
@@ -117,11 +115,6 @@ class CUserList {
   CUser& GetCurrentUser() { return m_CurrentUser; }
   void SetScoreName(const char* sName);
   std::string GetScoreName();
-
-  // Where a new profile's name comes from: the platform's user name, else
-  // the localised guest name.
-  void SetPlatformUserNameSource(std::function<std::string()> fn) { m_fnPlatformUserName = std::move(fn); }
-  void SetGuestNameSource(std::function<std::string()> fn) { m_fnGuestName = std::move(fn); }
 
  private:
   void CreateFirstUser();
@@ -136,9 +129,6 @@ class CUserList {
   CUser m_Users[kMaxUsers];
   int m_nCount = 0;
   CUser m_CurrentUser;
-  std::function<std::string()> m_fnPlatformUserName;
-  std::function<std::string()> m_fnGuestName;
-  std::function<bool()> m_fnWriter;
   Snapshot m_Stored;
   bool m_bForceUnstored = false;
 };
@@ -147,3 +137,21 @@ class CUserList {
 CUserList& GetUserList();
 // The login name of the person running the game; empty when unknown.
 std::string GetPlatformUserName();
+
+// What a profile list asks of the game around it: where a new profile's
+// name comes from, and who writes the settings file. The default takes the
+// platform's user name, else the localised guest name, and writes nothing.
+class CUserListHost {
+ public:
+  virtual ~CUserListHost() = default;
+  virtual std::string PlatformUserName() { return GetPlatformUserName(); }
+  virtual std::string GuestName();
+  // Writes the settings file (the game manager's, while it runs); whether
+  // nothing is left unstored.
+  virtual bool WriteSettings() { return false; }
+};
+
+// The installed host; the default while none is installed.
+CUserListHost& GetUserListHost();
+// Null restores the default. The object outlives its use.
+void SetUserListHost(CUserListHost* pHost);

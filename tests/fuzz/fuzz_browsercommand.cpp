@@ -12,11 +12,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string command(reinterpret_cast<const char*>(data), size);
-  static const bool s_bHooks = [] {
-    GetWebLinkHooks().spawnProgram = [](const std::vector<std::string>&) { return true; };
-    return true;
-  }();
-  (void)s_bHooks;
   std::string cut;
   const bool bCut = CutBrowserCommand(command, cut);
   if (bCut && (cut.size() > command.size() || command.compare(0, cut.size(), cut) != 0)) std::abort();
@@ -29,16 +24,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (chars > command.size()) std::abort();
 
   const char* kUrl = "http://www.example.test/a?b=1";
-  std::vector<std::string> argv;
-  bool spawned = false;
-  GetWebLinkHooks().browserCommand = [&] { return command; };
-  GetWebLinkHooks().spawnProgram = [&](const std::vector<std::string>& a) {
-    argv = a;
-    spawned = true;
-    return true;
-  };
+  // The browser's command is the input; nothing is started.
+  struct Browser : CWebLinkHost {
+    explicit Browser(const std::string& s) : command(s) {}
+    std::string BrowserCommand() override { return command; }
+    bool SpawnProgram(const std::vector<std::string>& a) override {
+      argv = a;
+      spawned = true;
+      return true;
+    }
+    const std::string& command;
+    std::vector<std::string> argv;
+    bool spawned = false;
+  } links(command);
+  SetWebLinkHost(&links);
   const bool bOpened = OpenUrlInDefaultBrowser(kUrl);
-  GetWebLinkHooks().browserCommand = nullptr;
+  SetWebLinkHost(nullptr);
+  const std::vector<std::string>& argv = links.argv;
+  const bool spawned = links.spawned;
   if (bOpened != spawned) std::abort();
   if (spawned) {
     if (!bCut || argv.size() < 2 || argv.back() != kUrl || argv.size() != words.size() + 1) std::abort();

@@ -13,6 +13,7 @@
 #include "shell/gameutil/GameUtil.h"
 #include "shell/settings/Options.h"
 #include "shell/users/UserList.h"
+#include "tests/support/TestHosts.h"
 
 namespace {
 const std::string kFolder = "/nonexistent/tess_fuzz_settings/";
@@ -36,15 +37,15 @@ Exit StartAndExit(const std::string& text, bool bEmail) {
   qwin::ProfileWriteBatch batch(kPath, text);
   OptionsBuildParams build;
   build.bDoEmailCapture = bEmail;
-  OptionsHooks hooks;
-  hooks.measureMemory = [] { return uint64_t(1) << 30; };
+  CFixedMemoryOptions options;
+  HostGuard<COptionsHost> optionsGuard(GetOptionsHost, SetOptionsHost, &options);
   GameOptions opt;
-  LoadOptions(kPath, build, opt, hooks);
+  LoadOptions(kPath, build, opt);
   if (opt.nMusicVolume < 0 || opt.nMusicVolume > 100 || opt.nEffectsVolume < 0 || opt.nEffectsVolume > 100 ||
       opt.nNumRuns < 0 || opt.sAppGuid.size() > 63 || opt.sEmail.size() > 255)
     std::abort();
+  TestUserNames names("fuzz");
   CUserList users;
-  users.SetPlatformUserNameSource([] { return std::string("fuzz"); });
   int n = users.Load(kPath.c_str());
   if (n < 0 || n > CUserList::kMaxUsers) std::abort();
   users.EnsureCurrentUser();
@@ -62,7 +63,7 @@ Exit StartAndExit(const std::string& text, bool bEmail) {
     }
   }
   OptionsLiveState live;
-  SaveOptions(kPath, build, opt, live, hooks);
+  SaveOptions(kPath, build, opt, live);
   users.StoreCurrentUser();
   users.Save(kPath.c_str(), users.GetCurrentUser().m_sGuid.c_str());
   out.guids = Guids(users);
@@ -94,8 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
   if (std::hash<std::string_view>{}(first.written) % 4 != 0) return 0;
   qwin::RegistryWriteBatch registry(std::string{});
   qwin::ProfileWriteBatch batch(kPath, first.written);
+  TestUserNames names("fuzz");
   CUserList users;
-  users.SetPlatformUserNameSource([] { return std::string("fuzz"); });
   users.Load(kPath.c_str());
   if (Guids(users) != first.guids) std::abort();
   batch.Discard();

@@ -14,6 +14,7 @@
 #include "shell/gameutil/GameUtil.h"
 #include "shell/users/DataFiles.h"
 #include "shell/users/UserList.h"
+#include "tests/support/TestHosts.h"
 
 namespace {
 const std::string kFolder = "/nonexistent/tess_fuzz_settings_repair/";
@@ -33,8 +34,8 @@ K KindOf(int nPresence, const std::string& sText) {
 // A start and an exit over a sound text, in memory: the same profiles, written sound.
 void CheckSoundText(const std::string& sText) {
   qwin::ProfileWriteBatch batch(kPath, sText);
+  TestUserNames names("fuzz");
   CUserList users;
-  users.SetPlatformUserNameSource([] { return std::string("fuzz"); });
   const int n = users.Load(kPath.c_str());
   const std::string count = qwin::ProfileText(sText).Get("Misc", "NumUsers");
   if (n != count[0] - '0') std::abort();

@@ -22,6 +22,7 @@
 #include "shell/dialogs/MessageBoxes.h"
 #include "shell/entry/WinMain.h"
 #include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/GameMgrHosts.h"
 #include "shell/gamemgr/GameParts.h"
 #include "shell/gamemgr/StateFactory.h"
 #include "tests/support/Shot.h"
@@ -54,6 +55,7 @@ class GameFixture : public ::testing::Test {
     RegisterGameMenuAndAccelerators();
     InstallDialogs();
     InstallScreens();
+    InstallGameMgrHosts();
     SetGameParts(&parts);
   }
   void TearDown() override {

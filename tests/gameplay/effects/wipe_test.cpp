@@ -9,22 +9,30 @@
 
 namespace {
 
+// The pixels a wipe shows, and its sound updates.
+struct CShownPixels : CWipeOutput {
+  CShownPixels() : shown(1024 * 768, 0) {}
+  void CopyToScreen(const RECT& rc) override {
+    ++copies;
+    ASSERT_TRUE(rc.left >= 0 && rc.top >= 0 && rc.right <= 1024 && rc.bottom <= 768 && rc.left < rc.right &&
+                rc.top < rc.bottom);
+    for (int y = rc.top; y < rc.bottom; ++y)
+      for (int x = rc.left; x < rc.right; ++x) shown[y * 1024 + x] = 1;
+  }
+  void UpdateSounds() override { ++soundUpdates; }
+  std::vector<char> shown;
+  int copies = 0;
+  int soundUpdates = 0;
+};
+
 struct WipeTest : ::testing::Test {
-  WipeTest() : shown(1024 * 768, 0) {
+  WipeTest() {
     qwin::UseVirtualClock(true);
     qwin::SetVirtualClock(5000);
-    SetWipeCopy([this](const RECT& rc) {
-      ++copies;
-      ASSERT_TRUE(rc.left >= 0 && rc.top >= 0 && rc.right <= 1024 && rc.bottom <= 768 && rc.left < rc.right &&
-                  rc.top < rc.bottom);
-      for (int y = rc.top; y < rc.bottom; ++y)
-        for (int x = rc.left; x < rc.right; ++x) shown[y * 1024 + x] = 1;
-    });
-    SetWipeSoundUpdate([this] { ++soundUpdates; });
+    SetWipeOutput(&output);
   }
   ~WipeTest() override {
-    SetWipeCopy(nullptr);
-    SetWipeSoundUpdate(nullptr);
+    SetWipeOutput(nullptr);
     qwin::UseVirtualClock(false);
   }
   // Pixels not shown inside the given width and height.
@@ -34,9 +42,10 @@ struct WipeTest : ::testing::Test {
       for (int x = 0; x < w; ++x) n += !shown[y * 1024 + x];
     return n;
   }
-  std::vector<char> shown;
-  int copies = 0;
-  int soundUpdates = 0;
+  CShownPixels output;
+  std::vector<char>& shown = output.shown;
+  int& copies = output.copies;
+  int& soundUpdates = output.soundUpdates;
 };
 
 TEST_F(WipeTest, EveryPatternShowsTheWholePage) {

@@ -357,8 +357,13 @@ TEST(ScoresLayout, OnlyTheFirstEqualRowAtOrAfterTheRankIsHighlighted) {
 // later redraws flip.
 TEST_F(ScoreScreens, TheScreensStartWithAWipe) {
   StartOn(STATE_TITLE);
-  int copies = 0;
-  SetWipeCopy([&](const RECT&) { ++copies; });
+  // Wipe steps counted, nothing shown.
+  struct CountedCopies : CWipeOutput {
+    void CopyToScreen(const RECT&) override { ++copies; }
+    int copies = 0;
+  } wipe;
+  int& copies = wipe.copies;
+  SetWipeOutput(&wipe);
   for (int type : {STATE_SCORES, STATE_ENDLESS}) {
     SCOPED_TRACE(type);
     copies = 0;
@@ -379,7 +384,7 @@ TEST_F(ScoreScreens, TheScreensStartWithAWipe) {
   EXPECT_TRUE(GetGameMgr().OnCommand(0, kCmdScoresEndless, 0));
   EXPECT_EQ(Current(), STATE_ENDLESS);
   EXPECT_GT(copies, 300);
-  SetWipeCopy(nullptr);
+  SetWipeOutput(nullptr);
 }
 
 TEST_F(ScoreScreens, OpensOnTheAllTimeTabOfTheTownWithTheEntryHighlighted) {

@@ -400,35 +400,30 @@ class CRecordingDialog : public CGameState {
   static inline bool dim = true;
 };
 
-class WebLinks : public VirtualClock {
- protected:
-  void SetUp() override {
-    VirtualClock::SetUp();
-    ResetWebLinks();
-    WebLinkHooks& h = GetWebLinkHooks();
-    h.spawn = [this](const std::string& s) {
-      spawned.push_back(s);
-      return spawnOk;
-    };
-    h.alwaysConnected = [this] { return always; };
-    h.showNetCheck = [this](bool bDim) {
-      dialogs.push_back(bDim ? "netcheck dim" : "netcheck");
-      return true;
-    };
-    h.showNoNet = [this](bool bDim) {
-      dialogs.push_back(bDim ? "nonet dim" : "nonet");
-      return true;
-    };
-    h.browserCommand = [this] { return browser; };
-    h.spawnProgram = [this](const std::vector<std::string>& argv) {
-      programs.push_back(argv);
-      return programOk;
-    };
+// What the links ask, recorded; each part can be handed back to the game's own.
+class CRecordingLinks : public CWebLinkHost {
+ public:
+  bool Spawn(const std::string& s) override {
+    if (gameSpawn) return CWebLinkHost::Spawn(s);
+    spawned.push_back(s);
+    return spawnOk;
   }
-  void TearDown() override {
-    GetWebLinkHooks() = WebLinkHooks();
-    ResetWebLinks();
-    VirtualClock::TearDown();
+  bool AlwaysConnected() override { return always; }
+  bool ShowNetCheck(bool bDim) override {
+    if (gameDialogs) return CWebLinkHost::ShowNetCheck(bDim);
+    dialogs.push_back(bDim ? "netcheck dim" : "netcheck");
+    return true;
+  }
+  bool ShowNoNet(bool bDim) override {
+    if (gameDialogs) return CWebLinkHost::ShowNoNet(bDim);
+    dialogs.push_back(bDim ? "nonet dim" : "nonet");
+    return true;
+  }
+  std::string BrowserCommand() override { return browser; }
+  bool SpawnProgram(const std::vector<std::string>& argv) override {
+    if (gameSpawn) return CWebLinkHost::SpawnProgram(argv);
+    programs.push_back(argv);
+    return programOk;
   }
   std::vector<std::string> spawned, dialogs;
   std::vector<std::vector<std::string>> programs;
@@ -436,6 +431,29 @@ class WebLinks : public VirtualClock {
   bool always = false;
   std::string browser;
   bool programOk = true;
+  bool gameSpawn = false, gameDialogs = false;
+};
+
+class WebLinks : public VirtualClock {
+ protected:
+  void SetUp() override {
+    VirtualClock::SetUp();
+    ResetWebLinks();
+    SetWebLinkHost(&links);
+  }
+  void TearDown() override {
+    SetWebLinkHost(nullptr);
+    ResetWebLinks();
+    VirtualClock::TearDown();
+  }
+  CRecordingLinks links;
+  std::vector<std::string>& spawned = links.spawned;
+  std::vector<std::string>& dialogs = links.dialogs;
+  std::vector<std::vector<std::string>>& programs = links.programs;
+  bool& spawnOk = links.spawnOk;
+  bool& always = links.always;
+  std::string& browser = links.browser;
+  bool& programOk = links.programOk;
 };
 
 TEST_F(WebLinks, UrlReachesTheSpawnerAsOneArgument) {
@@ -486,7 +504,7 @@ TEST_F(WebLinks, FailingOpenerTriesTheBrowserOnce) {
 }
 
 TEST_F(WebLinks, LongUrlsAreCutAndTheDefaultOpenerGetsThem) {
-  GetWebLinkHooks().spawn = nullptr;
+  links.gameSpawn = true;
   always = true;
   const std::string url = "https://example.com/" + std::string(400, 'q');
   OpenWebLink(url.c_str());
@@ -580,8 +598,7 @@ TEST_F(WebLinks, LaunchTable) {
 }
 
 TEST_F(WebLinks, ConnectionDialogsArePushedAsStates) {
-  GetWebLinkHooks().showNetCheck = nullptr;
-  GetWebLinkHooks().showNoNet = nullptr;
+  links.gameDialogs = true;
   auto maker = []() -> CGameState* { return new CRecordingDialog; };
   RegisterStateMaker(STATE_NETCHECK, maker);
   RegisterStateMaker(STATE_NONET, maker);
@@ -610,8 +627,8 @@ TEST_F(WebLinks, OnlyLinksReachTheBrowser) {
   }
   EXPECT_TRUE(programs.empty());
   EXPECT_TRUE(OpenUrlInDefaultBrowser("https://example.com/"));
-  // Without a hook the platform starts it (the headless back-end records it).
-  GetWebLinkHooks().spawnProgram = nullptr;
+  // The game's own host has the platform start it (the headless back-end records it).
+  links.gameSpawn = true;
   EXPECT_TRUE(OpenUrlInDefaultBrowser("https://example.com/p q"));
   EXPECT_EQ(qwin::LastSpawnedProgram(), (std::vector<std::string>{"firefox", "https://example.com/p q"}));
   EXPECT_FALSE(qwin::SpawnProgram({}));

@@ -28,6 +28,7 @@
 #include "tests/support/Shot.h"
 #include "tests/support/StartScreens.h"
 #include "tests/support/SurfacePage.h"
+#include "tests/support/TestHosts.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
@@ -95,6 +96,16 @@ struct Pass {
   DWORD corner, inside;
 };
 
+// Every pass of a fade, handed to the test's function.
+class CFadePasses : public CDialogFadeObserver {
+ public:
+  explicit CFadePasses(std::function<void(bool, int, int)> fn) : m_fn(std::move(fn)) {}
+  void OnFadePass(bool bIn, int nDialog, int nDim) override { m_fn(bIn, nDialog, nDim); }
+
+ private:
+  std::function<void(bool, int, int)> m_fn;
+};
+
 class DialogScreen : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -132,7 +143,7 @@ class DialogScreen : public ::testing::Test {
     Drain();
   }
   void TearDown() override {
-    SetDialogFadeObserver(nullptr, nullptr);
+    SetDialogFadeObserver(nullptr);
     GetGameStateMgr().Term();
     ResetToStartScreens();
     MessageBoxParams = CMessageBoxParams();
@@ -199,19 +210,18 @@ struct Shot {
 
 TEST_F(DialogScreen, FadeOverTheDimmedScreen) {
   std::vector<Pass> passes;
-  SetDialogFadeObserver(
-      [](bool bIn, int nDialog, int nDim, void* p) {
-        auto* v = static_cast<std::vector<Pass>*>(p);
-        v->push_back({bIn, nDialog, nDim, ReadPixel(Work(), 10, 10), ReadPixel(Work(), 512 - 245, 384)});
-        const bool firstPastMiddle = bIn && nDialog <= 128 && (v->size() < 2 || (*v)[v->size() - 2].dialog > 128);
-        if (firstPastMiddle) {
-          EXPECT_TRUE(qwin::SaveLastFrameAsPng(ShotPath("dialog_fade_mid.png").c_str()));
-        }
-        if (bIn && nDialog == 0) {
-          EXPECT_TRUE(qwin::SaveLastFrameAsPng(ShotPath("dialog_fade_end.png").c_str()));
-        }
-      },
-      &passes);
+  CFadePasses observer([&passes](bool bIn, int nDialog, int nDim) {
+    std::vector<Pass>* v = &passes;
+    v->push_back({bIn, nDialog, nDim, ReadPixel(Work(), 10, 10), ReadPixel(Work(), 512 - 245, 384)});
+    const bool firstPastMiddle = bIn && nDialog <= 128 && (v->size() < 2 || (*v)[v->size() - 2].dialog > 128);
+    if (firstPastMiddle) {
+      EXPECT_TRUE(qwin::SaveLastFrameAsPng(ShotPath("dialog_fade_mid.png").c_str()));
+    }
+    if (bIn && nDialog == 0) {
+      EXPECT_TRUE(qwin::SaveLastFrameAsPng(ShotPath("dialog_fade_end.png").c_str()));
+    }
+  });
+  HostGuard<CDialogFadeObserver> guard(GetDialogFadeObserver, SetDialogFadeObserver, &observer);
   const DWORD start = timeGetTime();
   ASSERT_TRUE(ShowMessageBoxText(42064, "GAME_MESSAGEBOXHEADERS_DEFAULT", "Hello from the dialog", 42032, 0, 0, 0, true,
                                  16, true));
@@ -507,11 +517,10 @@ TEST_F(DialogScreen, RedrawTakesTheNewCoveredScreen) {
 
 TEST_F(DialogScreen, ClosingIntoAnotherDialogCrossFades) {
   std::vector<Pass> passes;
-  SetDialogFadeObserver(
-      [](bool bIn, int nDialog, int nDim, void* p) {
-        static_cast<std::vector<Pass>*>(p)->push_back({bIn, nDialog, nDim, ReadPixel(Work(), 10, 10), 0});
-      },
-      &passes);
+  CFadePasses observer([&passes](bool bIn, int nDialog, int nDim) {
+    passes.push_back({bIn, nDialog, nDim, ReadPixel(Work(), 10, 10), 0});
+  });
+  HostGuard<CDialogFadeObserver> guard(GetDialogFadeObserver, SetDialogFadeObserver, &observer);
   ASSERT_TRUE(ShowOkMessageText("First", true, 1));
   auto* box = dynamic_cast<CMessageBoxState*>(Current());
   ASSERT_NE(box, nullptr);

@@ -19,6 +19,7 @@
 #include "shell/dialogs/MessageBoxes.h"
 #include "shell/entry/WinMain.h"
 #include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/GameMgrHosts.h"
 #include "shell/log/LogSystem.h"
 #include "tests/support/DialogSpy.h"
 #include "tests/support/RezBuilder.h"
@@ -110,6 +111,7 @@ class StartupFixture : public ::testing::Test {
     partner = PartnerArchive();
     qwin::AddResource("MAIN", "REZFILE", main.data(), main.size());
     WriteIni("[Internal]\nEnableLogging=1\n");
+    InstallGameMgrHosts();
   }
   void TearDown() override {
     qwin::DDrawClearFailures();

@@ -25,6 +25,7 @@
 #include "tests/support/RezBuilder.h"
 #include "tests/support/StartScreens.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestHosts.h"
 #include "zuv32/libs/DDrawMgr/Blitter.h"
 #include "zuv32/libs/Rez/RezMgr.h"
 #include "zuv32/libs/Util/QorLog.h"
@@ -269,13 +270,18 @@ TEST_F(StartupTest, SurveyLinkOpensStraightInTheBrowserAtExit) {
   std::vector<std::string> viaDialog;
   DialogSpy dialogs;
   dialogs.openWebLink = [&](const char* sUrl) { viaDialog.push_back(sUrl); };
-  std::vector<std::string> opened;
-  GetWebLinkHooks().spawn = [&](const std::string& s) {
-    opened.push_back(s);
-    return true;
-  };
-  ASSERT_TRUE(RunStartAndStop());
-  GetWebLinkHooks() = WebLinkHooks();
+  struct Opener : CWebLinkHost {
+    bool Spawn(const std::string& s) override {
+      opened.push_back(s);
+      return true;
+    }
+    std::vector<std::string> opened;
+  } links;
+  const std::vector<std::string>& opened = links.opened;
+  {
+    HostGuard<CWebLinkHost> guard(GetWebLinkHost, SetWebLinkHost, &links);
+    ASSERT_TRUE(RunStartAndStop());
+  }
   EXPECT_TRUE(GetGameMgr().GetBuildParams().bDoSurveyLink);
   EXPECT_TRUE(viaDialog.empty());
   EXPECT_EQ(opened, std::vector<std::string>{"http://survey.example.test/s"});

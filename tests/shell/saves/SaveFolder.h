@@ -10,13 +10,13 @@
 #include "shell/log/LogSystem.h"
 #include "shell/users/UserList.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestHosts.h"
 
 class SaveFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetDataFolder(dir.Folder());
     SetGameMode(0);
-    users.SetPlatformUserNameSource([] { return std::string("maria"); });
     users.EnsureCurrentUser();
   }
   void TearDown() override {
@@ -31,6 +31,7 @@ class SaveFolderTest : public ::testing::Test {
   std::string Log() const { return TempDir::Read(logPath); }
 
   TempDir dir;
+  TestUserNames names{"maria"};
   CUserList users;
   std::string logPath;
 };

@@ -25,6 +25,7 @@
 #include "shell/users/UserList.h"
 #include "tests/shell/gamemgr/startup_fixture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestHosts.h"
 #include "zuv32/libs/Util/QorRand.h"
 
 namespace {
@@ -67,6 +68,22 @@ TEST_F(ExitFiles, AnExitWritesEachFileOnce) {
     EXPECT_GE(next, at) << s;
     at = next;
   }
+}
+
+// A save while the game runs has the game manager write the profile the
+// settings file lacks first; once the game has stopped nobody writes.
+TEST_F(ExitFiles, ASaveWhileTheGameRunsWritesItsProfileFirst) {
+  std::string during;
+  ASSERT_TRUE(RunStartAndStop([&] {
+    ASSERT_TRUE(GetUserList().AddUser("Zed", true));
+    GetSaveFile().SetCheckpoint("state", 5);
+    ASSERT_TRUE(GetSaveFile().SaveGame(true, GetUserList()));
+    during = TempDir::Read(DataFolder() + "Tessarine.ini");
+  }));
+  EXPECT_NE(during.find("Name=Zed"), std::string::npos) << during;
+  ASSERT_TRUE(GetUserList().AddUser("Late", false));
+  EXPECT_FALSE(GetUserList().WriteUnstored());
+  GetUserList().Init();
 }
 
 TEST_F(ExitFiles, AStartRemovesWhatUnfinishedWritesLeft) {
@@ -117,12 +134,12 @@ class KilledExit : public ::testing::Test {
     OptionsBuildParams build;
     build.sProgramFolder = data;
     GameOptions opt;
-    OptionsHooks hooks;
-    hooks.measureMemory = [] { return uint64_t(1) << 30; };
-    LoadOptions(ini, build, opt, hooks);
+    CFixedMemoryOptions options;
+    HostGuard<COptionsHost> optionsGuard(GetOptionsHost, SetOptionsHost, &options);
+    LoadOptions(ini, build, opt);
     opt.nNumScoreSubmits = run;
     OptionsLiveState live;
-    SaveOptions(ini, build, opt, live, hooks);
+    SaveOptions(ini, build, opt, live);
     CUserList users;
     users.Load(ini.c_str());
     users.EnsureCurrentUser();

@@ -7,6 +7,7 @@
 #include "shell/settings/Options.h"
 #include "shell/users/UserList.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestHosts.h"
 
 namespace {
 
@@ -47,8 +48,8 @@ TEST(OptionsGarbage, HandEditedBytesLoadBoundedAndSaveAsText) {
   EXPECT_LE(opt.sVersionSuffix.size(), 30u);
   EXPECT_GE(opt.nLastLevel[0], 0);
 
+  TestUserNames names("maria");
   CUserList users;
-  users.SetPlatformUserNameSource([] { return std::string("maria"); });
   users.Init();
   // A count beyond the sections that hold profiles adds no empty ones.
   EXPECT_EQ(users.Load(ini.c_str()), 1);

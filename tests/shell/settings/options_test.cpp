@@ -9,15 +9,22 @@
 #include "shell/log/LogSystem.h"
 #include "shell/users/UserList.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestHosts.h"
 
 namespace {
 
+// The memory the test gives, and whether the plain blitter was asked for.
+class CTestOptions : public COptionsHost {
+ public:
+  uint64_t MeasureMemory() override { return memory; }
+  void ForcePlainBlitter() override { plain = true; }
+  uint64_t memory = 8ull << 30;
+  bool plain = false;
+};
+
 class Options : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetDataFolder(dir.Folder());
-    hooks.measureMemory = [this] { return memory; };
-  }
+  void SetUp() override { SetDataFolder(dir.Folder()); }
   void TearDown() override { StopLog(); }
 
   std::string Ini() const { return dir.File("Tessarine.ini"); }
@@ -37,23 +44,23 @@ class Options : public ::testing::Test {
   // One program run as the game manager drives it.
   void Run() {
     GameOptions opt;
-    LoadOptions(Ini(), build, opt, hooks);
+    LoadOptions(Ini(), build, opt);
     CUserList users;
-    users.SetPlatformUserNameSource([] { return std::string("maria"); });
     users.Init();
     users.Load(Ini().c_str());
     users.EnsureCurrentUser();
     OptionsLiveState live;
     live.bEngineValid = true;
-    SaveOptions(Ini(), build, opt, live, hooks);
+    SaveOptions(Ini(), build, opt, live);
     users.StoreCurrentUser();
     users.Save(Ini().c_str(), users.GetCurrentUser().m_sGuid.c_str());
   }
 
   TempDir dir;
   OptionsBuildParams build;
-  OptionsHooks hooks;
-  uint64_t memory = 8ull << 30;
+  CTestOptions options;
+  HostGuard<COptionsHost> optionsGuard{GetOptionsHost, SetOptionsHost, &options};
+  TestUserNames names{"maria"};
   std::string logPath;
 };
 
@@ -111,13 +118,13 @@ TEST_F(Options, BuildParametersDecideWorldRecordsAndEmailKeys) {
     build.bForceDisableInternetHighScores = c.force;
     build.bDoEmailCapture = c.capture;
     GameOptions opt;
-    LoadOptions(Ini(), build, opt, hooks);
+    LoadOptions(Ini(), build, opt);
     EXPECT_EQ(opt.bDisableWorldRecords, c.wantRecordsOff);
     EXPECT_EQ(opt.sEmail, c.wantEmail);
     EXPECT_EQ(opt.bEmailPosted, c.capture);
     opt.sEmail = "changed@example.invalid";
     opt.bEmailPosted = false;
-    SaveOptions(Ini(), build, opt, OptionsLiveState{}, hooks);
+    SaveOptions(Ini(), build, opt, OptionsLiveState{});
     EXPECT_EQ(Value("Misc", "DisableWorldRecords"), c.force ? "1" : "0");
     std::string text = TempDir::Read(Ini());
     if (c.capture) {
@@ -167,10 +174,10 @@ TEST_F(Options, DownSamplingTable) {
   for (const Case& c : cases) {
     TempDir::Write(Ini(), std::string("[Audio]\nForceAudioDS=") + (c.force ? "1" : "0") +
                               "\nDisableLowMemDS=" + (c.disableLowMem ? "1" : "0") + "\nDisableFreqControl=1\n");
-    memory = c.memory;
+    options.memory = c.memory;
     StartLog();
     GameOptions opt;
-    LoadOptions(Ini(), build, opt, hooks);
+    LoadOptions(Ini(), build, opt);
     StopLog();
     EXPECT_EQ(opt.bConvertSoundsTo8Bit, c.want8Bit) << c.memory;
     std::string log = TempDir::Read(logPath);
@@ -188,10 +195,8 @@ TEST_F(Options, StoredValuesAndBadInput) {
                  "[Audio]\nMusicTrack=3\nMusicVolume=250\nEffectsVolume=-7\n[Misc]\nNumRuns=2147483647\n"
                  "NumScoreSubmits=-9\nLastGetContentTime=\nAppGuid={KEEP-ME}\n[Levels]\nLastLevel0=99999\n"
                  "MaxLevel1=7\n[Display]\nDisableOptiBlits=1\n");
-  bool plain = false;
-  hooks.forcePlainBlitter = [&] { plain = true; };
   GameOptions opt;
-  LoadOptions(Ini(), build, opt, hooks);
+  LoadOptions(Ini(), build, opt);
   EXPECT_EQ(opt.nMusicTrack, 0);
   EXPECT_EQ(opt.nMusicVolume, 100);
   EXPECT_EQ(opt.nEffectsVolume, 0);
@@ -201,11 +206,11 @@ TEST_F(Options, StoredValuesAndBadInput) {
   EXPECT_EQ(opt.sAppGuid, "{KEEP-ME}");
   EXPECT_EQ(opt.nLastLevel[0], 20);
   EXPECT_EQ(opt.nMaxLevel[1], 7);
-  EXPECT_TRUE(plain);
+  EXPECT_TRUE(options.plain);
 
   opt.nMusicTrack = 2;
   opt.nLastGetContentTime = 132000000000000000ll;
-  SaveOptions(Ini(), build, opt, OptionsLiveState{}, hooks);
+  SaveOptions(Ini(), build, opt, OptionsLiveState{});
   EXPECT_EQ(Value("Audio", "MusicTrack"), "2");
   EXPECT_EQ(Value("Misc", "LastGetContentTime"), "132000000000000000");
   EXPECT_EQ(ReadIniInt64("Misc", "LastGetContentTime", 0, Ini().c_str()), 132000000000000000ll);
@@ -217,7 +222,7 @@ TEST_F(Options, StoredValuesAndBadInput) {
   live.bSoundOn = false;
   live.nGlobalSoundVolume = 40;
   live.bFullScreenNow = false;
-  SaveOptions(Ini(), build, opt, live, hooks);
+  SaveOptions(Ini(), build, opt, live);
   EXPECT_EQ(Value("Audio", "MuteSound"), "1");
   EXPECT_EQ(Value("Audio", "EffectsVolume"), "40");
   EXPECT_EQ(Value("Display", "FullScreen"), "0");
@@ -226,7 +231,7 @@ TEST_F(Options, StoredValuesAndBadInput) {
 TEST_F(Options, TwoDigitVersionAndRegistryRefusals) {
   build.sVersion = "v12.34.unl";
   build.sVersionSuffix = std::string(40, 's');
-  SaveOptions(Ini(), build, GameOptions{}, OptionsLiveState{}, hooks);
+  SaveOptions(Ini(), build, GameOptions{}, OptionsLiveState{});
   char buf[64];
   ASSERT_TRUE(RegReadUserString("VersionMajor", build.sRegistryFolder.c_str(), buf, sizeof buf));
   EXPECT_STREQ(buf, "12");

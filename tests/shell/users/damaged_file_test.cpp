@@ -9,6 +9,7 @@
 #include "shell/gameutil/GameUtil.h"
 #include "shell/users/UserList.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestHosts.h"
 
 namespace {
 
@@ -53,8 +54,8 @@ TEST_P(DamagedSettings, KeepsEveryProfileInTheFileAndTheLastGoodCopy) {
   }
   TempDir::Write(Ini(), text);
 
+  TestUserNames guestName("guest");
   CUserList list;
-  list.SetPlatformUserNameSource([] { return std::string("guest"); });
   ASSERT_EQ(list.Load(Ini().c_str()), 3) << d.name;
   list.EnsureCurrentUser();
   const char* names[] = {"Ann", "Bob", "Cy"};

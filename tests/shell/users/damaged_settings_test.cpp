@@ -12,6 +12,7 @@
 #include "shell/users/UserList.h"
 #include "tests/shell/gamemgr/startup_fixture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestHosts.h"
 
 namespace {
 
@@ -155,8 +156,8 @@ TEST_F(DamagedSettingsAtStart, WithoutASoundLastCopyTheFileIsReadAndKeptAndThePl
 
 // One byte changed in any key of a profile section: the file is damaged.
 TEST(SettingsDamageCheck, KnowsEveryKeyOfAProfileSection) {
+  TestUserNames names("ann");
   CUserList users;
-  users.SetPlatformUserNameSource([] { return std::string("ann"); });
   users.EnsureCurrentUser();
   std::string good;
   {

@@ -2,12 +2,14 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "shell/gameutil/GameUtil.h"
 #include "shell/settings/Options.h"
 #include "shell/text/LocalText.h"
 #include "shell/users/UserList.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestHosts.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
 
 namespace {
@@ -17,12 +19,11 @@ class Users : public ::testing::Test {
   void SetUp() override {
     SetDataFolder(dir.Folder());
     SetGameMode(0);
-    list.SetPlatformUserNameSource([] { return std::string("maria"); });
-    list.SetGuestNameSource([] { return std::string("Guest Player"); });
   }
   std::string Ini() const { return dir.File("Tessarine.ini"); }
 
   TempDir dir;
+  TestUserNames names{"maria", "Guest Player"};
   CUserList list;
 };
 
@@ -35,8 +36,7 @@ TEST_F(Users, FirstRunTakesThePlatformNameOrTheGuestName) {
   EXPECT_EQ(list.GetCurrentUser().m_sGuid.find('{'), std::string::npos);
 
   CUserList guest;
-  guest.SetPlatformUserNameSource([] { return std::string(); });
-  guest.SetGuestNameSource([] { return std::string("Guest Player"); });
+  names.names.platform.clear();
   guest.EnsureCurrentUser();
   EXPECT_EQ(guest.GetCurrentUser().m_sName, "Guest Player");
   EXPECT_EQ(guest.GetCurrentUser().m_sScoreName, "");
@@ -59,8 +59,12 @@ TEST_F(Users, TheGuestProfileIsNamedByTheLanguage) {
     CQorInfo info;
     ASSERT_TRUE(info.LoadFromBuffer(c.language, int(std::strlen(c.language))));
     SetLocalTextSources(&info, nullptr);
+    // No login name; the guest name is the real host's.
+    struct NoLoginName : CUserListHost {
+      std::string PlatformUserName() override { return {}; }
+    } host;
+    HostGuard<CUserListHost> guard(GetUserListHost, SetUserListHost, &host);
     CUserList guest;
-    guest.SetPlatformUserNameSource([] { return std::string(); });
     guest.EnsureCurrentUser();
     EXPECT_EQ(guest.GetCurrentUser().m_sName, c.name);
     EXPECT_EQ(guest.GetCurrentUser().m_sScoreName, "");
@@ -256,14 +260,21 @@ TEST_F(Users, UnknownDefaultGuidFallsBackToSlotZeroWithoutScoreName) {
 TEST_F(Users, ChangesNotInTheFileAreMajorOrMinor) {
   list.EnsureCurrentUser();
   EXPECT_EQ(list.UnstoredChange(), CUserList::Change::kMajor) << "a new profile";
-  int writes = 0;
-  list.SetWriter([&] {
-    ++writes;
-    list.StoreCurrentUser();
-    bool written = false;
-    list.Save(Ini().c_str(), list.GetCurrentUser().m_sGuid.c_str(), &written);
-    return written;
-  });
+  struct Writer : CTestUserNames {
+    Writer(CUserList& l, std::string sIni) : CTestUserNames("maria"), list(l), ini(std::move(sIni)) {}
+    bool WriteSettings() override {
+      ++writes;
+      list.StoreCurrentUser();
+      bool written = false;
+      list.Save(ini.c_str(), list.GetCurrentUser().m_sGuid.c_str(), &written);
+      return written;
+    }
+    CUserList& list;
+    std::string ini;
+    int writes = 0;
+  } writer(list, Ini());
+  HostGuard<CUserListHost> guard(GetUserListHost, SetUserListHost, &writer);
+  const int& writes = writer.writes;
   EXPECT_TRUE(list.WriteUnstored());
   EXPECT_EQ(writes, 1);
   EXPECT_EQ(list.UnstoredChange(), CUserList::Change::kNone);
@@ -288,7 +299,6 @@ TEST_F(Users, ChangesNotInTheFileAreMajorOrMinor) {
   ASSERT_EQ(next.GetCount(), 1);
   EXPECT_EQ(next.GetCurrentUser().m_nCareerEarnings, 500);
   EXPECT_EQ(next.GetCurrentUser().GetLevelStatus(2), 1);
-  list.SetWriter(nullptr);
 }
 
 // A GUID made anew at load (the file lost it) is not in the file yet.
