@@ -13,7 +13,7 @@
 #include "gameplay/goals/GoalMgr.h"
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/resources/PlayerResources.h"
-#include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/GameObjects.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilImages.h"
 #include "shell/gameutil/GameUtilSprites.h"
@@ -84,7 +84,7 @@ CImageFrame* FindBarFrame(const char* sSetName, int nFrame) {
 CImageFrame* GetBarPlate() { return FindBarFrame(kPlates, 1); }
 
 void UpperIfEnglish(char* s) {
-  if (!s || !GetGameMgr().IsEnglish()) return;
+  if (!s || !IsGameEnglish()) return;
   for (; *s; ++s) *s = static_cast<char>(std::toupper(static_cast<unsigned char>(*s)));
 }
 

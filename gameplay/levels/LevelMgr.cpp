@@ -8,7 +8,7 @@
 #include "gameplay/core/Amounts.h"
 #include "gameplay/core/SaveBlock.h"
 #include "gameplay/levels/GoalKindNames.h"
-#include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/GameObjects.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/text/LocalText.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
@@ -253,7 +253,7 @@ const char* CLevelMgr::GetCityName(bool bUpperCase) {
     char sKey[32];
     std::snprintf(sKey, sizeof(sKey), "QXS_LEVELMGR_CITY_%i", m_Info.city);
     GetLocalString(sKey, m_sCityName, sizeof(m_sCityName));
-    if (bUpperCase && GetGameMgr().IsEnglish())
+    if (bUpperCase && IsGameEnglish())
       for (char* p = m_sCityName; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
   }
   return m_sCityName;

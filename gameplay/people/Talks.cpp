@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "gameplay/core/SaveBlock.h"
-#include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/GameObjects.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/text/LocalText.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
@@ -110,7 +110,7 @@ bool CTalkBook::Load(const char* sName, const char* sPath) {
   m_sName = std::string(sName ? sName : "").substr(0, kMaxName);
   CQorInfo info;
   if (!LoadInfoFileLocalized(info, sPath)) return false;
-  const bool bUpper = GetGameMgr().IsEnglish();
+  const bool bUpper = IsGameEnglish();
   for (size_t t = 0; t < info.GetTypeCount(); ++t) {
     CQorInfoType* pType = info.GetType(t);
     for (size_t b = 0; b < pType->GetBlockCount(); ++b) {

@@ -22,13 +22,14 @@
 #include "shell/dialogs/MessageBoxState.h"
 #include "shell/dialogs/MessageBoxes.h"
 #include "shell/gamemgr/CheatCodes.h"
-#include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/GameObjects.h"
 #include "shell/gamemgr/GameParts.h"
 #include "shell/gamemgr/ShellDialogs.h"
 #include "shell/gamemgr/StateFactory.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/saves/SaveGame.h"
+#include "shell/settings/Options.h"
 #include "shell/users/UserList.h"
 #include "zuv32/libs/DDrawMgr/Blitter.h"
 #include "zuv32/libs/QorGui/QorGui.h"
@@ -471,7 +472,7 @@ bool CPlayState::OnMouseMove(WPARAM nKeys, int x, int y) {
 }
 
 bool CPlayState::TryPersonClick(int x, int y) {
-  const bool bFull = GetGameMgr().GetOptions().bFullScreen;
+  const bool bFull = GetGameOptions().bFullScreen;
   struct Hit {
     CPerson* person;
     int32_t nFigure, nBubble;

@@ -9,8 +9,9 @@
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/map/PlotEffects.h"
 #include "gameplay/play/PlayState.h"
-#include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/GameObjects.h"
 #include "shell/gameutil/GameUtil.h"
+#include "shell/settings/Options.h"
 #include "zuv32/libs/Sprites/Sprite.h"
 #include "zuv32/libs/Util/QorRand.h"
 
@@ -119,7 +120,7 @@ bool CPlayMapHost::ShowEarnings(const CMapPlot& plot, uint32_t nStart, uint32_t 
   return true;
 }
 
-bool CPlayMapHost::IsWindowed() const { return !GetGameMgr().GetOptions().bFullScreen; }
+bool CPlayMapHost::IsWindowed() const { return !GetGameOptions().bFullScreen; }
 int CPlayMapHost::GetLevelTime() const { return GetPlayGame().nLevelTime; }
 bool CPlayMapHost::IsLevelFinished() const { return GetPlayGame().bLevelEnded; }
 // Mail may arrive while the mode's list has a letter for this level.

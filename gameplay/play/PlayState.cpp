@@ -30,7 +30,7 @@
 #include "platform/core/winapi.h"
 #include "shell/cues/SoundCues.h"
 #include "shell/gamemgr/CheatCodes.h"
-#include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/GameObjects.h"
 #include "shell/gamemgr/StateFactory.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilImages.h"
@@ -39,6 +39,7 @@
 #include "shell/log/LogSystem.h"
 #include "shell/logics/GenericLogics.h"
 #include "shell/saves/SaveGame.h"
+#include "shell/settings/Options.h"
 #include "shell/users/UserList.h"
 #include "zuv32/libs/DSndMgr/DSndMgr.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
@@ -294,7 +295,7 @@ void CPlayState::CreateButtons() {
 }
 
 void CPlayState::ApplyWindowModeToButtons() {
-  const bool bFull = GetGameMgr().GetOptions().bFullScreen;
+  const bool bFull = GetGameOptions().bFullScreen;
   for (int nId : {playid::kButtonMinimise, playid::kButtonClose}) {
     auto* b = dynamic_cast<CQorGuiSpriteButton*>(g_Controls.Find(nId));
     if (!b) continue;
@@ -394,7 +395,7 @@ bool CPlayState::SetSub_Reset() {
   RemoveSpritesById(playid::kTruck, true);
   const int nMode = GetGameMode();
   if (nMode == 0 || nMode == 1) {
-    GameOptions& o = GetGameMgr().GetOptions();
+    GameOptions& o = GetGameOptions();
     o.nLastLevel[nMode] = g.nLevel;
     o.nMaxLevel[nMode] = std::max(o.nMaxLevel[nMode], g.nLevel);
   }

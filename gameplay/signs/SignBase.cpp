@@ -10,7 +10,7 @@
 #include "gameplay/people/Person.h"
 #include "gameplay/people/Talks.h"
 #include "shell/cues/SoundCues.h"
-#include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/GameObjects.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilImages.h"
 #include "shell/gameutil/GameUtilSprites.h"
@@ -264,7 +264,7 @@ bool MakePassTimeSentence(uint32_t nElapsedMs, char* sOut, size_t nSize) {
   FormatLocalString(sPart, s == 1 ? "QXS_SECOND" : "QXS_SECONDS", s);
   std::strncat(sTime, sPart, sizeof sTime - std::strlen(sTime) - 1);
   FormatLocalStringN(sOut, nSize, "QXS_ENDLESS_LEVEL_TIME", static_cast<const char*>(sTime));
-  if (GetGameMgr().IsEnglish())
+  if (IsGameEnglish())
     for (char* p = sOut; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
   const size_t nLen = std::strlen(sOut);
   if (nLen + 1 < nSize) {

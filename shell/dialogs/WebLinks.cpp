@@ -7,8 +7,9 @@
 #include "shell/dialogs/MessageBoxState.h"
 #include "shell/dialogs/MessageBoxes.h"
 #include "shell/gamemgr/CommandIds.h"
-#include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/GameObjects.h"
 #include "shell/gamemgr/StateFactory.h"
+#include "shell/settings/Options.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ void LaunchRemembered() {
 }  // namespace
 
 bool CWebLinkHost::Spawn(const std::string& sUrl) { return qwin::OpenUrl(sUrl.c_str()); }
-bool CWebLinkHost::AlwaysConnected() { return GetGameMgr().GetOptions().bAlwaysConnected; }
+bool CWebLinkHost::AlwaysConnected() { return GetGameOptions().bAlwaysConnected; }
 bool CWebLinkHost::ShowNetCheck(bool bDim) { return PushLinkDialog(STATE_NETCHECK, bDim); }
 bool CWebLinkHost::ShowNoNet(bool bDim) { return PushLinkDialog(STATE_NONET, bDim); }
 

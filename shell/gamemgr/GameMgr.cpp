@@ -108,6 +108,8 @@ void SetWaitCursor() { SetCursor(LoadCursor(nullptr, IDC_WAIT)); }
 CGameApp& GetGameApp() { return g_GameApp; }
 CGameWnd& GetGameWnd() { return g_GameWnd; }
 CGameMgr& GetGameMgr() { return g_GameMgr; }
+bool IsGameEnglish() { return g_GameMgr.IsEnglish(); }
+GameOptions& GetGameOptions() { return g_GameMgr.GetOptions(); }
 CZuvEngine& GetZuvEngine() { return g_Engine; }
 CRezMgr& GetRezMgr() { return g_RezMgr; }
 CRezFileSource& GetRezFileSource() { return g_RezFileSource; }

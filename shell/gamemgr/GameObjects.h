@@ -16,6 +16,7 @@ class CRezMgr;
 class CSoundMgr;
 class CState;
 class CZuvEngine;
+struct GameOptions;
 
 // ---- The static objects ----
 
@@ -32,6 +33,13 @@ CImageMgr* GetGameImageMgr();
 CSoundMgr* GetGameSoundMgr();
 CAniMgr* GetGameAniMgr();
 HWND GetGameMainWindow();
+
+// ---- What the game manager read at start ----
+
+// The language file is the English one.
+bool IsGameEnglish();
+// The options of the settings file (GameOptions in shell/settings/Options.h).
+GameOptions& GetGameOptions();
 
 // The play state, while one is registered (its Term runs at shut-down).
 void SetGamePlayState(CState* pState);
