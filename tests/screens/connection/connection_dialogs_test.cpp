@@ -111,6 +111,27 @@ TEST_F(Connection, NetCheckThatCannotStartReportsNoConnection) {
   EXPECT_EQ(Commands(), (Answers{{kCmdNetCheckDone, kCmdNotConnected}}));
 }
 
+// A link opened while the network is unknown goes through the game's links:
+// the connection check first, and after no connection the offer to connect.
+TEST_F(Connection, AWebLinkWithTheNetworkUnknownOpensTheConnectionDialogs) {
+  StartOnTitle();
+  GetGameMgr().GetOptions().bAlwaysConnected = false;
+  ResetWebLinks();
+  g_nProbeStatus = 3;
+  OpenWebLink("https://example.com/");
+  ASSERT_NE(Dialog<CNetCheckState>(), nullptr);
+  EXPECT_EQ(GetRememberedWebLink(), "https://example.com/");
+  Frames(1000);
+  EXPECT_EQ(Current(), STATE_TITLE);
+  EXPECT_EQ(Commands(), (Answers{{kCmdNetCheckDone, kCmdNotConnected}}));
+  ShowNoNetForWebLink();
+  auto* offer = Dialog<CNoNetState>();
+  ASSERT_NE(offer, nullptr);
+  EXPECT_TRUE(offer->OnKeyDown(VK_ESCAPE, 0));
+  EXPECT_EQ(Deliver(), (Answers{{kCmdNoNetDone, kCmdNoNetNo}}));
+  ResetWebLinks();
+}
+
 TEST_F(Connection, NoNetStoresTheCheckBoxAndAnswersTheButton) {
   StartOnTitle();
   GameOptions& opt = GetGameMgr().GetOptions();
