@@ -6,6 +6,7 @@
 
 #include "gameplay/effects/ScreenEffects.h"
 #include "platform/core/timeapi.h"
+#include "tests/support/TestHosts.h"
 
 namespace {
 
@@ -29,12 +30,8 @@ struct WipeTest : ::testing::Test {
   WipeTest() {
     qwin::UseVirtualClock(true);
     qwin::SetVirtualClock(5000);
-    SetWipeOutput(&output);
   }
-  ~WipeTest() override {
-    SetWipeOutput(nullptr);
-    qwin::UseVirtualClock(false);
-  }
+  ~WipeTest() override { qwin::UseVirtualClock(false); }
   // Pixels not shown inside the given width and height.
   int Missing(int w, int h) const {
     int n = 0;
@@ -43,6 +40,7 @@ struct WipeTest : ::testing::Test {
     return n;
   }
   CShownPixels output;
+  HostGuard<CWipeOutput> outputGuard{GetWipeOutput, SetWipeOutput, &output};
   std::vector<char>& shown = output.shown;
   int& copies = output.copies;
   int& soundUpdates = output.soundUpdates;

@@ -16,6 +16,7 @@
 #include "shell/text/LocalText.h"
 #include "shell/users/UserList.h"
 #include "tests/screens/game_fixture.h"
+#include "tests/support/TestHosts.h"
 #include "zuv32/libs/QorText/QorText.h"
 
 namespace {
@@ -363,7 +364,7 @@ TEST_F(ScoreScreens, TheScreensStartWithAWipe) {
     int copies = 0;
   } wipe;
   int& copies = wipe.copies;
-  SetWipeOutput(&wipe);
+  HostGuard<CWipeOutput> guard(GetWipeOutput, SetWipeOutput, &wipe);
   for (int type : {STATE_SCORES, STATE_ENDLESS}) {
     SCOPED_TRACE(type);
     copies = 0;
@@ -384,7 +385,6 @@ TEST_F(ScoreScreens, TheScreensStartWithAWipe) {
   EXPECT_TRUE(GetGameMgr().OnCommand(0, kCmdScoresEndless, 0));
   EXPECT_EQ(Current(), STATE_ENDLESS);
   EXPECT_GT(copies, 300);
-  SetWipeOutput(nullptr);
 }
 
 TEST_F(ScoreScreens, OpensOnTheAllTimeTabOfTheTownWithTheEntryHighlighted) {

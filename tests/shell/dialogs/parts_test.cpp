@@ -22,6 +22,7 @@
 #include "shell/text/StringTable.h"
 #include "tests/support/StartScreens.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestHosts.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/QorText/QorText.h"
@@ -439,14 +440,13 @@ class WebLinks : public VirtualClock {
   void SetUp() override {
     VirtualClock::SetUp();
     ResetWebLinks();
-    SetWebLinkHost(&links);
   }
   void TearDown() override {
-    SetWebLinkHost(nullptr);
     ResetWebLinks();
     VirtualClock::TearDown();
   }
   CRecordingLinks links;
+  HostGuard<CWebLinkHost> linksGuard{GetWebLinkHost, SetWebLinkHost, &links};
   std::vector<std::string>& spawned = links.spawned;
   std::vector<std::string>& dialogs = links.dialogs;
   std::vector<std::vector<std::string>>& programs = links.programs;
