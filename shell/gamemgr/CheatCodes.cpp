@@ -9,11 +9,8 @@
 
 namespace {
 
-DWORD SystemTicks() { return GetTickCount(); }
-void PostCommand(HWND hwnd, int nCommand) { PostMessage(hwnd, WM_COMMAND, static_cast<WPARAM>(nCommand), 0); }
-
-CCheatCodes::TickFn g_pfnTicks = SystemTicks;
-CCheatCodes::PostFn g_pfnPost = PostCommand;
+CCheatCodeHost g_SystemCheatHost;
+CCheatCodeHost* g_pCheatHost = &g_SystemCheatHost;
 
 struct BuiltIn {
   const char* sCode;
@@ -45,8 +42,12 @@ constexpr BuiltIn kBuiltIns[CCheatCodes::kBuiltInCount] = {
 
 }  // namespace
 
-void CCheatCodes::SetTickSource(TickFn pfn) { g_pfnTicks = pfn ? pfn : SystemTicks; }
-void CCheatCodes::SetCommandPoster(PostFn pfn) { g_pfnPost = pfn ? pfn : PostCommand; }
+DWORD CCheatCodeHost::GetTicks() { return GetTickCount(); }
+void CCheatCodeHost::PostCommand(HWND hwnd, int nCommand) {
+  PostMessage(hwnd, WM_COMMAND, static_cast<WPARAM>(nCommand), 0);
+}
+CCheatCodeHost& GetCheatCodeHost() { return *g_pCheatHost; }
+void SetCheatCodeHost(CCheatCodeHost* pHost) { g_pCheatHost = pHost ? pHost : &g_SystemCheatHost; }
 
 void CCheatCodes::Reset() {
   m_hwnd = nullptr;
@@ -87,7 +88,7 @@ int CCheatCodes::OnChar(int ch) {
     ClearTyped();
     return 0;
   }
-  const DWORD now = g_pfnTicks();
+  const DWORD now = GetCheatCodeHost().GetTicks();
   if (now - m_nLastKey > kMaxPauseMs || m_nTyped > kMaxTyped) ClearTyped();
   m_nLastKey = now;
   m_sTyped[m_nTyped++] = static_cast<char>(ch);
@@ -97,7 +98,7 @@ int CCheatCodes::OnChar(int ch) {
     const Entry& e = m_Entries[i];
     if (std::strcmp(m_sTyped, e.sCode) != 0) continue;
     if (e.nCommand > 0) {
-      g_pfnPost(m_hwnd, e.nCommand);
+      GetCheatCodeHost().PostCommand(m_hwnd, e.nCommand);
       if (!(e.dwFlags & kFlagNotCheating)) m_bUsed = true;
     }
     ClearTyped();

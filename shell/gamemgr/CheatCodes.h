@@ -6,6 +6,18 @@
 
 #include "platform/core/wintypes.h"
 
+// The millisecond clock the pause rule reads and where the codes' commands
+// go; the default is the system tick count and PostMessage.
+class CCheatCodeHost {
+ public:
+  virtual ~CCheatCodeHost() = default;
+  virtual DWORD GetTicks();
+  virtual void PostCommand(HWND hwnd, int nCommand);
+};
+CCheatCodeHost& GetCheatCodeHost();
+// Null restores the default. The object outlives its use.
+void SetCheatCodeHost(CCheatCodeHost* pHost);
+
 class CCheatCodes {
  public:
   static constexpr int kMaxEntries = 32;
@@ -23,13 +35,6 @@ class CCheatCodes {
     int nCommand = 0;
     DWORD dwFlags = 0;
   };
-
-  // The millisecond clock the pause rule reads (the system tick count unless
-  // a test sets its own) and where commands go (PostMessage unless set).
-  using TickFn = DWORD (*)();
-  using PostFn = void (*)(HWND hwnd, int nCommand);
-  static void SetTickSource(TickFn pfn);
-  static void SetCommandPoster(PostFn pfn);
 
   void Init(HWND hwnd);
   void Reset();

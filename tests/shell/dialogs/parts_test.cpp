@@ -230,23 +230,24 @@ TEST(DialogParams, ResetKeepsOnlyTheClickedCommandAndSnapshot) {
 // ---- Debug codes ----
 
 DWORD g_nFakeTick = 0;
-DWORD FakeTick() { return g_nFakeTick; }
 std::vector<int> g_posted;
-void RecordPost(HWND, int nCommand) { g_posted.push_back(nCommand); }
+
+// The test's clock; the commands recorded, not posted.
+class CRecordingCheatHost : public CCheatCodeHost {
+ public:
+  DWORD GetTicks() override { return g_nFakeTick; }
+  void PostCommand(HWND, int nCommand) override { g_posted.push_back(nCommand); }
+};
 
 class CheatCodes : public ::testing::Test {
  protected:
   void SetUp() override {
     g_nFakeTick = 50000;
     g_posted.clear();
-    CCheatCodes::SetTickSource(FakeTick);
-    CCheatCodes::SetCommandPoster(RecordPost);
     codes.Init(nullptr);
   }
-  void TearDown() override {
-    CCheatCodes::SetTickSource(nullptr);
-    CCheatCodes::SetCommandPoster(nullptr);
-  }
+  CRecordingCheatHost host;
+  HostGuard<CCheatCodeHost> hostGuard{GetCheatCodeHost, SetCheatCodeHost, &host};
   // One key every nStep ms; a pause of nPause ms before key nPauseAt.
   int Type(const std::string& s, DWORD nStep = 100, size_t nPauseAt = std::string::npos, DWORD nPause = 0) {
     int last = 0;
