@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/core/backend.h"
+#include "platform/core/resources.h"
 #include "zuv32/libs/DDrawMgr/DIRPAL.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
@@ -312,7 +313,10 @@ bool CImageFrame::DecodeItem(CRezItem* pItem, int nType, bool bColorKey) {
   std::vector<uint8_t> copy(pItem->GetSize());
   if (pItem->Read(copy.data(), (uint32_t)copy.size(), 0) != copy.size()) return false;
   const bool sysMem = NameHas(pItem->GetName(), {"-sm", "-SM", "_sm", "_SM"});
-  return LoadFromData(copy.data(), nType, (DWORD)copy.size(), bColorKey, sysMem);
+  const bool ok = LoadFromData(copy.data(), nType, (DWORD)copy.size(), bColorKey, sysMem);
+  // The archive pages read for it (and for the loads before) leave memory.
+  qwin::ReleaseResourcePages();
+  return ok;
 }
 
 // A PNG, a JPEG or a plug-in picture that tells its size without being
