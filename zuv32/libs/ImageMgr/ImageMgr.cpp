@@ -313,10 +313,7 @@ bool CImageFrame::DecodeItem(CRezItem* pItem, int nType, bool bColorKey) {
   std::vector<uint8_t> copy(pItem->GetSize());
   if (pItem->Read(copy.data(), (uint32_t)copy.size(), 0) != copy.size()) return false;
   const bool sysMem = NameHas(pItem->GetName(), {"-sm", "-SM", "_sm", "_SM"});
-  const bool ok = LoadFromData(copy.data(), nType, (DWORD)copy.size(), bColorKey, sysMem);
-  // The archive pages read for it (and for the loads before) leave memory.
-  qwin::ReleaseResourcePages();
-  return ok;
+  return LoadFromData(copy.data(), nType, (DWORD)copy.size(), bColorKey, sysMem);
 }
 
 // A PNG, a JPEG or a plug-in picture that tells its size without being
@@ -360,6 +357,9 @@ bool CImageFrame::DecodeDeferred() {
   const int type = ImageTypeFromItemType(item->GetType());
   const bool ok = type && DecodeItem(item, type, m_bItemColorKey);
   g_transparentColor = key;
+  // The archive pages read for it (and for the loads since the last sweep)
+  // leave memory.
+  qwin::ReleaseResourcePages();
   if (ok) {
     qwin::NotePictureDecoded(m_bDecodedBefore);
     m_bDecodedBefore = true;
