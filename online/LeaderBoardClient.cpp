@@ -246,11 +246,15 @@ bool CLeaderBoardClient::LoadFromProfile(const char* sKey, const char* sIniPath,
     if (!m_GetReply.empty()) m_GetReply[0] = 0;
     return false;
   }
-  if (m_GetReply.size() < size_t(kReplySize)) m_GetReply.assign(kReplySize, 0);
-  if (!QorEnc1DecryptReply(store.data(), m_GetReply.data(), int(m_GetReply.size()), 0)) {
-    m_GetReply[0] = 0;
+  // Deciphered into a reply's full room, then only the text is kept: a
+  // stored table stays loaded for the whole run.
+  std::vector<char> reply(kReplySize, 0);
+  if (!QorEnc1DecryptReply(store.data(), reply.data(), int(reply.size()), 0)) {
+    if (!m_GetReply.empty()) m_GetReply[0] = 0;
     m_bStoredValueUnreadable = true;
     return false;
   }
+  m_GetReply.assign(reply.data(), reply.data() + std::strlen(reply.data()) + 1);
+  m_GetReply.shrink_to_fit();
   return true;
 }

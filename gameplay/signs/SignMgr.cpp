@@ -82,11 +82,27 @@ void CSignMgr::PostPending() {
   GetBar().UnlockBar();
 }
 
+namespace {
+// Once its sign has gone, the board's pictures (the clean board and the one
+// composed on it) give their pixels back: the next sign composes its board
+// anew from the clean one.
+void GiveBackBoard(const CSignBase* pSign) {
+  CImageSet* set = pSign ? pSign->GetBoardImageSet() : nullptr;
+  if (!set) return;
+  for (int i : {0, 1})
+    if (CImageFrame* f = set->GetFrame(i)) f->GiveBackPixels();
+}
+}  // namespace
+
 void CSignMgr::Update() {
-  if (m_pSign && !m_bBusy && !SpriteIdExists(kSignBoardId)) m_pSign.reset();
+  if (m_pSign && !m_bBusy && !SpriteIdExists(kSignBoardId)) {
+    GiveBackBoard(m_pSign.get());
+    m_pSign.reset();
+  }
 }
 
 void CSignMgr::Destroy() {
+  if (m_pSign && !SpriteIdExists(kSignBoardId)) GiveBackBoard(m_pSign.get());
   m_pSign.reset();
   m_bBusy = false;
   m_nPending = 0;

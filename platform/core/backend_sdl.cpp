@@ -9,12 +9,11 @@
 #include <string>
 #include <vector>
 
-#include <SDL.h>
-
 #include "platform/core/backend_impl.h"
 #include "platform/core/canvas.h"
 #include "platform/core/imm.h"
 #include "platform/core/scale.h"
+#include "platform/core/sdl_lib.h"
 #include "platform/core/winapi.h"
 
 namespace qwin {
@@ -24,10 +23,10 @@ namespace {
 // costs more than SDL's own software renderer.
 bool IsSoftwareGl(SDL_Renderer* renderer) {
   SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
+  if (Sdl().SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
     return false;
   using GetString = const unsigned char* (*)(unsigned);
-  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  auto getString = reinterpret_cast<GetString>(Sdl().SDL_GL_GetProcAddress("glGetString"));
   if (!getString) return false;
   const auto* name = reinterpret_cast<const char*>(getString(0x1F01 /* GL_RENDERER */));
   if (!name) return false;
@@ -136,26 +135,32 @@ class SdlBackend : public detail::Backend {
 
   bool Start(bool, std::string* error, int* exitStatus) override {
     if (started_) return true;
-    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    std::string loadError;
+    if (!LoadSdl(&loadError)) {
+      if (error) *error = loadError + "; set TESSARINE_BACKEND=headless to run without a window";
+      if (exitStatus) *exitStatus = 1;
+      return false;
+    }
+    Sdl().SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // Composition strings longer than an editing event holds come whole.
-    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
-    bool ok = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0 && SDL_GetNumVideoDisplays() >= 1;
+    Sdl().SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+    bool ok = Sdl().SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0 && Sdl().SDL_GetNumVideoDisplays() >= 1;
     // SDL falls back to a window-less driver when no display is reachable;
     // that counts as no display unless asked for by name.
-    const char* driver = ok ? SDL_GetCurrentVideoDriver() : nullptr;
+    const char* driver = ok ? Sdl().SDL_GetCurrentVideoDriver() : nullptr;
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     if (const char* c = std::getenv("TESSARINE_WINDOW_CHECK")) check_ = std::strcmp(c, "1") == 0;
     if (ok && driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
         !(asked && std::strcmp(asked, driver) == 0)) {
       ok = false;
-      SDL_SetError("no window system found");
+      Sdl().SDL_SetError("no window system found");
     }
     if (!ok) {
       if (error)
-        *error = std::string("no display available (") + SDL_GetError() +
+        *error = std::string("no display available (") + Sdl().SDL_GetError() +
                  "); set TESSARINE_BACKEND=headless to run without one";
       if (exitStatus) *exitStatus = 1;
-      SDL_Quit();
+      Sdl().SDL_Quit();
       return false;
     }
     started_ = true;
@@ -166,7 +171,7 @@ class SdlBackend : public detail::Backend {
     if (!started_) return;
     if (check_) std::fprintf(stderr, "window check: %ld frames compared, %ld differed\n", checked_, differed_);
     DestroyNative();
-    SDL_Quit();
+    Sdl().SDL_Quit();
     started_ = false;
   }
 
@@ -175,27 +180,28 @@ class SdlBackend : public detail::Backend {
     hwnd_ = hwnd;
     clientW_ = std::max(1, clientW);
     clientH_ = std::max(1, clientH);
-    window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientW_, clientH_ + MenuHeight(),
-                               SDL_WINDOW_HIDDEN);
+    window_ = Sdl().SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientW_,
+                                     clientH_ + MenuHeight(), SDL_WINDOW_HIDDEN);
     if (!window_) return;
     // A renderer the user named (SDL_RENDER_DRIVER) is kept as it is;
     // without a GPU render node any GL would draw in software: no GL at all.
     const char* asked = std::getenv("SDL_RENDER_DRIVER");
-    if ((asked && *asked) || HasRenderNode()) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if ((asked && *asked) || HasRenderNode())
+      renderer_ = Sdl().SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (renderer_ && !(asked && *asked) && IsSoftwareGl(renderer_)) {
-      SDL_DestroyRenderer(renderer_);
+      Sdl().SDL_DestroyRenderer(renderer_);
       renderer_ = nullptr;
     }
     // SDL's own software renderer draws into the window's memory; without the
     // hint SDL would show that memory through a GL texture of its own.
     if (!renderer_) {
-      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+      Sdl().SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+      renderer_ = Sdl().SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     }
     SDL_RendererInfo info{};
-    software_ =
-        renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && info.name && std::strcmp(info.name, "software") == 0;
-    SDL_StartTextInput();
+    software_ = renderer_ && Sdl().SDL_GetRendererInfo(renderer_, &info) == 0 && info.name &&
+                std::strcmp(info.name, "software") == 0;
+    Sdl().SDL_StartTextInput();
   }
 
   void MainWindowDestroyed(HWND) override {
@@ -206,31 +212,31 @@ class SdlBackend : public detail::Backend {
   void MainWindowShown(bool show) override {
     if (!window_) return;
     if (show) {
-      SDL_ShowWindow(window_);
-      SDL_RaiseWindow(window_);
+      Sdl().SDL_ShowWindow(window_);
+      Sdl().SDL_RaiseWindow(window_);
       Draw();
     } else {
-      SDL_HideWindow(window_);
+      Sdl().SDL_HideWindow(window_);
     }
   }
 
   void MainWindowTitle(const char* title) override {
-    if (window_) SDL_SetWindowTitle(window_, title);
+    if (window_) Sdl().SDL_SetWindowTitle(window_, title);
   }
 
   void MainWindowIcon(const IconImage& icon) override {
     if (!window_ || icon.rgba.empty()) return;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon.rgba.data()), icon.width, icon.height,
-                                                        32, icon.width * 4, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* s = Sdl().SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon.rgba.data()), icon.width,
+                                                              icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!s) return;
-    SDL_SetWindowIcon(window_, s);
-    SDL_FreeSurface(s);
+    Sdl().SDL_SetWindowIcon(window_, s);
+    Sdl().SDL_FreeSurface(s);
   }
 
   void MainWindowResized(int w, int h) override {
     clientW_ = std::max(1, w);
     clientH_ = std::max(1, h);
-    if (window_ && !fullscreen_) SDL_SetWindowSize(window_, clientW_, clientH_ + MenuHeight());
+    if (window_ && !fullscreen_) Sdl().SDL_SetWindowSize(window_, clientW_, clientH_ + MenuHeight());
     Draw();
   }
 
@@ -238,23 +244,23 @@ class SdlBackend : public detail::Backend {
     menu_.assign(items, items + (items && count > 0 ? count : 0));
     open_ = hover_ = -1;
     LayoutMenu();
-    if (window_ && !fullscreen_) SDL_SetWindowSize(window_, clientW_, clientH_ + MenuHeight());
+    if (window_ && !fullscreen_) Sdl().SDL_SetWindowSize(window_, clientW_, clientH_ + MenuHeight());
     Draw();
   }
 
-  void CursorVisible(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+  void CursorVisible(bool visible) override { Sdl().SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
 
   void WarpCursor(int x, int y) override {
     if (!window_) return;
     int wx, wy;
     ToWindow(x, y, wx, wy);
-    SDL_WarpMouseInWindow(window_, wx, wy);
+    Sdl().SDL_WarpMouseInWindow(window_, wx, wy);
   }
 
   void Pump() override {
     SDL_Event e;
     bool any = false;
-    while (SDL_PollEvent(&e)) {
+    while (Sdl().SDL_PollEvent(&e)) {
       Translate(e);
       any = true;
     }
@@ -265,12 +271,12 @@ class SdlBackend : public detail::Backend {
       Draw();
     }
     // Without the focus no frames run: nap instead of spinning a core.
-    if (!any && window_ && !GetForegroundWindow()) SDL_Delay(1);
+    if (!any && window_ && !GetForegroundWindow()) Sdl().SDL_Delay(1);
   }
 
   void Wait(DWORD ms) override {
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, static_cast<int>(ms))) Translate(e);
+    if (Sdl().SDL_WaitEventTimeout(&e, static_cast<int>(ms))) Translate(e);
   }
 
   int MessageBox(const char* text, const char* caption, UINT type) override {
@@ -296,9 +302,9 @@ class SdlBackend : public detail::Backend {
     data.numbuttons = static_cast<int>(buttons.size());
     data.buttons = buttons.data();
     int pressed = -1;
-    if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed < 0) {
+    if (Sdl().SDL_ShowMessageBox(&data, &pressed) != 0 || pressed < 0) {
       std::fprintf(stderr, "%s: %s\n", caption, text);
-      return pressed < 0 && SDL_GetError()[0] == 0 ? IDCANCEL : def;
+      return pressed < 0 && Sdl().SDL_GetError()[0] == 0 ? IDCANCEL : def;
     }
     return pressed;
   }
@@ -331,7 +337,7 @@ class SdlBackend : public detail::Backend {
     if (!whole && frame.changedCount == 0 && t->tex == texture_) return;
     const int bytes = SDL_BYTESPERPIXEL(format);
     if (whole) {
-      SDL_UpdateTexture(t->tex, nullptr, pixels, pitch);
+      Sdl().SDL_UpdateTexture(t->tex, nullptr, pixels, pitch);
     } else {
       for (int i = 0; frame.changed && i < frame.changedCount; ++i) {
         const RECT& c = frame.changed[i];
@@ -341,7 +347,7 @@ class SdlBackend : public detail::Backend {
         if (r.w <= 0 || r.h <= 0) continue;
         const auto* at =
             static_cast<const uint8_t*>(pixels) + static_cast<size_t>(r.y) * pitch + static_cast<size_t>(r.x) * bytes;
-        SDL_UpdateTexture(t->tex, &r, at, pitch);
+        Sdl().SDL_UpdateTexture(t->tex, &r, at, pitch);
       }
     }
     texture_ = t->tex;
@@ -361,10 +367,10 @@ class SdlBackend : public detail::Backend {
         return &c;
     SourceTexture* t = &textures_[nextTexture_];
     nextTexture_ = (nextTexture_ + 1) % kTextures;
-    if (t->tex) SDL_DestroyTexture(t->tex);
+    if (t->tex) Sdl().SDL_DestroyTexture(t->tex);
     if (t->tex == texture_) texture_ = nullptr;
     *t = SourceTexture{};
-    t->tex = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, w, h);
+    t->tex = Sdl().SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, w, h);
     if (!t->tex) return nullptr;
     t->source = source;
     t->format = format;
@@ -469,7 +475,7 @@ class SdlBackend : public detail::Backend {
   // it is shown at its own size (or cannot be read).
   bool PresentScaled(const FrameImage& frame) {
     int ow = clientW_, oh = clientH_;
-    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    Sdl().SDL_GetRendererOutputSize(renderer_, &ow, &oh);
     const detail::FitRect fit = detail::FitPicture(ow, oh - MenuHeight(), frame.width, frame.height);
     if (fit.w <= 0 || fit.h <= 0 || (fit.w == frame.width && fit.h == frame.height)) return false;
     if (frame.bitsPerPixel == 8 ? !frame.palette : !TextureFormatOf(frame)) return false;
@@ -484,7 +490,7 @@ class SdlBackend : public detail::Backend {
     if (!whole && frame.changedCount == 0 && t->tex == texture_) return true;
     void* locked = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(t->tex, nullptr, &locked, &pitch) != 0) return true;
+    if (Sdl().SDL_LockTexture(t->tex, nullptr, &locked, &pitch) != 0) return true;
     auto* out = static_cast<uint32_t*>(locked);
     const size_t rowBytes = static_cast<size_t>(frame.width) * (frame.bitsPerPixel / 8);
     const auto* src = static_cast<const uint8_t*>(frame.pixels);
@@ -500,11 +506,11 @@ class SdlBackend : public detail::Backend {
     }
     // Written over, but the same picture as shown: nothing to present.
     if (!any && t->tex == texture_) {
-      SDL_UnlockTexture(t->tex);
+      Sdl().SDL_UnlockTexture(t->tex);
       return true;
     }
     if (check_) CheckScaled(frame, static_cast<const uint8_t*>(locked), pitch);
-    SDL_UnlockTexture(t->tex);
+    Sdl().SDL_UnlockTexture(t->tex);
     // The other buffer's picture, as shown, is this one: nothing to present.
     if (SameAsShown(frame, *t, whole)) return true;
     texture_ = t->tex;
@@ -517,12 +523,12 @@ class SdlBackend : public detail::Backend {
 
   bool SetFullscreen(HWND, bool on) override {
     if (!window_) return false;
-    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
+    if (Sdl().SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
     fullscreen_ = on;
     open_ = -1;
     if (!on) {
-      SDL_SetWindowSize(window_, clientW_, clientH_ + MenuHeight());
-      SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+      Sdl().SDL_SetWindowSize(window_, clientW_, clientH_ + MenuHeight());
+      Sdl().SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
     Draw();
     return true;
@@ -531,9 +537,9 @@ class SdlBackend : public detail::Backend {
   bool IsFullscreen() const override { return fullscreen_; }
 
   void RefreshKeyboard() override {
-    SDL_PumpEvents();
-    const Uint8* keys = SDL_GetKeyboardState(nullptr);
-    const SDL_Keymod mod = SDL_GetModState();
+    Sdl().SDL_PumpEvents();
+    const Uint8* keys = Sdl().SDL_GetKeyboardState(nullptr);
+    const SDL_Keymod mod = Sdl().SDL_GetModState();
     bool left = (mod & KMOD_LSHIFT) || (keys && keys[SDL_SCANCODE_LSHIFT]);
     bool right = (mod & KMOD_RSHIFT) || (keys && keys[SDL_SCANCODE_RSHIFT]);
     // SDL learns the keyboard from its own windows' focus; before the first
@@ -548,29 +554,29 @@ class SdlBackend : public detail::Backend {
   void TextInputAttached(bool attached) override {
     attached_ = attached;
     endPending_ = false;
-    if (!attached && SDL_IsTextInputActive()) {
+    if (!attached && Sdl().SDL_IsTextInputActive()) {
       // The input method drops what it was composing; plain text goes on.
-      SDL_StopTextInput();
-      SDL_StartTextInput();
+      Sdl().SDL_StopTextInput();
+      Sdl().SDL_StartTextInput();
     }
   }
 
   void TextInputPlace(const RECT& area) override {
     if (area.right <= area.left || area.bottom <= area.top) {
-      SDL_SetTextInputRect(nullptr);
+      Sdl().SDL_SetTextInputRect(nullptr);
       return;
     }
     int l, t, r, b;
     ToWindow(area.left, area.top, l, t);
     ToWindow(area.right, area.bottom, r, b);
     SDL_Rect rect{l, t, std::max(1, r - l), std::max(1, b - t)};
-    SDL_SetTextInputRect(&rect);
+    Sdl().SDL_SetTextInputRect(&rect);
   }
 
   DesktopMode Desktop() override {
     DesktopMode d;
     SDL_DisplayMode m;
-    if (SDL_GetDesktopDisplayMode(0, &m) == 0) {
+    if (Sdl().SDL_GetDesktopDisplayMode(0, &m) == 0) {
       d.width = m.w;
       d.height = m.h;
       int bytes = SDL_BYTESPERPIXEL(m.format);
@@ -595,15 +601,15 @@ class SdlBackend : public detail::Backend {
 
   void DestroyNative() {
     for (SourceTexture& t : textures_) {
-      if (t.tex) SDL_DestroyTexture(t.tex);
+      if (t.tex) Sdl().SDL_DestroyTexture(t.tex);
       t = SourceTexture{};
     }
-    if (barTex_) SDL_DestroyTexture(barTex_);
-    if (dropTex_) SDL_DestroyTexture(dropTex_);
-    if (imeTex_) SDL_DestroyTexture(imeTex_);
+    if (barTex_) Sdl().SDL_DestroyTexture(barTex_);
+    if (dropTex_) Sdl().SDL_DestroyTexture(dropTex_);
+    if (imeTex_) Sdl().SDL_DestroyTexture(imeTex_);
     barTex_ = dropTex_ = imeTex_ = nullptr;
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
+    if (renderer_) Sdl().SDL_DestroyRenderer(renderer_);
+    if (window_) Sdl().SDL_DestroyWindow(window_);
     texture_ = nullptr;
     texScaled_ = false;
     software_ = false;
@@ -622,7 +628,7 @@ class SdlBackend : public detail::Backend {
   // Scaled to fit with its aspect kept, centred; black bars around it.
   SDL_Rect DestRect(bool* whole) const {
     int ow = clientW_, oh = clientH_;
-    if (renderer_) SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    if (renderer_) Sdl().SDL_GetRendererOutputSize(renderer_, &ow, &oh);
     int pw, ph;
     PictureSize(pw, ph);
     int bar = MenuHeight();
@@ -633,36 +639,36 @@ class SdlBackend : public detail::Backend {
 
   void Draw() {
     if (!renderer_) return;
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    Sdl().SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     if (texture_) {
       bool whole = true;
       SDL_Rect dst = DestRect(&whole);
       ClearAround(dst);
-      SDL_SetTextureScaleMode(texture_, whole || texScaled_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-      SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+      Sdl().SDL_SetTextureScaleMode(texture_, whole || texScaled_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+      Sdl().SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
     } else {
-      SDL_RenderClear(renderer_);
+      Sdl().SDL_RenderClear(renderer_);
     }
     DrawMenu();
     DrawComposition();
-    SDL_RenderPresent(renderer_);
+    Sdl().SDL_RenderPresent(renderer_);
   }
 
   // Black around the picture. SDL's software renderer keeps what it drew
   // last, so only the bars beside the picture are filled there.
   void ClearAround(const SDL_Rect& pic) {
     if (!software_) {
-      SDL_RenderClear(renderer_);
+      Sdl().SDL_RenderClear(renderer_);
       return;
     }
     int ow = clientW_, oh = clientH_;
-    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    Sdl().SDL_GetRendererOutputSize(renderer_, &ow, &oh);
     const SDL_Rect bars[] = {{0, 0, ow, pic.y},
                              {0, pic.y + pic.h, ow, oh - pic.y - pic.h},
                              {0, pic.y, pic.x, pic.h},
                              {pic.x + pic.w, pic.y, ow - pic.x - pic.w, pic.h}};
     for (const SDL_Rect& b : bars)
-      if (b.w > 0 && b.h > 0) SDL_RenderFillRect(renderer_, &b);
+      if (b.w > 0 && b.h > 0) Sdl().SDL_RenderFillRect(renderer_, &b);
   }
 
   // TESSARINE_WINDOW_CHECK=1: the texture about to be shown must hold the
@@ -679,25 +685,25 @@ class SdlBackend : public detail::Backend {
     const int wantPitch = direct ? frame.pitch : w * 4;
     SDL_RendererInfo info{};
     Uint32 format = 0;
-    SDL_QueryTexture(texture_, &format, nullptr, nullptr, nullptr);
+    Sdl().SDL_QueryTexture(texture_, &format, nullptr, nullptr, nullptr);
     void* locked = nullptr;
     int lockedPitch = 0;
-    if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.name && std::strcmp(info.name, "software") == 0 &&
-        format == SDL_PIXELFORMAT_RGB888 && SDL_LockTexture(texture_, nullptr, &locked, &lockedPitch) == 0) {
+    if (Sdl().SDL_GetRendererInfo(renderer_, &info) == 0 && info.name && std::strcmp(info.name, "software") == 0 &&
+        format == SDL_PIXELFORMAT_RGB888 && Sdl().SDL_LockTexture(texture_, nullptr, &locked, &lockedPitch) == 0) {
       Compare(static_cast<const uint8_t*>(locked), lockedPitch, want, wantPitch, w, h);
-      SDL_UnlockTexture(texture_);
+      Sdl().SDL_UnlockTexture(texture_);
       return;
     }
     std::vector<uint32_t> shown(static_cast<size_t>(w) * h);
-    SDL_Texture* target = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, w, h);
+    SDL_Texture* target = Sdl().SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, w, h);
     if (!target) return;
     const SDL_Rect all{0, 0, w, h};
-    bool ok = SDL_SetRenderTarget(renderer_, target) == 0;
-    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-    ok = ok && SDL_RenderCopy(renderer_, texture_, nullptr, &all) == 0 &&
-         SDL_RenderReadPixels(renderer_, &all, SDL_PIXELFORMAT_RGB888, shown.data(), w * 4) == 0;
-    SDL_SetRenderTarget(renderer_, nullptr);
-    SDL_DestroyTexture(target);
+    bool ok = Sdl().SDL_SetRenderTarget(renderer_, target) == 0;
+    Sdl().SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    ok = ok && Sdl().SDL_RenderCopy(renderer_, texture_, nullptr, &all) == 0 &&
+         Sdl().SDL_RenderReadPixels(renderer_, &all, SDL_PIXELFORMAT_RGB888, shown.data(), w * 4) == 0;
+    Sdl().SDL_SetRenderTarget(renderer_, nullptr);
+    Sdl().SDL_DestroyTexture(target);
     if (ok) Compare(reinterpret_cast<const uint8_t*>(shown.data()), w * 4, want, wantPitch, w, h);
   }
 
@@ -737,8 +743,8 @@ class SdlBackend : public detail::Backend {
   // Window points <-> the picture's pixels (1024 x 768 for the game).
   float PointScale() const {
     int ww = 1, wh = 1, ow = 1, oh = 1;
-    if (window_) SDL_GetWindowSize(window_, &ww, &wh);
-    if (renderer_) SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    if (window_) Sdl().SDL_GetWindowSize(window_, &ww, &wh);
+    if (renderer_) Sdl().SDL_GetRendererOutputSize(renderer_, &ow, &oh);
     (void)wh;
     (void)oh;
     return ww > 0 ? static_cast<float>(ow) / static_cast<float>(ww) : 1.0f;
@@ -818,7 +824,7 @@ class SdlBackend : public detail::Backend {
         } else if (attached_ && GetImeState().composing) {
           endPending_ = true;
         }
-        if (ext) SDL_free(e.editExt.text);
+        if (ext) Sdl().SDL_free(e.editExt.text);
         break;
       }
       case SDL_TEXTINPUT: {
@@ -982,19 +988,20 @@ class SdlBackend : public detail::Backend {
 
   void Upload(detail::Canvas& cv, SDL_Texture*& tex, int& tw, int& th) {
     if (!tex || tw != cv.Width() || th != cv.Height()) {
-      if (tex) SDL_DestroyTexture(tex);
-      tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, cv.Width(), cv.Height());
+      if (tex) Sdl().SDL_DestroyTexture(tex);
+      tex = Sdl().SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, cv.Width(),
+                                    cv.Height());
       tw = cv.Width();
       th = cv.Height();
     }
-    if (tex) SDL_UpdateTexture(tex, nullptr, cv.Pixels().data(), cv.Width() * 4);
+    if (tex) Sdl().SDL_UpdateTexture(tex, nullptr, cv.Pixels().data(), cv.Width() * 4);
   }
 
   void DrawMenu() {
     int bar = MenuHeight();
     if (!bar || !renderer_) return;
     int ow = clientW_, oh = 0;
-    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    Sdl().SDL_GetRendererOutputSize(renderer_, &ow, &oh);
     if (bar_.Width() != ow || bar_.Height() != bar) bar_.Resize(ow, bar);
     bar_.Fill(0, 0, ow, bar, detail::kFace);
     bar_.Fill(0, bar - 1, ow, bar, detail::kShadow);
@@ -1005,7 +1012,7 @@ class SdlBackend : public detail::Backend {
     }
     Upload(bar_, barTex_, barW_, barH_);
     SDL_Rect br{0, 0, ow, bar};
-    if (barTex_) SDL_RenderCopy(renderer_, barTex_, nullptr, &br);
+    if (barTex_) Sdl().SDL_RenderCopy(renderer_, barTex_, nullptr, &br);
     if (open_ < 0) return;
     std::vector<std::pair<size_t, int>> rows;
     int width = 0;
@@ -1028,7 +1035,7 @@ class SdlBackend : public detail::Backend {
     }
     Upload(drop_, dropTex_, dropW_, dropH_);
     SDL_Rect dr{tops_[static_cast<size_t>(open_)].x0, bar, width, height};
-    if (dropTex_) SDL_RenderCopy(renderer_, dropTex_, nullptr, &dr);
+    if (dropTex_) Sdl().SDL_RenderCopy(renderer_, dropTex_, nullptr, &dr);
   }
 
   // The input method's composition window over the picture, at its own size.
@@ -1039,7 +1046,7 @@ class SdlBackend : public detail::Backend {
     Upload(ime_, imeTex_, imeW_, imeH_);
     const SDL_Rect d = DestRect(nullptr);
     SDL_Rect r{d.x + x * d.w / std::max(1, pw), d.y + y * d.h / std::max(1, ph), ime_.Width(), ime_.Height()};
-    if (imeTex_) SDL_RenderCopy(renderer_, imeTex_, nullptr, &r);
+    if (imeTex_) Sdl().SDL_RenderCopy(renderer_, imeTex_, nullptr, &r);
   }
 
   detail::Canvas ime_{1, 1};
@@ -1060,18 +1067,18 @@ class SdlBackend : public detail::Backend {
   // Whether a Shift key is down on the X server (SDL's video driver x11):
   // libX11 is asked through SDL's loader, so nothing links against it.
   static void QueryX11Shift(bool& left, bool& right) {
-    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* driver = Sdl().SDL_GetCurrentVideoDriver();
     if (!driver || std::strcmp(driver, "x11") != 0) return;
-    void* lib = SDL_LoadObject("libX11.so.6");
+    void* lib = Sdl().SDL_LoadObject("libX11.so.6");
     if (!lib) return;
     using Open = void* (*)(const char*);
     using Close = int (*)(void*);
     using ToCode = unsigned char (*)(void*, unsigned long);
     using Keymap = int (*)(void*, char*);
-    auto open = reinterpret_cast<Open>(SDL_LoadFunction(lib, "XOpenDisplay"));
-    auto close = reinterpret_cast<Close>(SDL_LoadFunction(lib, "XCloseDisplay"));
-    auto toCode = reinterpret_cast<ToCode>(SDL_LoadFunction(lib, "XKeysymToKeycode"));
-    auto keymap = reinterpret_cast<Keymap>(SDL_LoadFunction(lib, "XQueryKeymap"));
+    auto open = reinterpret_cast<Open>(Sdl().SDL_LoadFunction(lib, "XOpenDisplay"));
+    auto close = reinterpret_cast<Close>(Sdl().SDL_LoadFunction(lib, "XCloseDisplay"));
+    auto toCode = reinterpret_cast<ToCode>(Sdl().SDL_LoadFunction(lib, "XKeysymToKeycode"));
+    auto keymap = reinterpret_cast<Keymap>(Sdl().SDL_LoadFunction(lib, "XQueryKeymap"));
     if (open && close && toCode && keymap)
       if (void* dpy = open(nullptr)) {
         char map[32] = {};
@@ -1084,7 +1091,7 @@ class SdlBackend : public detail::Backend {
         right = right || down(0xFFE2);  // Shift_R
         close(dpy);
       }
-    SDL_UnloadObject(lib);
+    Sdl().SDL_UnloadObject(lib);
   }
 
   bool attached_ = true;  // the main window has an input context

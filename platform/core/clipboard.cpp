@@ -1,8 +1,7 @@
 #include "platform/core/clipboard.h"
 
-#include <SDL.h>
-
 #include "platform/core/backend.h"
+#include "platform/core/sdl_lib.h"
 
 namespace qwin {
 
@@ -19,11 +18,11 @@ bool GetClipboardText(std::string& sOut) {
     sOut = HeadlessClipboard();
     return !sOut.empty();
   }
-  if (!SDL_WasInit(SDL_INIT_VIDEO) || !SDL_HasClipboardText()) return false;
-  char* text = SDL_GetClipboardText();
+  if (!SdlLoaded() || !Sdl().SDL_WasInit(SDL_INIT_VIDEO) || !Sdl().SDL_HasClipboardText()) return false;
+  char* text = Sdl().SDL_GetClipboardText();
   if (!text) return false;
   sOut = text;
-  SDL_free(text);
+  Sdl().SDL_free(text);
   return !sOut.empty();
 }
 
@@ -32,7 +31,7 @@ bool SetClipboardText(const std::string& sText) {
     HeadlessClipboard() = sText;
     return true;
   }
-  return SDL_WasInit(SDL_INIT_VIDEO) && SDL_SetClipboardText(sText.c_str()) == 0;
+  return SdlLoaded() && Sdl().SDL_WasInit(SDL_INIT_VIDEO) && Sdl().SDL_SetClipboardText(sText.c_str()) == 0;
 }
 
 }  // namespace qwin

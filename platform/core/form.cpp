@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
-#include <SDL.h>
-
 #include "platform/core/backend_impl.h"
 #include "platform/core/canvas.h"
+#include "platform/core/sdl_lib.h"
 
 namespace qwin {
 namespace {
@@ -83,16 +82,16 @@ const FormControl* Hit(const std::vector<FormControl>& controls, int x, int y) {
 int RunFormDialog(const char* title, int width, int height, const std::vector<FormControl>& controls,
                   const FormCallbacks& cb) {
   if (IsHeadless() || width <= 0 || height <= 0) return -1;
-  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return -1;
+  if (!Sdl().SDL_WasInit(SDL_INIT_VIDEO) && Sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return -1;
   SDL_Window* win =
-      SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0);
+      Sdl().SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0);
   if (!win) return -1;
-  SDL_Renderer* ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
+  SDL_Renderer* ren = Sdl().SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
   SDL_Texture* tex =
-      ren ? SDL_CreateTexture(ren, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height) : nullptr;
+      ren ? Sdl().SDL_CreateTexture(ren, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height) : nullptr;
   if (!tex) {
-    if (ren) SDL_DestroyRenderer(ren);
-    SDL_DestroyWindow(win);
+    if (ren) Sdl().SDL_DestroyRenderer(ren);
+    Sdl().SDL_DestroyWindow(win);
     return -1;
   }
   Canvas cv(width, height);
@@ -107,13 +106,13 @@ int RunFormDialog(const char* title, int width, int height, const std::vector<Fo
   };
   while (end == 0) {
     Draw(cv, controls, cb, pressed);
-    SDL_UpdateTexture(tex, nullptr, cv.Pixels().data(), width * 4);
-    SDL_RenderClear(ren);
-    SDL_RenderCopy(ren, tex, nullptr, nullptr);
-    SDL_RenderPresent(ren);
+    Sdl().SDL_UpdateTexture(tex, nullptr, cv.Pixels().data(), width * 4);
+    Sdl().SDL_RenderClear(ren);
+    Sdl().SDL_RenderCopy(ren, tex, nullptr, nullptr);
+    Sdl().SDL_RenderPresent(ren);
     SDL_Event e;
-    if (!SDL_WaitEventTimeout(&e, 100)) continue;
-    if (e.type == SDL_WINDOWEVENT && e.window.windowID != SDL_GetWindowID(win)) continue;
+    if (!Sdl().SDL_WaitEventTimeout(&e, 100)) continue;
+    if (e.type == SDL_WINDOWEVENT && e.window.windowID != Sdl().SDL_GetWindowID(win)) continue;
     switch (e.type) {
       case SDL_QUIT: command(2); break;
       case SDL_WINDOWEVENT:
@@ -142,9 +141,9 @@ int RunFormDialog(const char* title, int width, int height, const std::vector<Fo
       default: break;
     }
   }
-  SDL_DestroyTexture(tex);
-  SDL_DestroyRenderer(ren);
-  SDL_DestroyWindow(win);
+  Sdl().SDL_DestroyTexture(tex);
+  Sdl().SDL_DestroyRenderer(ren);
+  Sdl().SDL_DestroyWindow(win);
   return end;
 }
 

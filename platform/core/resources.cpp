@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -32,14 +33,37 @@ void SetResourceTable(const ResourceEntry* entries, size_t count, bool bInExecut
   g_bInExecutable = entries && bInExecutable;
 }
 
+namespace {
+// Drops the pages wholly inside [start, end).
+void DropPages(uintptr_t start, uintptr_t end) {
+  static const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+  const uintptr_t first = (start + page - 1) & ~(page - 1), last = end & ~(page - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
+}  // namespace
+
 void ReleaseResourcePages() {
   if (!g_bInExecutable) return;
-  static const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
   for (size_t i = 0; i < g_count; ++i) {
-    // Only the pages wholly inside the entry.
-    const auto start = (uintptr_t)g_table[i].data, end = start + g_table[i].size;
-    const uintptr_t first = (start + page - 1) & ~(page - 1), last = end & ~(page - 1);
-    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+    const auto start = (uintptr_t)g_table[i].data;
+    DropPages(start, start + g_table[i].size);
+  }
+}
+
+void ReleaseResourceBytes(const void* data, size_t size) {
+  if (!g_bInExecutable || !data) return;
+  const auto start = (uintptr_t)data, end = start + size;
+  for (size_t i = 0; i < g_count; ++i) {
+    const auto entry = (uintptr_t)g_table[i].data;
+    if (start < entry || end > entry + g_table[i].size) continue;
+    // A touch maps the pages around it too (up to 64 KB): those go as well.
+    constexpr uintptr_t kAround = 64 * 1024;
+    // A small read (a header peek) lets them be: the next sweep takes them.
+    constexpr size_t kMinBytes = 4096;
+    const uintptr_t from = std::max(entry, start & ~(kAround - 1));
+    const uintptr_t to = std::min(entry + g_table[i].size, (end + kAround - 1) & ~(kAround - 1));
+    if (size >= kMinBytes) DropPages(from, to);
+    return;
   }
 }
 

@@ -21,6 +21,9 @@ void SetResourceTable(const ResourceEntry* entries, size_t count, bool bInExecut
 // process (they are read from the file again when next touched): the
 // archives' bytes are needed only while something is loaded from them.
 void ReleaseResourcePages();
+// The same for the pages wholly inside [data, data + size) when they lie in
+// one of those entries: a reader that copied them out gives them back at once.
+void ReleaseResourceBytes(const void* data, size_t size);
 // Adds one resource in front of the installed table (tests, overrides).
 void AddResource(const char* name, const char* type, const void* data, size_t size);
 void ClearResources();

@@ -10,7 +10,7 @@
 #include "shell/users/UserList.h"
 #include "zuv32/libs/Cipher/QorEnc1.h"
 
-CSaveFile::CSaveFile() : m_Checkpoint(kImageSize), m_ReadImage(kImageSize) {}
+CSaveFile::CSaveFile() : m_Checkpoint(kImageSize) {}
 
 bool CSaveFile::CheckpointGame(bool bReady, const Writer& writer) {
   if (!bReady || !writer) return false;
@@ -102,9 +102,11 @@ bool CSaveFile::ReadImage(const BYTE* pData, size_t nSize, int& nMode) {
 bool CSaveFile::LoadFromFile(const std::string& sPath, int& nMode) {
   std::ifstream in(sPath, std::ios::binary);
   if (!in) return false;
-  in.read(reinterpret_cast<char*>(m_ReadImage.data()), static_cast<std::streamsize>(kImageSize));
+  // The file's image is needed only while it is read.
+  std::vector<BYTE> image(kImageSize);
+  in.read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(kImageSize));
   size_t nRead = static_cast<size_t>(in.gcount());
-  return ReadImage(m_ReadImage.data(), nRead, nMode);
+  return ReadImage(image.data(), nRead, nMode);
 }
 
 bool CSaveFile::LoadGame(bool bEngineValid, CUserList& users) {

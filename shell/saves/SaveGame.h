@@ -56,7 +56,6 @@ class CSaveFile {
  private:
   std::vector<BYTE> m_Checkpoint;
   size_t m_nCheckpointLength = 0;
-  std::vector<BYTE> m_ReadImage;
   bool m_bLoading = false;
 };
 

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "gameplay/core/PlayPorts.h"
 #include "gameplay/levels/LevelMgr.h"
@@ -13,11 +16,18 @@
 #include "gameplay/signs/SignMgr.h"
 #include "platform/core/backend.h"
 #include "shell/gamemgr/GameMgr.h"
+#include "shell/gamemgr/GameObjects.h"
 #include "tests/screens/connection/dialog_fixture.h"
+#include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/QorGui/QorGui.h"
 #include "zuv32/libs/Sprites/Sprite.h"
 
 namespace {
+
+std::string ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 // A play screen with its control list: the signs' buttons join it.
 class StandInPlay : public CGameState {
@@ -130,6 +140,27 @@ TEST_F(SignShots, EachSignAtRest) {
   Level(2, 1);
   SetGameTime(3723000);
   ShowAndShoot(SIGN_PASS, "pass-casual.png");
+}
+
+// Once a sign has gone its board gives its pixels back; the next sign
+// composes the board anew and looks the same as the first.
+TEST_F(SignShots, BoardGivesItsPixelsBackAndTheNextSignLooksTheSame) {
+  Begin();
+  Level(5, 0);
+  ShowAndShoot(SIGN_INTRO, "intro-first.png");
+  CImageMgr* images = GetGameImageMgr();
+  CImageSet* set = images ? images->FindSet("GAME_SIGNS_MAYORMESSAGE") : nullptr;
+  ASSERT_NE(set, nullptr);
+  ASSERT_NE(set->GetFrame(1), nullptr);
+  ASSERT_NE(GetSignMgr().GetSign(), nullptr);
+  EXPECT_FALSE(set->GetFrame(1)->IsDeferred());
+  GetSignMgr().Update();
+  EXPECT_EQ(GetSignMgr().GetSign(), nullptr);
+  EXPECT_TRUE(set->GetFrame(0)->IsDeferred());
+  EXPECT_TRUE(set->GetFrame(1)->IsDeferred());
+  ShowAndShoot(SIGN_INTRO, "intro-again.png");
+  const std::filesystem::path dir = std::filesystem::path(TESS_BINARY_DIR) / "shots" / "signs";
+  EXPECT_EQ(ReadBytes(dir / "intro-first.png"), ReadBytes(dir / "intro-again.png"));
 }
 
 TEST_F(SignShots, ConfettiAndMoneyRain) {

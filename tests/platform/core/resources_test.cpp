@@ -53,3 +53,25 @@ TEST(Resources, ReleasedPagesReadTheSameAndOtherTablesAreLeftAlone) {
   EXPECT_EQ(std::count(heap.begin(), heap.end(), 0x5A), (long)heap.size());
   qwin::ClearResources();
 }
+
+// A read copied out of an entry gives its pages back and they read the same;
+// bytes outside every entry (a copy on the heap) are never dropped, nor an
+// entry's neighbours beyond it.
+TEST(Resources, ReleasedBytesReadTheSameAndOnlyInsideAnEntry) {
+  unsigned sum = 0;
+  for (unsigned char b : kFilePages.bytes) sum += b;
+  const qwin::ResourceEntry table[] = {{"MAIN", "REZFILE", kFilePages.bytes, sizeof(kFilePages.bytes)}};
+  qwin::SetResourceTable(table, 1, true);
+  qwin::ReleaseResourceBytes(kFilePages.bytes + 4096, 2 * 4096);
+  qwin::ReleaseResourceBytes(kFilePages.bytes + 10, 20);  // a header's worth
+  unsigned again = 0;
+  for (unsigned char b : kFilePages.bytes) again += b;
+  EXPECT_EQ(again, sum);
+
+  std::vector<unsigned char> heap(4 * 4096, 0x5A);
+  qwin::ReleaseResourceBytes(heap.data(), heap.size());
+  // Starting inside the entry but running past its end: not the entry's.
+  qwin::ReleaseResourceBytes(kFilePages.bytes + 4096, sizeof(kFilePages.bytes));
+  EXPECT_EQ(std::count(heap.begin(), heap.end(), 0x5A), (long)heap.size());
+  qwin::ClearResources();
+}

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/core/backend.h"
+#include "platform/core/resources.h"
 #include "zuv32/libs/DDrawMgr/DIRPAL.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
@@ -356,6 +357,9 @@ bool CImageFrame::DecodeDeferred() {
   const int type = ImageTypeFromItemType(item->GetType());
   const bool ok = type && DecodeItem(item, type, m_bItemColorKey);
   g_transparentColor = key;
+  // The archive pages read for it (and for the loads since the last sweep)
+  // leave memory.
+  qwin::ReleaseResourcePages();
   if (ok) {
     qwin::NotePictureDecoded(m_bDecodedBefore);
     m_bDecodedBefore = true;
