@@ -153,8 +153,55 @@ bool CDirSurf::FinishSurface(CDirectDrawMgr* pMgr) {
   m_nSize = m_desc.dwHeight * static_cast<DWORD>(m_nBytesPerRow);
   m_bHasColorKey = false;
   m_nColorKey = -1;
-  if (pMgr && pMgr->GetShadowSwitch() && (m_desc.ddsCaps.dwCaps & DDSCAPS_VIDEOMEMORY)) MakeShadow(pMgr);
+  if (pMgr && pMgr->GetShadowSwitch() && (m_desc.ddsCaps.dwCaps & DDSCAPS_VIDEOMEMORY)) {
+    // A flip hands a chain buffer other memory under its shadow, so the
+    // chain's shadows are made at once; any other is made when first needed.
+    const bool chain = (m_nAttached & 1) || (m_desc.ddsCaps.dwCaps & (DDSCAPS_BACKBUFFER | DDSCAPS_FLIP));
+    if (chain) {
+      MakeShadow(pMgr);
+    } else {
+      m_bShadowDue = true;
+      m_pShadowMgr = pMgr;
+    }
+  }
   return true;
+}
+
+bool CDirSurf::MakeDueShadow() {
+  if (!m_bShadowDue) return m_pShadow != nullptr;
+  m_bShadowDue = false;
+  m_bShadowTold = false;
+  if (!m_pSurface || !m_pShadowMgr || !MakeShadow(m_pShadowMgr)) return false;
+  if (m_bHasColorKey) {
+    DDCOLORKEY ck = {static_cast<DWORD>(m_nColorKey), static_cast<DWORD>(m_nColorKey)};
+    m_pShadow->SetColorKey(DDCKEY_SRCBLT, &ck);
+  }
+  // Until now the surface stood in for the shadow: it starts as its copy.
+  if (FAILED(m_pShadow->BltFast(0, 0, m_pSurface, nullptr, DDBLTFAST_WAIT))) {
+    m_pShadow->Release();
+    m_pShadow1->Release();
+    m_pShadow = nullptr;
+    m_pShadow1 = nullptr;
+    m_bShadowDue = true;
+    return false;
+  }
+  return true;
+}
+
+bool CDirSurf::ShadowBlit::operator==(const ShadowBlit& o) const {
+  auto same = [](const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  };
+  return bFast == o.bFast && bHasDst == o.bHasDst && bHasSrc == o.bHasSrc && (!bHasDst || same(dst, o.dst)) &&
+         (!bHasSrc || same(src, o.src)) && x == o.x && y == o.y && pSource == o.pSource && nFlags == o.nFlags &&
+         pFx == o.pFx;
+}
+
+void CDirSurf::BeforeSurfaceBlit(const ShadowBlit& blit) {
+  if (!m_bShadowDue) return;
+  const bool paired = m_bShadowTold && m_shadowTold == blit;
+  m_bShadowTold = false;
+  if (!paired) MakeDueShadow();
 }
 
 bool CDirSurf::MakeShadow(CDirectDrawMgr* pMgr) {
@@ -208,6 +255,7 @@ void CDirSurf::ReleaseInterfaces() {
   m_pShadow1 = nullptr;
   m_nAttached &= ~1u;
   m_bLockedShadow = m_bLockedSurface = false;
+  m_bShadowDue = m_bShadowTold = false;
 }
 
 void CDirSurf::Release() {
@@ -620,6 +668,22 @@ HRESULT CDirSurf::DoBlt(bool bShadow, const RECT* pDstRect, CDirSurf* pSource, c
     if (bShadow) return DD_OK;
     return BltAlphaMasked(pDstRect, pSource, pSrcRect, 0) ? DD_OK : E_FAIL;
   }
+  if (m_bShadowDue) {
+    ShadowBlit blit;
+    blit.bHasDst = pDstRect != nullptr;
+    blit.bHasSrc = pSrcRect != nullptr;
+    if (pDstRect) blit.dst = *pDstRect;
+    if (pSrcRect) blit.src = *pSrcRect;
+    blit.pSource = pSource;
+    blit.nFlags = nFlags;
+    blit.pFx = pFx;
+    if (bShadow) {
+      m_shadowTold = blit;
+      m_bShadowTold = true;
+      return DD_OK;
+    }
+    BeforeSurfaceBlit(blit);
+  }
   IDirectDrawSurface3* target = bShadow ? m_pShadow : m_pSurface;
   if (!target) return bShadow ? DD_OK : DDERR_NOTFOUND;
   bool targetSys = bShadow || (m_desc.ddsCaps.dwCaps & DDSCAPS_SYSTEMMEMORY);
@@ -647,6 +711,22 @@ HRESULT CDirSurf::DoBltFast(bool bShadow, int x, int y, CDirSurf* pSource, const
     const RECT& sr = pSrcRect ? *pSrcRect : pSource->m_rect;
     RECT dr = {x, y, x + (sr.right - sr.left), y + (sr.bottom - sr.top)};
     return BltAlphaMasked(&dr, pSource, &sr, 0) ? DD_OK : E_FAIL;
+  }
+  if (m_bShadowDue) {
+    ShadowBlit blit;
+    blit.bFast = true;
+    blit.bHasSrc = pSrcRect != nullptr;
+    if (pSrcRect) blit.src = *pSrcRect;
+    blit.x = x;
+    blit.y = y;
+    blit.pSource = pSource;
+    blit.nFlags = nTrans;
+    if (bShadow) {
+      m_shadowTold = blit;
+      m_bShadowTold = true;
+      return DD_OK;
+    }
+    BeforeSurfaceBlit(blit);
   }
   IDirectDrawSurface3* target = bShadow ? m_pShadow : m_pSurface;
   if (!target) return bShadow ? DD_OK : DDERR_NOTFOUND;

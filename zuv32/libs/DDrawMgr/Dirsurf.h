@@ -169,8 +169,15 @@ class CDirSurf {
   IDirectDrawSurface3* GetSurface() const { return m_pSurface; }
   IDirectDrawSurface3* GetShadow() const { return m_pShadow; }
   bool HasShadow() const { return m_pShadow != nullptr; }
+  // A surface off the flip chain gets its shadow only when a draw is about
+  // to reach one of the two memories alone: until then the shadow would
+  // hold the surface's own pixels, and the surface stands in for it.
+  bool IsShadowDue() const { return m_bShadowDue; }
+  // Makes a due shadow now, as a copy of the surface; true when there is a shadow.
+  bool MakeDueShadow();
   bool GetDirectMode() const { return m_bDirect; }
   void SetDirectMode(bool b) {
+    if (b && m_bShadowDue) MakeDueShadow();  // direct drawing leaves the shadow behind
     m_bSavedDirect = m_bDirect;
     m_bDirect = b;
   }
@@ -192,6 +199,21 @@ class CDirSurf {
   bool FinishSurface(CDirectDrawMgr* pMgr);
   bool MakeShadow(CDirectDrawMgr* pMgr);
   void ReleaseInterfaces();
+  // The blit a due shadow was asked to take; the surface's blit that follows
+  // it with the same arguments reaches both memories, any other the surface alone.
+  struct ShadowBlit {
+    bool bFast = false;
+    bool bHasDst = false, bHasSrc = false;
+    RECT dst = {}, src = {};
+    int x = 0, y = 0;
+    CDirSurf* pSource = nullptr;
+    DWORD nFlags = 0;
+    DDBLTFX* pFx = nullptr;
+    bool operator==(const ShadowBlit& o) const;
+  };
+  // Before a blit onto the surface: a due shadow is made unless the blit
+  // repeats the one the shadow was just asked to take.
+  void BeforeSurfaceBlit(const ShadowBlit& blit);
   // Where software operations write: the shadow unless in direct mode.
   bool UsesShadow() const { return m_pShadow && !m_bDirect; }
   BYTE* LockTarget(LONG* pPitch);
@@ -235,6 +257,10 @@ class CDirSurf {
   CDirSurf* m_pEffectSurface = nullptr;
   bool m_bLockedShadow = false;
   bool m_bLockedSurface = false;
+  bool m_bShadowDue = false;
+  CDirectDrawMgr* m_pShadowMgr = nullptr;  // makes the due shadow
+  bool m_bShadowTold = false;
+  ShadowBlit m_shadowTold;
 };
 
 // The part of a decoded picture a surface keeps: the whole picture unless

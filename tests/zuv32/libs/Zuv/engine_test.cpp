@@ -163,6 +163,27 @@ TEST_F(EngineTest, PagesCopyAndLoad) {
   EXPECT_FALSE(bare.CopyBackToWork());
 }
 
+// Full screen: the back page, a buffer of the flip chain, has its shadow at
+// once; the work page's is made only when a draw reaches one of its memories
+// alone, and a frame's copies and flips leave it due.
+TEST_F(EngineTest, OnlyTheBackPageHasItsShadowAtOnce) {
+  ASSERT_TRUE(engine.Init(hwnd, 1024, 768, 32, kFull));
+  CDisplay* d = engine.GetDisplay();
+  CDirSurf* back = d->GetBack()->GetSurface();
+  CDirSurf* work = d->GetWork()->GetSurface();
+  EXPECT_TRUE(back->HasShadow());
+  EXPECT_TRUE(work->IsShadowDue());
+  work->Fill(0x00ABCDEF);
+  ASSERT_TRUE(d->CopyWorkToBack());
+  ASSERT_TRUE(d->Flip());
+  ASSERT_TRUE(d->CopyBackToWork());
+  EXPECT_EQ(FrontPixel(7, 7), 0x00ABCDEFu);
+  EXPECT_TRUE(work->IsShadowDue());
+  work->SetDirectMode(true);
+  EXPECT_TRUE(work->HasShadow());
+  work->RestoreDirectMode();
+}
+
 TEST_F(EngineTest, LostSurfacesAreRestoredByCheckSurfaces) {
   ASSERT_TRUE(engine.Init(hwnd, 1024, 768, 32, kFull));
   qwin::DDrawLoseAllSurfaces();
