@@ -201,7 +201,18 @@ void CDirSurf::BeforeSurfaceBlit(const ShadowBlit& blit) {
   if (!m_bShadowDue) return;
   const bool paired = m_bShadowTold && m_shadowTold == blit;
   m_bShadowTold = false;
-  if (!paired) MakeDueShadow();
+  // The shadow's blit reads a video source's own shadow, the surface's blit
+  // the source's surface: with two memories behind the source the two
+  // blits may differ, so the shadow is made and takes its blit after all.
+  CDirSurf* src = blit.pSource;
+  const bool sameSource = !src->m_pShadow || !(src->m_desc.ddsCaps.dwCaps & DDSCAPS_VIDEOMEMORY);
+  if (paired && sameSource) return;
+  if (!MakeDueShadow() || !paired) return;
+  RECT d = blit.dst, r = blit.src;
+  if (blit.bFast)
+    DoBltFast(true, blit.x, blit.y, src, blit.bHasSrc ? &r : nullptr, blit.nFlags);
+  else
+    DoBlt(true, blit.bHasDst ? &d : nullptr, src, blit.bHasSrc ? &r : nullptr, blit.nFlags, blit.pFx);
 }
 
 bool CDirSurf::MakeShadow(CDirectDrawMgr* pMgr) {

@@ -206,27 +206,27 @@ TEST_F(SurfaceTest, ShadowTakesSoftwareWritesAndCopiesThemBack) {
 TEST_F(SurfaceTest, DueShadowDrawsAsOneMadeAtOnce) {
   struct Case {
     const char* name;
-    void (*draw)(CDirSurf* s, CDirSurf* src);
+    void (*draw)(CDirSurf* s, CDirSurf* src, CDirSurf* twoMemories);
   };
   const RECT part = {1, 1, 3, 3};
   static const RECT kPart = part;
   const Case cases[] = {
       {"fill and paired blits",
-       [](CDirSurf* s, CDirSurf* src) {
+       [](CDirSurf* s, CDirSurf* src, CDirSurf*) {
          s->Fill(0x203040);
          s->BltFastToShadow(1, 0, src, &kPart, DDBLTFAST_WAIT);
          s->BltFast(1, 0, src, &kPart, DDBLTFAST_WAIT);
          s->Dim(50, nullptr);
        }},
       {"a blit onto the surface alone, then a blend over it",
-       [](CDirSurf* s, CDirSurf* src) {
+       [](CDirSurf* s, CDirSurf* src, CDirSurf*) {
          s->Fill(0x808080);
          RECT all = s->GetRect();
          s->Blt(&all, src, nullptr, DDBLT_WAIT, nullptr);
          s->Dim(25, &kPart);
        }},
       {"direct mode, then a blend past it",
-       [](CDirSurf* s, CDirSurf*) {
+       [](CDirSurf* s, CDirSurf*, CDirSurf*) {
          s->Fill(0x406080);
          s->SetDirectMode(true);
          s->Dim(50, nullptr);
@@ -234,26 +234,39 @@ TEST_F(SurfaceTest, DueShadowDrawsAsOneMadeAtOnce) {
          s->Dim(10, &kPart);
        }},
       {"a shadow blit told, then a different surface blit",
-       [](CDirSurf* s, CDirSurf* src) {
+       [](CDirSurf* s, CDirSurf* src, CDirSurf*) {
          s->Fill(0x102030);
          s->BltFastToShadow(0, 0, src, &kPart, DDBLTFAST_WAIT);
          s->BltFast(0, 0, src, &kPart, DDBLTFAST_WAIT);
          s->BltFast(2, 2, src, &kPart, DDBLTFAST_WAIT);
          s->Dim(60, nullptr);
        }},
+      {"paired blits from a source whose shadow and surface differ",
+       [](CDirSurf* s, CDirSurf*, CDirSurf* twoMemories) {
+         s->BltFastToShadow(0, 0, twoMemories, nullptr, DDBLTFAST_WAIT);
+         s->BltFast(0, 0, twoMemories, nullptr, DDBLTFAST_WAIT);
+         s->Dim(30, &kPart);
+       }},
   };
   Open(32, 565, true);
   CDirSurf* src = Surface(4, 4, 0, DDSCAPS_SYSTEMMEMORY);
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) SetPx(src, x, y, 0x10101u * (40 * x + 10 * y + 5));
+  CDirSurf* twoMemories = Surface(4, 4);
+  ASSERT_TRUE(twoMemories->MakeDueShadow());
+  twoMemories->BltFastToShadow(0, 0, src, nullptr, DDBLTFAST_WAIT);
+  twoMemories->BltFast(0, 0, src, nullptr, DDBLTFAST_WAIT);
+  twoMemories->SetDirectMode(true);
+  twoMemories->Dim(50, nullptr);  // the surface alone
+  twoMemories->RestoreDirectMode();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CDirSurf* made = Surface(4, 4);
     CDirSurf* due = Surface(4, 4);
     ASSERT_TRUE(made->MakeDueShadow());
     ASSERT_TRUE(due->IsShadowDue());
-    c.draw(made, src);
-    c.draw(due, src);
+    c.draw(made, src, twoMemories);
+    c.draw(due, src, twoMemories);
     CDirSurf* readMade = Surface(4, 4, 0, DDSCAPS_SYSTEMMEMORY);
     CDirSurf* readDue = Surface(4, 4, 0, DDSCAPS_SYSTEMMEMORY);
     ASSERT_EQ(readMade->BltFast(0, 0, made, nullptr, DDBLTFAST_WAIT), DD_OK);
