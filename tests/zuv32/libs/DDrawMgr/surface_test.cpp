@@ -174,10 +174,10 @@ TEST_F(SurfaceTest, ShadowTakesSoftwareWritesAndCopiesThemBack) {
   Open(32, 565, true);
   CDirSurf* s = Surface(4, 4);
   ASSERT_TRUE(s->IsShadowDue());
-  ASSERT_TRUE(s->MakeDueShadow());
   CDirSurf* sys = mgr.CreateSysMemSurface(4, 4, 0, 0, -1);
   EXPECT_FALSE(sys->HasShadow());
   ASSERT_TRUE(s->Fill(0x123456));
+  ASSERT_TRUE(s->MakeDueShadow());
   EXPECT_EQ(Px(s, 3, 3), 0x123456u);
   EXPECT_EQ(ShadowPx(s, 3, 3), 0x123456u);
 
@@ -191,6 +191,7 @@ TEST_F(SurfaceTest, ShadowTakesSoftwareWritesAndCopiesThemBack) {
 
   // A software write goes to the shadow and only its rectangle is copied back.
   ASSERT_TRUE(s->Fill(0));
+  ASSERT_TRUE(s->MakeDueShadow());
   SetPx(s, 0, 0, 0xABCDEF);  // a video-memory pixel outside the rectangle
   RECT r = {2, 2, 4, 4};
   ASSERT_TRUE(s->Dim(100, &r));
@@ -210,24 +211,26 @@ TEST_F(SurfaceTest, DueShadowDrawsAsOneMadeAtOnce) {
   };
   const RECT part = {1, 1, 3, 3};
   static const RECT kPart = part;
+  // Fills leave a row out: a whole one would let the made shadow go.
+  static const RECT kMost = {0, 0, 4, 3};
   const Case cases[] = {
       {"fill and paired blits",
        [](CDirSurf* s, CDirSurf* src, CDirSurf*) {
-         s->Fill(0x203040);
+         s->FillRect(&kMost, 0x203040);
          s->BltFastToShadow(1, 0, src, &kPart, DDBLTFAST_WAIT);
          s->BltFast(1, 0, src, &kPart, DDBLTFAST_WAIT);
          s->Dim(50, nullptr);
        }},
       {"a blit onto the surface alone, then a blend over it",
        [](CDirSurf* s, CDirSurf* src, CDirSurf*) {
-         s->Fill(0x808080);
+         s->FillRect(&kMost, 0x808080);
          RECT all = s->GetRect();
          s->Blt(&all, src, nullptr, DDBLT_WAIT, nullptr);
          s->Dim(25, &kPart);
        }},
       {"direct mode, then a blend past it",
        [](CDirSurf* s, CDirSurf*, CDirSurf*) {
-         s->Fill(0x406080);
+         s->FillRect(&kMost, 0x406080);
          s->SetDirectMode(true);
          s->Dim(50, nullptr);
          s->RestoreDirectMode();
@@ -235,7 +238,7 @@ TEST_F(SurfaceTest, DueShadowDrawsAsOneMadeAtOnce) {
        }},
       {"a shadow blit told, then a different surface blit",
        [](CDirSurf* s, CDirSurf* src, CDirSurf*) {
-         s->Fill(0x102030);
+         s->FillRect(&kMost, 0x102030);
          s->BltFastToShadow(0, 0, src, &kPart, DDBLTFAST_WAIT);
          s->BltFast(0, 0, src, &kPart, DDBLTFAST_WAIT);
          s->BltFast(2, 2, src, &kPart, DDBLTFAST_WAIT);
@@ -284,7 +287,7 @@ TEST_F(SurfaceTest, DueShadowDrawsAsOneMadeAtOnce) {
 }
 
 // Only what the shadow would be needed for makes it: paired blits, fills and
-// blends leave it due; the flip chain's buffers have theirs at once.
+// blends leave it due, and a whole copy or fill lets a made one go.
 TEST_F(SurfaceTest, DueShadowStaysDueUnlessAMemoryIsDrawnAlone) {
   Open(32, 565, true);
   CDirSurf* src = Surface(4, 4, 0, DDSCAPS_SYSTEMMEMORY);
@@ -299,6 +302,13 @@ TEST_F(SurfaceTest, DueShadowStaysDueUnlessAMemoryIsDrawnAlone) {
   s->BltFast(0, 0, src, nullptr, DDBLTFAST_WAIT);  // the surface alone
   EXPECT_FALSE(s->IsShadowDue());
   EXPECT_TRUE(s->HasShadow());
+  // A whole copy onto both memories: they hold the same pixels, the shadow goes.
+  s->BltFastToShadow(0, 0, src, nullptr, DDBLTFAST_WAIT);
+  s->BltFast(0, 0, src, nullptr, DDBLTFAST_WAIT);
+  EXPECT_TRUE(s->IsShadowDue());
+  s->BltFast(0, 0, src, nullptr, DDBLTFAST_WAIT);
+  ASSERT_TRUE(s->Fill(0));
+  EXPECT_TRUE(s->IsShadowDue());
   CDirSurf* d = Surface(4, 4);
   d->SetDirectMode(true);
   EXPECT_TRUE(d->HasShadow());
