@@ -181,7 +181,8 @@ class CDirSurf {
   // one back buffer of a flip chain after a flip, the front's.
   bool IsShadowDue() const { return m_bShadowDue; }
   bool IsShadowInFront() const { return m_bShadowDue && m_bShadowInFront; }
-  // Makes a due shadow now, as a copy of the surface; true when there is a shadow.
+  // Makes a due shadow now, as a copy of the memory standing in for it; true
+  // when there is a shadow.
   bool MakeDueShadow();
   bool GetDirectMode() const { return m_bDirect; }
   void SetDirectMode(bool b) {
