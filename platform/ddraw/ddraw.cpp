@@ -2,6 +2,8 @@
 // through qwin::PresentFrame whenever its picture changes.
 #include "platform/ddraw/ddraw.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
@@ -75,6 +77,8 @@ const Mode kModes[] = {{1024, 768, 16}, {640, 480, 32}, {800, 600, 16}, {1024, 7
 constexpr int kClientWidth = 1024;
 constexpr int kClientHeight = 768;
 constexpr int kMaxSide = 16384;
+// Surfaces of this many bytes or more are mapped memory of their own.
+constexpr size_t kMappedSurfaceBytes = 1u << 20;
 // The share of changed tiles above which a copy takes the whole surface.
 constexpr double kWholeCopyShare = 0.6;
 
@@ -163,10 +167,19 @@ static DDrawSurfaceData* NewSurfaceData(int width, int height, int bpp) {
   data->pitch = ((width * (bpp / 8)) + 15) & ~15;
   FillPixelFormat(data->format, bpp);
   size_t bytes = static_cast<size_t>(data->pitch) * static_cast<size_t>(height);
-  // Zeroed memory from calloc: large blocks come as untouched zero pages, so
-  // a surface costs nothing until it is drawn on.
+  // Zeroed memory: a large surface is mapped pages of its own, untouched
+  // (and so costing nothing) until drawn on and given back whole when freed,
+  // whatever the allocator keeps for itself.
   static_assert(alignof(std::max_align_t) >= 16, "surface rows need 16-byte alignment");
-  data->bits = static_cast<BYTE*>(std::calloc(bytes ? bytes : 16, 1));
+  if (bytes >= kMappedSurfaceBytes) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p != MAP_FAILED) {
+      data->bits = static_cast<BYTE*>(p);
+      data->mappedBytes = bytes;
+    }
+  } else {
+    data->bits = static_cast<BYTE*>(std::calloc(bytes ? bytes : 16, 1));
+  }
   if (!data->bits) {
     delete data;
     return nullptr;
@@ -266,7 +279,10 @@ static void FreeSurfaceData(DDrawSurfaceData* data) {
   TakePutOff(data);
   SettleForWrite(data);
   qwin::FrameSourceGone(data->id);
-  std::free(data->bits);
+  if (data->mappedBytes)
+    munmap(data->bits, data->mappedBytes);
+  else
+    std::free(data->bits);
   delete data;
 }
 

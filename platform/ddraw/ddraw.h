@@ -341,6 +341,7 @@ struct DDrawSurfaceData {
   int pitch = 0;
   DDPIXELFORMAT format = {};
   BYTE* bits = nullptr;
+  size_t mappedBytes = 0;  // mapped memory of its own (0: from the allocator)
   DDCOLORKEY srcKey = {};
   bool hasSrcKey = false;
   uint64_t id = 0;                         // unique for the process

@@ -50,7 +50,7 @@ void ReleaseCopies() {
 // colour-keyed ones, for sources that carry no alpha mask of their own.
 bool CopyWithoutSourceMask(CDirSurf* pDst, const RECT& dst, CDirSurf* pSrc, const RECT& src) {
   if (!pDst->GetAlphaMask() || pSrc->GetBitsPerPixel() != pDst->GetBitsPerPixel()) return false;
-  if (pDst->HasShadow()) pDst->BltFastToShadow(dst.left, dst.top, pSrc, &src, DDBLTFAST_WAIT);
+  pDst->BltFastToShadow(dst.left, dst.top, pSrc, &src, DDBLTFAST_WAIT);
   if (FAILED(pDst->BltFast(dst.left, dst.top, pSrc, &src, DDBLTFAST_WAIT))) return false;
   const int w = std::min(dst.right - dst.left, src.right - src.left);
   const int h = std::min(dst.bottom - dst.top, src.bottom - src.top);
@@ -109,7 +109,7 @@ bool CMessageBoxDraw::Begin(CZuvEngine* pEngine, bool bColorKey, bool bUseCopies
       CDirSurf* from = back ? back->GetSurface() : nullptr;
       CDirSurf* covered = Copy(COPY_COVERED);
       if (from) {
-        if (covered->HasShadow()) covered->BltFastToShadow(0, 0, from, nullptr, DDBLTFAST_WAIT);
+        covered->BltFastToShadow(0, 0, from, nullptr, DDBLTFAST_WAIT);
         covered->BltFast(0, 0, from, nullptr, DDBLTFAST_WAIT);
       }
     }
@@ -166,7 +166,7 @@ bool CMessageBoxDraw::DrawSurface(int x, int y, CDirSurf* pSurface, bool bOpaque
     ok = SUCCEEDED(target->BltTranslucent(&dst, pSurface, &src, m_nAlpha, nullptr));
   } else {
     const DWORD flags = DDBLTFAST_WAIT | (m_bColorKey ? DDBLTFAST_SRCCOLORKEY : DDBLTFAST_NOCOLORKEY);
-    if (target->HasShadow()) target->BltFastToShadow(dst.left, dst.top, pSurface, &src, flags);
+    target->BltFastToShadow(dst.left, dst.top, pSurface, &src, flags);
     ok = SUCCEEDED(target->BltFast(dst.left, dst.top, pSurface, &src, flags));
   }
   m_bDrawn = true;

@@ -446,7 +446,7 @@ bool CMessageBoxState::Redraw(bool) {
   CDirSurf* covered = CMessageBoxDraw::GetCopy(CMessageBoxDraw::COPY_COVERED);
   CDirSurf* back = PageSurface(display->GetBack());
   if (covered && back) {
-    if (covered->HasShadow()) covered->BltFastToShadow(0, 0, back, nullptr, DDBLTFAST_WAIT);
+    covered->BltFastToShadow(0, 0, back, nullptr, DDBLTFAST_WAIT);
     covered->BltFast(0, 0, back, nullptr, DDBLTFAST_WAIT);
   }
   CDirSurf* dialog = CMessageBoxDraw::GetCopy(CMessageBoxDraw::COPY_DIALOG);

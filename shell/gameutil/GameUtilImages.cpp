@@ -10,8 +10,7 @@
 bool BlitSurfaceRect(CDirSurf* pDst, const RECT& rcDst, CDirSurf* pSrc, const RECT* pSrcRect, DWORD nFlags) {
   if (!pDst || !pSrc) return false;
   RECT dst = rcDst;
-  if (pDst->HasShadow() && !pDst->GetDirectMode())
-    pDst->BltToShadow(&dst, pSrc, pSrcRect, nFlags | DDBLT_WAIT, nullptr);
+  pDst->BltToShadow(&dst, pSrc, pSrcRect, nFlags | DDBLT_WAIT, nullptr);
   return SUCCEEDED(pDst->Blt(&dst, pSrc, pSrcRect, nFlags | DDBLT_WAIT, nullptr));
 }
 

@@ -348,11 +348,15 @@ CDirSurf* CDirectDrawMgr::AttachSurface(CDirSurf* pSurface, DWORD nCaps) {
     return nullptr;
   }
   auto* s = new (std::nothrow) CDirSurf;
+  // The one back buffer of a chain is told of its front's flips.
+  const bool link = s && pSurface->m_nBackBuffers == 1 && !pSurface->m_pChainBack && (nCaps & DDSCAPS_BACKBUFFER);
+  if (link) s->m_pChainFront = pSurface;
   if (!s || !s->Attach(pAttached)) {
     delete s;
     pAttached->Release();
     return nullptr;
   }
+  if (link) pSurface->m_pChainBack = s;
   // The wrapper does not release what it was given; the chain owns it.
   pAttached->Release();
   return AddSurface(s);

@@ -153,8 +153,137 @@ bool CDirSurf::FinishSurface(CDirectDrawMgr* pMgr) {
   m_nSize = m_desc.dwHeight * static_cast<DWORD>(m_nBytesPerRow);
   m_bHasColorKey = false;
   m_nColorKey = -1;
-  if (pMgr && pMgr->GetShadowSwitch() && (m_desc.ddsCaps.dwCaps & DDSCAPS_VIDEOMEMORY)) MakeShadow(pMgr);
+  const DWORD caps = m_desc.ddsCaps.dwCaps;
+  if (pMgr && pMgr->GetShadowSwitch() && (caps & DDSCAPS_VIDEOMEMORY) && !(caps & DDSCAPS_PRIMARYSURFACE)) {
+    // A flip hands a chain buffer other memory under its shadow: only the
+    // one back buffer linked to its front knows where its pixels went, and
+    // any other buffer has its shadow made at once.
+    const bool chain = (m_nAttached & 1) || (caps & (DDSCAPS_BACKBUFFER | DDSCAPS_FLIP));
+    if (chain && !m_pChainFront) {
+      MakeShadow(pMgr);
+    } else {
+      m_bShadowDue = true;
+      m_pShadowMgr = pMgr;
+    }
+  }
   return true;
+}
+
+bool CDirSurf::MakeDueShadow() {
+  if (!m_bShadowDue) return m_pShadow != nullptr;
+  m_bShadowDue = false;
+  m_bShadowTold = false;
+  IDirectDrawSurface3* standIn = m_bShadowInFront && m_pChainFront ? m_pChainFront->m_pSurface : m_pSurface;
+  m_bShadowInFront = false;
+  if (!m_pSurface || !standIn || !m_pShadowMgr || !MakeShadow(m_pShadowMgr)) return false;
+  if (m_bHasColorKey) {
+    DDCOLORKEY ck = {static_cast<DWORD>(m_nColorKey), static_cast<DWORD>(m_nColorKey)};
+    m_pShadow->SetColorKey(DDCKEY_SRCBLT, &ck);
+  }
+  // The shadow starts as the memory that stood in for it.
+  if (FAILED(m_pShadow->BltFast(0, 0, standIn, nullptr, DDBLTFAST_WAIT))) {
+    m_pShadow->Release();
+    m_pShadow1->Release();
+    m_pShadow = nullptr;
+    m_pShadow1 = nullptr;
+    m_bShadowDue = true;
+    return false;
+  }
+  return true;
+}
+
+bool CDirSurf::IsWholeCopy(const ShadowBlit& b) const {
+  const CDirSurf* src = b.pSource;
+  if (src->m_rect.right != m_rect.right || src->m_rect.bottom != m_rect.bottom) return false;
+  auto whole = [this](bool has, const RECT& r) {
+    return !has || (r.left == 0 && r.top == 0 && r.right == m_rect.right && r.bottom == m_rect.bottom);
+  };
+  if (!whole(b.bHasSrc, b.src)) return false;
+  if (b.bFast) return b.x == 0 && b.y == 0 && (!(b.nFlags & DDBLTFAST_SRCCOLORKEY) || !src->m_bHasColorKey);
+  return whole(b.bHasDst, b.dst) && !(b.nFlags & DDBLT_DDFX) && (!(b.nFlags & DDBLT_KEYSRC) || !src->m_bHasColorKey);
+}
+
+bool CDirSurf::TrackShadowBlit(bool bShadow, const ShadowBlit& blit, bool& drop) {
+  drop = false;
+  if (!m_pShadowMgr || m_bDirect) return false;
+  if (m_bShadowDue) {
+    if (bShadow) {
+      m_shadowTold = blit;
+      m_bShadowTold = true;
+      return true;  // the surface's blit that follows reaches both
+    }
+    BeforeSurfaceBlit(blit);
+    return false;
+  }
+  if (bShadow) {
+    m_shadowTold = blit;
+    m_bShadowTold = true;
+    return false;
+  }
+  // The surface's blit repeats the shadow's whole plain copy of a source of
+  // one memory: both memories then hold the same pixels, and the shadow goes.
+  drop = m_pShadow && m_bShadowTold && m_shadowTold == blit && SingleMemory(blit.pSource) && IsWholeCopy(blit);
+  m_bShadowTold = false;
+  return false;
+}
+
+bool CDirSurf::SingleMemory(const CDirSurf* p) {
+  return !p->m_pShadow || !(p->m_desc.ddsCaps.dwCaps & DDSCAPS_VIDEOMEMORY);
+}
+
+void CDirSurf::DropShadow() {
+  if (!m_pShadowMgr || !m_pShadow || m_bDirect || m_bLockedShadow) return;
+  m_pShadow->Release();
+  if (m_pShadow1) m_pShadow1->Release();
+  m_pShadow = nullptr;
+  m_pShadow1 = nullptr;
+  m_bShadowDue = true;
+  m_bShadowInFront = m_bShadowTold = false;
+}
+
+void CDirSurf::UnlinkChain() {
+  if (m_pChainFront) m_pChainFront->m_pChainBack = nullptr;
+  m_pChainFront = nullptr;
+  if (m_pChainBack) {
+    m_pChainBack->SettleStandIn();
+    m_pChainBack->m_pChainFront = nullptr;
+  }
+  m_pChainBack = nullptr;
+}
+
+bool CDirSurf::ShadowBlit::operator==(const ShadowBlit& o) const {
+  auto same = [](const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  };
+  return bFast == o.bFast && bHasDst == o.bHasDst && bHasSrc == o.bHasSrc && (!bHasDst || same(dst, o.dst)) &&
+         (!bHasSrc || same(src, o.src)) && x == o.x && y == o.y && pSource == o.pSource && nFlags == o.nFlags &&
+         pFx == o.pFx;
+}
+
+void CDirSurf::BeforeSurfaceBlit(const ShadowBlit& blit) {
+  if (!m_bShadowDue) return;
+  const bool paired = m_bShadowTold && m_shadowTold == blit;
+  m_bShadowTold = false;
+  // The shadow's blit reads a video source's own shadow, the surface's blit
+  // the source's surface: with two memories behind the source the two
+  // blits may differ, so the shadow is made and takes its blit after all.
+  CDirSurf* src = blit.pSource;
+  const bool sameSource = SingleMemory(src);
+  if (paired && sameSource) {
+    if (!m_bShadowInFront) return;
+    // The front's memory stands in: a whole plain copy gives both memories
+    // the same pixels, anything else needs the shadow.
+    if (IsWholeCopy(blit)) {
+      m_bShadowInFront = false;
+      return;
+    }
+  }
+  if (!MakeDueShadow() || !paired) return;
+  RECT d = blit.dst, r = blit.src;
+  if (blit.bFast)
+    DoBltFast(true, blit.x, blit.y, src, blit.bHasSrc ? &r : nullptr, blit.nFlags);
+  else
+    DoBlt(true, blit.bHasDst ? &d : nullptr, src, blit.bHasSrc ? &r : nullptr, blit.nFlags, blit.pFx);
 }
 
 bool CDirSurf::MakeShadow(CDirectDrawMgr* pMgr) {
@@ -208,9 +337,12 @@ void CDirSurf::ReleaseInterfaces() {
   m_pShadow1 = nullptr;
   m_nAttached &= ~1u;
   m_bLockedShadow = m_bLockedSurface = false;
+  m_bShadowDue = m_bShadowTold = m_bShadowInFront = false;
+  m_pShadowMgr = nullptr;
 }
 
 void CDirSurf::Release() {
+  UnlinkChain();
   ReleaseInterfaces();
   FreeAlphaMask();
   delete m_pEffectSurface;
@@ -238,6 +370,7 @@ bool CDirSurf::Recreate(bool bSkipEffectSurface) {
   CDirectDrawMgr* pMgr = CDirectDrawMgr::GetCurrent();
   if (!pMgr) return false;
   int w = m_rect.right, h = m_rect.bottom;
+  UnlinkChain();
   ReleaseInterfaces();
   std::memset(&m_desc, 0, sizeof m_desc);
   m_desc.dwSize = sizeof m_desc;
@@ -271,8 +404,15 @@ static BYTE* LockInterface(IDirectDrawSurface3* s, CDirSurf* owner, LONG* pPitch
   return static_cast<BYTE*>(d.lpSurface);
 }
 
-BYTE* CDirSurf::Lock(LONG* pPitch) { return LockInterface(m_pSurface, this, pPitch, &m_bLockedSurface); }
-BYTE* CDirSurf::LockShadow(LONG* pPitch) { return LockInterface(m_pShadow, this, pPitch, &m_bLockedShadow); }
+BYTE* CDirSurf::Lock(LONG* pPitch) {
+  SettleStandIn();
+  BeforeFrontWrite();
+  return LockInterface(m_pSurface, this, pPitch, &m_bLockedSurface);
+}
+BYTE* CDirSurf::LockShadow(LONG* pPitch) {
+  SettleStandIn();
+  return LockInterface(m_pShadow, this, pPitch, &m_bLockedShadow);
+}
 
 void CDirSurf::Unlock() { Unlock(&m_rect); }
 void CDirSurf::UnlockShadow() { UnlockShadow(&m_rect); }
@@ -287,7 +427,10 @@ void CDirSurf::UnlockShadow(const RECT* pChanged) {
   m_bLockedShadow = false;
 }
 
-BYTE* CDirSurf::LockTarget(LONG* pPitch) { return UsesShadow() ? LockShadow(pPitch) : Lock(pPitch); }
+BYTE* CDirSurf::LockTarget(LONG* pPitch) {
+  SettleStandIn();
+  return UsesShadow() ? LockShadow(pPitch) : Lock(pPitch);
+}
 
 void CDirSurf::UnlockTarget(const RECT* pChanged) {
   if (m_bLockedShadow) {
@@ -297,7 +440,10 @@ void CDirSurf::UnlockTarget(const RECT* pChanged) {
   Unlock(pChanged);
 }
 
-const BYTE* CDirSurf::LockSource(LONG* pPitch) { return m_pShadow ? LockShadow(pPitch) : Lock(pPitch); }
+const BYTE* CDirSurf::LockSource(LONG* pPitch) {
+  SettleStandIn();
+  return m_pShadow ? LockShadow(pPitch) : Lock(pPitch);
+}
 
 void CDirSurf::UnlockSource() {
   UnlockShadow(nullptr);
@@ -320,6 +466,11 @@ bool CDirSurf::Fill(DWORD nColour) { return FillRect(&m_rect, nColour); }
 
 bool CDirSurf::FillRect(const RECT* pRect, DWORD nColour) {
   if (!pRect || !m_pSurface) return false;
+  BeforeFrontWrite();
+  const RECT& a = *pRect;
+  // A whole fill gives both memories the same pixels.
+  const bool whole = a.left == 0 && a.top == 0 && a.right == m_rect.right && a.bottom == m_rect.bottom && !m_bDirect;
+  if (!whole) SettleStandIn();
   DDBLTFX fx = {};
   fx.dwSize = sizeof fx;
   fx.dwFillColor = nColour;
@@ -337,6 +488,10 @@ bool CDirSurf::FillRect(const RECT* pRect, DWORD nColour) {
   if (FAILED(hr)) {
     DDREPORT(kFile, 648, hr);
     return false;
+  }
+  if (whole) {
+    BothMemoriesAlike();
+    DropShadow();
   }
   return true;
 }
@@ -365,6 +520,10 @@ HRESULT CDirSurf::Flip(CDirSurf* pTarget) {
   if (!m_pSurface) return DDERR_NOTFOUND;
   HRESULT hr = m_pSurface->Flip(pTarget ? pTarget->m_pSurface : nullptr, DDFLIP_WAIT);
   if (hr == DDERR_SURFACELOST) OnLost();
+  // With one back buffer, the memories trade places: the pixels that stood
+  // in for its shadow are now the other one's.
+  if (SUCCEEDED(hr) && m_pChainBack && m_pChainBack->m_bShadowDue)
+    m_pChainBack->m_bShadowInFront = !m_pChainBack->m_bShadowInFront;
   return hr;
 }
 
@@ -614,12 +773,24 @@ bool CDirSurf::MakeAlphaBytes() {
 HRESULT CDirSurf::DoBlt(bool bShadow, const RECT* pDstRect, CDirSurf* pSource, const RECT* pSrcRect, DWORD nFlags,
                         DDBLTFX* pFx) {
   if (!pSource) return DDERR_INVALIDPARAMS;
+  pSource->SettleStandIn();
+  BeforeFrontWrite();
   if (bShadow && m_bDirect) return DD_OK;  // direct mode leaves the shadow alone
   if (pSource->HasAlpha()) {
     // The masked blend writes the shadow and the surface together.
     if (bShadow) return DD_OK;
     return BltAlphaMasked(pDstRect, pSource, pSrcRect, 0) ? DD_OK : E_FAIL;
   }
+  ShadowBlit blit;
+  blit.bHasDst = pDstRect != nullptr;
+  blit.bHasSrc = pSrcRect != nullptr;
+  if (pDstRect) blit.dst = *pDstRect;
+  if (pSrcRect) blit.src = *pSrcRect;
+  blit.pSource = pSource;
+  blit.nFlags = nFlags;
+  blit.pFx = pFx;
+  bool drop = false;
+  if (TrackShadowBlit(bShadow, blit, drop)) return DD_OK;
   IDirectDrawSurface3* target = bShadow ? m_pShadow : m_pSurface;
   if (!target) return bShadow ? DD_OK : DDERR_NOTFOUND;
   bool targetSys = bShadow || (m_desc.ddsCaps.dwCaps & DDSCAPS_SYSTEMMEMORY);
@@ -636,11 +807,15 @@ HRESULT CDirSurf::DoBlt(bool bShadow, const RECT* pDstRect, CDirSurf* pSource, c
     OnLost();
   else if (FAILED(hr))
     DDREPORT(kFile, 880, hr);
+  else if (drop)
+    DropShadow();
   return hr;
 }
 
 HRESULT CDirSurf::DoBltFast(bool bShadow, int x, int y, CDirSurf* pSource, const RECT* pSrcRect, DWORD nTrans) {
   if (!pSource) return DDERR_INVALIDPARAMS;
+  pSource->SettleStandIn();
+  BeforeFrontWrite();
   if (bShadow && m_bDirect) return DD_OK;  // direct mode leaves the shadow alone
   if (pSource->HasAlpha()) {
     if (bShadow) return DD_OK;
@@ -648,6 +823,16 @@ HRESULT CDirSurf::DoBltFast(bool bShadow, int x, int y, CDirSurf* pSource, const
     RECT dr = {x, y, x + (sr.right - sr.left), y + (sr.bottom - sr.top)};
     return BltAlphaMasked(&dr, pSource, &sr, 0) ? DD_OK : E_FAIL;
   }
+  ShadowBlit blit;
+  blit.bFast = true;
+  blit.bHasSrc = pSrcRect != nullptr;
+  if (pSrcRect) blit.src = *pSrcRect;
+  blit.x = x;
+  blit.y = y;
+  blit.pSource = pSource;
+  blit.nFlags = nTrans;
+  bool drop = false;
+  if (TrackShadowBlit(bShadow, blit, drop)) return DD_OK;
   IDirectDrawSurface3* target = bShadow ? m_pShadow : m_pSurface;
   if (!target) return bShadow ? DD_OK : DDERR_NOTFOUND;
   if (x < 0 || y < 0) return DDERR_INVALIDRECT;
@@ -663,6 +848,8 @@ HRESULT CDirSurf::DoBltFast(bool bShadow, int x, int y, CDirSurf* pSource, const
     OnLost();
   else if (FAILED(hr))
     DDREPORT(kFile, 925, hr);
+  else if (drop)
+    DropShadow();
   return hr;
 }
 
@@ -686,6 +873,18 @@ HRESULT CDirSurf::BltFastToShadow(int x, int y, CDirSurf* pSource, const RECT* p
 
 bool CDirSurf::PutOffCopyFrom(CDirSurf* pSource) {
   if (!pSource || pSource == this || pSource->m_pAlphaMask || !m_pSurface) return false;
+  pSource->SettleStandIn();
+  BeforeFrontWrite();
+  if (m_pShadowMgr && !m_bDirect) {
+    // A source of one memory gives both of this surface's memories its
+    // pixels; one of two needs this surface's shadow to take the other.
+    if (SingleMemory(pSource)) {
+      DropShadow();
+      BothMemoriesAlike();
+    } else {
+      MakeDueShadow();
+    }
+  }
   const bool sourceShadow = pSource->m_pShadow && (pSource->m_desc.ddsCaps.dwCaps & DDSCAPS_VIDEOMEMORY);
   const bool targetSys = (m_desc.ddsCaps.dwCaps & DDSCAPS_SYSTEMMEMORY) != 0;
   bool ok = true;
@@ -700,11 +899,13 @@ bool CDirSurf::PutOffCopyFrom(CDirSurf* pSource) {
   return ok;
 }
 
-bool CDirSurf::HasPutOffCopy() const {
+bool CDirSurf::HasPutOffCopy() {
+  SettleStandIn();
   return m_pSurface && m_pSurface->HasPutOffCopy() && (!m_pShadow || m_pShadow->HasPutOffCopy());
 }
 
 void CDirSurf::EndPutOffCopy(const qwin::TileMask* pKeep) {
+  SettleStandIn();
   if (m_pShadow) m_pShadow->EndPutOffCopy(pKeep);
   if (m_pSurface) m_pSurface->EndPutOffCopy(pKeep);
 }
@@ -777,7 +978,9 @@ bool CPrimarySurf::CreatePrimary(CDirectDrawMgr* pMgr, DWORD nCaps, DWORD nDescF
   d.dwFlags = nDescFlags | DDSD_CAPS;
   d.ddsCaps.dwCaps = nCaps | DDSCAPS_PRIMARYSURFACE;
   d.dwBackBufferCount = static_cast<DWORD>(nBackBufferCount);
-  return CreateFromDesc(pMgr, d);
+  if (!CreateFromDesc(pMgr, d)) return false;
+  m_nBackBuffers = (nCaps & DDSCAPS_FLIP) ? nBackBufferCount : 0;
+  return true;
 }
 
 bool CPrimarySurf::ReadPixelFormat() {

@@ -144,7 +144,7 @@ class CDirSurf {
   // of the memories is next used; false when it cannot wait (it then ran).
   bool PutOffCopyFrom(CDirSurf* pSource);
   // Whether the put-off copy still waits on both memories.
-  bool HasPutOffCopy() const;
+  bool HasPutOffCopy();
   // Runs the put-off copy now; the tiles set in pKeep stay as they are.
   void EndPutOffCopy(const qwin::TileMask* pKeep);
   // Adds the tiles of the surface and of its shadow written after nStamp.
@@ -167,10 +167,26 @@ class CDirSurf {
 
   // Accessors.
   IDirectDrawSurface3* GetSurface() const { return m_pSurface; }
-  IDirectDrawSurface3* GetShadow() const { return m_pShadow; }
-  bool HasShadow() const { return m_pShadow != nullptr; }
+  IDirectDrawSurface3* GetShadow() {
+    SettleStandIn();
+    return m_pShadow;
+  }
+  bool HasShadow() {
+    SettleStandIn();
+    return m_pShadow != nullptr;
+  }
+  // A shadow is made only when a draw is about to reach one of the two
+  // memories alone: until then it would hold the pixels of memory that is
+  // there anyway, which stands in for it: the surface's own, or, on the
+  // one back buffer of a flip chain after a flip, the front's.
+  bool IsShadowDue() const { return m_bShadowDue; }
+  bool IsShadowInFront() const { return m_bShadowDue && m_bShadowInFront; }
+  // Makes a due shadow now, as a copy of the memory standing in for it; true
+  // when there is a shadow.
+  bool MakeDueShadow();
   bool GetDirectMode() const { return m_bDirect; }
   void SetDirectMode(bool b) {
+    if (b && m_bShadowDue) MakeDueShadow();  // direct drawing leaves the shadow behind
     m_bSavedDirect = m_bDirect;
     m_bDirect = b;
   }
@@ -192,12 +208,50 @@ class CDirSurf {
   bool FinishSurface(CDirectDrawMgr* pMgr);
   bool MakeShadow(CDirectDrawMgr* pMgr);
   void ReleaseInterfaces();
+  // The blit a due shadow was asked to take; the surface's blit that follows
+  // it with the same arguments reaches both memories, any other the surface alone.
+  struct ShadowBlit {
+    bool bFast = false;
+    bool bHasDst = false, bHasSrc = false;
+    RECT dst = {}, src = {};
+    int x = 0, y = 0;
+    CDirSurf* pSource = nullptr;
+    DWORD nFlags = 0;
+    DDBLTFX* pFx = nullptr;
+    bool operator==(const ShadowBlit& o) const;
+  };
+  // Before a blit onto the surface: a due shadow is made unless the blit
+  // repeats the one the shadow was just asked to take.
+  void BeforeSurfaceBlit(const ShadowBlit& blit);
+  // A plain copy of all of a source of this surface's size.
+  bool IsWholeCopy(const ShadowBlit& blit) const;
+  // Notes a blit of a surface whose shadow may be due; true when the blit
+  // is done (a due shadow's). drop: the shadow goes after the blit.
+  bool TrackShadowBlit(bool bShadow, const ShadowBlit& blit, bool& drop);
+  // No shadow memory behind a source: both memories read the same pixels.
+  static bool SingleMemory(const CDirSurf* p);
+  // Frees a made shadow that holds the surface's pixels; it is due again.
+  void DropShadow();
   // Where software operations write: the shadow unless in direct mode.
   bool UsesShadow() const { return m_pShadow && !m_bDirect; }
   BYTE* LockTarget(LONG* pPitch);
   void UnlockTarget(const RECT* pChanged);
   // Where a software read of this surface as a source goes.
-  IDirectDrawSurface3* ReadSurface() const { return m_pShadow ? m_pShadow : m_pSurface; }
+  IDirectDrawSurface3* ReadSurface() {
+    SettleStandIn();
+    return m_pShadow ? m_pShadow : m_pSurface;
+  }
+  // The front's memory stops standing in for this buffer's shadow: the shadow is made.
+  void SettleStandIn() {
+    if (m_bShadowDue && m_bShadowInFront) MakeDueShadow();
+  }
+  // On a flip chain's front, before its memory is written.
+  void BeforeFrontWrite() {
+    if (m_pChainBack) m_pChainBack->SettleStandIn();
+  }
+  // A whole copy or fill that reaches both memories alike: the surface stands in again.
+  void BothMemoriesAlike() { m_bShadowInFront = false; }
+  void UnlinkChain();
   const BYTE* LockSource(LONG* pPitch);
   void UnlockSource();
   // Locks this surface for writing and the source for reading, or neither.
@@ -235,6 +289,14 @@ class CDirSurf {
   CDirSurf* m_pEffectSurface = nullptr;
   bool m_bLockedShadow = false;
   bool m_bLockedSurface = false;
+  bool m_bShadowDue = false;
+  bool m_bShadowInFront = false;
+  CDirectDrawMgr* m_pShadowMgr = nullptr;  // makes the due shadow
+  CDirSurf* m_pChainBack = nullptr;        // on a flip chain's front: its one back buffer
+  CDirSurf* m_pChainFront = nullptr;       // on that buffer: the front
+  int m_nBackBuffers = 0;                  // on a flip chain's front
+  bool m_bShadowTold = false;
+  ShadowBlit m_shadowTold;
 };
 
 // The part of a decoded picture a surface keeps: the whole picture unless

@@ -125,6 +125,11 @@ bool CDirSurf::BltAlphaMasked(const RECT* pDstRect, CDirSurf* pSource, const REC
   job.pRowBufDst = GetRowBuffer(0, static_cast<size_t>(w) * 4);
   job.pRowBufSrc = GetRowBuffer(1, static_cast<size_t>(w) * 4);
   if (!job.pRowBufDst || !job.pRowBufSrc) return false;
+  const bool copies = nTranslucency == 0 && blitter->OpaqueIsCopy(m_nBits);
+  // An opaque source over all of this surface gives both its memories the same pixels.
+  const bool whole = copies && pSource->HasOpaqueAlpha() && !m_bDirect && d.left == 0 && d.top == 0 &&
+                     d.right == m_rect.right && d.bottom == m_rect.bottom;
+  if (whole) BothMemoriesAlike();
   LONG dp = 0, sp = 0;
   BYTE* dbits = nullptr;
   const BYTE* sbits = nullptr;
@@ -136,7 +141,6 @@ bool CDirSurf::BltAlphaMasked(const RECT* pDstRect, CDirSurf* pSource, const REC
   job.nSrcByteOffset = s.left * m_nBytesPerPixel;
   job.nDstPitch = dp;
   job.nSrcPitch = sp;
-  const bool copies = nTranslucency == 0 && blitter->OpaqueIsCopy(m_nBits);
   const int bpp = m_nBytesPerPixel;
   auto copyRow = [&](int dx, int dy, int sx, int sy, int n) {
     std::memcpy(dbits + static_cast<ptrdiff_t>(dy) * dp + dx * bpp, sbits + static_cast<ptrdiff_t>(sy) * sp + sx * bpp,
@@ -150,6 +154,7 @@ bool CDirSurf::BltAlphaMasked(const RECT* pDstRect, CDirSurf* pSource, const REC
     for (int y = 0; y < d.bottom - d.top; ++y) copyRow(d.left, d.top + y, s.left, s.top + y, w);
     pSource->UnlockSource();
     UnlockTarget(&d);
+    if (whole) DropShadow();
     return true;
   } else {
     job.pMask = OpaqueMaskRow(w);
@@ -223,6 +228,9 @@ CDirSurf* CDirSurf::RunEffectChain(CDirSurf* pSource, const CColorEffect* pEffec
 }
 
 HRESULT CDirSurf::PlainCopy(const RECT& dst, CDirSurf* pSource, const RECT& src) {
+  SettleStandIn();
+  pSource->SettleStandIn();
+  BeforeFrontWrite();
   const DWORD flags = DDBLTFAST_WAIT | (pSource->m_bHasColorKey ? DDBLTFAST_SRCCOLORKEY : 0);
   const DWORD x = static_cast<DWORD>(dst.left), y = static_cast<DWORD>(dst.top);
   RECT s = src;

@@ -212,7 +212,7 @@ bool CEnginePage::CopyRect(CSpritePage* pSrc, const RECT& rcInclusive) {
   CDirSurf* from = src ? src->GetPageSurface() : nullptr;
   if (!surf || !from) return false;
   RECT rc = {rcInclusive.left, rcInclusive.top, rcInclusive.right + 1, rcInclusive.bottom + 1};
-  bool ok = SUCCEEDED(surf->Blt(&rc, from, &rc, DDBLT_WAIT, nullptr));
-  if (surf->HasShadow()) ok = SUCCEEDED(surf->BltToShadow(&rc, from, &rc, DDBLT_WAIT, nullptr)) && ok;
-  return ok;
+  // The shadow first: a shadow not made yet then knows the surface's blit reaches it too.
+  const bool shadowOk = SUCCEEDED(surf->BltToShadow(&rc, from, &rc, DDBLT_WAIT, nullptr));
+  return SUCCEEDED(surf->Blt(&rc, from, &rc, DDBLT_WAIT, nullptr)) && shadowOk;
 }

@@ -173,10 +173,11 @@ TEST_F(SurfaceTest, ColourKeyAndAlphaMask) {
 TEST_F(SurfaceTest, ShadowTakesSoftwareWritesAndCopiesThemBack) {
   Open(32, 565, true);
   CDirSurf* s = Surface(4, 4);
-  ASSERT_TRUE(s->HasShadow());
+  ASSERT_TRUE(s->IsShadowDue());
   CDirSurf* sys = mgr.CreateSysMemSurface(4, 4, 0, 0, -1);
   EXPECT_FALSE(sys->HasShadow());
   ASSERT_TRUE(s->Fill(0x123456));
+  ASSERT_TRUE(s->MakeDueShadow());
   EXPECT_EQ(Px(s, 3, 3), 0x123456u);
   EXPECT_EQ(ShadowPx(s, 3, 3), 0x123456u);
 
@@ -190,6 +191,7 @@ TEST_F(SurfaceTest, ShadowTakesSoftwareWritesAndCopiesThemBack) {
 
   // A software write goes to the shadow and only its rectangle is copied back.
   ASSERT_TRUE(s->Fill(0));
+  ASSERT_TRUE(s->MakeDueShadow());
   SetPx(s, 0, 0, 0xABCDEF);  // a video-memory pixel outside the rectangle
   RECT r = {2, 2, 4, 4};
   ASSERT_TRUE(s->Dim(100, &r));
@@ -197,6 +199,121 @@ TEST_F(SurfaceTest, ShadowTakesSoftwareWritesAndCopiesThemBack) {
   // Reading a video source into system memory reads its shadow.
   ASSERT_EQ(sys->BltFast(0, 0, s, nullptr, DDBLTFAST_WAIT), DD_OK);
   EXPECT_EQ(Px(sys, 0, 0), 0u);
+}
+
+// A shadow that is due (not made until a draw reaches one memory alone)
+// gives the pictures a shadow made at once gives: on the surface, and to a
+// system-memory copy, which reads the shadow.
+TEST_F(SurfaceTest, DueShadowDrawsAsOneMadeAtOnce) {
+  struct Case {
+    const char* name;
+    void (*draw)(CDirSurf* s, CDirSurf* src, CDirSurf* twoMemories);
+  };
+  const RECT part = {1, 1, 3, 3};
+  static const RECT kPart = part;
+  // Fills leave a row out: a whole one would let the made shadow go.
+  static const RECT kMost = {0, 0, 4, 3};
+  const Case cases[] = {
+      {"fill and paired blits",
+       [](CDirSurf* s, CDirSurf* src, CDirSurf*) {
+         s->FillRect(&kMost, 0x203040);
+         s->BltFastToShadow(1, 0, src, &kPart, DDBLTFAST_WAIT);
+         s->BltFast(1, 0, src, &kPart, DDBLTFAST_WAIT);
+         s->Dim(50, nullptr);
+       }},
+      {"a blit onto the surface alone, then a blend over it",
+       [](CDirSurf* s, CDirSurf* src, CDirSurf*) {
+         s->FillRect(&kMost, 0x808080);
+         RECT all = s->GetRect();
+         s->Blt(&all, src, nullptr, DDBLT_WAIT, nullptr);
+         s->Dim(25, &kPart);
+       }},
+      {"direct mode, then a blend past it",
+       [](CDirSurf* s, CDirSurf*, CDirSurf*) {
+         s->FillRect(&kMost, 0x406080);
+         s->SetDirectMode(true);
+         s->Dim(50, nullptr);
+         s->RestoreDirectMode();
+         s->Dim(10, &kPart);
+       }},
+      {"a shadow blit told, then a different surface blit",
+       [](CDirSurf* s, CDirSurf* src, CDirSurf*) {
+         s->FillRect(&kMost, 0x102030);
+         s->BltFastToShadow(0, 0, src, &kPart, DDBLTFAST_WAIT);
+         s->BltFast(0, 0, src, &kPart, DDBLTFAST_WAIT);
+         s->BltFast(2, 2, src, &kPart, DDBLTFAST_WAIT);
+         s->Dim(60, nullptr);
+       }},
+      {"paired blits from a source whose shadow and surface differ",
+       [](CDirSurf* s, CDirSurf*, CDirSurf* twoMemories) {
+         s->BltFastToShadow(0, 0, twoMemories, nullptr, DDBLTFAST_WAIT);
+         s->BltFast(0, 0, twoMemories, nullptr, DDBLTFAST_WAIT);
+         s->Dim(30, &kPart);
+       }},
+  };
+  Open(32, 565, true);
+  CDirSurf* src = Surface(4, 4, 0, DDSCAPS_SYSTEMMEMORY);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) SetPx(src, x, y, 0x10101u * (40 * x + 10 * y + 5));
+  CDirSurf* twoMemories = Surface(4, 4);
+  ASSERT_TRUE(twoMemories->MakeDueShadow());
+  twoMemories->BltFastToShadow(0, 0, src, nullptr, DDBLTFAST_WAIT);
+  twoMemories->BltFast(0, 0, src, nullptr, DDBLTFAST_WAIT);
+  twoMemories->SetDirectMode(true);
+  twoMemories->Dim(50, nullptr);  // the surface alone
+  twoMemories->RestoreDirectMode();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDirSurf* made = Surface(4, 4);
+    CDirSurf* due = Surface(4, 4);
+    ASSERT_TRUE(made->MakeDueShadow());
+    ASSERT_TRUE(due->IsShadowDue());
+    c.draw(made, src, twoMemories);
+    c.draw(due, src, twoMemories);
+    CDirSurf* readMade = Surface(4, 4, 0, DDSCAPS_SYSTEMMEMORY);
+    CDirSurf* readDue = Surface(4, 4, 0, DDSCAPS_SYSTEMMEMORY);
+    ASSERT_EQ(readMade->BltFast(0, 0, made, nullptr, DDBLTFAST_WAIT), DD_OK);
+    ASSERT_EQ(readDue->BltFast(0, 0, due, nullptr, DDBLTFAST_WAIT), DD_OK);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) {
+        EXPECT_EQ(Px(due, x, y), Px(made, x, y)) << "surface " << x << "," << y;
+        EXPECT_EQ(Px(readDue, x, y), Px(readMade, x, y)) << "shadow " << x << "," << y;
+      }
+    mgr.DeleteSurface(made);
+    mgr.DeleteSurface(due);
+    mgr.DeleteSurface(readMade);
+    mgr.DeleteSurface(readDue);
+  }
+}
+
+// Only what the shadow would be needed for makes it: paired blits, fills and
+// blends leave it due, and a whole copy or fill lets a made one go.
+TEST_F(SurfaceTest, DueShadowStaysDueUnlessAMemoryIsDrawnAlone) {
+  Open(32, 565, true);
+  CDirSurf* src = Surface(4, 4, 0, DDSCAPS_SYSTEMMEMORY);
+  CDirSurf* s = Surface(4, 4);
+  ASSERT_TRUE(s->IsShadowDue());
+  EXPECT_FALSE(s->HasShadow());
+  s->Fill(0x123456);
+  s->BltFastToShadow(0, 0, src, nullptr, DDBLTFAST_WAIT);
+  s->BltFast(0, 0, src, nullptr, DDBLTFAST_WAIT);
+  s->Dim(50, nullptr);
+  EXPECT_TRUE(s->IsShadowDue());
+  s->BltFast(0, 0, src, nullptr, DDBLTFAST_WAIT);  // the surface alone
+  EXPECT_FALSE(s->IsShadowDue());
+  EXPECT_TRUE(s->HasShadow());
+  // A whole copy onto both memories: they hold the same pixels, the shadow goes.
+  s->BltFastToShadow(0, 0, src, nullptr, DDBLTFAST_WAIT);
+  s->BltFast(0, 0, src, nullptr, DDBLTFAST_WAIT);
+  EXPECT_TRUE(s->IsShadowDue());
+  s->BltFast(0, 0, src, nullptr, DDBLTFAST_WAIT);
+  ASSERT_TRUE(s->Fill(0));
+  EXPECT_TRUE(s->IsShadowDue());
+  CDirSurf* d = Surface(4, 4);
+  d->SetDirectMode(true);
+  EXPECT_TRUE(d->HasShadow());
+  d->RestoreDirectMode();
+  EXPECT_FALSE(Surface(4, 4, 0, DDSCAPS_SYSTEMMEMORY)->IsShadowDue());
 }
 
 TEST_F(SurfaceTest, LossAndRestoreWithAndWithoutHandler) {

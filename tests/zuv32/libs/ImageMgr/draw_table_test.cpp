@@ -264,7 +264,7 @@ TEST_F(DrawTable, DirectModeDrawsPastThePagesShadow) {
   ddm.SetShadowSwitch(true);
   CDirSurf* shadowed = ddm.CreateSurface(4, 2, 0, DDSCAPS_VIDEOMEMORY, -1);
   ASSERT_NE(shadowed, nullptr);
-  ASSERT_TRUE(shadowed->HasShadow());
+  ASSERT_TRUE(shadowed->IsShadowDue());
   ASSERT_TRUE(frame.Create(2, 1, false, true));
   Put(frame.GetSurface(), 0, 0, kSrc);
   Put(frame.GetSurface(), 1, 0, kSrc);
@@ -279,6 +279,7 @@ TEST_F(DrawTable, DirectModeDrawsPastThePagesShadow) {
   Page adapter(shadowed);
   for (bool direct : {false, true}) {
     shadowed->Fill(kBack);
+    ASSERT_TRUE(shadowed->MakeDueShadow());
     ASSERT_EQ(shadowPixel(0), kBack);
     CDrawObject obj;
     obj.SetPosition(1, 0);

@@ -61,8 +61,8 @@ TEST_F(TextSurfaceTest, EveryDepthMatchesTheMemoryTarget) {
 TEST_F(TextSurfaceTest, ShadowCopyGetsTheTextToo) {
   Open(32, 565, true);
   CDirSurf* s = Surface(96, 32);
-  ASSERT_TRUE(s->HasShadow());
   ASSERT_TRUE(s->Fill(0));
+  ASSERT_TRUE(s->MakeDueShadow());
   ASSERT_TRUE(DrawOn(s));
   int differ = 0, inked = 0;
   for (int y = 0; y < 32; ++y)

@@ -163,6 +163,67 @@ TEST_F(EngineTest, PagesCopyAndLoad) {
   EXPECT_FALSE(bare.CopyBackToWork());
 }
 
+uint32_t MemoryPixel(IDirectDrawSurface* p, int x, int y) {
+  const qwin::DDrawSurfaceData* d = p->Data();
+  uint32_t v = 0;
+  std::memcpy(&v, d->bits + y * d->pitch + x * (d->bitsPerPixel / 8), d->bitsPerPixel / 8);
+  return v & 0xFFFFFF;
+}
+
+// Full screen: neither page has a shadow made while none is needed. After a
+// flip the back page's shadow holds what the front shows (the front's memory
+// stands in for it): a software read of the page sees it, and a draw onto
+// part of the page makes the shadow from it; a whole copy onto both of the
+// page's memories lets the shadow go again.
+TEST_F(EngineTest, BackPageShadowFollowsTheFlips) {
+  ASSERT_TRUE(engine.Init(hwnd, 1024, 768, 32, kFull));
+  CDisplay* d = engine.GetDisplay();
+  CDirSurf* back = d->GetBack()->GetSurface();
+  CDirSurf* work = d->GetWork()->GetSurface();
+  CDirSurf* read = engine.GetDirectDrawMgr()->CreateSysMemSurface(1024, 768, 0, 0, -1);
+  ASSERT_NE(read, nullptr);
+  EXPECT_TRUE(back->IsShadowDue());
+  EXPECT_TRUE(work->IsShadowDue());
+  auto readBack = [&](int x, int y) {
+    EXPECT_EQ(read->BltFast(0, 0, back, nullptr, DDBLTFAST_WAIT), DD_OK);
+    return MemoryPixel(read->GetSurface(), x, y);
+  };
+  ASSERT_TRUE(back->Fill(0x112233));
+  ASSERT_TRUE(d->Flip());
+  EXPECT_TRUE(back->IsShadowInFront());
+  EXPECT_EQ(FrontPixel(5, 5) & 0xFFFFFF, 0x112233u);
+  EXPECT_EQ(MemoryPixel(back->GetSurface(), 5, 5), 0u);  // the old front
+  EXPECT_EQ(readBack(5, 5), 0x112233u);                  // the shadow: the last picture
+  // Two flips with nothing drawn: the memories are back where they were.
+  ASSERT_TRUE(d->Flip());
+  EXPECT_FALSE(back->IsShadowInFront());
+  EXPECT_EQ(readBack(5, 5), 0x112233u);
+  ASSERT_TRUE(d->Flip());
+  // Part of the page drawn: the shadow is made from the front's picture.
+  RECT part = {0, 0, 4, 4};
+  ASSERT_TRUE(back->FillRect(&part, 0x445566));
+  EXPECT_TRUE(back->HasShadow());
+  EXPECT_EQ(MemoryPixel(back->GetShadow(), 10, 10), 0x112233u);
+  EXPECT_EQ(MemoryPixel(back->GetShadow(), 1, 1), 0x445566u);
+  EXPECT_EQ(MemoryPixel(back->GetSurface(), 10, 10), 0u);
+  EXPECT_EQ(readBack(10, 10), 0x112233u);
+  // The frame's copy of the work page reaches both memories: no shadow is kept.
+  ASSERT_TRUE(work->Fill(0x778899));
+  ASSERT_TRUE(d->CopyWorkToBack());
+  EXPECT_TRUE(back->IsShadowDue());
+  EXPECT_EQ(readBack(10, 10), 0x778899u);
+  ASSERT_TRUE(d->Flip());
+  EXPECT_EQ(FrontPixel(10, 10) & 0xFFFFFF, 0x778899u);
+  ASSERT_TRUE(d->PutOffWorkToBack());
+  d->EndPutOffWorkToBack(nullptr);
+  EXPECT_FALSE(back->IsShadowInFront());
+  EXPECT_EQ(MemoryPixel(back->GetSurface(), 10, 10), 0x778899u);
+  work->SetDirectMode(true);
+  EXPECT_TRUE(work->HasShadow());
+  work->RestoreDirectMode();
+  engine.GetDirectDrawMgr()->DeleteSurface(read);
+}
+
 TEST_F(EngineTest, LostSurfacesAreRestoredByCheckSurfaces) {
   ASSERT_TRUE(engine.Init(hwnd, 1024, 768, 32, kFull));
   qwin::DDrawLoseAllSurfaces();
