@@ -19,23 +19,35 @@ bool GetPages(CDirSurf*& pBack, CDirSurf*& pWork) {
   pWork = d->GetWork() ? d->GetWork()->GetSurface() : nullptr;
   return pBack && pWork;
 }
+
+// Puts the same picture on both pages, the back page first. While the back
+// page's copy of the work page waits, only the work page is written and the
+// copy put off again after it: the copy takes the write along, and the back
+// page draws again only the tiles written instead of all of them.
+template <class Write>
+bool WriteBothPages(CDirSurf* pBack, CDirSurf* pWork, Write write) {
+  if (pBack->HasPutOffCopy() && pBack->DropPutOffCopy()) {
+    const bool ok = write(pWork);
+    pBack->PutOffCopyFrom(pWork);
+    return ok;
+  }
+  const bool a = write(pBack);
+  const bool b = write(pWork);
+  return a && b;
+}
 }  // namespace
 
 bool BlitFrameToScreenBuffers(CImageFrame* pFrame, const RECT& rcDst, const RECT& rcSrc) {
   CDirSurf *back = nullptr, *work = nullptr;
   if (!pFrame || !pFrame->GetStoredSurface() || !GetPages(back, work)) return false;
   RECT dst = rcDst, src = rcSrc;
-  if (dst.right - dst.left != src.right - src.left || dst.bottom - dst.top != src.bottom - src.top) {
-    bool a = BlitSurfaceRect(back, rcDst, pFrame->GetSurface(), &rcSrc, 0);
-    bool b = BlitSurfaceRect(work, rcDst, pFrame->GetSurface(), &rcSrc, 0);
-    return a && b;
-  }
+  CDirSurf* from = pFrame->GetSurface();
   // A same-size copy reads the frame as kept (its part, its mask as it is).
-  CDirSurf* from = pFrame->GetSurfaceToBlitFrom(dst, src);
-  if (!from) return true;
-  bool a = BlitSurfaceRect(back, dst, from, &src, 0);
-  bool b = BlitSurfaceRect(work, dst, from, &src, 0);
-  return a && b;
+  if (dst.right - dst.left == src.right - src.left && dst.bottom - dst.top == src.bottom - src.top) {
+    from = pFrame->GetSurfaceToBlitFrom(dst, src);
+    if (!from) return true;
+  }
+  return WriteBothPages(back, work, [&](CDirSurf* page) { return BlitSurfaceRect(page, dst, from, &src, 0); });
 }
 
 bool DrawTextToScreenBuffers(const char* sText, const RECT& rect, const char* sFont, int nSizeX, int nSizeY,
@@ -44,12 +56,9 @@ bool DrawTextToScreenBuffers(const char* sText, const RECT& rect, const char* sF
   CDirSurf *back = nullptr, *work = nullptr;
   CQorText* text = GetGameText();
   if (!sText || !text || !GetPages(back, work)) return false;
-  bool ok = true;
-  for (CDirSurf* page : {back, work}) {
+  return WriteBothPages(back, work, [&](CDirSurf* page) {
     int l = rect.left, t = rect.top, r = rect.right, b = rect.bottom;
-    ok = text->DrawText(nullptr, nullptr, page, sText, &l, &t, &r, &b, sFont, nSizeX, nSizeY, colour, nOpacity,
-                        nShadowX, nShadowY, shadowColour, nShadowOpacity, nLineSpacing, dwFlags, nExtra) &&
-         ok;
-  }
-  return ok;
+    return text->DrawText(nullptr, nullptr, page, sText, &l, &t, &r, &b, sFont, nSizeX, nSizeY, colour, nOpacity,
+                          nShadowX, nShadowY, shadowColour, nShadowOpacity, nLineSpacing, dwFlags, nExtra);
+  });
 }

@@ -95,4 +95,25 @@ TEST_F(ScreenPages, FrameAndTextReachBothPages) {
   EXPECT_FALSE(BlitFrameToScreenBuffers(&frame, dst, src));
 }
 
+// While the back page's copy of the work page waits (as from a flip on), a
+// picture put on the screen goes onto the work page alone and the copy
+// keeps waiting: the back page shows the picture once it is used, and
+// nothing else of it was written.
+TEST_F(ScreenPages, AWaitingCopyTakesThePictureAlong) {
+  ASSERT_TRUE(frame.Create(4, 4, false, true));
+  frame.GetSurface()->Fill(0x00123456);
+  const RECT first = {10, 10, 12, 12}, dst = {100, 50, 102, 52}, src = {0, 0, 2, 2};
+  work->FillRect(&first, 0x00ABCDEF);
+  ASSERT_TRUE(engine.GetDisplay()->PutOffWorkToBack());
+  ASSERT_TRUE(back->HasPutOffCopy());
+  const uint64_t before = back->GetSurface()->LastWriteStamp();
+  ASSERT_TRUE(BlitFrameToScreenBuffers(&frame, dst, src));
+  EXPECT_TRUE(back->HasPutOffCopy());
+  EXPECT_EQ(back->GetSurface()->LastWriteStamp(), before);
+  EXPECT_EQ(PixelOf(work, 100, 50), 0x123456u);
+  EXPECT_EQ(PixelOf(back, 101, 51), 0x123456u);  // the copy runs first
+  EXPECT_EQ(PixelOf(back, 10, 10), 0xABCDEFu);
+  EXPECT_EQ(PixelOf(back, 102, 52), 0u);
+}
+
 }  // namespace

@@ -904,6 +904,12 @@ bool CDirSurf::HasPutOffCopy() {
   return m_pSurface && m_pSurface->HasPutOffCopy() && (!m_pShadow || m_pShadow->HasPutOffCopy());
 }
 
+bool CDirSurf::DropPutOffCopy() {
+  bool dropped = m_pShadow && m_pShadow->DropPutOffCopy();
+  if (m_pSurface && m_pSurface->DropPutOffCopy()) dropped = true;
+  return dropped;
+}
+
 void CDirSurf::EndPutOffCopy(const qwin::TileMask* pKeep) {
   SettleStandIn();
   if (m_pShadow) m_pShadow->EndPutOffCopy(pKeep);

@@ -145,6 +145,9 @@ class CDirSurf {
   bool PutOffCopyFrom(CDirSurf* pSource);
   // Whether the put-off copy still waits on both memories.
   bool HasPutOffCopy();
+  // Forgets the put-off copy of both memories without running it (each
+  // memory stays known as the copy it last took); false when none waited.
+  bool DropPutOffCopy();
   // Runs the put-off copy now; the tiles set in pKeep stay as they are.
   void EndPutOffCopy(const qwin::TileMask* pKeep);
   // Adds the tiles of the surface and of its shadow written after nStamp.

@@ -455,7 +455,7 @@ bool CImageFrame::CopyFrom(CImageFrame* pOther) {
 }
 
 bool CImageFrame::Draw(CDrawObject* pObject, CSpritePage* pPage) {
-  auto* page = dynamic_cast<CImagePage*>(pPage);
+  CImagePage* page = pPage ? pPage->AsImagePage() : nullptr;
   if (!pObject) return false;
   pObject->m_DrawState.drawn = -1;
   if (!page || !page->GetPageSurface() || !DecodeDeferred() || (!m_pSurface && !m_pRle)) return false;
@@ -500,11 +500,13 @@ uint64_t MixBytes(uint64_t h, const void* p, size_t n) {
 
 }  // namespace
 
-bool CImageFrame::Place(CDrawObject* o, CSpritePage* pPage, SpriteDrawState& st, uint64_t& nKey, bool& bVolatile) {
+bool CImageFrame::Place(CDrawObject* o, CSpritePage* pPage, SpriteDrawState& st, uint64_t& nKey, RECT& rcReach,
+                        bool& bVolatile) {
   CImagePage* page = pPage ? pPage->AsImagePage() : nullptr;
   CDirSurf* surf = page ? page->GetPageSurface() : nullptr;
   st = SpriteDrawState();
   nKey = 0;
+  rcReach = {0, 0, -1, -1};
   bVolatile = false;
   if (!o || !surf) return false;
   const DWORD flags = o->m_dwDrawFlags;
@@ -523,6 +525,15 @@ bool CImageFrame::Place(CDrawObject* o, CSpritePage* pPage, SpriteDrawState& st,
   st.x = x;
   st.y = y;
   st.drawn = 0;
+  rcReach = dst;
+  // Of a surface trimmed to its alpha bounding box only the kept part is
+  // drawn (as MapToPart has it; mirrored and additive draws are left whole).
+  if (m_pSurface && !m_pRle && !(flags & (DRAW_FLAG_MIRROR_LR | DRAW_FLAG_MIRROR_UD | DRAW_FLAG_ADDITIVE))) {
+    const LONG left = x + m_nPartX, top = y + m_nPartY;
+    rcReach = {std::max(dst.left, left), std::max(dst.top, top),
+               std::min<LONG>(dst.right, left + m_pSurface->GetWidth() - 1),
+               std::min<LONG>(dst.bottom, top + m_pSurface->GetHeight() - 1)};
+  }
   uint64_t h = Mix(reinterpret_cast<uintptr_t>(this), reinterpret_cast<uintptr_t>(m_pSurface));
   h = Mix(h, reinterpret_cast<uintptr_t>(m_pRle.get()));
   if (m_pSurface) {
@@ -531,8 +542,6 @@ bool CImageFrame::Place(CDrawObject* o, CSpritePage* pPage, SpriteDrawState& st,
     h = Mix(h, reinterpret_cast<uintptr_t>(m_pSurface->GetAlphaMask()));
   }
   h = Mix(Mix(h, static_cast<uint64_t>(x) << 32 | static_cast<uint32_t>(y)), flags & ~DRAW_FLAG_BLINK_VISIBLE);
-  h = Mix(Mix(h, (static_cast<uint64_t>(dst.left) << 32) | static_cast<uint32_t>(dst.top)),
-          (static_cast<uint64_t>(dst.right) << 32) | static_cast<uint32_t>(dst.bottom));
   h = Mix(Mix(h, o->m_nTranslucency), o->HasObjectFlags(OBJECT_FLAG_DIRECT_MODE));
   h = Mix(h, m_dwFastBlt);
   if (flags & DRAW_FLAG_EFFECTS)
@@ -579,9 +588,9 @@ bool CImageFrame::DrawTo(CDrawObject* o, CDirSurf* pPage, const RECT* pLimit) {
   // additive blend (it reads no alpha) would show unless they are 0.
   bool partShown = true;
   if (m_pSurface && !m_pRle) {
-    auto* off = dynamic_cast<COffscreenSurf*>(m_pSurface);
     const bool additive = !mx && !my && !(flags & DRAW_FLAG_OWN_BLT) && (flags & DRAW_FLAG_ADDITIVE);
-    if (additive && off && off->IsPartial() && off->GetPart().nFill != 0) MakeWhole();
+    auto* off = additive ? dynamic_cast<COffscreenSurf*>(m_pSurface) : nullptr;
+    if (off && off->IsPartial() && off->GetPart().nFill != 0) MakeWhole();
     partShown = MapToPart(dstX, srcX);
   }
   if (m_pRle) {

@@ -87,7 +87,7 @@ class CImageFrame : public CEngineObject, public CSpriteFrame {
   bool Restore(CRezItem* pItem, bool bColorKey);
   bool Reload(CRezItem* pItem, bool bColorKey);
   bool Draw(CDrawObject* pObject, CSpritePage* pPage) override;
-  bool Place(CDrawObject* pObject, CSpritePage* pPage, SpriteDrawState& state, uint64_t& nKey,
+  bool Place(CDrawObject* pObject, CSpritePage* pPage, SpriteDrawState& state, uint64_t& nKey, RECT& rcReach,
              bool& bVolatile) override;
   bool FlipVertical();
   void Mirror() {}

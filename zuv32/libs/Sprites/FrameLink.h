@@ -38,11 +38,13 @@ class CSpriteFrame {
   // object's current draw state.
   virtual bool Draw(CDrawObject* pObject, CSpritePage* pPage) = 0;
   // What Draw would do for the object on the page, without drawing: the draw
-  // state it would record (drawn -1: nothing), and a key of everything else the
-  // picture depends on; bVolatile when it may differ from one call to the next.
-  // False when the frame cannot tell.
+  // state it would record (drawn -1: nothing), a key of everything but the
+  // rectangle that the picture depends on, and rcReach, the part of the
+  // state's rectangle (inclusive; empty when left > right) that the draw can
+  // change; bVolatile when it may differ from one call to the next. False when
+  // the frame cannot tell.
   virtual bool Place(CDrawObject* /*pObject*/, CSpritePage* /*pPage*/, SpriteDrawState& /*state*/, uint64_t& /*nKey*/,
-                     bool& /*bVolatile*/) {
+                     RECT& /*rcReach*/, bool& /*bVolatile*/) {
     return false;
   }
 };

@@ -255,20 +255,40 @@ void CSpriteMgr::PlanOne(CSprite* p, CSpritePage* pTarget, bool& bKnown) {
   PlannedDraw d;
   d.pSprite = p;
   uint64_t key = 0;
+  RECT reach;
   bool bVolatile = false;
-  if (!p->m_pFrame->Place(p, pTarget, d.state, key, bVolatile)) {
+  if (!p->m_pFrame->Place(p, pTarget, d.state, key, reach, bVolatile)) {
     bKnown = false;
     return;
   }
   m_Plan.push_back(d);
   if (!d.state.IsDrawn()) return;
-  const TileSpan t = SpanOf(d.state.rc, m_PlanVolatile);
-  for (int row = t.row0; row <= t.row1; ++row)
+  if (bVolatile) {
+    const TileSpan t = SpanOf(d.state.rc, m_PlanVolatile);
+    for (int row = t.row0; row <= t.row1; ++row)
+      for (int col = t.col0; col <= t.col1; ++col) m_PlanVolatile.Set(col, row);
+  }
+  if (reach.left > reach.right || reach.top > reach.bottom) return;
+  // A tile counts the picture with the part of it the tile shows: a picture
+  // that grows or shrinks by its clip changes only the tiles at its edge, and
+  // the tiles it cannot draw on do not change with it.
+  const int shift = qwin::TileMask::kTileShift, last = (1 << shift) - 1;
+  const TileSpan t = SpanOf(reach, m_PlanVolatile);
+  // The part as the offsets of its sides in the tile; the inner tiles are whole.
+  auto side = [&](LONG lo, LONG hi, int n) -> uint64_t {
+    const LONG o = static_cast<LONG>(n) << shift;
+    return static_cast<uint64_t>(std::max<LONG>(lo - o, 0)) | static_cast<uint64_t>(std::min<LONG>(hi - o, last)) << 8;
+  };
+  const uint64_t whole = static_cast<uint64_t>(last) << 8;
+  const uint64_t left = side(reach.left, reach.right, t.col0), right = side(reach.left, reach.right, t.col1);
+  for (int row = t.row0; row <= t.row1; ++row) {
+    const uint64_t rows = (row == t.row0 || row == t.row1 ? side(reach.top, reach.bottom, row) : whole) << 16;
+    uint64_t* h = &m_PlanHash[static_cast<size_t>(row) * m_PlanVolatile.Cols()];
     for (int col = t.col0; col <= t.col1; ++col) {
-      uint64_t& h = m_PlanHash[static_cast<size_t>(row) * m_PlanVolatile.Cols() + col];
-      h = MixTile(h, key);
-      if (bVolatile) m_PlanVolatile.Set(col, row);
+      const uint64_t cols = col == t.col0 ? left : col == t.col1 ? right : whole;
+      h[col] = MixTile(h[col], key ^ (rows | cols) * 0x9e3779b97f4a7c15ULL);
     }
+  }
 }
 
 bool CSpriteMgr::PlanChangedDraw(CSpritePage* pTarget, qwin::TileMask& keep) {

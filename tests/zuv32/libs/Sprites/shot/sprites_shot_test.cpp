@@ -7,8 +7,10 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/core/backend.h"
+#include "platform/ddraw/regions.h"
 #include "tests/support/Shot.h"
 #include "tests/support/SpriteEngine.h"
 #include "tests/support/SurfacePage.h"
@@ -239,6 +241,46 @@ TEST_F(SpritesShot, ChangedDrawIsTheWholeDrawEveryFrameAndAStillOneWritesNothing
     }
     // As at a flip: the whole restore at once, the other put off.
     ASSERT_EQ(whole->BltFast(0, 0, work, nullptr, DDBLTFAST_WAIT), DD_OK);
+    ASSERT_TRUE(back->PutOffCopyFrom(work));
+  }
+  ddm.DeleteSurface(whole);
+  ddm.DeleteSurface(back);
+  ddm.DeleteSurface(work);
+}
+
+// A picture whose clip grows by a pixel (a progress bar) changes only the
+// tile its edge is in: the other tiles it covers keep their pixels, and the
+// page is still the whole draw.
+TEST_F(SpritesShot, AClipGrowingByAPixelRedrawsOnlyTheTileAtItsEdge) {
+  AddHalfTransparentBox(images, 0, 100, 20, 0xD03030);
+  CSprite* bar = Box(1, 60, 20, 0);  // 10 .. 109 across, 10 .. 29 down
+  bar->m_rcClip = {0, 0, 99, 199};
+  CDirSurf* work = ddm.CreateSysMemSurface(320, 200, 32, 0, -1);
+  CDirSurf* back = ddm.CreateSysMemSurface(320, 200, 32, 0, -1);
+  CDirSurf* whole = ddm.CreateSysMemSurface(320, 200, 32, 0, -1);
+  ASSERT_TRUE(work && back && whole);
+  work->Fill(0x405060);
+  ASSERT_EQ(back->BltFast(0, 0, work, nullptr, DDBLTFAST_WAIT), DD_OK);
+  testpage::SurfacePage page(back), wholePage(whole);
+  for (int frame = 0; frame < 4; ++frame) {
+    if (frame == 3) bar->m_rcClip.right = 100;
+    ASSERT_EQ(whole->BltFast(0, 0, work, nullptr, DDBLTFAST_WAIT), DD_OK);
+    mgr.Draw(&wholePage);
+    const uint64_t before = qwin::CurrentChangeStamp();
+    DrawChangedSprites(mgr, page, *work);
+    EXPECT_TRUE(SamePixels(back, whole)) << "frame " << frame;
+    if (frame == 3) {
+      qwin::TileMask written, expected;
+      written.Reset(320, 200);
+      expected.Reset(320, 200);
+      back->AddChangesSince(before, written);
+      expected.Set(3, 0);  // x 96 .. 127, y 0 .. 31
+      std::vector<RECT> got, want;
+      written.ToRects(got);
+      expected.ToRects(want);
+      ASSERT_EQ(got.size(), want.size());
+      EXPECT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(RECT)), 0);
+    }
     ASSERT_TRUE(back->PutOffCopyFrom(work));
   }
   ddm.DeleteSurface(whole);
