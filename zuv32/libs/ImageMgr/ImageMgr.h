@@ -87,8 +87,8 @@ class CImageFrame : public CEngineObject, public CSpriteFrame {
   bool Restore(CRezItem* pItem, bool bColorKey);
   bool Reload(CRezItem* pItem, bool bColorKey);
   bool Draw(CDrawObject* pObject, CSpritePage* pPage) override;
-  bool Place(CDrawObject* pObject, CSpritePage* pPage, SpriteDrawState& state, uint64_t& nKey,
-             bool& bVolatile) override;
+  bool Place(CDrawObject* pObject, CSpritePage* pPage, SpriteDrawState& state, uint64_t& nKey, bool& bVolatile,
+             bool& bDrawDone) override;
   bool FlipVertical();
   void Mirror() {}
   void Rotate180() {

@@ -39,10 +39,11 @@ class CSpriteFrame {
   virtual bool Draw(CDrawObject* pObject, CSpritePage* pPage) = 0;
   // What Draw would do for the object on the page, without drawing: the draw
   // state it would record (drawn -1: nothing), and a key of everything else the
-  // picture depends on; bVolatile when it may differ from one call to the next.
-  // False when the frame cannot tell.
+  // picture depends on; bVolatile when it may differ from one call to the next;
+  // bDrawDone when nothing shows and Place did all else Draw would (the draw
+  // can be left out). False when the frame cannot tell.
   virtual bool Place(CDrawObject* /*pObject*/, CSpritePage* /*pPage*/, SpriteDrawState& /*state*/, uint64_t& /*nKey*/,
-                     bool& /*bVolatile*/) {
+                     bool& /*bVolatile*/, bool& /*bDrawDone*/) {
     return false;
   }
 };

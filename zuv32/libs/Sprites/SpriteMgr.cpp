@@ -256,7 +256,7 @@ void CSpriteMgr::PlanOne(CSprite* p, CSpritePage* pTarget, bool& bKnown) {
   d.pSprite = p;
   uint64_t key = 0;
   bool bVolatile = false;
-  if (!p->m_pFrame->Place(p, pTarget, d.state, key, bVolatile)) {
+  if (!p->m_pFrame->Place(p, pTarget, d.state, key, bVolatile, d.bDrawDone)) {
     bKnown = false;
     return;
   }
@@ -302,11 +302,10 @@ void CSpriteMgr::KeepOnlyWhereShown(uint64_t nMemory, const qwin::TileMask& chan
     return;
   }
   keep.Remove(changed);
-  for (int row = 0; row < keep.Rows(); ++row)
-    for (int col = 0; col < keep.Cols(); ++col) {
-      const size_t i = static_cast<size_t>(row) * keep.Cols() + col;
-      if (last->aHash[i] != m_PlanHash[i]) keep.Clear(col, row);
-    }
+  const uint64_t* was = last->aHash.data();
+  const uint64_t* now = m_PlanHash.data();
+  for (size_t i = 0, n = m_PlanHash.size(); i < n; ++i)
+    if (was[i] != now[i]) keep.ClearAt(i);
 }
 
 void CSpriteMgr::DrawChanged(CSpritePage* pTarget, const qwin::TileMask& keep) {
@@ -319,6 +318,10 @@ void CSpriteMgr::DrawChanged(CSpritePage* pTarget, const qwin::TileMask& keep) {
     CSprite* p = d.pSprite;
     // Each draw is limited to where the plan put it, so that nothing lands
     // on a kept tile twice.
+    if (d.bDrawDone) {
+      p->m_DrawState.drawn = -1;
+      continue;
+    }
     if (!d.state.IsDrawn()) {
       static const RECT kNowhere = {0, 0, -1, -1};
       pTarget->SetDrawClip(&kNowhere);

@@ -104,6 +104,7 @@ class CSpriteMgr : public CEngineObject {
   struct PlannedDraw {
     CSprite* pSprite = nullptr;
     SpriteDrawState state;
+    bool bDrawDone = false;  // nothing shows and nothing else is left for the draw
   };
   void PlanOne(CSprite* p, CSpritePage* pTarget, bool& bKnown);
   std::vector<DrawnTiles> m_Drawn;
