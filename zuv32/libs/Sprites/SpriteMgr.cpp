@@ -25,12 +25,15 @@ void CSpriteMgr::InsertSorted(CSprite* pSprite, bool bWithMaps) {
     if ((*it)->m_nZ > pSprite->m_nZ && !(*it)->HasObjectFlags(OBJ_FLAG_RESORT)) break;
   pSprite->m_itList = m_List.insert(it, pSprite);
   pSprite->m_bListed = true;
+  ++m_ListedIds[pSprite->m_nId];
 }
 
 void CSpriteMgr::Unlink(CSprite* pSprite, bool bWithMaps) {
   if (pSprite->m_bListed) {
     m_List.erase(pSprite->m_itList);
     pSprite->m_bListed = false;
+    auto id = m_ListedIds.find(pSprite->m_nId);
+    if (id != m_ListedIds.end() && --id->second <= 0) m_ListedIds.erase(id);
   }
   if (bWithMaps) {
     auto it = m_Serials.find(pSprite->m_nSerial);
@@ -80,7 +83,7 @@ bool CSpriteMgr::AddSprite(CSprite* pSprite) {
 }
 
 CSprite* CSpriteMgr::FindSprite(int32_t nId) const {
-  if (!m_pEngine || !m_pEngine->IsEngineInitialised()) return nullptr;
+  if (!m_pEngine || !m_pEngine->IsEngineInitialised() || !HasListedId(nId)) return nullptr;
   for (CSprite* p : m_List)
     if (p->m_nId == nId && p->GetType() == ENGINE_TYPE_SPRITE) return p;  // ending ones too, until the frame ends
   return nullptr;
@@ -390,6 +393,7 @@ void CSpriteMgr::Clear() {
     delete p;
   }
   m_List.clear();
+  m_ListedIds.clear();
   m_Serials.clear();
   m_AllSerials.clear();
   m_Resort.clear();
