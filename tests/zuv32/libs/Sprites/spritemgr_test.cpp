@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -203,7 +204,7 @@ TEST_F(SpriteMgrFixture, ListedIdsFollowTheList) {
   Make(1, 0, "Resorter");
   Make(2, 10);
   Make(2, 20);
-  Make(9, 5, "Record", OBJ_FLAG_UNLISTED);
+  std::unique_ptr<CSprite> unlisted(Make(9, 5, "Record", OBJ_FLAG_UNLISTED));  // its maker keeps it
   EXPECT_EQ(listedIds(), (std::vector<int>{1, 2}));
   mgr.Update(false);  // 1 resorts and makes a 7
   EXPECT_EQ(listedIds(), walkedIds());
