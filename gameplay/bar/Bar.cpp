@@ -68,14 +68,15 @@ CImageFrame* FrameOf(const char* sSet, int nFrame) { return FindBarFrame(sSet, n
 const char* GetBarTabSetName(int nTab) {
   static char s_as[6][40];
   if (nTab < 1 || nTab > 5) return nullptr;
-  std::snprintf(s_as[nTab], sizeof s_as[nTab], "GAME_BAR_TABS_%s", kTabs[nTab].sName);
+  // The names are fixed: each is made once (the tab headers ask every frame).
+  if (!s_as[nTab][0]) std::snprintf(s_as[nTab], sizeof s_as[nTab], "GAME_BAR_TABS_%s", kTabs[nTab].sName);
   return s_as[nTab];
 }
 
 const char* GetBarTabCleanSetName(int nTab) {
   static char s_as[6][48];
   if (nTab < 1 || nTab > 5) return nullptr;
-  std::snprintf(s_as[nTab], sizeof s_as[nTab], "GAME_BAR_TABS_%s_CLEAN", kTabs[nTab].sName);
+  if (!s_as[nTab][0]) std::snprintf(s_as[nTab], sizeof s_as[nTab], "GAME_BAR_TABS_%s_CLEAN", kTabs[nTab].sName);
   return s_as[nTab];
 }
 

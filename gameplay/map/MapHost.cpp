@@ -66,7 +66,7 @@ void CMapHost::RedrawPlot(const CMapPlot& plot) {
   // The houses of the neighbouring plots reach into this plot's box, so
   // cleaning the box alone would cut them: the picture is composed again
   // (every house in plot order), then the box is shown.
-  if (!ComposeMapPicture(GetGameImageMgr(), &GetRezMgr(), GetMapMgr(), GetLevelMgr().GetTitle())) return;
+  if (!RecomposeMapPicture(GetGameImageMgr(), &GetRezMgr(), GetMapMgr(), GetLevelMgr().GetTitle(), plot)) return;
   RepaintMapStrip(CMapView::GetRestoreBox(plot.m_nX, plot.m_nY));
 }
 

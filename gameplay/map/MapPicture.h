@@ -28,6 +28,10 @@ constexpr int kGoalsLabelMinSize = 600;
 bool LoadMapPicture(CImageMgr* pImages, CRezMgr* pRez, const char* sPicture);
 // Frame 0 over frame 1, the title plate, then the houses.
 bool ComposeMapPicture(CImageMgr* pImages, CRezMgr* pRez, CMapMgr& map, const char* sTitle);
+// The same after a change of one plot: when frame 1 still holds the last
+// compose and no other house changed since, only the part the plot's old and
+// new house and its restore box cover is composed again.
+bool RecomposeMapPicture(CImageMgr* pImages, CRezMgr* pRez, CMapMgr& map, const char* sTitle, const CMapPlot& plot);
 // One plot's house into frame 1 (nothing during a construction or a
 // demolition); false when its picture is missing.
 bool DrawPlotHouse(CImageMgr* pImages, CRezMgr* pRez, const CMapMgr& map, const CMapPlot& plot);

@@ -363,8 +363,11 @@ bool CTutorial::TickEveryLevelHints() {
     return true;
   }
   const bool bComplete = w.AllGoalsComplete();
-  const bool bDamaged = PlayerDamaged(*this), bTaxes = PlayerTaxes(*this);
-  if (Counter(TUTC_GOAL_DAMAGE) == 0 && Free(2200) && bComplete && bDamaged && !bTaxes &&
+  // The plots are counted only when a hint below asks.
+  int nDamaged = -1, nTaxes = -1;
+  auto damaged = [&] { return (nDamaged < 0 ? nDamaged = PlayerDamaged(*this) : nDamaged) != 0; };
+  auto taxes = [&] { return (nTaxes < 0 ? nTaxes = PlayerTaxes(*this) : nTaxes) != 0; };
+  if (Counter(TUTC_GOAL_DAMAGE) == 0 && Free(2200) && bComplete && damaged() && !taxes() &&
       Say("GoalMetWithDamage", 1000, true)) {
     ArrowsAtPlotsByState(PLOT_DAMAGED, 1, false, false, 0);
     Counter(TUTC_GOAL_DAMAGE) = 1;
@@ -377,14 +380,14 @@ bool CTutorial::TickEveryLevelHints() {
     Counter(TUTC_GOAL_DAMAGE) = 2;
     return true;
   }
-  if (Counter(TUTC_GOAL_TAXES) == 0 && Free(2200) && bComplete && !bDamaged && bTaxes &&
+  if (Counter(TUTC_GOAL_TAXES) == 0 && Free(2200) && bComplete && !damaged() && taxes() &&
       Say("GoalMetWithTaxes", 1000, true)) {
     ArrowsAtPlotsByState(PLOT_TAXES, 1, false, true, 0);
     ++Counter(TUTC_GOAL_TAXES);
     w.ClearLastBarCommand();
     return true;
   }
-  if (Counter(TUTC_GOAL_DAMAGE_TAXES) == 0 && Free(2200) && bComplete && bDamaged && bTaxes &&
+  if (Counter(TUTC_GOAL_DAMAGE_TAXES) == 0 && Free(2200) && bComplete && damaged() && taxes() &&
       Say("GoalMetWithDamageAndTaxes", 1000, true)) {
     ArrowsAtPlotsByState(PLOT_DAMAGED, 1, false, true, 0);
     ArrowsAtPlotsByState(PLOT_TAXES, 1, false, true, 0);

@@ -787,6 +787,12 @@ HRESULT IDirectDrawSurface::PutOffCopyFrom(IDirectDrawSurface* src) {
   if (HRESULT hr = CheckCopyPair(src); hr != DD_OK) return hr;
   DDrawSurfaceData* d = m_pData;
   DDrawSurfaceData* s = src->m_pData;
+  // A memory still waiting for a copy of s was not written since it was
+  // asked for: it stands for s already, and the copy waiting does for both.
+  if (d->putOffFrom == s) {
+    qwin::Settle(s);
+    return DD_OK;
+  }
   qwin::SettleForWrite(d);
   qwin::Settle(s);
   if ((m_nCaps & DDSCAPS_PRIMARYSURFACE) && !m_pChainOwner) {

@@ -66,12 +66,11 @@ void TileMask::ToRects(std::vector<RECT>& out) const {
       continue;
     }
     for (int col = 0; col < cols_;) {
-      if (!bits_[static_cast<size_t>(row) * cols_ + col]) {
-        ++col;
-        continue;
-      }
+      const void* set = std::memchr(line + col, 1, static_cast<size_t>(cols_ - col));
+      if (!set) break;
+      col = static_cast<int>(static_cast<const uint8_t*>(set) - line);
       int end = col;
-      while (end < cols_ && bits_[static_cast<size_t>(row) * cols_ + end]) ++end;
+      while (end < cols_ && line[end]) ++end;
       const RECT r = {col * tile, row * tile, std::min<LONG>(end * tile, width_),
                       std::min<LONG>((row + 1) * tile, height_)};
       // The same run on the row above grows down instead of starting anew.
@@ -113,9 +112,10 @@ void ChangeLog::Note(const RECT& r, int width, int height) {
 
 void ChangeLog::AddSince(uint64_t stamp, TileMask& mask) const {
   if (tiles_.empty() || last_ <= stamp) return;  // nothing written since
-  if (mask.Cols() == cols_ && static_cast<size_t>(mask.Rows()) * cols_ == tiles_.size()) {
-    for (size_t i = 0; i < tiles_.size(); ++i)
-      if (tiles_[i] > stamp) mask.Set(static_cast<int>(i % cols_), static_cast<int>(i / cols_));
+  if (mask.Cols() == cols_ && mask.bits_.size() == tiles_.size()) {
+    uint8_t* bits = mask.bits_.data();
+    const uint64_t* tiles = tiles_.data();
+    for (size_t i = 0, n = tiles_.size(); i < n; ++i) bits[i] |= static_cast<uint8_t>(tiles[i] > stamp);
     return;
   }
   for (int row = 0; row < mask.Rows(); ++row)

@@ -29,6 +29,8 @@ class TileMask {
   void Set(int col, int row) { bits_[static_cast<size_t>(row) * cols_ + col] = 1; }
   void Clear(int col, int row) { bits_[static_cast<size_t>(row) * cols_ + col] = 0; }
   bool Get(int col, int row) const { return bits_[static_cast<size_t>(row) * cols_ + col] != 0; }
+  // The tiles by index, row after row: Cols() * Rows() of them.
+  void ClearAt(size_t i) { bits_[i] = 0; }
   void SetAll();
   // Clears the tiles set in other (made for the same size).
   void Remove(const TileMask& other);
@@ -44,6 +46,7 @@ class TileMask {
   void ToRects(std::vector<RECT>& out) const;
 
  private:
+  friend class ChangeLog;
   int width_ = 0, height_ = 0, cols_ = 0, rows_ = 0;
   std::vector<uint8_t> bits_;
 };

@@ -83,6 +83,10 @@ bool QorDecodePngRows(const uint8_t* pData, size_t size, CQorPngRows& rows, QorR
   if (setjmp(png_jmpbuf(st.png))) return Why(pWhy, "bad PNG data");
   png_set_read_fn(st.png, &src, PngRead);
   png_set_user_limits(st.png, CQorImage::kMaxSide, CQorImage::kMaxSide);
+#ifdef PNG_IGNORE_ADLER32
+  // Each chunk's CRC already covers the compressed bytes; the stream's own sum is not worked out again.
+  png_set_option(st.png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
   png_read_info(st.png, st.info);
 
   png_uint_32 w = 0, h = 0;

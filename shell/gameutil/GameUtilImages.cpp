@@ -84,6 +84,10 @@ bool BlitFrameRect(CImageFrame* pDst, const RECT& rcDst, CImageFrame* pSrc, cons
   return BlitToFrame(pDst, rcDst, pSrc, &rcSrc, 0);
 }
 
+bool BlitFrameRectKeyed(CImageFrame* pDst, const RECT& rcDst, CImageFrame* pSrc, const RECT& rcSrc) {
+  return BlitToFrame(pDst, rcDst, pSrc, &rcSrc, DDBLT_KEYSRC);
+}
+
 bool SetAlphaFromColourRange(CQorImage* pImage, int nMulR, int nMulG, int nMulB, int nAddR, int nAddG, int nAddB,
                              int nDivR, int nDivG, int nDivB, int nMinR, int nMinG, int nMinB, int nMaxR, int nMaxG,
                              int nMaxB, int nFirstColumn, int nBottomRows, int nLastColumn, int nTopRows) {

@@ -19,6 +19,8 @@ bool BlitFrame(CImageFrame* pDst, CImageFrame* pSrc, int x, int y);
 bool BlitFrameKeyed(CImageFrame* pDst, CImageFrame* pSrc, int x, int y);
 // Rectangles with exclusive right and bottom edges.
 bool BlitFrameRect(CImageFrame* pDst, const RECT& rcDst, CImageFrame* pSrc, const RECT& rcSrc);
+// The same honouring the source's colour key.
+bool BlitFrameRectKeyed(CImageFrame* pDst, const RECT& rcDst, CImageFrame* pSrc, const RECT& rcSrc);
 
 // Cuts a same-size destination and source rectangle pair to the part inside
 // 0..nWidth x 0..nHeight of the destination; false when nothing is left.

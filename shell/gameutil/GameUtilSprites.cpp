@@ -69,12 +69,9 @@ std::vector<const CSprite*> ListSpritesById(int32_t nId) {
 }
 
 bool SpriteIdExists(int32_t nId) {
+  // Every listed object is a sprite or a parent sprite, all of them visited.
   CSpriteMgr* pMgr = ValidSpriteMgr();
-  if (!pMgr) return false;
-  for (CSprite* p : pMgr->GetList()) {
-    if (p && p->GetId() == nId && IsVisited(p)) return true;
-  }
-  return false;
+  return pMgr && pMgr->HasListedId(nId);
 }
 
 CSprite* FindSpriteByIdAndState(int32_t nId, int32_t nState) {

@@ -34,12 +34,24 @@ std::string Png(int w, int h, imgfix::Rgba c) {
   return std::string(v.begin(), v.end());
 }
 
+std::vector<DWORD> AllPixels(CImageFrame* f) {
+  LONG pitch = 0;
+  BYTE* b = f->GetSurface()->Lock(&pitch);
+  std::vector<DWORD> v;
+  for (int y = 0; b && y < f->GetHeight(); ++y) {
+    const auto* row = reinterpret_cast<const DWORD*>(b + static_cast<size_t>(y) * pitch);
+    v.insert(v.end(), row, row + f->GetWidth());
+  }
+  f->GetSurface()->Unlock(nullptr);  // read only
+  return v;
+}
+
 DWORD Pixel(CImageFrame* f, int x, int y) {
   LONG pitch = 0;
   BYTE* b = f->GetSurface()->Lock(&pitch);
   DWORD v = 0;
   if (b) std::memcpy(&v, b + static_cast<size_t>(y) * pitch + static_cast<size_t>(x) * 4, 4);
-  f->GetSurface()->Unlock();
+  f->GetSurface()->Unlock(nullptr);  // read only
   return v & 0xFFFFFF;
 }
 
@@ -56,6 +68,11 @@ class PictureTest : public TownTest {
         "HOUSE1",
         {{"0", Type("PNG"), Png(20, 20, {200, 0, 0, 255})}, {"1", Type("PNG"), Png(20, 20, {0, 0, 200, 255})}},
         {}};
+    // Wider than a plot's box: each house reaches into the next plot's.
+    RezBuilder::Dir wide{
+        "HOUSE3",
+        {{"0", Type("PNG"), Png(200, 170, {200, 0, 0, 255})}, {"1", Type("PNG"), Png(200, 170, {0, 0, 200, 255})}},
+        {}};
     RezBuilder::Dir game{
         "GAME",
         {},
@@ -63,7 +80,7 @@ class PictureTest : public TownTest {
             "IMAGES",
             {},
             {RezBuilder::Dir{
-                "HOUSES", {}, {RezBuilder::Dir{"MODELS", {}, {RezBuilder::Dir{"NORMAL", {}, {house}}}}}}}}}};
+                "HOUSES", {}, {RezBuilder::Dir{"MODELS", {}, {RezBuilder::Dir{"NORMAL", {}, {house, wide}}}}}}}}}};
     RezBuilder::Dir root{"", {}, {maps, game}};
     archive = RezBuilder().Build(root);
     ASSERT_TRUE(rezMgr.OpenMemory(archive.data(), archive.size()));
@@ -107,6 +124,42 @@ TEST_F(PictureTest, ComposesTheHousesOverTheCleanPicture) {
   mine->m_Job.Clear();
   EXPECT_FALSE(DrawPlotHouse(&images, &rezMgr, map, *mine));
   EXPECT_FALSE(ComposeMapPicture(nullptr, &rezMgr, map, "TITLE"));
+}
+
+// A plot's recompose gives what a whole compose would: when only that plot
+// changed, when another plot changed unannounced too, and after something
+// else drew into the composed frame.
+TEST_F(PictureTest, APlotsRecomposeGivesTheWholeCompose) {
+  ASSERT_TRUE(LoadMapPicture(&images, &rezMgr, "Level01"));
+  ASSERT_TRUE(Build(3, {{3, 2}}, {{3, 1}}));
+  for (int i = 0; i < 3; ++i) {  // side by side, 120 apart
+    map.GetPlot(i)->m_nX = 200 + 120 * i;
+    map.GetPlot(i)->m_nY = 200;
+  }
+  ASSERT_TRUE(ComposeMapPicture(&images, &rezMgr, map, "TITLE"));
+  auto recomposedIsWhole = [&](CMapPlot& changed) {
+    map.m_nCursor = -5;
+    if (!RecomposeMapPicture(&images, &rezMgr, map, "TITLE", changed)) return false;
+    EXPECT_EQ(map.m_nCursor, map.GetPlotCount());
+    const std::vector<DWORD> part = AllPixels(Frame(1));
+    if (!ComposeMapPicture(&images, &rezMgr, map, "TITLE")) return false;
+    return part == AllPixels(Frame(1));
+  };
+  CMapPlot& first = *map.GetPlot(0);
+  CMapPlot& second = *map.GetPlot(1);
+  const DWORD house = Pixel(Frame(1), first.m_nX - 90, first.m_nY);  // outside its restore box
+  ASSERT_NE(house, 0x00C800u);
+  first.m_Job.Set(first.m_nIndex, JOB_CONSTRUCT, 0, 1000, 1);
+  EXPECT_TRUE(recomposedIsWhole(first));
+  EXPECT_EQ(Pixel(Frame(1), first.m_nX - 90, first.m_nY), 0x00C800u);  // all of the house went
+  first.m_Job.Clear();
+  EXPECT_TRUE(recomposedIsWhole(first));
+  EXPECT_EQ(Pixel(Frame(1), first.m_nX - 90, first.m_nY), house);
+  second.m_Job.Set(second.m_nIndex, JOB_DEMOLISH, 0, 1000, 1);
+  EXPECT_TRUE(recomposedIsWhole(first));  // the second plot changed unannounced
+  second.m_Job.Clear();
+  ASSERT_TRUE(CleanAroundPlot(&images, second));
+  EXPECT_TRUE(recomposedIsWhole(first));  // a write into the frame since
 }
 
 // The title plate's alpha follows the title: a compose after another title's

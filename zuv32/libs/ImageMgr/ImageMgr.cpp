@@ -501,16 +501,24 @@ uint64_t MixBytes(uint64_t h, const void* p, size_t n) {
 }  // namespace
 
 bool CImageFrame::Place(CDrawObject* o, CSpritePage* pPage, SpriteDrawState& st, uint64_t& nKey, RECT& rcReach,
-                        bool& bVolatile) {
+                        bool& bVolatile, bool& bDrawDone) {
   CImagePage* page = pPage ? pPage->AsImagePage() : nullptr;
   CDirSurf* surf = page ? page->GetPageSurface() : nullptr;
   st = SpriteDrawState();
   nKey = 0;
   rcReach = {0, 0, -1, -1};
   bVolatile = false;
+  bDrawDone = false;
   if (!o || !surf) return false;
   const DWORD flags = o->m_dwDrawFlags;
-  if (!IsValid() || (flags & DRAW_FLAG_HIDDEN)) return true;
+  if (!IsValid() || (flags & DRAW_FLAG_HIDDEN)) {
+    // A hidden frame whose pixels are in counts as in use, as Draw has it.
+    if (!m_pItem && (flags & DRAW_FLAG_HIDDEN)) {
+      if (m_pSurface || m_pRle) m_nLastDrawnMs = g_frameTimeMs;
+      bDrawDone = true;
+    }
+    return true;
+  }
   // Blinking and table-driven run-length modes change from call to call.
   bVolatile = (flags & (DRAW_FLAG_BLINK | DRAW_FLAG_OWN_BLT)) || (m_pRle && o->m_anDrawWords[0] > 0);
   int x = 0, y = 0;

@@ -88,7 +88,7 @@ class CImageFrame : public CEngineObject, public CSpriteFrame {
   bool Reload(CRezItem* pItem, bool bColorKey);
   bool Draw(CDrawObject* pObject, CSpritePage* pPage) override;
   bool Place(CDrawObject* pObject, CSpritePage* pPage, SpriteDrawState& state, uint64_t& nKey, RECT& rcReach,
-             bool& bVolatile) override;
+             bool& bVolatile, bool& bDrawDone) override;
   bool FlipVertical();
   void Mirror() {}
   void Rotate180() {

@@ -41,10 +41,11 @@ class CSpriteFrame {
   // state it would record (drawn -1: nothing), a key of everything but the
   // rectangle that the picture depends on, and rcReach, the part of the
   // state's rectangle (inclusive; empty when left > right) that the draw can
-  // change; bVolatile when it may differ from one call to the next. False when
-  // the frame cannot tell.
+  // change; bVolatile when it may differ from one call to the next;
+  // bDrawDone when nothing shows and Place did all else Draw would (the draw
+  // can be left out). False when the frame cannot tell.
   virtual bool Place(CDrawObject* /*pObject*/, CSpritePage* /*pPage*/, SpriteDrawState& /*state*/, uint64_t& /*nKey*/,
-                     RECT& /*rcReach*/, bool& /*bVolatile*/) {
+                     RECT& /*rcReach*/, bool& /*bVolatile*/, bool& /*bDrawDone*/) {
     return false;
   }
 };

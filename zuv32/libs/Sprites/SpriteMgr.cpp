@@ -25,12 +25,15 @@ void CSpriteMgr::InsertSorted(CSprite* pSprite, bool bWithMaps) {
     if ((*it)->m_nZ > pSprite->m_nZ && !(*it)->HasObjectFlags(OBJ_FLAG_RESORT)) break;
   pSprite->m_itList = m_List.insert(it, pSprite);
   pSprite->m_bListed = true;
+  ++m_ListedIds[pSprite->m_nId];
 }
 
 void CSpriteMgr::Unlink(CSprite* pSprite, bool bWithMaps) {
   if (pSprite->m_bListed) {
     m_List.erase(pSprite->m_itList);
     pSprite->m_bListed = false;
+    auto id = m_ListedIds.find(pSprite->m_nId);
+    if (id != m_ListedIds.end() && --id->second <= 0) m_ListedIds.erase(id);
   }
   if (bWithMaps) {
     auto it = m_Serials.find(pSprite->m_nSerial);
@@ -80,7 +83,7 @@ bool CSpriteMgr::AddSprite(CSprite* pSprite) {
 }
 
 CSprite* CSpriteMgr::FindSprite(int32_t nId) const {
-  if (!m_pEngine || !m_pEngine->IsEngineInitialised()) return nullptr;
+  if (!m_pEngine || !m_pEngine->IsEngineInitialised() || !HasListedId(nId)) return nullptr;
   for (CSprite* p : m_List)
     if (p->m_nId == nId && p->GetType() == ENGINE_TYPE_SPRITE) return p;  // ending ones too, until the frame ends
   return nullptr;
@@ -257,7 +260,7 @@ void CSpriteMgr::PlanOne(CSprite* p, CSpritePage* pTarget, bool& bKnown) {
   uint64_t key = 0;
   RECT reach;
   bool bVolatile = false;
-  if (!p->m_pFrame->Place(p, pTarget, d.state, key, reach, bVolatile)) {
+  if (!p->m_pFrame->Place(p, pTarget, d.state, key, reach, bVolatile, d.bDrawDone)) {
     bKnown = false;
     return;
   }
@@ -322,11 +325,10 @@ void CSpriteMgr::KeepOnlyWhereShown(uint64_t nMemory, const qwin::TileMask& chan
     return;
   }
   keep.Remove(changed);
-  for (int row = 0; row < keep.Rows(); ++row)
-    for (int col = 0; col < keep.Cols(); ++col) {
-      const size_t i = static_cast<size_t>(row) * keep.Cols() + col;
-      if (last->aHash[i] != m_PlanHash[i]) keep.Clear(col, row);
-    }
+  const uint64_t* was = last->aHash.data();
+  const uint64_t* now = m_PlanHash.data();
+  for (size_t i = 0, n = m_PlanHash.size(); i < n; ++i)
+    if (was[i] != now[i]) keep.ClearAt(i);
 }
 
 void CSpriteMgr::DrawChanged(CSpritePage* pTarget, const qwin::TileMask& keep) {
@@ -339,6 +341,10 @@ void CSpriteMgr::DrawChanged(CSpritePage* pTarget, const qwin::TileMask& keep) {
     CSprite* p = d.pSprite;
     // Each draw is limited to where the plan put it, so that nothing lands
     // on a kept tile twice.
+    if (d.bDrawDone) {
+      p->m_DrawState.drawn = -1;
+      continue;
+    }
     if (!d.state.IsDrawn()) {
       static const RECT kNowhere = {0, 0, -1, -1};
       pTarget->SetDrawClip(&kNowhere);
@@ -407,6 +413,7 @@ void CSpriteMgr::Clear() {
     delete p;
   }
   m_List.clear();
+  m_ListedIds.clear();
   m_Serials.clear();
   m_AllSerials.clear();
   m_Resort.clear();

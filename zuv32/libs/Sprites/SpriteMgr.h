@@ -5,6 +5,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ddraw/regions.h"
@@ -71,6 +72,8 @@ class CSpriteMgr : public CEngineObject {
 
   const std::list<CSprite*>& GetList() const { return m_List; }
   size_t GetCount() const { return m_List.size(); }
+  // Whether a sprite of the id is in the list (without a walk over it).
+  bool HasListedId(int32_t nId) const { return m_ListedIds.count(nId) != 0; }
   // Frame time step shared by all engines (ms).
   static int GetTimeStep() { return s_nTimeStep; }
   static void SetTimeStep(int nMs) { s_nTimeStep = nMs; }
@@ -88,6 +91,8 @@ class CSpriteMgr : public CEngineObject {
   void TestOneWay(CSprite* p, CSprite* q);
 
   std::list<CSprite*> m_List;
+  // How many listed sprites have each id (a sprite's id is set before it is listed).
+  std::unordered_map<int32_t, int> m_ListedIds;
   std::map<int32_t, CSprite*> m_Serials;
   std::map<int32_t, CLogicObject*> m_AllSerials;
   // Deletions wait while a walk runs.
@@ -104,6 +109,7 @@ class CSpriteMgr : public CEngineObject {
   struct PlannedDraw {
     CSprite* pSprite = nullptr;
     SpriteDrawState state;
+    bool bDrawDone = false;  // nothing shows and nothing else is left for the draw
   };
   void PlanOne(CSprite* p, CSpritePage* pTarget, bool& bKnown);
   std::vector<DrawnTiles> m_Drawn;

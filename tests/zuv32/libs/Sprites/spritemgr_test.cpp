@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,47 @@ TEST_F(SpriteMgrFixture, ResortAtEndOfFrameAndIgnoredAsReference) {
   // 7 (z 50) was inserted while 1 still sat at the head with 0x20000: 1 was not a reference.
   EXPECT_EQ(Order(), (std::vector<int>{2, 7, 3, 1}));
   EXPECT_FALSE(mgr.GetList().back()->HasObjectFlags(OBJ_FLAG_RESORT));
+}
+
+// The ids known without a walk are those of the listed sprites, through
+// deletions inside and outside walks, resorts, unlisted sprites and a clear.
+TEST_F(SpriteMgrFixture, ListedIdsFollowTheList) {
+  auto listedIds = [&] {
+    std::vector<int> v;
+    for (int id : {1, 2, 3, 7, 8, 9})
+      if (mgr.HasListedId(id)) v.push_back(id);
+    return v;
+  };
+  auto walkedIds = [&] {
+    std::vector<int> v;
+    for (int id : {1, 2, 3, 7, 8, 9}) {
+      bool found = false;
+      for (CSprite* p : mgr.GetList()) found = found || p->GetId() == id;
+      if (found) v.push_back(id);
+    }
+    return v;
+  };
+  Make(1, 0, "Resorter");
+  Make(2, 10);
+  Make(2, 20);
+  std::unique_ptr<CSprite> unlisted(Make(9, 5, "Record", OBJ_FLAG_UNLISTED));  // its maker keeps it
+  EXPECT_EQ(listedIds(), (std::vector<int>{1, 2}));
+  mgr.Update(false);  // 1 resorts and makes a 7
+  EXPECT_EQ(listedIds(), walkedIds());
+  EXPECT_EQ(listedIds(), (std::vector<int>{1, 2, 7}));
+  mgr.DeleteSprite(mgr.FindSprite(2));
+  EXPECT_EQ(listedIds(), (std::vector<int>{1, 2, 7}));  // the other 2 stays
+  mgr.DeleteSprite(mgr.FindSprite(2));
+  EXPECT_EQ(listedIds(), (std::vector<int>{1, 7}));
+  EXPECT_EQ(mgr.FindSprite(2), nullptr);
+  Make(3, 0, "DeleteOther");  // deletes itself in the walk
+  mgr.Update(false);
+  EXPECT_EQ(listedIds(), walkedIds());
+  EXPECT_EQ(listedIds(), (std::vector<int>{1, 7}));
+  mgr.Clear();
+  EXPECT_TRUE(listedIds().empty());
+  Make(8, 0);
+  EXPECT_EQ(listedIds(), (std::vector<int>{8}));
 }
 
 TEST_F(SpriteMgrFixture, LookupsAndTimers) {
