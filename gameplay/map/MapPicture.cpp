@@ -107,7 +107,7 @@ struct ComposeRecord {
 
   static void Stamps(const CDirSurf* s, uint64_t* out) {
     out[0] = s->GetSurface() ? s->GetSurface()->LastWriteStamp() : 0;
-    out[1] = s->GetShadow() ? s->GetShadow()->LastWriteStamp() : 0;
+    out[1] = s->GetMadeShadow() ? s->GetMadeShadow()->LastWriteStamp() : 0;
   }
   bool SameFrames(const CImageFrame* p0, const CImageFrame* p1) const {
     const CDirSurf* now[2] = {p0->GetStoredSurface(), p1->GetStoredSurface()};

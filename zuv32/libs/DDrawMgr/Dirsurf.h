@@ -174,6 +174,8 @@ class CDirSurf {
     SettleStandIn();
     return m_pShadow;
   }
+  // The shadow as it is now, without making a due one (null while due).
+  IDirectDrawSurface3* GetMadeShadow() const { return m_pShadow; }
   bool HasShadow() {
     SettleStandIn();
     return m_pShadow != nullptr;
