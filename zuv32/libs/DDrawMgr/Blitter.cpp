@@ -185,38 +185,51 @@ inline void VectorBlendPixel(BYTE* d, const BYTE* s, int a) {
 #if defined(__x86_64__)
 const bool g_hasAvx2 = __builtin_cpu_supports("avx2");
 
+// The constants of the AVX2 blend, made once a row.
+struct Avx2Blend {
+  __m256i one32, c255, c256, c257, w1, rgb, spreadLo, spreadHi;
+};
+
+__attribute__((target("avx2"))) inline Avx2Blend MakeAvx2Blend(int weight) {
+  Avx2Blend k;
+  k.one32 = _mm256_set1_epi32(1);
+  k.c255 = _mm256_set1_epi32(255);
+  k.c256 = _mm256_set1_epi32(256);
+  k.c257 = _mm256_set1_epi16(257);
+  k.w1 = _mm256_set1_epi32(weight + 1);
+  k.rgb = _mm256_set1_epi32(0x00FFFFFF);
+  // Each pixel's a (low 16 bits of its lane) into all four of its channels.
+  k.spreadLo =
+      _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
+  k.spreadHi = _mm256_add_epi8(k.spreadLo, _mm256_set1_epi8(8));
+  return k;
+}
+
 // Eight pixels of the vector blend (AVX2): a = m + 1 (no weight) or
 // ((m + 1) x (w + 1) + 255) >> 8; a of 1 keeps the destination, 256 copies.
 // Answers whether any pixel changes; r is the result then.
-__attribute__((target("avx2"))) inline bool Blend32x8(const BYTE* d, const BYTE* s, const BYTE* mask, int weight,
-                                                      __m256i& r) {
+template <bool kGlobal>
+__attribute__((target("avx2"), always_inline)) inline bool Blend32x8(const BYTE* d, const BYTE* s, const BYTE* mask,
+                                                                     const Avx2Blend& k, __m256i& r) {
   uint64_t m8;
   std::memcpy(&m8, mask, 8);
-  if (weight < 0 && m8 == 0) return false;
-  const __m256i one32 = _mm256_set1_epi32(1);
-  __m256i a = _mm256_add_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(m8))), one32);
-  if (weight >= 0)
-    a = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(a, _mm256_set1_epi32(weight + 1)), _mm256_set1_epi32(255)),
-                          8);
-  const __m256i skip = _mm256_cmpeq_epi32(a, one32);
+  if (!kGlobal && m8 == 0) return false;
+  __m256i a = _mm256_add_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(m8))), k.one32);
+  if (kGlobal) a = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(a, k.w1), k.c255), 8);
+  const __m256i skip = _mm256_cmpeq_epi32(a, k.one32);
   if (_mm256_movemask_epi8(skip) == -1) return false;
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i c257 = _mm256_set1_epi16(257);
-  const __m256i copy = _mm256_cmpeq_epi32(a, _mm256_set1_epi32(256));
+  const __m256i copy = _mm256_cmpeq_epi32(a, k.c256);
   const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
   const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
-  // Each pixel's a (low 16 bits of its lane) in all four of its channels.
-  const __m256i spreadLo =
-      _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
-  const __m256i spreadHi = _mm256_add_epi8(spreadLo, _mm256_set1_epi8(8));
-  const __m256i aLo = _mm256_shuffle_epi8(a, spreadLo), aHi = _mm256_shuffle_epi8(a, spreadHi);
+  const __m256i aLo = _mm256_shuffle_epi8(a, k.spreadLo), aHi = _mm256_shuffle_epi8(a, k.spreadHi);
   const __m256i sLo = _mm256_unpacklo_epi8(sv, zero), sHi = _mm256_unpackhi_epi8(sv, zero);
   const __m256i dLo = _mm256_unpacklo_epi8(dv, zero), dHi = _mm256_unpackhi_epi8(dv, zero);
   const __m256i rLo = _mm256_srli_epi16(
-      _mm256_add_epi16(_mm256_mullo_epi16(sLo, aLo), _mm256_mullo_epi16(dLo, _mm256_sub_epi16(c257, aLo))), 8);
+      _mm256_add_epi16(_mm256_mullo_epi16(sLo, aLo), _mm256_mullo_epi16(dLo, _mm256_sub_epi16(k.c257, aLo))), 8);
   const __m256i rHi = _mm256_srli_epi16(
-      _mm256_add_epi16(_mm256_mullo_epi16(sHi, aHi), _mm256_mullo_epi16(dHi, _mm256_sub_epi16(c257, aHi))), 8);
-  r = _mm256_and_si256(_mm256_packus_epi16(rLo, rHi), _mm256_set1_epi32(0x00FFFFFF));
+      _mm256_add_epi16(_mm256_mullo_epi16(sHi, aHi), _mm256_mullo_epi16(dHi, _mm256_sub_epi16(k.c257, aHi))), 8);
+  r = _mm256_and_si256(_mm256_packus_epi16(rLo, rHi), k.rgb);
   r = _mm256_blendv_epi8(r, sv, copy);
   r = _mm256_blendv_epi8(r, dv, skip);
   return true;
@@ -225,13 +238,15 @@ __attribute__((target("avx2"))) inline bool Blend32x8(const BYTE* d, const BYTE*
 // A whole row of at least eight pixels (AVX2): a width not a multiple of
 // eight ends with its last eight pixels, blended from the row as it is before
 // the loop and stored after it.
+template <bool kGlobal>
 __attribute__((target("avx2"))) void Alpha32RowAvx2(BYTE* d, const BYTE* s, const BYTE* mask, int w, int weight) {
+  const Avx2Blend k = MakeAvx2Blend(weight);
   const int last = w - 8;
   __m256i lastR = _mm256_setzero_si256();
-  const bool tail = (w & 7) && Blend32x8(d + last * 4, s + last * 4, mask + last, weight, lastR);
+  const bool tail = (w & 7) && Blend32x8<kGlobal>(d + last * 4, s + last * 4, mask + last, k, lastR);
   for (int x = 0; x + 8 <= w; x += 8) {
     __m256i r;
-    if (Blend32x8(d + x * 4, s + x * 4, mask + x, weight, r))
+    if (Blend32x8<kGlobal>(d + x * 4, s + x * 4, mask + x, k, r))
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x * 4), r);
   }
   if (tail) _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + last * 4), lastR);
@@ -277,7 +292,7 @@ void Alpha32VectorRow(BYTE* d, const BYTE* s, const BYTE* mask, int w, const Bli
   int x = 0;
 #if defined(__x86_64__)
   if (g_hasAvx2 && w >= 8) {
-    Alpha32RowAvx2(d, s, mask, w, weight);
+    Alpha32RowAvx2<kGlobal>(d, s, mask, w, weight);
     return;
   }
 #endif

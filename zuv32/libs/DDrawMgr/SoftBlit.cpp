@@ -69,7 +69,7 @@ BYTE* SpanMaskRow(int nWidth) {
 }
 
 // Runs of 255 at least this long are copied; gaps of 0 longer than this end a piece.
-constexpr int kCopiedRun = 24;
+constexpr int kCopiedRun = 8;
 constexpr int kSkippedGap = 16;
 
 }  // namespace
@@ -210,10 +210,12 @@ bool CDirSurf::BltAlphaMasked(const RECT* pDstRect, CDirSurf* pSource, const REC
       // Rows from the source's left edge: x - s.left pixels in.
       BYTE* drow = dbits + static_cast<ptrdiff_t>(d.top + y) * dp + d.left * bpp;
       const BYTE* srow = sbits + static_cast<ptrdiff_t>(s.top + y) * sp + s.left * bpp;
-      int from = 0, to = 0;  // the piece gathered so far, from the left edge
+      int from = 0, to = 0;          // the piece gathered so far, from the left edge
+      const BYTE* single = nullptr;  // a piece of one run: its mask bytes where they are
       auto flush = [&] {
-        if (from < to) row(drow + from * bpp, srow + from * bpp, maskRow + from, to - from, job);
+        if (from < to) row(drow + from * bpp, srow + from * bpp, single ? single : maskRow + from, to - from, job);
         from = to = 0;
+        single = nullptr;
       };
       spans->ForRuns(s.top + y, s.left, s.right, [&](int kind, int x, int n, const BYTE* bytes) {
         x -= s.left;
@@ -223,10 +225,17 @@ bool CDirSurf::BltAlphaMasked(const RECT* pDstRect, CDirSurf* pSource, const REC
           return;
         }
         if (from < to && x - to > kSkippedGap) flush();
-        if (from == to)
+        if (from == to) {
           from = x;
-        else if (x > to)
-          std::memset(maskRow + to, 0, static_cast<size_t>(x - to));
+          to = x + n;
+          single = bytes ? bytes : job.pMask;
+          return;
+        }
+        if (single) {
+          std::memcpy(maskRow + from, single, static_cast<size_t>(to - from));
+          single = nullptr;
+        }
+        if (x > to) std::memset(maskRow + to, 0, static_cast<size_t>(x - to));
         if (bytes)
           std::memcpy(maskRow + x, bytes, static_cast<size_t>(n));
         else
