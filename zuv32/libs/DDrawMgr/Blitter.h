@@ -25,6 +25,11 @@ struct BlitJob {
   const WORD* pBlueTable = nullptr;
 };
 
+// One row of a masked blend: n pixels of pSrc over pDst by the mask bytes,
+// at the job's weight when the blend is global (the job gives the weight,
+// row buffers and tables only).
+using AlphaRowFn = void (*)(BYTE* pDst, const BYTE* pSrc, const BYTE* pMask, int n, const BlitJob& job);
+
 class CBlitter {
  public:
   virtual ~CBlitter() = default;
@@ -40,15 +45,16 @@ class CBlitter {
   // Whether a mask byte of 255 without a weight gives the source pixel as it is.
   virtual bool OpaqueIsCopy(int nBits) const { return nBits != 32; }
   virtual const char* Name() const { return "386"; }
+  // The row loop the blits above run for each row (nLayout 555 or 565 at 16 bits).
+  virtual AlphaRowFn AlphaRow(int nBits, int nLayout, bool bGlobal) const;
 };
 
 // The vector classes share one set of row loops (SSE2 here).
 class CBlitterMMX : public CBlitter {
  public:
-  void AlphaGlobal32(const BlitJob& job) override;
-  void Alpha32(const BlitJob& job) override;
   bool OpaqueIsCopy(int) const override { return true; }
   const char* Name() const override { return "MMX"; }
+  AlphaRowFn AlphaRow(int nBits, int nLayout, bool bGlobal) const override;
 };
 class CBlitterSSE : public CBlitterMMX {
  public:

@@ -55,6 +55,23 @@ const BYTE* OpaqueMaskRow(int nWidth) {
   return row.data();
 }
 
+// Where a row's mask bytes are gathered from its runs.
+BYTE* SpanMaskRow(int nWidth) {
+  static std::vector<BYTE> row;
+  if (row.size() < static_cast<size_t>(nWidth)) {
+    try {
+      row.resize(static_cast<size_t>(nWidth));
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  }
+  return row.data();
+}
+
+// Runs of 255 at least this long are copied; gaps of 0 longer than this end a piece.
+constexpr int kCopiedRun = 8;
+constexpr int kSkippedGap = 16;
+
 }  // namespace
 
 bool CDirSurf::LockPair(CDirSurf* pSource, BYTE*& pDst, LONG& nDstPitch, const BYTE*& pSrc, LONG& nSrcPitch) {
@@ -183,24 +200,54 @@ bool CDirSurf::BltAlphaMasked(const RECT* pDstRect, CDirSurf* pSource, const REC
     }
   };
   if (const CAlphaSpans* spans = pSource->GetAlphaSpans()) {
-    // Each pixel's blend depends on its own values alone: the runs of 0 are
-    // left alone, the runs of 255 copied where that is what the blend gives,
-    // and the rest blended a run at a time.
+    // Each pixel's blend depends on its own values alone, and a mask byte of
+    // 0 leaves the pixel as it is: the runs of a row are blended as one piece
+    // from its mask bytes, but for long runs of 255 copied where that is what
+    // the blend gives, and long runs of 0 left out.
+    BYTE* maskRow = SpanMaskRow(w);
+    if (!maskRow) {
+      pSource->UnlockSource();
+      UnlockTarget(nullptr);
+      return false;
+    }
+    const AlphaRowFn row = blitter->AlphaRow(m_nBits, layout, global);
     for (int y = 0; y < d.bottom - d.top; ++y) {
+      // Rows from the source's left edge: x - s.left pixels in.
+      BYTE* drow = dbits + static_cast<ptrdiff_t>(d.top + y) * dp + d.left * bpp;
+      const BYTE* srow = sbits + static_cast<ptrdiff_t>(s.top + y) * sp + s.left * bpp;
+      int from = 0, to = 0;          // the piece gathered so far, from the left edge
+      const BYTE* single = nullptr;  // a piece of one run: its mask bytes where they are
+      auto flush = [&] {
+        if (from < to) row(drow + from * bpp, srow + from * bpp, single ? single : maskRow + from, to - from, job);
+        from = to = 0;
+        single = nullptr;
+      };
       spans->ForRuns(s.top + y, s.left, s.right, [&](int kind, int x, int n, const BYTE* bytes) {
-        const int dx = d.left + (x - s.left);
-        if (kind == CAlphaSpans::kSolid && copies) {
-          copyRow(dx, d.top + y, x, s.top + y, n);
+        x -= s.left;
+        if (kind == CAlphaSpans::kSolid && copies && n >= kCopiedRun) {
+          flush();
+          std::memcpy(drow + x * bpp, srow + x * bpp, static_cast<size_t>(n) * bpp);
           return;
         }
-        BlitJob run = job;
-        run.rcDst = {dx, d.top + y, dx + n, d.top + y + 1};
-        run.nSrcRow = s.top + y;
-        run.nSrcByteOffset = x * bpp;
-        run.pMask = kind == CAlphaSpans::kSolid ? job.pMask : bytes;
-        run.nMaskSkip = 0;
-        blend(run);
+        if (from < to && x - to > kSkippedGap) flush();
+        if (from == to) {
+          from = x;
+          to = x + n;
+          single = bytes ? bytes : job.pMask;
+          return;
+        }
+        if (single) {
+          std::memcpy(maskRow + from, single, static_cast<size_t>(to - from));
+          single = nullptr;
+        }
+        if (x > to) std::memset(maskRow + to, 0, static_cast<size_t>(x - to));
+        if (bytes)
+          std::memcpy(maskRow + x, bytes, static_cast<size_t>(n));
+        else
+          std::memset(maskRow + x, 255, static_cast<size_t>(n));
+        to = x + n;
       });
+      flush();
     }
   } else {
     blend(job);
