@@ -43,6 +43,7 @@ class TileMask {
   int Width() const { return width_; }
   int Height() const { return height_; }
   int Rows() const { return rows_; }
+  // Appends the set tiles as rectangles, in the order of their tops.
   void ToRects(std::vector<RECT>& out) const;
 
  private:

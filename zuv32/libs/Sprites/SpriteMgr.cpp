@@ -352,19 +352,22 @@ void CSpriteMgr::DrawChanged(CSpritePage* pTarget, const qwin::TileMask& keep) {
       pTarget->SetDrawClip(nullptr);
       continue;
     }
+    // Whether the picture has kept tiles, and redrawn ones: both is enough to know.
     const TileSpan t = SpanOf(d.state.rc, keep);
-    int kept = 0, all = 0;
-    for (int row = t.row0; row <= t.row1; ++row)
-      for (int col = t.col0; col <= t.col1; ++col, ++all) kept += keep.Get(col, row) ? 1 : 0;
-    if (kept == 0) {
+    bool anyKept = false, anyRedrawn = false;
+    for (int row = t.row0; row <= t.row1 && !(anyKept && anyRedrawn); ++row)
+      for (int col = t.col0; col <= t.col1; ++col) (keep.Get(col, row) ? anyKept : anyRedrawn) = true;
+    if (!anyKept) {
       pTarget->SetDrawClip(&d.state.rc);
       p->Draw(pTarget);
       pTarget->SetDrawClip(nullptr);
       continue;
     }
     bool ok = true;
-    if (kept < all) {
+    if (anyRedrawn) {
+      // The rectangles come top to bottom: none after one below the picture meets it.
       for (const RECT& r : rects) {
+        if (r.top > d.state.rc.bottom) break;
         const RECT part = {std::max(r.left, d.state.rc.left), std::max(r.top, d.state.rc.top),
                            std::min(r.right - 1, d.state.rc.right), std::min(r.bottom - 1, d.state.rc.bottom)};
         if (part.left > part.right || part.top > part.bottom) continue;
