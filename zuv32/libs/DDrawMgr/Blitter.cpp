@@ -214,6 +214,11 @@ __attribute__((target("avx2"), always_inline)) inline bool Blend32x8(const BYTE*
   uint64_t m8;
   std::memcpy(&m8, mask, 8);
   if (!kGlobal && m8 == 0) return false;
+  if (!kGlobal && m8 == ~0ULL) {
+    // a of 256 throughout: the source as it is.
+    r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+    return true;
+  }
   __m256i a = _mm256_add_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(m8))), k.one32);
   if (kGlobal) a = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(a, k.w1), k.c255), 8);
   const __m256i skip = _mm256_cmpeq_epi32(a, k.one32);
