@@ -330,6 +330,15 @@ void PrintFrameCosts(const Stat& title, const Level& career4, const Level& caree
     if (i > 0 && kJobCounts[i] > 0) std::printf("  %5.1f us a job", (st.median - base) / kJobCounts[i]);
     std::printf("  (spread %.1f .. %.1f)\n", st.low, st.high);
   }
+  // The first jobs also pay for what any job brings once (its pictures'
+  // first decodes, its sounds' first plays): the slope from the fewest jobs
+  // to the most is what one more job costs.
+  const size_t first = 1, last = std::size(kJobCounts) - 1;
+  if (jobs.rows[first].ok && jobs.rows[last].ok && kJobCounts[last] > kJobCounts[first]) {
+    const double more =
+        (Of(jobs.rows[last].cpuUs).median - Of(jobs.rows[first].cpuUs).median) / (kJobCounts[last] - kJobCounts[first]);
+    std::printf("each job beyond %d, up to %d: %5.1f us a frame\n", kJobCounts[first], kJobCounts[last], more);
+  }
 }
 
 bool HasExe(const char* path) { return access(path, X_OK) == 0; }
