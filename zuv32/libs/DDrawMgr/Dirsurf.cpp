@@ -182,10 +182,7 @@ bool CDirSurf::MakeDueShadow() {
   }
   // The shadow starts as the memory that stood in for it.
   if (FAILED(m_pShadow->BltFast(0, 0, standIn, nullptr, DDBLTFAST_WAIT))) {
-    m_pShadow->Release();
-    m_pShadow1->Release();
-    m_pShadow = nullptr;
-    m_pShadow1 = nullptr;
+    FreeShadowInterfaces();
     m_bShadowDue = true;
     return false;
   }
@@ -233,10 +230,7 @@ bool CDirSurf::SingleMemory(const CDirSurf* p) {
 
 void CDirSurf::DropShadow() {
   if (!m_pShadowMgr || !m_pShadow || m_bDirect || m_bLockedShadow) return;
-  m_pShadow->Release();
-  if (m_pShadow1) m_pShadow1->Release();
-  m_pShadow = nullptr;
-  m_pShadow1 = nullptr;
+  FreeShadowInterfaces();
   m_bShadowDue = true;
   m_bShadowInFront = m_bShadowTold = false;
 }
@@ -324,17 +318,21 @@ bool CDirSurf::Attach(IDirectDrawSurface3* pSurface) {
   return FinishSurface(CDirectDrawMgr::GetCurrent());
 }
 
+void CDirSurf::FreeShadowInterfaces() {
+  if (m_pShadow) m_pShadow->Release();
+  if (m_pShadow1) m_pShadow1->Release();
+  m_pShadow = nullptr;
+  m_pShadow1 = nullptr;
+}
+
 void CDirSurf::ReleaseInterfaces() {
   if (!(m_nAttached & 1)) {
     if (m_pSurface) m_pSurface->Release();
     if (m_pSurface1) m_pSurface1->Release();
   }
-  if (m_pShadow) m_pShadow->Release();
-  if (m_pShadow1) m_pShadow1->Release();
+  FreeShadowInterfaces();
   m_pSurface = nullptr;
   m_pSurface1 = nullptr;
-  m_pShadow = nullptr;
-  m_pShadow1 = nullptr;
   m_nAttached &= ~1u;
   m_bLockedShadow = m_bLockedSurface = false;
   m_bShadowDue = m_bShadowTold = m_bShadowInFront = false;

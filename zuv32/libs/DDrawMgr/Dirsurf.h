@@ -237,6 +237,8 @@ class CDirSurf {
   static bool SingleMemory(const CDirSurf* p);
   // Frees a made shadow that holds the surface's pixels; it is due again.
   void DropShadow();
+  // Lets the shadow's two interfaces go.
+  void FreeShadowInterfaces();
   // Where software operations write: the shadow unless in direct mode.
   bool UsesShadow() const { return m_pShadow && !m_bDirect; }
   BYTE* LockTarget(LONG* pPitch);
