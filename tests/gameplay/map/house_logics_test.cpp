@@ -24,7 +24,7 @@ struct LevelTimeClock : CPlayClock {
 struct HouseLogicsTest : FxFixture {
   HouseLogicsTest() {
     EXPECT_TRUE(AddHouseLogics(&logics));
-    SetPlayClock(&mapHost);
+    SetPlayClock(&levelClock);
     plot.m_nX = 300;
     plot.m_nY = 200;
   }
@@ -38,7 +38,7 @@ struct HouseLogicsTest : FxFixture {
     SetSpritePlot(p, &plot);
     return p;
   }
-  LevelTimeClock mapHost;
+  LevelTimeClock levelClock;
   CMapPlot plot;
 };
 
@@ -334,7 +334,7 @@ struct PriceLabelTest : ::testing::Test, TestSpriteEngine<CTestLinks> {
       links.AddSet(set, 0, 12, 10, 16);
     SetGameEngine(&links);
     SetLogicHost(&host);
-    SetPlayClock(&mapHost);
+    SetPlayClock(&levelClock);
     CSpriteNum::SetMainEngine(&links);
     plot.m_nX = 300;
     plot.m_nY = 200;
@@ -360,7 +360,7 @@ struct PriceLabelTest : ::testing::Test, TestSpriteEngine<CTestLinks> {
     return v;
   }
   FxHost host;
-  LevelTimeClock mapHost;
+  LevelTimeClock levelClock;
   CMapPlot plot;
 };
 
