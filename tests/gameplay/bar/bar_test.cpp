@@ -298,7 +298,7 @@ TEST_F(BarTest, LocksAndAvailabilityByLevel) {
   }
   for (int id = 3111; id <= 3118; ++id) EXPECT_EQ(StandInGui().Find(id), nullptr) << id;
   EXPECT_TRUE(IsDisabled(3107));
-  // Career 5: the cottage plain, the bungalow locked and disabled.
+  // Career 5: the Colonial plain, the Tudor locked and disabled.
   Play(5);
   GetPlayerResources().Reset();
   GetPlayerResources().AddMoney(100000);
@@ -520,7 +520,7 @@ TEST_F(BarTest, BlueprintOverviewTellsWhatCanBeDraftedNow) {
     Move(300, 300);
     return Status();
   };
-  EXPECT_EQ(overview(), Local("QXS_BLUEPRINTS_2")) << "the Rambler's is owned, the Cottage's affordable";
+  EXPECT_EQ(overview(), Local("QXS_BLUEPRINTS_2")) << "the Rambler's is owned, the Colonial's affordable";
   r.SpendMoney(r.GetMoney());
   EXPECT_EQ(overview(), Local("QXS_BLUEPRINTS_3"));
   for (int t = 2; t <= 4; ++t) r.GiveBlueprint(t);

@@ -125,7 +125,13 @@ TEST_F(ContentTest, NoTalkFileHoldsMoreTalksThanABook) {
 
 TEST_F(ContentTest, TextsOfHouseTypesAndCities) {
   InitHouseTypeTexts();
-  EXPECT_STREQ(GetHouseTypeName(1), "Rambler");
+  // The six houses by type, smallest first, as every text names them.
+  static const char* const kHouses[][2] = {{"Rambler", "Ramblers"}, {"Colonial", "Colonials"},   {"Tudor", "Tudors"},
+                                           {"Estate", "Estates"},   {"Victorian", "Victorians"}, {"Palace", "Palaces"}};
+  for (int t = 1; t <= 6; ++t) {
+    EXPECT_STREQ(GetHouseTypeName(t), kHouses[t - 1][0]) << t;
+    EXPECT_STREQ(GetHouseTypePluralName(t), kHouses[t - 1][1]) << t;
+  }
   EXPECT_STREQ(GetHouseTypePluralName(18), "Cost-Marts");
   EXPECT_EQ(GetUpgradeName(24), "Go-Kart Track");
   EXPECT_EQ(GetUpgradeName(0), "Upgrade");
@@ -283,10 +289,10 @@ TEST_F(ContentTest, TextsNameHousesButtonsAndTabsAsTheBarShowsThem) {
     std::istringstream words(Lower(s));
     for (std::string w; words >> w;) tabs.insert(w);
   }
-  ASSERT_TRUE(houses.count("Cottage") && buttons.count("Build House") && tabs.count("materials"));
+  ASSERT_TRUE(houses.count("Colonial") && buttons.count("Build House") && tabs.count("materials"));
   // House styles the game has no type of.
-  static const char* const kNotOurs[] = {"Colonial", "Ranch",     "Duplex", "Townhouse", "Cabin",  "Chalet",
-                                         "Villa",    "Farmhouse", "Condo",  "Apartment", "Palace", "Manor"};
+  static const char* const kNotOurs[] = {"Cottage", "Bungalow", "Mansion",   "Ranch", "Duplex",    "Townhouse", "Cabin",
+                                         "Chalet",  "Villa",    "Farmhouse", "Condo", "Apartment", "Manor"};
   const std::regex button("((?:[A-Z][A-Za-z-]* )+)button");
   const std::regex tab("\\bthe ([a-z]+) (?:tab|page)\\b");
   int nTexts = 0;
