@@ -468,6 +468,40 @@ TEST_F(BarTest, StatusLinesAndDisabledPresses) {
   WorkerLinesAsked().clear();
   ClickControl(3027);
   EXPECT_EQ(WorkerLinesAsked(), std::vector<std::string>{"Worker_CantPerformActionBecauseHouseIsDamaged"});
+  // A disabled REPAIR: the worker names what is short, as the repair view's status line does.
+  const JobCosts c = p->GetRepairCosts(p->m_House.m_nDamageSeverity);
+  ASSERT_GT(c.workers, 0);
+  ASSERT_GT(c.materials, 0);
+  const struct {
+    int workers, materials;
+    const char* said;
+  } repairs[] = {
+      {c.workers - 1, c.materials, "Worker_CantRepairWorkers"},
+      {c.workers, c.materials - 1, "Worker_CantRepairMaterials"},
+      {c.workers - 1, c.materials - 1, "Worker_CantRepairWorkersAndMaterials"},
+  };
+  for (const auto& f : repairs) {
+    r.Reset();
+    r.AddWorkers(f.workers);
+    r.AddMaterials(f.materials);
+    GetBar().GetMenuHost().RequestRebuild();
+    Run(50);
+    ASSERT_TRUE(IsDisabled(3028)) << f.said;
+    WorkerLinesAsked().clear();
+    ClickControl(3028);
+    EXPECT_EQ(WorkerLinesAsked(), std::vector<std::string>{f.said});
+  }
+  // Enough of both but a job under way: the general line.
+  r.AddWorkers(c.workers);
+  r.AddMaterials(c.materials);
+  p->m_Job.Set(p->m_nIndex, JOB_INSPECT, 0, 5000, 0);
+  GetBar().GetMenuHost().RequestRebuild();
+  Run(50);
+  ASSERT_TRUE(IsDisabled(3028));
+  WorkerLinesAsked().clear();
+  ClickControl(3028);
+  EXPECT_EQ(WorkerLinesAsked(), std::vector<std::string>{"Worker_CantRepairHouse"});
+  p->m_Job.Clear();
   // Paused: a disabled press says nothing.
   WorkerLinesAsked().clear();
   hooks.nSubState = 5;

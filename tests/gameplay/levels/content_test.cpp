@@ -100,7 +100,8 @@ TEST_F(ContentTest, EveryLevelLoadsItsTalkBooks) {
            {"EarningsAdd", "NewGoal1", "NewGoal2", "NewGoal3", "NewGoal4", "Worker_GeneralButtonHelp",
             "Worker_GeneralButtonHelp2", nMode ? "PassEndless" : "Pass", "Worker_CantConstructWithoutBlueprint",
             "Worker_CantConstructWorkers", "Worker_CantConstructMaterials", "Worker_CantConstructWorkersAndMaterials",
-            "Worker_CantConstructWithoutPremierLot"})
+            "Worker_CantConstructWithoutPremierLot", "Worker_CantRepairWorkers", "Worker_CantRepairMaterials",
+            "Worker_CantRepairWorkersAndMaterials"})
         names.push_back(s);
       for (const std::string& s : names)
         EXPECT_NE(lib.FindTalk(s.c_str()), nullptr) << s << " missing in " << (nMode ? "town " : "level ") << n;
