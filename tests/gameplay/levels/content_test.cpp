@@ -5,6 +5,7 @@
 #endif
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +78,7 @@ TEST_F(ContentTest, LevelFilesAgreeWithTheBuiltInLevels) {
 TEST_F(ContentTest, EveryLevelLoadsItsTalkBooks) {
   CLevelMgr lm;
   lm.SetFileSource(&s_rez);
+  int nPrevCity = -1;
   for (int nMode = 0; nMode <= 1; ++nMode) {
     for (int n = 1; n <= (nMode ? kCasualTowns : kCareerLevels); ++n) {
       lm.Load(n, nMode);
@@ -92,6 +94,16 @@ TEST_F(ContentTest, EveryLevelLoadsItsTalkBooks) {
       }
       if (nMode == 0 && lm.IsLastLevelOfCity()) {
         EXPECT_NE(lib.FindTalk("Gift"), nullptr) << n;
+      }
+      // Only a city's first level welcomes the player to it; the others welcome back.
+      if (nMode == 0) {
+        const TalkLine* intro = lib.FindTalk("Intro") ? lib.FindTalk("Intro")->GetLine(0) : nullptr;
+        ASSERT_NE(intro, nullptr) << n;
+        const bool bFirstOfCity = n == 1 || lm.GetInfo().city != nPrevCity;
+        std::string sOpening = intro->text.substr(0, 11);
+        for (char& ch : sOpening) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(sOpening == "WELCOME TO ", bFirstOfCity) << intro->text << " in level " << n;
+        nPrevCity = lm.GetInfo().city;
       }
       EXPECT_STRNE(lm.GetTitle(), "");
       // Every talk the code and the tutorial can ask for in this level.
