@@ -289,6 +289,9 @@ TEST_F(MapTest, SaveAndLoad) {
   map.GetPlot(1)->m_nResaleCountdown = 1234;
   map.SelectPlot(map.GetPlot(1));
   map.GetPlot(4)->m_Job.Set(4, JOB_REPAIR, 2, 10000, 1);
+  // The prime plot's house: worth 120 percent, also once loaded.
+  const int nPrimeValue = map.GetPlot(4)->m_House.GetValue();
+  ASSERT_EQ(nPrimeValue, ScalePercent(GetHouseTypeValue(false, map.GetPlot(4)->m_House.m_nType), 120, 100));
   std::vector<BYTE> buf(20000);
   BYTE* pEnd = map.Save(buf.data(), buf.data() + buf.size());
   ASSERT_NE(pEnd, nullptr);
@@ -307,6 +310,7 @@ TEST_F(MapTest, SaveAndLoad) {
   EXPECT_EQ(map.GetSelectedIndex(), 1);
   EXPECT_EQ(map.GetPlot(1)->m_nResaleCountdown, 1234);
   EXPECT_EQ(map.GetPlot(4)->m_Job.m_nKind, JOB_REPAIR);
+  EXPECT_EQ(map.GetPlot(4)->m_House.GetValue(), nPrimeValue);
   EXPECT_STREQ(map.m_View.m_sPicture, "Level01");
   EXPECT_EQ(host.sprites.size(), 2u);
   EXPECT_EQ(host.plotSprites.size(), 5u * HSPR_COUNT);  // the plots' sprites made anew
