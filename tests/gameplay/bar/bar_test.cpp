@@ -619,6 +619,23 @@ TEST_F(BarTest, ConstructLeadsToTheJobPage) {
   // Once built, the house page.
   for (int t = 0; t < 120000 && PageType() != BARPAGE_HOUSE; t += 200) Run(200);
   EXPECT_EQ(PageType(), BARPAGE_HOUSE);
+  // A building for premier lots only, on a plain lot: the worker names the lot.
+  Play(25);
+  CMapPlot* plain = MakeOwned(0);
+  ASSERT_NE(plain, nullptr);
+  plain->m_nPrime = 0;
+  r.Reset();
+  r.AddMoney(10000000);
+  r.AddWorkers(50);
+  r.AddMaterials(50000);
+  r.GiveBlueprint(HOUSE_MUSEUM);
+  GetBar().OpenMenu(BARPAGE_CONSTRUCT_BUILDING, false);
+  Run(50);
+  const int nMuseum = static_cast<int>(BARCMD_CONSTRUCT_BUILDING_BASE) + HOUSE_MUSEUM;
+  ASSERT_TRUE(IsDisabled(nMuseum));
+  WorkerLinesAsked().clear();
+  ClickControl(nMuseum);
+  EXPECT_EQ(WorkerLinesAsked(), std::vector<std::string>{"Worker_CantConstructWithoutPremierLot"});
   // A tutorial level: no BACK and the first house at 446.
   Play(2);
   ASSERT_NE(MakeOwned(0), nullptr);
