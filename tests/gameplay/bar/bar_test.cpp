@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "gameplay/core/SaveBlock.h"
+#include "gameplay/tutorial/Tutorial.h"
+#include "shell/gameutil/GameUtilSprites.h"
 #include "tests/gameplay/bar/BarStandIn.h"
+#include "tests/gameplay/tutorial/TutorialRecorder.h"
 #include "tests/support/PlayedSounds.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
@@ -244,6 +247,43 @@ TEST_F(BarTest, DeadlineMeterSprites) {
     EXPECT_EQ(Sprite(kDeadlineMeterId), nullptr) << level << "/" << mode;
     EXPECT_TRUE(GetBar().IsDeadlineMeterShown());
   }
+}
+
+// Level 4's hints point up at the deadline meter from just below it: first
+// at x 82, then under the perfect-time star.
+TEST_F(BarTest, DeadlineMeterHintsPointAtTheMeterFromBelow) {
+  Play(4);
+  RECT meter, star;
+  ASSERT_TRUE(GetSpriteRect(Sprite(kDeadlineMeterId), meter));
+  ASSERT_TRUE(GetSpriteRect(Sprite(kDeadlineStarId), star));
+  CTutorialRecorder w;
+  GetTutorial().Init();
+  GetTutorial().SetLevel(4);
+  GetTutorial().Counter(TUTC_INTRO2) = 1;
+  w.blueprints = {1, 2};  // no blueprint hint in between
+  const int tipY = meter.bottom + 2;
+  ASSERT_LE(tipY, 38) << "no lower than the hint's point below the meter";
+  const int starX = (star.left + star.right) / 2;
+  const struct {
+    int levelMs;
+    std::vector<std::string> expect;
+  } rows[] = {
+      {2000, {}},
+      {2001, {"Say DeadlineMeter 0 0", "ArrowAt 82 " + std::to_string(tipY) + " 8 0 0"}},
+      {60000, {}},
+      {60001,
+       {"Say DeadlineMeterPerfect 0 0", "ArrowAt " + std::to_string(starX) + " " + std::to_string(tipY) + " 8 0 0"}},
+  };
+  for (const auto& r : rows) {
+    w.Quiet();
+    w.levelMs = r.levelMs;
+    w.Take();
+    GetTutorial().Tick();
+    EXPECT_EQ(w.Take(), r.expect) << r.levelMs;
+  }
+  EXPECT_GT(starX, star.left);
+  EXPECT_LT(starX, star.right);
+  GetTutorial().Clear();
 }
 
 TEST_F(BarTest, SavedBlockSizesAndLoadThenSaveGivesTheSameBytes) {
