@@ -817,8 +817,11 @@ bool CPlayState::Redraw(bool) {
     if (CImageMgr* images = GetGameImageMgr())
       if (CImageSet* set = images->FindSet("GAME_EARNINGS_LABEL"))
         if (CImageFrame* f = set->GetFrame(set->GetFirst())) {
+          // Centred under the counter (its point 264, 23; digits 26 high).
+          constexpr int kCounterX = 264, kRibbonTop = 37;
           const RECT rc = {0, 0, f->GetWidth(), f->GetHeight()};
-          const RECT dst = {260, 9, 260 + f->GetWidth(), 9 + f->GetHeight()};
+          const int left = kCounterX - f->GetWidth() / 2;
+          const RECT dst = {left, kRibbonTop, left + f->GetWidth(), kRibbonTop + f->GetHeight()};
           BlitFrameToScreenBuffers(f, dst, rc);
         }
   }

@@ -98,29 +98,29 @@ TEST_F(GoalsTest, AddKeepsTheListWithoutGaps) {
 }
 
 TEST_F(GoalsTest, HouseTextsCountWhatIsMissing) {
-  ASSERT_TRUE(Build(6, {{4, 1}}, {}));
-  auto g = Make(GOAL_HOUSE, 4, 3);
+  ASSERT_TRUE(Build(6, {{3, 1}}, {}));
+  auto g = Make(GOAL_HOUSE, 3, 3);
   EXPECT_EQ(Long(*g), "Own 3 Tudors (2 more needed)");
   EXPECT_EQ(Short(*g), "3 Tudors");
-  Find(4, 1)->m_House.ChangeOwner(0);
+  Find(3, 1)->m_House.ChangeOwner(0);
   EXPECT_EQ(Long(*g), "Own 3 Tudors");  // nothing achieved yet
-  EXPECT_EQ(Long(*Make(GOAL_HOUSE, 4, 1)), "Own 1 Tudor");
-  EXPECT_EQ(Long(*Make(GOAL_BLUEPRINT, 4, 0)), "Buy the Tudor blueprint");
-  EXPECT_EQ(Long(*Make(GOAL_TUTORIAL, 1, 2)), "Construct a Cottage");
+  EXPECT_EQ(Long(*Make(GOAL_HOUSE, 3, 1)), "Own 1 Tudor");
+  EXPECT_EQ(Long(*Make(GOAL_BLUEPRINT, 3, 0)), "Buy the Tudor blueprint");
+  EXPECT_EQ(Long(*Make(GOAL_TUTORIAL, 1, 2)), "Construct a Colonial");
   EXPECT_EQ(Long(*Make(GOAL_TUTORIAL, 1, 0)), "Construct a house");
   EXPECT_EQ(Long(*Make(GOAL_TUTORIAL, 7, 0)), "<none>");
   EXPECT_EQ(Long(*Make(GOAL_NONE, 0, 0)), "None");
 }
 
 TEST_F(GoalsTest, UpgradeGoal) {
-  ASSERT_TRUE(Build(4, {{4, 3}, {3, 1}}, {}));
-  auto g = Make(103, 3, 4);
+  ASSERT_TRUE(Build(4, {{3, 3}, {4, 1}}, {}));
+  auto g = Make(103, 3, 3);
   EXPECT_EQ(Long(*g), "Own 3 Tudors upgraded with three stars");
   EXPECT_EQ(Short(*g), "3 three-star Tudors");
   for (int i = 0; i < map.GetPlotCount(); ++i)
     for (int k = 0; k < 3; ++k) map.GetPlot(i)->m_House.MarkNextUpgradeDone();
   EXPECT_TRUE(g->Evaluate());
-  map.GetPlot(0)->m_House.Set(0, 4, 1);
+  map.GetPlot(0)->m_House.Set(0, 3, 1);
   EXPECT_FALSE(g->Evaluate());
 }
 

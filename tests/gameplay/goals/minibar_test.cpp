@@ -16,11 +16,11 @@ class MiniBarTest : public TownTest {
     ASSERT_TRUE(AddGoalMiniBarLogics(stage.logics));
     clock.now = 0;
   }
-  // Frames of 50 ms up to game time t.
-  void RunTo(DWORD t) {
+  // Frames of 50 ms up to game time t; the level time trails it by nLag.
+  void RunTo(DWORD t, int nLag = 0) {
     while (clock.now < t) {
       clock.now += 50;
-      hooks.nLevelTime = static_cast<int>(clock.now);
+      hooks.nLevelTime = static_cast<int>(clock.now) - nLag;
       SetFrameDelta(50);
       CSpriteMgr::SetTimeStep(50);
       mgr.Update(false);
@@ -59,6 +59,18 @@ TEST_F(MiniBarTest, ShowsAfterTwoSecondsAndHidesForTheMayor) {
   mgr.DeleteSprite(bar);
   RunTo(3900);
   EXPECT_EQ(mgr.FindSprite(CGoalMgr::kMiniLabelSpriteId), nullptr);
+}
+
+// The level's own time counts, not the time since the bar was made: a level
+// that began late shows the bar 2,000 ms into it.
+TEST_F(MiniBarTest, WaitsForTwoSecondsOfLevelTime) {
+  CSprite* bar = mgr.CreateSpriteByLogicName(CGoalMgr::kMiniBarSpriteId, 0, 0, 1950, "GoalMiniLogic", 0);
+  ASSERT_NE(bar, nullptr);
+  RunTo(6950, 5000);  // level time 1,950
+  EXPECT_TRUE(bar->IsHidden());
+  RunTo(7000, 5000);  // 2,000
+  RunTo(7800, 5000);
+  EXPECT_FALSE(bar->IsHidden());
 }
 
 TEST_F(MiniBarTest, ModelSpritesAreTheEnginesUnlessQuiet) {

@@ -110,7 +110,12 @@ TEST_F(JobsTest, UpgradeNeedsThePermitForTheFourthStarLate) {
   for (int i = 0; i < 3; ++i) p->m_House.MarkNextUpgradeDone();
   EXPECT_FALSE(p->CanUpgrade());
   ASSERT_TRUE(p->CanBuyPermit());
-  ASSERT_TRUE(p->BuyPermit());
+  {
+    CPlayedSounds played({"GAME_HOUSE_BUYPERMIT"});
+    ASSERT_TRUE(played.IsReady());
+    ASSERT_TRUE(p->BuyPermit());
+    EXPECT_EQ(played.Starts("GAME_HOUSE_BUYPERMIT"), 1);
+  }
   EXPECT_EQ(Res().GetMoney(), 98000);
   EXPECT_EQ(GetLevelStats().Get(PLAYSTAT_PERMITS), 1);
   EXPECT_FALSE(p->CanBuyPermit());

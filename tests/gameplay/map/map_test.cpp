@@ -256,26 +256,26 @@ TEST_F(MapTest, Queries) {
   EXPECT_EQ(map.CountPlayerPrimePlots(), 1);
   EXPECT_TRUE(map.PlayerOwnsType(7));
   EXPECT_FALSE(map.PlayerOwnsType(19));
-  CMapPlot* tudor = Find(4, 1);
-  tudor->m_House.MarkNextUpgradeDone();
-  tudor->m_House.MarkNextUpgradeDone();
+  CMapPlot* estate = Find(4, 1);
+  estate->m_House.MarkNextUpgradeDone();
+  estate->m_House.MarkNextUpgradeDone();
   EXPECT_EQ(map.CountPlayerTypeUpgraded(4, 2), 1);
   EXPECT_EQ(map.CountPlayerUpgradeLevel(2), 1);
   EXPECT_EQ(map.GetTotalRent(), 2 * 750 + 9600);
-  tudor->SetState(PLOT_FORSALE);
+  estate->SetState(PLOT_FORSALE);
   EXPECT_EQ(map.GetTotalRent(), 2 * 750);
-  EXPECT_EQ(map.FindOldestPlayerListing(), tudor);
+  EXPECT_EQ(map.FindOldestPlayerListing(), estate);
   Find(1, 1)->m_Job.Set(Find(1, 1)->m_nIndex, JOB_UPGRADE, 0, 5000, 2);
   EXPECT_EQ(map.GetBusyWorkers(1), 2);
   EXPECT_EQ(map.GetProjectedRent(), 900 + 750 + 9600);
   EXPECT_EQ(map.CountJobs(JOB_UPGRADE), 1);
   // A house being built or demolished does not work for the player yet.
   EXPECT_TRUE(map.PlayerHasWorkingType(4));
-  tudor->m_Job.Set(tudor->m_nIndex, JOB_DEMOLISH, 0, 5000, 1);
+  estate->m_Job.Set(estate->m_nIndex, JOB_DEMOLISH, 0, 5000, 1);
   EXPECT_FALSE(map.PlayerHasWorkingType(4));
-  tudor->m_Job.Set(tudor->m_nIndex, JOB_CONSTRUCT, 4, 5000, 1);
+  estate->m_Job.Set(estate->m_nIndex, JOB_CONSTRUCT, 4, 5000, 1);
   EXPECT_FALSE(map.PlayerHasWorkingType(4));
-  tudor->m_Job.Clear();
+  estate->m_Job.Clear();
   Res().AddMoney(1000);
   EXPECT_EQ(map.GetNetWorth(), 1000 + 2 * 50000);
   EXPECT_EQ(map.PickRandomPlotOfType(-1, 0, 1)->m_House.m_nOwner, 0);
@@ -289,6 +289,9 @@ TEST_F(MapTest, SaveAndLoad) {
   map.GetPlot(1)->m_nResaleCountdown = 1234;
   map.SelectPlot(map.GetPlot(1));
   map.GetPlot(4)->m_Job.Set(4, JOB_REPAIR, 2, 10000, 1);
+  // The prime plot's house: worth 120 percent, also once loaded.
+  const int nPrimeValue = map.GetPlot(4)->m_House.GetValue();
+  ASSERT_EQ(nPrimeValue, ScalePercent(GetHouseTypeValue(false, map.GetPlot(4)->m_House.m_nType), 120, 100));
   std::vector<BYTE> buf(20000);
   BYTE* pEnd = map.Save(buf.data(), buf.data() + buf.size());
   ASSERT_NE(pEnd, nullptr);
@@ -306,6 +309,7 @@ TEST_F(MapTest, SaveAndLoad) {
   EXPECT_EQ(map.GetSelectedIndex(), 1);
   EXPECT_EQ(map.GetPlot(1)->m_nResaleCountdown, 1234);
   EXPECT_EQ(map.GetPlot(4)->m_Job.m_nKind, JOB_REPAIR);
+  EXPECT_EQ(map.GetPlot(4)->m_House.GetValue(), nPrimeValue);
   EXPECT_STREQ(map.m_View.m_sPicture, "Level01");
   EXPECT_EQ(stage.Sprites().size(), 2u);
   EXPECT_EQ(stage.PlotSprites().size(), 5u * HSPR_COUNT);  // the plots' sprites made anew
