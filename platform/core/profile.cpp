@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <pwd.h>
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -23,6 +24,46 @@
 
 namespace qwin {
 
+namespace {
+std::function<void(const std::string&)> g_notice;
+
+void Notice(const std::string& line) {
+  if (g_notice) g_notice(line);
+}
+
+// A folder that is the user's alone: a real folder (no link), owned by the
+// user, that no one else may enter.
+bool IsPrivateFolder(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+}
+
+// Without any home: the user's home from the user database when it is a
+// folder of the user's own, else a private folder in the temporary folder
+// (made 0700); "" when that folder exists and is not private.
+std::string FolderWithoutHome() {
+  if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') {
+    struct stat st;
+    if (stat(pw->pw_dir, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid())
+      return std::string(pw->pw_dir) + "/.local/share";
+  }
+  std::string tmp = "/tmp";
+  if (const char* t = std::getenv("TMPDIR"); t && t[0] == '/') tmp = t;
+  while (tmp.size() > 1 && tmp.back() == '/') tmp.pop_back();
+  const std::string own = tmp + "/tessarine-" + std::to_string(static_cast<unsigned long>(geteuid()));
+  if (mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) {
+    Notice("ERROR - No home folder, and the private data folder " + own + " cannot be made\n");
+    return std::string();
+  }
+  if (!IsPrivateFolder(own)) {
+    Notice("ERROR - No home folder, and " + own +
+           " is not a private folder of this user (a link, someone else's, or open to others); it is not used\n");
+    return std::string();
+  }
+  return own;
+}
+}  // namespace
+
 std::string CommonAppDataFolder() {
   std::string base;
   if (const char* t = std::getenv("TESSARINE_DATA_HOME"); t && *t) {
@@ -32,7 +73,7 @@ std::string CommonAppDataFolder() {
   } else if (const char* h = std::getenv("HOME"); h && *h) {
     base = std::string(h) + "/.local/share";
   } else {
-    base = "/tmp";
+    base = FolderWithoutHome();
   }
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   return base;
@@ -71,7 +112,6 @@ bool CreateFolder(const std::string& path) {
 }
 
 namespace {
-std::function<void(const std::string&)> g_notice;
 std::function<void(const std::string&)> g_writeObserver;
 
 std::string FolderOf(const std::string& path) {
@@ -80,13 +120,20 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+}  // namespace
+
 // The file a write to path lands in: symbolic links are followed (a dangling
-// one to the file it names). Gives up after 40 links.
-std::string WriteTarget(const std::string& path) {
+// one to the file it names), but only links of the user's own (or the
+// administrator's): "" for a link someone else planted. Gives up after 40 links.
+std::string WriteTargetOf(const std::string& path) {
   std::string p = path;
   for (int i = 0; i < 40; ++i) {
     struct stat st;
     if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    if (st.st_uid != geteuid() && st.st_uid != 0) {
+      Notice("WARNING - " + p + " is a link of another user; it is not followed\n");
+      return std::string();
+    }
     char buf[PATH_MAX];
     ssize_t n = readlink(p.c_str(), buf, sizeof buf - 1);
     if (n <= 0) return p;
@@ -96,6 +143,12 @@ std::string WriteTarget(const std::string& path) {
   return p;
 }
 
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return !path.empty() && lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+namespace {
 bool WriteAll(int fd, const char* p, size_t left) {
   while (left > 0) {
     ssize_t n = write(fd, p, left);
@@ -194,7 +247,8 @@ void SetLastCopyGuard(std::function<bool(const std::string& target)> guard) { g_
 
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size, bool keepLast) {
   if (path.empty() || (size && !data)) return false;
-  const std::string target = WriteTarget(path);
+  const std::string target = WriteTargetOf(path);
+  if (target.empty()) return false;
   struct stat st;
   const bool existed = stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   const mode_t mode = existed ? (st.st_mode & 07777) : 0644;

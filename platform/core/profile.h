@@ -39,7 +39,12 @@ LONG RegSetValueEx(HKEY key, const char* name, DWORD reserved, DWORD type, const
 LONG RegCloseKey(HKEY key);
 
 namespace qwin {
-// $TESSARINE_DATA_HOME, else $XDG_DATA_HOME, else ~/.local/share; no trailing slash.
+// $TESSARINE_DATA_HOME, else $XDG_DATA_HOME, else $HOME/.local/share; no
+// trailing slash. Without any of them: the user database's home (when it is
+// the user's own folder) plus /.local/share, else the private folder
+// "tessarine-<uid>" in $TMPDIR (default /tmp), made 0700 and used only while
+// it is a real folder of the user's that no one else may enter; "" when it
+// is not (the reason goes to the file notices).
 std::string CommonAppDataFolder();
 // Full path of the running executable.
 std::string ExecutablePath();
@@ -52,6 +57,12 @@ PathKind LookAtPath(const std::string& path);
 // Renames the path itself (a link stays a link) and syncs its folder.
 bool RenamePath(const std::string& from, const std::string& to);
 bool CreateFolder(const std::string& path);  // with its parents
+// A folder itself (not a link to one).
+bool IsFolder(const std::string& path);
+// The file a write to path replaces: its links followed, only those of the
+// user's own or the administrator's; "" for a link another user planted
+// (such a write is refused).
+std::string WriteTargetOf(const std::string& path);
 
 // No settings or registry file the game writes comes near this size; a larger
 // one is read as empty and never rewritten.

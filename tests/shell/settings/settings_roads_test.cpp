@@ -77,11 +77,11 @@ std::vector<Road> Roads() {
       {"too large", [](const std::string& ini) { TempDir::Write(ini, std::string((1u << 20) + 1, '\n')); }, true},
       {"the start-up options alone", [](const std::string& ini) { TempDir::Write(ini, "[Display]\nFullScreen=0\n"); },
        true},
-      {"a profile's key changed",
+      {"a profile's line no key",
        [](const std::string& ini) {
          std::string text = TempDir::Read(ini);
          const size_t at = text.find("LevelStatus3=", text.find("[User1]"));
-         text[at + 5] = 'x';
+         text[at + 12] = 'x';
          TempDir::Write(ini, text);
        },
        true},
@@ -123,11 +123,11 @@ TEST_F(SettingsRoads, WithoutALastCopyTheFileIsKeptAsideAndTheLossSaid) {
     fs::remove_all(Ini(), ec);
     TempDir::Write(Ini(), last);
     road.make(Ini());
-    const bool damaged = std::string(road.name) == "a profile's key changed";
+    const bool damaged = std::string(road.name) == "a profile's line no key";
     const bool options = std::string(road.name) == "the start-up options alone";
     int count = -1;
     ASSERT_TRUE(Run([&] { count = GetUserList().GetCount(); }));
-    // A damaged file is read for what it holds; the key changed reads as 0.
+    // A damaged file is read for what it holds; the line it cannot read gives 0.
     EXPECT_EQ(count, damaged ? 2 : 1);
     EXPECT_EQ(LogHas("has no sound last copy"), !options);
     EXPECT_EQ(fs::symlink_status(Ini() + ".damaged").type() != fs::file_type::not_found, !options);
