@@ -28,6 +28,7 @@
 #include "shell/gamemgr/StateFactory.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilSprites.h"
+#include "shell/log/LogSystem.h"
 #include "shell/saves/SaveGame.h"
 #include "shell/settings/Options.h"
 #include "shell/users/DataFiles.h"
@@ -110,6 +111,7 @@ bool CPlayState::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
         GetGameStateMgr().SetState(STATE_TITLE, 0, 0, 0);
       } else {
         NoteWriteFailureTold();
+        DebugPrintf("WARNING - Telling the player: ERROR_SAVEGAME\n");
         ShowOkMessage("ERROR_SAVEGAME", false, kCmdReplyNone);
       }
       return true;

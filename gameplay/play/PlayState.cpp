@@ -558,6 +558,7 @@ bool CPlayState::Frame() {
   if (m_bTellSaveFailed) {
     m_bTellSaveFailed = false;
     NoteWriteFailureTold();
+    DebugPrintf("WARNING - Telling the player: ERROR_SAVEGAME\n");
     ShowOkMessage("ERROR_SAVEGAME", false, kCmdReplyNone);
   }
   if (m_nSub == PLAYSUB_FROZEN) return true;

@@ -873,6 +873,7 @@ void CGameMgr::TellWriteFailed() {
   m_bTellWriteFailed = false;
   NoteWriteFailureTold();
   LogPrintf("Telling the player that the settings file could not be written\n");
+  DebugPrintf("WARNING - Telling the player: ERROR_SETTINGSWRITE\n");
   GetShellDialogs().ShowOkMessage("ERROR_SETTINGSWRITE", false, kCmdReplyNone);
 }
 
@@ -880,6 +881,7 @@ void CGameMgr::TellSettingsLost() {
   if (!m_bTellSettingsLost || g_StateMgr.GetCurrentType() != STATE_TITLE) return;
   m_bTellSettingsLost = false;
   LogPrintf("Telling the player that the settings file could not be used\n");
+  DebugPrintf("WARNING - Telling the player: %s\n", m_sSettingsLostKey);
   GetShellDialogs().ShowOkMessage(m_sSettingsLostKey, false, kCmdReplyNone);
 }
 
