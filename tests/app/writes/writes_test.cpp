@@ -245,4 +245,53 @@ TEST_F(Writes, AnOptionsChangeIsWrittenWhenItIsMade) {
   EXPECT_EQ(after.find("MusicVolume=100"), std::string::npos) << after.substr(0, 800);
 }
 
+// The title's box tells what became of a settings file that could not be
+// used: kept aside and read for what it held, or kept aside and started
+// without; the profile read stays with its identity.
+TEST_F(Writes, TheBoxSaysWhetherTheProfilesWereRead) {
+  {
+    LiveGame first;
+    Start(first);
+    ASSERT_NO_FATAL_FAILURE(ToTitle(first));
+    ASSERT_EQ(first.Finish(), 0);
+  }
+  const fs::path ini = Data() / "Tessarine.ini";
+  const std::string good = TempDir::Read(ini.string());
+  const size_t guidAt = good.find("\nGuid=", good.find("[User0]"));
+  ASSERT_NE(guidAt, std::string::npos);
+  const std::string guid = good.substr(guidAt + 6, good.find_first_of("\r\n", guidAt + 1) - guidAt - 6);
+  struct Case {
+    const char* what;
+    std::string text;  // the file's bytes; empty: a folder in its place
+    const char* key;
+    bool read;
+  } cases[] = {
+      {"cut inside its profile", good.substr(0, good.find("LevelStatus7=", guidAt) + 8), "ERROR_SETTINGSDAMAGED", true},
+      {"a line no reader takes", good.substr(0, guidAt) + "\n#edited by hand" + good.substr(guidAt),
+       "ERROR_SETTINGSDAMAGED", true},
+      {"a folder in its place", "", "ERROR_SETTINGSLOST", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& e : fs::directory_iterator(Data())) fs::remove_all(e.path());
+    if (c.text.empty()) {
+      fs::create_directory(ini);
+    } else {
+      TempDir::Write(ini.string(), c.text);
+    }
+    LiveGame game;
+    Start(game);
+    ASSERT_NO_FATAL_FAILURE(ToTitle(game));
+    ASSERT_TRUE(MessageBoxShown(game)) << Err();
+    EXPECT_NE(Err().find(std::string("Telling the player: ") + c.key), std::string::npos) << Err();
+    ASSERT_NO_FATAL_FAILURE(Shot(game, std::string(c.key) + ".png"));
+    ASSERT_TRUE(game.ClickCommand(kCmdOk, 3000));
+    EXPECT_EQ(game.Finish(), 0);
+    // What was read is written back: the profile keeps its identity.
+    const std::string after = TempDir::Read(ini.string());
+    EXPECT_EQ(after.find("\nGuid=" + guid) != std::string::npos, c.read);
+    EXPECT_TRUE(fs::exists(Data() / "Tessarine.ini.damaged"));
+  }
+}
+
 }  // namespace
