@@ -6,6 +6,7 @@
 // change reaches the file while the game runs.
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -291,6 +293,80 @@ TEST_F(Writes, TheBoxSaysWhetherTheProfilesWereRead) {
     const std::string after = TempDir::Read(ini.string());
     EXPECT_EQ(after.find("\nGuid=" + guid) != std::string::npos, c.read);
     EXPECT_TRUE(fs::exists(Data() / "Tessarine.ini.damaged"));
+  }
+}
+
+// Without TESSARINE_DATA_HOME, XDG_DATA_HOME and HOME, as user nobody (whose
+// home is no folder of its own): the data go to a private folder made 0700 in
+// the temporary folder; one that is not private (someone else's, open to
+// others, or a link) is refused with a clear line and nothing lands in it.
+TEST_F(Writes, WithoutAHomeTheDataGoToAPrivateFolderOnly) {
+  if (geteuid() != 0) GTEST_SKIP() << "the game runs as user nobody only when the test is the administrator";
+  const passwd* pw = getpwnam("nobody");
+  struct stat home;
+  if (pw && pw->pw_dir && stat(pw->pw_dir, &home) == 0 && S_ISDIR(home.st_mode) && home.st_uid == kNobody)
+    GTEST_SKIP() << "user nobody has a home folder here (" << pw->pw_dir << "); the game would write into it";
+  fs::permissions(dir.Path(), fs::perms::all);
+  const fs::path tmp = dir.Path() / "tmp";
+  const fs::path own = tmp / ("tessarine-" + std::to_string(kNobody));
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    bool used;
+  } cases[] = {
+      {"made anew", [] {}, true},
+      {"someone else's", [&] { fs::create_directory(own), fs::permissions(own, fs::perms::owner_all); }, false},
+      {"open to others",
+       [&] {
+         fs::create_directory(own);
+         ASSERT_EQ(chown(own.c_str(), kNobody, kNogroup), 0);
+         fs::permissions(own, fs::perms::all);
+       },
+       false},
+      {"a link",
+       [&] {
+         fs::create_directory(tmp / "elsewhere");
+         ASSERT_EQ(chown((tmp / "elsewhere").c_str(), kNobody, kNogroup), 0);
+         fs::permissions(tmp / "elsewhere", fs::perms::owner_all);
+         fs::create_directory_symlink(tmp / "elsewhere", own);
+         ASSERT_EQ(lchown(own.c_str(), kNobody, kNogroup), 0);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(tmp);
+    fs::create_directories(tmp);
+    fs::permissions(tmp, fs::perms::all | fs::perms::sticky_bit);
+    ASSERT_NO_FATAL_FAILURE(c.make());
+    LiveGame game;
+    const std::string tmpText = tmp.string();
+    game.SetChildSetup([tmpText] {
+      unsetenv("TESSARINE_DATA_HOME");
+      unsetenv("XDG_DATA_HOME");
+      unsetenv("HOME");
+      setenv("TMPDIR", tmpText.c_str(), 1);
+      return setgroups(0, nullptr) == 0 && setresgid(kNogroup, kNogroup, kNogroup) == 0 &&
+             setresuid(kNobody, kNobody, kNobody) == 0;
+    });
+    Start(game);
+    ASSERT_NO_FATAL_FAILURE(ToTitle(game));
+    if (!c.used) {
+      // The settings cannot be kept: the player is told.
+      EXPECT_TRUE(MessageBoxShown(game, 3000));
+    }
+    EXPECT_EQ(game.Finish(), 0);
+    struct stat st;
+    ASSERT_EQ(lstat(own.c_str(), &st), 0);
+    if (c.used) {
+      EXPECT_TRUE(S_ISDIR(st.st_mode));
+      EXPECT_EQ(st.st_mode & 07777, 0700u);
+      EXPECT_EQ(st.st_uid, kNobody);
+      EXPECT_TRUE(fs::exists(own / "Quorvane" / "Tessarine" / "Tessarine.ini"));
+    } else {
+      EXPECT_NE(Err().find("is not a private folder of this user"), std::string::npos) << Err();
+      EXPECT_TRUE(fs::is_empty(fs::is_symlink(own) ? tmp / "elsewhere" : own));
+    }
   }
 }
 
