@@ -476,8 +476,11 @@ void AddLine(IniSection& sec, IniLine line) {
   sec.body.push_back(std::move(line));
 }
 
+size_t g_parses = 0;
+
 // Splits data into lines, each cut at maxLine characters (the rest of the line is dropped).
 void ParseIni(const std::string& data, Ini& ini, size_t maxLine) {
+  ++g_parses;
   ini = Ini{};
   ini.sections.emplace_back();
   size_t pos = 0;
@@ -568,8 +571,38 @@ struct Batch {
   bool present = false;  // the file exists (on disk or by a write in the batch)
   bool readable = true;
   bool dirty = false;
+  bool fromDisk = false;  // read from (and written to) the file itself
+  bool discarded = false;
+  bool stamped = false;  // the file's stamp when its lines were read
+  qwin::FileStamp stamp;
 };
 Batch g_batch;
+
+// The lines of the file last read or written whole, while it is unchanged
+// on disk: the next batch over it takes them instead of reading it again.
+struct KnownFile {
+  bool valid = false;
+  std::string file;
+  qwin::FileStamp stamp;
+  Ini ini;
+};
+KnownFile g_known;
+
+bool TakeKnown(const std::string& file, Ini& ini, qwin::FileStamp& stamp) {
+  qwin::FileStamp now;
+  if (!g_known.valid || g_known.file != file || !qwin::StampOf(file, now) || !(now == g_known.stamp)) return false;
+  ini = std::move(g_known.ini);
+  stamp = now;
+  g_known = KnownFile{};
+  return true;
+}
+
+void KeepKnown(const std::string& file, const qwin::FileStamp& stamp, Ini&& ini) {
+  g_known.valid = true;
+  g_known.file = file;
+  g_known.stamp = stamp;
+  g_known.ini = std::move(ini);
+}
 
 bool InBatch(const char* file) { return g_batch.depth > 0 && file && g_batch.file == file; }
 
@@ -775,7 +808,14 @@ bool OpenBatch(const std::string& file, bool& active) {
 
 ProfileWriteBatch::ProfileWriteBatch(const std::string& file) {
   if (!OpenBatch(file, m_bActive)) return;
-  g_batch.present = LoadIni(file.c_str(), g_batch.ini);
+  g_batch.fromDisk = true;
+  if (TakeKnown(file, g_batch.ini, g_batch.stamp)) {
+    g_batch.present = g_batch.stamped = true;
+  } else {
+    // Stamped before the read: a change while it is read is found next time.
+    g_batch.stamped = StampOf(file, g_batch.stamp);
+    g_batch.present = LoadIni(file.c_str(), g_batch.ini);
+  }
   g_batch.readable = g_batch.present || !FileExists(file);
 }
 
@@ -788,21 +828,46 @@ ProfileWriteBatch::ProfileWriteBatch(const std::string& file, const std::string&
 std::string ProfileWriteBatch::PendingText() const { return m_bActive ? Serialize(g_batch.ini) : std::string(); }
 
 void ProfileWriteBatch::Discard() {
-  if (m_bActive) g_batch.dirty = false;
+  if (!m_bActive) return;
+  g_batch.dirty = false;
+  g_batch.discarded = true;
 }
 
 bool ProfileWriteBatch::Commit() {
   if (!m_bActive || g_batch.depth != 1 || !g_batch.dirty) return !m_bFailed;
   g_batch.dirty = false;
   std::string data = Serialize(g_batch.ini);
-  if (!WriteFileAtomic(g_batch.file, data.data(), data.size(), true)) m_bFailed = true;
+  if (!WriteFileAtomic(g_batch.file, data.data(), data.size(), true))
+    m_bFailed = true;
+  else
+    m_bWrote = true;
   return !m_bFailed;
 }
 
 ProfileWriteBatch::~ProfileWriteBatch() {
   if (!m_bActive) return;
   Commit();
-  if (--g_batch.depth == 0) g_batch = Batch{};
+  if (--g_batch.depth > 0) return;
+  // What the file now holds stays known while it is unchanged.
+  FileStamp stamp;
+  if (g_batch.fromDisk && g_batch.present && !g_batch.dirty && !g_batch.discarded && !m_bFailed &&
+      StampOf(g_batch.file, stamp) && stamp.size <= kMaxProfileFileSize &&
+      (m_bWrote || (g_batch.stamped && stamp == g_batch.stamp)))
+    KeepKnown(g_batch.file, stamp, std::move(g_batch.ini));
+  g_batch = Batch{};
+}
+
+size_t ProfileParseCount() { return g_parses; }
+
+bool StampOf(const std::string& path, FileStamp& out) {
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  out.dev = static_cast<uint64_t>(st.st_dev);
+  out.ino = static_cast<uint64_t>(st.st_ino);
+  out.size = static_cast<uint64_t>(st.st_size);
+  out.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  out.ctimeNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return true;
 }
 
 }  // namespace qwin
@@ -819,6 +884,10 @@ ProfileText::ProfileText(const std::string& text) : m(std::make_unique<Impl>()) 
 }
 
 ProfileText::~ProfileText() = default;
+
+void KeepParsedFile(const std::string& path, const FileStamp& stamp, ProfileText&& text) {
+  if (text.m->parsed) KeepKnown(path, stamp, std::move(text.m->ini));
+}
 
 bool ProfileText::Has(const char* section, const char* key) const {
   std::string_view value;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -87,6 +88,16 @@ std::string LastGoodCopyPath(const std::string& path);
 // replaces the last good copy; false keeps the last good copy as it is.
 void SetLastCopyGuard(std::function<bool(const std::string& target)> guard);
 
+// What tells one version of a file from another: a write by rename or in
+// place changes it.
+struct FileStamp {
+  uint64_t dev = 0, ino = 0, size = 0;
+  int64_t mtimeNs = 0, ctimeNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// False for anything but a regular file (links followed).
+bool StampOf(const std::string& path, FileStamp& out);
+
 // A settings text parsed as the profile functions read it, without a file.
 class ProfileText {
  public:
@@ -99,9 +110,17 @@ class ProfileText {
   std::string Get(const char* section, const char* key) const;
 
  private:
+  friend void KeepParsedFile(const std::string& path, const FileStamp& stamp, ProfileText&& text);
   struct Impl;
   std::unique_ptr<Impl> m;
 };
+// The text was read from path while it had that stamp: the next write batch
+// over the file takes its lines instead of reading and parsing it again
+// (while the file still has that stamp). Batches keep what they read or
+// wrote the same way, so a start and an exit parse the file once.
+void KeepParsedFile(const std::string& path, const FileStamp& stamp, ProfileText&& text);
+// How many times a settings text was parsed (for tests).
+size_t ProfileParseCount();
 bool ReadWholeFile(const std::string& path, std::string& out);
 // False (and out empty) for a file larger than maxSize; *pTooLarge tells why.
 bool ReadWholeFileBounded(const std::string& path, size_t maxSize, std::string& out, bool* pTooLarge = nullptr);
@@ -139,6 +158,7 @@ class ProfileWriteBatch {
  private:
   bool m_bActive = false;
   bool m_bFailed = false;
+  bool m_bWrote = false;
 };
 
 // The same for the registry: while one is alive the registry file is read

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 
 #include "platform/core/profile.h"
@@ -89,24 +90,52 @@ std::string DamagedCopyPath(const std::string& sSettingsPath) {
   return base + "99";
 }
 
-SettingsFileKind ClassifySettingsText(const std::string& sText) {
+namespace {
+// The text's kind; its parse (when one was needed) in *pParsed.
+SettingsFileKind Classify(const std::string& sText, std::unique_ptr<qwin::ProfileText>* pParsed) {
   if (sText.size() > qwin::kMaxProfileFileSize) return SettingsFileKind::kUnusable;
   // Every write ends each of its lines (an empty file was cut), and leaves
   // no line the reader cannot take.
   if (sText.empty() || sText.back() != '\n' || !LooksWritten(sText)) return SettingsFileKind::kDamaged;
   if (!HasProfileTrace(sText)) return SettingsFileKind::kNoProfiles;
-  return CUserList::IsSoundSettingsText(sText) ? SettingsFileKind::kSound : SettingsFileKind::kDamaged;
+  auto parsed = std::make_unique<qwin::ProfileText>(sText);
+  const bool sound = CUserList::IsSoundSettingsText(sText, *parsed);
+  if (pParsed) *pParsed = std::move(parsed);
+  return sound ? SettingsFileKind::kSound : SettingsFileKind::kDamaged;
 }
 
-SettingsFileKind LookAtSettingsFile(const std::string& sPath, std::string& sText) {
+// The kind last found of a file as it then stood: the last copy's guard
+// asks again about an unchanged file without reading it.
+struct KnownKind {
+  std::string path;
+  qwin::FileStamp stamp;
+  SettingsFileKind kind = SettingsFileKind::kMissing;
+};
+KnownKind g_KnownKind;
+
+SettingsFileKind LookAt(const std::string& sPath, std::string& sText, bool bKeepParsed) {
   sText.clear();
   switch (qwin::LookAtPath(sPath)) {
     case qwin::PathKind::kNothing: return SettingsFileKind::kMissing;
     case qwin::PathKind::kOther: return SettingsFileKind::kUnusable;
     case qwin::PathKind::kFile: break;
   }
+  qwin::FileStamp stamp;
+  const bool stamped = qwin::StampOf(sPath, stamp);
   if (!qwin::ReadWholeFileBounded(sPath, qwin::kMaxProfileFileSize, sText)) return SettingsFileKind::kUnusable;
-  return ClassifySettingsText(sText);
+  std::unique_ptr<qwin::ProfileText> parsed;
+  const SettingsFileKind kind = Classify(sText, &parsed);
+  if (stamped) g_KnownKind = {sPath, stamp, kind};
+  // The start's reads take the lines parsed here.
+  if (stamped && bKeepParsed && parsed) qwin::KeepParsedFile(sPath, stamp, std::move(*parsed));
+  return kind;
+}
+}  // namespace
+
+SettingsFileKind ClassifySettingsText(const std::string& sText) { return Classify(sText, nullptr); }
+
+SettingsFileKind LookAtSettingsFile(const std::string& sPath, std::string& sText) {
+  return LookAt(sPath, sText, false);
 }
 
 SettingsRepair DecideSettingsRepair(SettingsFileKind file, SettingsFileKind last) {
@@ -165,7 +194,7 @@ SettingsRepair RecoverDamagedSettings(const std::string& sSettingsPath, std::str
     add(lastPath + " is a folder" +
         (qwin::RenamePath(lastPath, kept) ? ": moved aside as " + kept : ": it could not be moved"));
   }
-  const SettingsFileKind fileKind = LookAtSettingsFile(sSettingsPath, text);
+  const SettingsFileKind fileKind = LookAt(sSettingsPath, text, true);
   const SettingsFileKind lastKind =
       fileKind == SettingsFileKind::kSound ? SettingsFileKind::kMissing : LookAtSettingsFile(lastPath, last);
   SettingsRepair r = DecideSettingsRepair(fileKind, lastKind);
@@ -222,6 +251,11 @@ SettingsRepair RecoverDamagedSettings(const std::string& sSettingsPath, std::str
 void InstallSettingsLastCopyGuard(const std::string& sSettingsPath) {
   qwin::SetLastCopyGuard([sSettingsPath](const std::string& sTarget) {
     if (sTarget != sSettingsPath && sTarget != qwin::WriteTargetOf(sSettingsPath)) return true;
+    // Sound when last looked at, and unchanged since.
+    qwin::FileStamp now;
+    if (g_KnownKind.kind == SettingsFileKind::kSound && g_KnownKind.path == sTarget && qwin::StampOf(sTarget, now) &&
+        now == g_KnownKind.stamp)
+      return true;
     std::string text, last;
     const SettingsFileKind kind = LookAtSettingsFile(sTarget, text);
     if (kind == SettingsFileKind::kSound) return true;

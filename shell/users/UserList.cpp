@@ -454,9 +454,12 @@ bool EndsInACutProfile(const std::string& sText) {
 }  // namespace
 
 bool CUserList::IsSoundSettingsText(const std::string& sText) {
+  return IsSoundSettingsText(sText, qwin::ProfileText(sText));
+}
+
+bool CUserList::IsSoundSettingsText(const std::string& sText, const qwin::ProfileText& text) {
   // Every write ends each of its lines; a cut one does not.
   if (sText.empty() || sText.back() != '\n' || EndsInACutProfile(sText)) return false;
-  const qwin::ProfileText text(sText);
   // The count as the reader takes it (a missing one is 0); the slots must
   // agree with it: a profile (a name and a usable GUID) in each slot below
   // it, none above. Missing keys and sections read as empty profiles.

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace qwin {
+class ProfileText;
+}
+
 class CUser {
  public:
   static constexpr int kNumTips = 22;
@@ -95,6 +99,8 @@ class CUserList {
   // and a usable GUID in each below it and no GUID above. Values the reader
   // converts, missing keys and missing sections are no damage.
   static bool IsSoundSettingsText(const std::string& sText);
+  // The same over the text already parsed.
+  static bool IsSoundSettingsText(const std::string& sText, const qwin::ProfileText& parsed);
   void EnsureCurrentUser();
   // Copies the current user back into the slot with its GUID.
   bool StoreCurrentUser();

@@ -3,6 +3,7 @@
 // name, and no write makes it the last good copy.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -282,6 +283,32 @@ TEST_F(DamagedSettingsAtStart, ASoundFileIsNeverReplacedByItsLastCopy) {
   // The exit wrote the value as read, and the edited file became the last copy.
   EXPECT_NE(TempDir::Read(Ini()).find("LevelStatus2=2\n", TempDir::Read(Ini()).find("[User1]")), std::string::npos);
   EXPECT_EQ(TempDir::Read(Last()), edited);
+}
+
+// The settings file is parsed once a start: the start's check hands its
+// lines to the reads, and the exit's write finds the file unchanged. What is
+// read and written is the same as with every read parsing the file afresh.
+TEST_F(DamagedSettingsAtStart, AStartAndAnExitParseTheSettingsFileOnce) {
+  MakeSoundFiles();
+  const std::string before = TempDir::Read(Ini());
+  const size_t parses = qwin::ProfileParseCount();
+  std::vector<Profile> loaded;
+  ASSERT_TRUE(RunStartAndStop([&] { loaded = Profiles(); }));
+  EXPECT_EQ(qwin::ProfileParseCount() - parses, 1u);
+  EXPECT_EQ(loaded, profiles);
+  // The exit wrote what a fresh read gives: only the run counter moved.
+  std::string expected = before;
+  const size_t at = expected.find("NumRuns=");
+  ASSERT_NE(at, std::string::npos);
+  const size_t end = expected.find('\n', at);
+  const int runs = std::atoi(expected.c_str() + at + 8);
+  expected.replace(at, end - at, "NumRuns=" + std::to_string(runs + 1));
+  EXPECT_EQ(TempDir::Read(Ini()), expected);
+  // A file changed behind the game's back is read again.
+  TempDir::Write(Ini(), before + "[Extra]\nKey=1\n");
+  ASSERT_TRUE(RunStartAndStop([&] { loaded = Profiles(); }));
+  EXPECT_EQ(loaded, profiles);
+  EXPECT_NE(TempDir::Read(Ini()).find("[Extra]\nKey=1"), std::string::npos);
 }
 
 }  // namespace
