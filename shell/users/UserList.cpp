@@ -468,7 +468,8 @@ bool CUserList::IsSoundSettingsText(const std::string& sText, const qwin::Profil
   char section[16];
   for (int i = 0; i < kMaxUsers; ++i) {
     std::snprintf(section, sizeof section, "User%i", i);
-    const bool bGuid = CUser::IsSafeGuid(IniStoredText(text.Get(section, "Guid")));
+    // (As the reader keeps it: cut to its length.)
+    const bool bGuid = CUser::IsSafeGuid(IniStoredText(QorCutUtf8(text.Get(section, "Guid"), CUser::kMaxGuid)));
     if (i < n && (!bGuid || text.Get(section, "Name").empty())) return false;
     if (i >= n && bGuid) return false;
   }
