@@ -436,19 +436,23 @@ ProfileKeys ScanProfileKeys(const std::string& sText) {
   return out;
 }
 
-// A file cut at a line end: it ends in a profile section that lacks keys
-// another profile section of the file holds (an older layout lacks the same
-// keys everywhere).
+// A file cut at a line end: it ends in a profile section that holds the
+// first keys a save writes and no others, and the next of them is in another
+// profile section of the file (an older layout lacks its keys everywhere, a
+// hand edit leaves no such prefix).
 bool EndsInACutProfile(const std::string& sText) {
   const ProfileKeys p = ScanProfileKeys(sText);
-  auto last = p.keys.find(p.lastSection);
   if (p.lastSection.rfind("user", 0) != 0) return false;
+  auto last = p.keys.find(p.lastSection);
   const std::set<std::string> none;
   const std::set<std::string>& mine = last == p.keys.end() ? none : last->second;
-  for (const auto& [name, keys] : p.keys) {
-    if (name == p.lastSection || keys.size() <= mine.size()) continue;
-    if (std::includes(keys.begin(), keys.end(), mine.begin(), mine.end())) return true;
-  }
+  const std::vector<std::string>& names = CUser::KeyNames();
+  size_t k = 0;
+  while (k < names.size() && mine.count(Folded(names[k]))) ++k;
+  if (k == names.size() || mine.size() != k) return false;
+  const std::string next = Folded(names[k]);
+  for (const auto& [name, keys] : p.keys)
+    if (name != p.lastSection && keys.count(next)) return true;
   return false;
 }
 }  // namespace

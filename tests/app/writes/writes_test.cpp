@@ -289,6 +289,8 @@ TEST_F(Writes, TheBoxSaysWhetherTheProfilesWereRead) {
     ASSERT_NO_FATAL_FAILURE(Shot(game, std::string(c.key) + ".png"));
     ASSERT_TRUE(game.ClickCommand(kCmdOk, 3000));
     EXPECT_EQ(game.Finish(), 0);
+    EXPECT_EQ(Count(Err(), "MISSING "), 0) << Err();
+    EXPECT_EQ(Count(Err(), "OVERFLOW "), 0) << Err();
     // What was read is written back: the profile keeps its identity.
     const std::string after = TempDir::Read(ini.string());
     EXPECT_EQ(after.find("\nGuid=" + guid) != std::string::npos, c.read);

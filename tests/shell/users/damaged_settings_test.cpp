@@ -227,6 +227,9 @@ TEST_F(SettingsDamageCheck, WhatTheReaderConvertsIsNoDamage) {
       {"the count as text", Edit("NumUsers=2", "NumUsers=2 profiles", "[Misc]"), 0},
       {"the empty profiles' sections missing", noEmptySections, 0},
       {"one empty section missing", Edit("[User4]\n", "", "[User3]"), 0},
+      {"a key one profile alone holds", Edit("LevelStatus2=0", "LevelStatus2=0\nNote=mine"), 0},
+      {"the last profile's own keys in another order",
+       Edit("CasualLevelStatus9=0\n", "", "[User4]") + "CasualLevelStatus9=0\n", 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ClassifySettingsText(c.text), SettingsFileKind::kSound) << c.what;
