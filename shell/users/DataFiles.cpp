@@ -1,5 +1,6 @@
 #include "shell/users/DataFiles.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <memory>
@@ -36,10 +37,9 @@ bool IsUnusable(SettingsFileKind k) { return k == SettingsFileKind::kDamaged || 
 // Any trace of the profiles' keys or sections, in any case (the options'
 // sections may stand alone: the start-up options write only theirs).
 bool HasProfileTrace(const std::string& sText) {
-  std::string lower(sText);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (const char* s : {"numusers", "defaultuserguid", "[user"})
-    if (lower.find(s) != std::string::npos) return true;
+  auto same = [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; };
+  for (std::string_view s : {"numusers", "defaultuserguid", "[user"})
+    if (std::search(sText.begin(), sText.end(), s.begin(), s.end(), same) != sText.end()) return true;
   return false;
 }
 

@@ -406,32 +406,35 @@ struct ProfileKeys {
   std::string lastSection;
 };
 
-std::string Folded(std::string_view s) {
+std::string_view Trimmed(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  std::string out(s);
+  return s;
+}
+
+std::string Folded(std::string_view s) {
+  std::string out(Trimmed(s));
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
 }
 
+// Only the profile sections' lines are folded: the others are passed over.
 ProfileKeys ScanProfileKeys(const std::string& sText) {
   ProfileKeys out;
-  std::string section;
+  std::set<std::string>* keys = nullptr;
   size_t pos = 0;
   while (pos < sText.size()) {
     size_t end = sText.find('\n', pos);
     if (end == std::string::npos) end = sText.size();
-    std::string_view line(sText.data() + pos, end - pos);
+    const std::string_view t = Trimmed(std::string_view(sText.data() + pos, end - pos));
     pos = end + 1;
-    const std::string t = Folded(line);
-    if (t.size() >= 2 && t.front() == '[' && t.find(']') != std::string::npos) {
-      section = Folded(std::string_view(t).substr(1, t.find(']') - 1));
-      out.lastSection = section;
+    if (t.size() >= 2 && t.front() == '[' && t.find(']') != std::string_view::npos) {
+      out.lastSection = Folded(t.substr(1, t.find(']') - 1));
+      keys = out.lastSection.rfind("user", 0) == 0 ? &out.keys[out.lastSection] : nullptr;
       continue;
     }
     const size_t eq = t.find('=');
-    if (section.rfind("user", 0) == 0 && eq != std::string::npos && t[0] != ';')
-      out.keys[section].insert(Folded(std::string_view(t).substr(0, eq)));
+    if (keys && eq != std::string_view::npos && t.front() != ';') keys->insert(Folded(t.substr(0, eq)));
   }
   return out;
 }
