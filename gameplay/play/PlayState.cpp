@@ -27,6 +27,7 @@
 #include "platform/core/timeapi.h"
 #include "platform/core/winapi.h"
 #include "shell/cues/SoundCues.h"
+#include "shell/dialogs/MessageBoxes.h"
 #include "shell/gamemgr/CheatCodes.h"
 #include "shell/gamemgr/GameObjects.h"
 #include "shell/gamemgr/StateFactory.h"
@@ -38,6 +39,7 @@
 #include "shell/logics/GenericLogics.h"
 #include "shell/saves/SaveGame.h"
 #include "shell/settings/Options.h"
+#include "shell/users/DataFiles.h"
 #include "shell/users/UserList.h"
 #include "zuv32/libs/DSndMgr/DSndMgr.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
@@ -198,6 +200,7 @@ bool CPlayState::Init(int nType, int a, int b, int c) {
   if (!CGameState::Init(nType, a, b, c)) return false;
   g_pPlay = this;
   m_bRegistered = true;
+  m_bSavedBeforeLeaving = m_bTellSaveFailed = false;
   SetGamePlayState(this);
   SetPlayView(&g_View);
   SetPlayClock(&g_Clock);
@@ -551,6 +554,12 @@ bool CPlayState::RunStep(int32_t nSub) {
 // ---- Frame ----
 
 bool CPlayState::Frame() {
+  if (m_bTellSaveFailed) {
+    m_bTellSaveFailed = false;
+    NoteWriteFailureTold();
+    DebugPrintf("WARNING - Telling the player: ERROR_SAVEGAME\n");
+    ShowOkMessage("ERROR_SAVEGAME", false, kCmdReplyNone);
+  }
   if (m_nSub == PLAYSUB_FROZEN) return true;
   PlayGame& g = g_Game;
   g.nSubStateCopy = m_nSub;
@@ -700,10 +709,22 @@ bool CPlayState::CheckpointNow() {
   return GetSaveFile().SetCheckpoint(s_Buffer.data(), static_cast<size_t>(pEnd - s_Buffer.data()));
 }
 
+bool CPlayState::SaveBeforeLeaving() {
+  PlayGame& g = g_Game;
+  if (g.bNoAutoSave || !m_bRegistered) return true;
+  Checkpoint();
+  // No checkpoint yet (the level has not run): nothing to write.
+  if (GetSaveFile().GetCheckpointLength() == 0) return true;
+  LogPrintf("CPlayState::SaveBeforeLeaving() - Saving the game data...\n");
+  m_bSavedBeforeLeaving = GetSaveFile().SaveGame(EngineValid(), GetUserList());
+  if (!m_bSavedBeforeLeaving) LogPrintf("WARNING - The game could not be saved; the player stays in it\n");
+  return m_bSavedBeforeLeaving;
+}
+
 void CPlayState::Term() {
   PlayGame& g = g_Game;
   g.bTerminating = true;
-  if (!g.bNoAutoSave && m_bRegistered) {
+  if (!g.bNoAutoSave && m_bRegistered && !m_bSavedBeforeLeaving) {
     Checkpoint();
     LogPrintf("CPlayState::Term() - Auto-saving the game data...\n");
     GetSaveFile().SaveGame(EngineValid(), GetUserList());
@@ -772,7 +793,12 @@ bool CPlayState::OnResume(int nType) {
       Post(kCmdShowScores, 0);
       break;
     case STATE_QUIT:
-      if (GetPlayDialogs().GetQuitToDesktop()) {
+      if (!GetPlayDialogs().GetQuitCancelled() && !SaveBeforeLeaving()) {
+        // Nothing is lost: the player stays in the town and is told at the
+        // next frame (no dialog opens while this one is closing).
+        m_bTellSaveFailed = true;
+        Redraw(true);
+      } else if (GetPlayDialogs().GetQuitToDesktop()) {
         if (HWND w = GetGameMainWindow()) PostMessage(w, WM_CLOSE, 0, 0);
       } else if (!GetPlayDialogs().GetQuitCancelled()) {
         Post(kCmdToTitle, 0);
