@@ -12,6 +12,7 @@
 #include "platform/core/backend_impl.h"
 #include "platform/core/canvas.h"
 #include "platform/core/imm.h"
+#include "platform/core/loader_pages.h"
 #include "platform/core/scale.h"
 #include "platform/core/sdl_lib.h"
 #include "platform/core/winapi.h"
@@ -349,8 +350,10 @@ class SdlBackend : public detail::Backend {
     if (check_) CheckPicture(frame);
     // The same picture as shown: nothing to present.
     if (!any && shown_) return;
-    shown_ = true;
     Draw();
+    // The window's libraries have all started by its first picture.
+    if (!shown_) ReleaseCleanLibraryPages();
+    shown_ = true;
   }
 
   // The record of a source, made (and the frame taken whole) when it has none.
