@@ -330,24 +330,16 @@ std::string JobsScript(int jobs) {
 
 struct Jobs {
   Level rows[std::size(kJobCounts)];
-  // What one more job costs: pairs of runs with the fewest running jobs and
-  // the most, one after the other, each pair's difference over the jobs
-  // between; pairs are added until the median stands clear of the spread.
-  std::vector<double> perJob;
-  bool slopeOk = true, slopeClear = false;
+  // What one more job costs: runs with the fewest running jobs and with the
+  // most, taken in turns; a frame's processor time only grows with what else
+  // the machine does, so the fastest run of each is the figure. Rounds are
+  // added until that slope holds still.
+  std::vector<double> fewest, most;
+  bool slopeOk = true, slopeSteady = false;
+  double slope = 0;
 };
 constexpr size_t kSlopeFirst = 1, kSlopeLast = std::size(kJobCounts) - 1;
-constexpr int kMinPairs = 5, kMaxPairs = 25;
-
-// Whether the median of v is above zero by more than three times its
-// standard error (from the median absolute deviation).
-bool ClearOfNoise(const std::vector<double>& v) {
-  const double med = Of(v).median;
-  std::vector<double> dev;
-  for (double x : v) dev.push_back(std::fabs(x - med));
-  const double se = 1.4826 * Of(dev).median * 1.2533 / std::sqrt(static_cast<double>(v.size()));
-  return med > 0 && med > 3 * se;
-}
+constexpr int kMinRounds = 5, kMaxRounds = 15;
 
 Jobs RunJobs(const fs::path& work) {
   Jobs j;
@@ -364,17 +356,21 @@ Jobs RunJobs(const fs::path& work) {
     }
   }
   const int span = kJobCounts[kSlopeLast] - kJobCounts[kSlopeFirst];
-  for (int i = 0; i < kMaxPairs && !j.slopeClear; ++i) {
+  double last = 0;
+  for (int i = 0; i < kMaxRounds && !j.slopeSteady; ++i) {
     const Run lo = RunGame(work, JobsScript(kJobCounts[kSlopeFirst]), kLevelFromMs);
     const Run hi = RunGame(work, JobsScript(kJobCounts[kSlopeLast]), kLevelFromMs);
     if (!lo.ok || !hi.ok || lo.frames <= 0 || hi.frames <= 0) {
       j.slopeOk = false;
       break;
     }
-    const double usLo = lo.cpuMs * 1000.0 / static_cast<double>(lo.frames);
-    const double usHi = hi.cpuMs * 1000.0 / static_cast<double>(hi.frames);
-    j.perJob.push_back((usHi - usLo) / span);
-    j.slopeClear = i + 1 >= kMinPairs && ClearOfNoise(j.perJob);
+    j.fewest.push_back(lo.cpuMs * 1000.0 / static_cast<double>(lo.frames));
+    j.most.push_back(hi.cpuMs * 1000.0 / static_cast<double>(hi.frames));
+    j.slope =
+        (*std::min_element(j.most.begin(), j.most.end()) - *std::min_element(j.fewest.begin(), j.fewest.end())) / span;
+    // Steady: above zero and within a tenth of the round before.
+    j.slopeSteady = i + 1 >= kMinRounds && j.slope > 0 && std::fabs(j.slope - last) <= 0.1 * j.slope;
+    last = j.slope;
   }
   return j;
 }
@@ -413,17 +409,17 @@ void PrintFrameCosts(const Stat& title, const Level& career4, const Level& caree
   // The first jobs also pay for what any job brings once (its pictures'
   // first decodes, its sounds' first plays): the slope from the fewest jobs
   // to the most is what one more job costs.
-  if (!jobs.slopeOk || jobs.perJob.empty()) {
+  if (!jobs.slopeOk || jobs.fewest.empty()) {
     std::printf("each job beyond %d, up to %d: the runs failed\n", kJobCounts[kSlopeFirst], kJobCounts[kSlopeLast]);
     return;
   }
-  const Stat st = Of(jobs.perJob);
-  if (jobs.slopeClear)
-    std::printf("each job beyond %d, up to %d: %5.2f us a frame  (median of %zu paired runs, spread %.2f .. %.2f)\n",
-                kJobCounts[kSlopeFirst], kJobCounts[kSlopeLast], st.median, jobs.perJob.size(), st.low, st.high);
+  if (jobs.slope > 0)
+    std::printf("each job beyond %d, up to %d: %5.2f us a frame  (the fastest of %zu runs each%s)\n",
+                kJobCounts[kSlopeFirst], kJobCounts[kSlopeLast], jobs.slope, jobs.fewest.size(),
+                jobs.slopeSteady ? "" : ", not yet steady");
   else
-    std::printf("each job beyond %d, up to %d: under the noise of %zu paired runs (spread %.2f .. %.2f us)\n",
-                kJobCounts[kSlopeFirst], kJobCounts[kSlopeLast], jobs.perJob.size(), st.low, st.high);
+    std::printf("each job beyond %d, up to %d: under the noise of %zu runs each\n", kJobCounts[kSlopeFirst],
+                kJobCounts[kSlopeLast], jobs.fewest.size());
 }
 
 bool HasExe(const char* path) { return access(path, X_OK) == 0; }
