@@ -27,6 +27,7 @@
 #include "shell/logics/GenericLogics.h"
 #include "shell/text/LocalText.h"
 #include "tests/screens/game_fixture.h"
+#include "tests/support/Shot.h"
 #include "zuv32/libs/QorGui/QorGuiImage.h"
 #include "zuv32/libs/Sprites/Sprite.h"
 
@@ -305,7 +306,7 @@ class BarFixture : public GameFixture {
     return nullptr;
   }
   static void ShotTo(const std::string& sName) {
-    const std::filesystem::path dir = std::filesystem::path(TESS_BINARY_DIR) / "shots" / "bar";
+    const std::filesystem::path dir = ShotFolder() / "bar";
     std::filesystem::create_directories(dir);
     EXPECT_TRUE(qwin::SaveLastFrameAsPng((dir / sName).string().c_str())) << sName;
   }

@@ -18,6 +18,7 @@
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gamemgr/GameObjects.h"
 #include "tests/screens/connection/dialog_fixture.h"
+#include "tests/support/Shot.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/QorGui/QorGui.h"
 #include "zuv32/libs/Sprites/Sprite.h"
@@ -110,7 +111,7 @@ class SignShots : public DialogFixture {
     Commands();
   }
   static void Shot(const char* sName) {
-    const std::filesystem::path dir = std::filesystem::path(TESS_BINARY_DIR) / "shots" / "signs";
+    const std::filesystem::path dir = ShotFolder() / "signs";
     std::filesystem::create_directories(dir);
     EXPECT_TRUE(qwin::SaveLastFrameAsPng((dir / sName).string().c_str())) << sName;
   }
@@ -159,7 +160,7 @@ TEST_F(SignShots, BoardGivesItsPixelsBackAndTheNextSignLooksTheSame) {
   EXPECT_TRUE(set->GetFrame(0)->IsDeferred());
   EXPECT_TRUE(set->GetFrame(1)->IsDeferred());
   ShowAndShoot(SIGN_INTRO, "intro-again.png");
-  const std::filesystem::path dir = std::filesystem::path(TESS_BINARY_DIR) / "shots" / "signs";
+  const std::filesystem::path dir = ShotFolder() / "signs";
   EXPECT_EQ(ReadBytes(dir / "intro-first.png"), ReadBytes(dir / "intro-again.png"));
 }
 

@@ -80,6 +80,7 @@ bool AddDoors(CLogicMgr& m) { return m.RegisterLogic(DoNothing, "Door", 0) != nu
 bool AddNothing(CLogicMgr&) { return false; }
 
 TEST(LogicNames, TheShellsNamesThenEverySetOnceInAnyOrder) {
+  const CLogicSetsScope keep;
   EXPECT_FALSE(AddLogics(nullptr));
   CEngineLinks links;
   CLogicMgr logics;
@@ -124,9 +125,33 @@ TEST(LogicNames, TheShellsNamesThenEverySetOnceInAnyOrder) {
   CSprite door;
   ASSERT_TRUE(door.Create(0, 0, 0, again.FindLogic("Door")));
   EXPECT_EQ(again.FindLogicName(&door.m_Logic), "Door");
-  // A set that fails makes the whole registration fail.
+  // A set that fails makes the whole registration fail, until it is dropped.
   AddLogicSet(AddNothing);
   EXPECT_FALSE(AddLogics(&links));
+  RemoveLogicSet(AddNothing);
+  RemoveLogicSet(AddNothing);
+  CLogicMgr third;
+  links.m_pLogicMgr = &third;
+  EXPECT_TRUE(AddLogics(&links));
+  EXPECT_EQ(third.GetCount(), n + 3);
+}
+
+TEST(LogicNames, AScopePutsBackTheSetsItFound) {
+  size_t nBefore = 0;
+  const LogicSetFn* before = GetLogicSets(&nBefore);
+  const std::vector<LogicSetFn> kept(before, before + nBefore);
+  {
+    const CLogicSetsScope scope;
+    AddLogicSet(AddNothing);
+    AddLogicSet(AddWalkers);
+    for (LogicSetFn fn : kept) RemoveLogicSet(fn);
+    size_t nIn = 0;
+    GetLogicSets(&nIn);
+    EXPECT_EQ(nIn, 2u);
+  }
+  size_t nAfter = 0;
+  const LogicSetFn* after = GetLogicSets(&nAfter);
+  EXPECT_EQ(std::vector<LogicSetFn>(after, after + nAfter), kept);
 }
 
 TEST_F(LogicsFixture, DirectFlightWithNoDurationEndsAtOnceAndPosts) {
