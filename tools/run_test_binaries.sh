@@ -10,6 +10,7 @@ build=${1:?usage: run_test_binaries.sh BUILD_DIR [JOBS]}
 jobs=${2:-$(nproc)}
 seed=${TEST_SHUFFLE_SEED:-$((RANDOM % 99999 + 1))}
 out="$build/test-binaries"
+shots=$(realpath -m "$out/shots")
 mkdir -p "$out"
 export TESSARINE_BACKEND=headless
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
@@ -28,7 +29,8 @@ run_one() {
   args=()
   [ "$mode" = shuffled ] && args=(--gtest_shuffle "--gtest_random_seed=$seed")
   start=$(date +%s%N)
-  if (cd "$(dirname "$bin")" && "./$name" "${args[@]}") >"$log.log" 2>&1; then
+  # Pictures go apart by run, so the two runs of one binary never write the same file.
+  if (cd "$(dirname "$bin")" && TESS_SHOTS_DIR="$shots/$mode" "./$name" "${args[@]}") >"$log.log" 2>&1; then
     echo ok >"$log.status"
   else
     echo fail >"$log.status"

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "shell/gamemgr/GameMgrHosts.h"
 #include "shell/gamemgr/GameParts.h"
 #include "shell/gamemgr/StateFactory.h"
+#include "tests/support/Guards.h"
 #include "tests/support/Shot.h"
 #include "tests/support/SurfacePage.h"
 #include "tests/support/TempDir.h"
@@ -56,11 +58,11 @@ class GameFixture : public ::testing::Test {
     InstallDialogs();
     InstallScreens();
     InstallGameMgrHosts();
-    SetGameParts(&parts);
+    partsGuard.emplace(GetGameParts, SetGameParts, &parts);
   }
   void TearDown() override {
     if (started) GetGameApp().Term();
-    SetGameParts(nullptr);
+    partsGuard.reset();
     ResetStateMakers();
     qwin::ClearResources();
     qwin::UseVirtualClock(false);
@@ -122,4 +124,5 @@ class GameFixture : public ::testing::Test {
   std::filesystem::path oldCwd;
   bool started = false;
   ScreenTestParts parts;
+  std::optional<HostGuard<CGameParts>> partsGuard;
 };

@@ -27,6 +27,7 @@
 #include "shell/logics/GenericLogics.h"
 #include "shell/text/LocalText.h"
 #include "tests/screens/game_fixture.h"
+#include "tests/support/Guards.h"
 #include "tests/support/Shot.h"
 #include "zuv32/libs/QorGui/QorGuiImage.h"
 #include "zuv32/libs/Sprites/Sprite.h"
@@ -184,23 +185,23 @@ class BarFixture : public GameFixture {
     GameFixture::SetUp();
     InstallGameplayHooks();
     hooks.pGui = &StandInGui();
-    SetPlayView(&hooks);
-    SetPlayClock(&hooks);
+    viewGuard.emplace(GetPlayView, SetPlayView, &hooks);
+    clockGuard.emplace(GetPlayClock, SetPlayClock, &hooks);
     WorkerLinesAsked().clear();
     CPerson::SetTalkFinder(StandInFindTalk);
     GetWorker().SetKind(PERSON_WORKER, false);
-    SetMapHost(&mapHost);
-    SetBarSounds(&sounds);
+    mapHostGuard.emplace(GetMapHost, SetMapHost, &mapHost);
+    soundsGuard.emplace(GetBarSounds, SetBarSounds, &sounds);
   }
   void TearDown() override {
     if (started) GetGameStateMgr().SetState(STATE_TITLE, 0, 0, 0);
     GetBar().Term();
-    SetBarSounds(nullptr);
-    SetMapHost(nullptr);
+    soundsGuard.reset();
+    mapHostGuard.reset();
     CPerson::SetTalkFinder(nullptr);
     GetWorker() = CPerson();
-    SetPlayView(nullptr);
-    SetPlayClock(nullptr);
+    viewGuard.reset();
+    clockGuard.reset();
     GameFixture::TearDown();
   }
   // The game on the stand-in play screen of a level.
@@ -314,4 +315,8 @@ class BarFixture : public GameFixture {
   CBarStandInHooks hooks;
   CBarStandInMapHost mapHost;
   CBarSoundLog sounds;
+  std::optional<HostGuard<CPlayView>> viewGuard;
+  std::optional<HostGuard<CPlayClock>> clockGuard;
+  std::optional<HostGuard<CMapHost>> mapHostGuard;
+  std::optional<HostGuard<CBarSounds>> soundsGuard;
 };

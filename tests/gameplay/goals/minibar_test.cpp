@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "gameplay/goals/GoalMiniBar.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/logics/GenericLogics.h"
 #include "tests/gameplay/map/TownTestSupport.h"
+#include "tests/support/Guards.h"
 #include "tests/support/SpriteEngine.h"
 
 namespace {
@@ -21,11 +24,11 @@ class MiniBarTest : public TownTest, public TestSpriteEngine<> {
   void SetUp() override {
     TownTest::SetUp();
     ASSERT_TRUE(AddGoalMiniBarLogics(logics));
-    SetLogicHost(&clock);
+    clockGuard.emplace(GetLogicHost, SetLogicHost, &clock);
   }
   void TearDown() override {
     mgr.Clear();
-    SetLogicHost(nullptr);
+    clockGuard.reset();
     TownTest::TearDown();
   }
   // Frames of 50 ms up to game time t.
@@ -39,6 +42,7 @@ class MiniBarTest : public TownTest, public TestSpriteEngine<> {
     }
   }
   CClockHost clock;
+  std::optional<HostGuard<CLogicHost>> clockGuard;
 };
 
 TEST_F(MiniBarTest, ShowsAfterTwoSecondsAndHidesForTheMayor) {
@@ -72,7 +76,8 @@ TEST_F(MiniBarTest, ShowsAfterTwoSecondsAndHidesForTheMayor) {
 }
 
 TEST_F(MiniBarTest, DefaultHostMakesEngineSprites) {
-  SetGameEngine(&links);
+  std::optional<HostGuard<CEngineLinks>> engine;
+  engine.emplace(GetGameEngine, SetGameEngine, &links);
   CMapHost plain;
   EXPECT_TRUE(plain.CreateSprite(CGoalMgr::kMiniBarSpriteId, 0, 0, 1950, "GoalMiniLogic"));
   EXPECT_FALSE(plain.CreateSprite(77, 0, 0, 0, "NoSuchLogic"));
@@ -83,7 +88,7 @@ TEST_F(MiniBarTest, DefaultHostMakesEngineSprites) {
   plain.RemoveSprites(CGoalMgr::kMiniBarSpriteId);
   mgr.DeleteFlaggedSprites();
   EXPECT_FALSE(plain.SpriteExists(CGoalMgr::kMiniBarSpriteId));
-  SetGameEngine(nullptr);
+  engine.emplace(GetGameEngine, SetGameEngine, nullptr);
   EXPECT_FALSE(plain.CreateSprite(CGoalMgr::kMiniBarSpriteId, 0, 0, 1950, "GoalMiniLogic"));
 }
 

@@ -21,12 +21,10 @@
 #include "shell/gameutil/GameUtil.h"
 #include "shell/users/UserList.h"
 #include "tests/gameplay/GameplayTestSupport.h"
+#include "tests/support/Guards.h"
 
 class CFakeMapHost : public CMapHost {
  public:
-  CFakeMapHost() { SetMapHost(this); }
-  ~CFakeMapHost() override { SetMapHost(nullptr); }
-
   void OpenBarMenu(int nPage, bool) override { pages.push_back(nPage); }
   void RequestBarRebuild() override { ++nRebuilds; }
   bool LoadMapPicture(const char*) override { return bPicture; }
@@ -68,24 +66,15 @@ class CFakeMapHost : public CMapHost {
   int nRebuilds = 0, nFireworks = 0, nStars = 0, nSold = 0;
   std::string sLabel;
   int nLabelSize = 0;
+
+ private:
+  HostGuard<CMapHost> m_Guard{GetMapHost, SetMapHost, this};
 };
 
 // The play view and clock of a running level, with the map's own answers to
 // the resources and the model's to the map installed as the game does.
 class CTownHooks : public CPlayView, public CPlayClock {
  public:
-  CTownHooks() {
-    SetPlayView(this);
-    SetPlayClock(this);
-    SetResourcePlots(&GetMapResourcePlots());
-    SetMapUpcalls(&GetModelMapUpcalls());
-  }
-  ~CTownHooks() override {
-    SetPlayView(nullptr);
-    SetPlayClock(nullptr);
-    SetResourcePlots(nullptr);
-    SetMapUpcalls(nullptr);
-  }
   int GetPlaySubState() const override { return nSubState; }
   bool IsDebugSpeedUp() const override { return false; }
   bool IsTutorialRunning() const override { return false; }
@@ -96,6 +85,12 @@ class CTownHooks : public CPlayView, public CPlayClock {
   int nBarPage = 0;
   int nBarRedraws = 0;
   std::vector<int> compounds;
+
+ private:
+  HostGuard<CPlayView> m_ViewGuard{GetPlayView, SetPlayView, this};
+  HostGuard<CPlayClock> m_ClockGuard{GetPlayClock, SetPlayClock, this};
+  HostGuard<const CResourcePlots> m_PlotsGuard{GetResourcePlots, SetResourcePlots, &GetMapResourcePlots()};
+  HostGuard<CMapUpcalls> m_UpcallsGuard{GetMapUpcalls, SetMapUpcalls, &GetModelMapUpcalls()};
 };
 
 // A plots file of n plots in a row (x = 60 + 150 i, y = 200), optional

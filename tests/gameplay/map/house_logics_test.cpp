@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "gameplay/map/PlotEffects.h"
 #include "shell/users/UserList.h"
 #include "tests/gameplay/EffectsTestKit.h"
+#include "tests/support/Guards.h"
 #include "tests/support/RecordingSprites.h"
 #include "zuv32/libs/Sprites/DrawObject.h"
 #include "zuv32/libs/Sprites/SpriteNum.h"
@@ -24,14 +26,15 @@ struct LevelTimeHost : CMapHost {
 struct HouseLogicsTest : FxFixture {
   HouseLogicsTest() {
     EXPECT_TRUE(AddHouseLogics(&logics));
-    SetMapHost(&mapHost);
+    mapHostGuard.emplace(GetMapHost, SetMapHost, &mapHost);
     plot.m_nX = 300;
     plot.m_nY = 200;
   }
   ~HouseLogicsTest() override {
     mgr.Clear();
-    SetMapHost(nullptr);
+    mapHostGuard.reset();
   }
+  std::optional<HostGuard<CMapHost>> mapHostGuard;
   CSprite* Make(int32_t id, const char* sLogic) {
     CSprite* p = fx::Spawn(id, plot.m_nX, plot.m_nY, 100, sLogic);
     EXPECT_NE(p, nullptr);
@@ -222,7 +225,7 @@ struct RedrawHost : LevelTimeHost {
 };
 
 struct DemolishTest : HouseLogicsTest {
-  DemolishTest() { SetMapHost(&redraw); }
+  DemolishTest() { mapHostGuard.emplace(GetMapHost, SetMapHost, &redraw); }
   RedrawHost redraw;
 };
 
@@ -339,9 +342,9 @@ struct PriceLabelTest : ::testing::Test, TestSpriteEngine<CTestLinks> {
     EXPECT_TRUE(AddHouseLogics(&logics));
     for (const char* set : {"GAME_NUMBERS_BLUE", "GAME_NUMBERS_RED", "GAME_NUMBERS_GOLD"})
       links.AddSet(set, 0, 12, 10, 16);
-    SetGameEngine(&links);
-    SetLogicHost(&host);
-    SetMapHost(&mapHost);
+    engineGuard.emplace(GetGameEngine, SetGameEngine, &links);
+    hostGuard.emplace(GetLogicHost, SetLogicHost, &host);
+    mapHostGuard.emplace(GetMapHost, SetMapHost, &mapHost);
     CSpriteNum::SetMainEngine(&links);
     plot.m_nX = 300;
     plot.m_nY = 200;
@@ -351,9 +354,9 @@ struct PriceLabelTest : ::testing::Test, TestSpriteEngine<CTestLinks> {
   ~PriceLabelTest() override {
     mgr.Clear();
     CSpriteNum::SetMainEngine(nullptr);
-    SetMapHost(nullptr);
-    SetGameEngine(nullptr);
-    SetLogicHost(nullptr);
+    mapHostGuard.reset();
+    engineGuard.reset();
+    hostGuard.reset();
   }
   void FrameAt(DWORD t) {
     host.now = t;
@@ -369,6 +372,9 @@ struct PriceLabelTest : ::testing::Test, TestSpriteEngine<CTestLinks> {
   FxHost host;
   LevelTimeHost mapHost;
   CMapPlot plot;
+  std::optional<HostGuard<CEngineLinks>> engineGuard;
+  std::optional<HostGuard<CLogicHost>> hostGuard;
+  std::optional<HostGuard<CMapHost>> mapHostGuard;
 };
 
 TEST_F(PriceLabelTest, NumberStaysWhileListedFadesInAndGoesWithTheListing) {

@@ -3,6 +3,7 @@
 // game's logics running them.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "gameplay/play/PlayMapHost.h"
 #include "tests/gameplay/EffectsTestKit.h"
 #include "tests/gameplay/map/TownTestSupport.h"
+#include "tests/support/Guards.h"
 #include "zuv32/libs/Sprites/Sprite.h"
 #include "zuv32/libs/Util/QorRand.h"
 
@@ -25,24 +27,22 @@ class PlayHostTest : public TownTest, public TestSpriteEngine<> {
     ASSERT_TRUE(AddLogics(&links));
     ASSERT_TRUE(AddGameplayEffectLogics(&logics));
     ASSERT_TRUE(AddHouseLogics(&logics));
-    SetGameEngine(&links);
-    SetLogicHost(&fx);
-    SetMapHost(&playHost);
+    engineGuard.emplace(GetGameEngine, SetGameEngine, &links);
+    hostGuard.emplace(GetLogicHost, SetLogicHost, &fx);
+    mapHostGuard.emplace(GetMapHost, SetMapHost, &playHost);
     QorSrand(7);
   }
   void TearDown() override {
     mgr.Clear();
-    SetMapHost(nullptr);
-    SetGameEngine(nullptr);
-    SetLogicHost(nullptr);
+    mapHostGuard.reset();
+    engineGuard.reset();
+    hostGuard.reset();
     TownTest::TearDown();
   }
   // The town is built with the stand-in's map picture; the play host takes over after.
   bool BuildTown(int n, const std::vector<std::pair<int, int>>& player, const std::vector<std::pair<int, int>>& city) {
-    SetMapHost(&host);
-    const bool ok = Build(n, player, city);
-    SetMapHost(&playHost);
-    return ok;
+    const HostGuard<CMapHost> picture(GetMapHost, SetMapHost, &host);
+    return Build(n, player, city);
   }
   // The start timers of the sprites made by the logic, in the order made.
   std::vector<int> Timers(const char* sLogic) const {
@@ -71,6 +71,9 @@ class PlayHostTest : public TownTest, public TestSpriteEngine<> {
 
   CPlayMapHost playHost;
   FxHost fx;
+  std::optional<HostGuard<CEngineLinks>> engineGuard;
+  std::optional<HostGuard<CLogicHost>> hostGuard;
+  std::optional<HostGuard<CMapHost>> mapHostGuard;
 };
 
 // How many rockets a construction sets off, and when: the first after 500 ms,

@@ -1,11 +1,14 @@
 // The play screen's rules at their edges: when the checkpoint of a second is
 // skipped and how often it comes, which levels fail on time, and the expert
 // time's boundary; the screen's sprites live in a sprite engine.
+#include <optional>
+
 #include "gameplay/signs/SignMgr.h"
 #include "gameplay/tutorial/Tutorial.h"
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/logics/Logics.h"
 #include "tests/gameplay/play/PlayTestSupport.h"
+#include "tests/support/Guards.h"
 #include "tests/support/LogicHost.h"
 #include "tests/support/SpriteEngine.h"
 #include "zuv32/libs/Sprites/Sprite.h"
@@ -17,15 +20,15 @@ class PlayRulesTest : public PlayTest, public TestSpriteEngine<> {
   void SetUp() override {
     PlayTest::SetUp();
     ASSERT_TRUE(AddLogics(&links));
-    SetGameEngine(&links);
-    SetLogicHost(&logicHost);
+    engineGuard.emplace(GetGameEngine, SetGameEngine, &links);
+    hostGuard.emplace(GetLogicHost, SetLogicHost, &logicHost);
   }
   void TearDown() override {
     mgr.Clear();
     GetSignMgr().Destroy();
     GetTutorial().Clear();
-    SetGameEngine(nullptr);
-    SetLogicHost(nullptr);
+    engineGuard.reset();
+    hostGuard.reset();
     SetGameMode(0);
     PlayTest::TearDown();
   }
@@ -34,6 +37,8 @@ class PlayRulesTest : public PlayTest, public TestSpriteEngine<> {
     p.RestoreSubStates(nSub, 0, 0, 0, 0, 0, pending, tip);
   }
   TestLogicHost logicHost;
+  std::optional<HostGuard<CEngineLinks>> engineGuard;
+  std::optional<HostGuard<CLogicHost>> hostGuard;
 };
 
 TEST_F(PlayRulesTest, CheckpointIsSkippedWhileSomethingIsUnderWay) {

@@ -18,6 +18,7 @@
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gamemgr/GameObjects.h"
 #include "tests/screens/connection/dialog_fixture.h"
+#include "tests/support/Guards.h"
 #include "tests/support/Shot.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/QorGui/QorGui.h"
@@ -56,18 +57,12 @@ CQorGuiMgr StandInPlay::s_gui;
 
 class PlayGuiHooks : public CPlayView, public CPlayClock {
  public:
-  PlayGuiHooks() {
-    SetPlayView(this);
-    SetPlayClock(this);
-  }
-  ~PlayGuiHooks() override {
-    SetPlayView(nullptr);
-    SetPlayClock(nullptr);
-  }
   CQorGuiMgr* GetGuiList() const override { return &StandInPlay::s_gui; }
   bool IsReturnToGlobe() const override { return bGlobe; }
   int GetPlaySubState() const override { return 2; }
   bool bGlobe = false;
+  HostGuard<CPlayView> viewGuard{GetPlayView, SetPlayView, this};
+  HostGuard<CPlayClock> clockGuard{GetPlayClock, SetPlayClock, this};
 };
 
 class SignShots : public DialogFixture {

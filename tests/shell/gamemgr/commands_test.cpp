@@ -2,6 +2,7 @@
 // forwarding, the window's message filter and the game clock.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "shell/gameutil/AppGlobals.h"
 #include "shell/gameutil/GameUtil.h"
 #include "tests/support/DialogSpy.h"
+#include "tests/support/Guards.h"
 #include "tests/support/StartScreens.h"
 
 namespace {
@@ -87,13 +89,13 @@ class CommandsTest : public ::testing::Test {
     dialogs.showOkMessage = [this](const char* k, bool, int r) {
       boxes.push_back(std::string("ok ") + k + " " + std::to_string(r));
     };
-    SetGameParts(&parts);
+    partsGuard.emplace(GetGameParts, SetGameParts, &parts);
     g_events.clear();
     Drain();
   }
   void TearDown() override {
     GetGameStateMgr().Term();
-    SetGameParts(nullptr);
+    partsGuard.reset();
     ResetToStartScreens();
     g_AppGlobals.mainWindow = nullptr;
     qwin::ResetWindowSystem();
@@ -115,6 +117,7 @@ class CommandsTest : public ::testing::Test {
   std::vector<std::string> boxes;
   SpyParts parts;
   DialogSpy dialogs;
+  std::optional<HostGuard<CGameParts>> partsGuard;
 };
 
 TEST_F(CommandsTest, ExitOutsidePlayClosesAtOnce) {
