@@ -25,7 +25,9 @@
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gamemgr/GameMgrHosts.h"
 #include "shell/gamemgr/GameParts.h"
+#include "shell/gamemgr/ScriptQueries.h"
 #include "shell/gamemgr/StateFactory.h"
+#include "shell/logics/Logics.h"
 #include "tests/support/Guards.h"
 #include "tests/support/Shot.h"
 #include "tests/support/SurfacePage.h"
@@ -44,6 +46,11 @@ struct ScreenTestParts : CGameParts {
 
 class GameFixture : public ::testing::Test {
  protected:
+  // What the install calls add to the registries leaves with the test.
+  CStateMakersScope stateMakers;
+  CLogicSetsScope logicSets;
+  CScriptQueriesScope scriptQueries;
+
   void SetUp() override {
     oldCwd = std::filesystem::current_path();
     std::filesystem::current_path(tmp.Folder());

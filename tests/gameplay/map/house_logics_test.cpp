@@ -417,9 +417,10 @@ TEST_F(HouseLogicsTest, EarningsFlyThenCountOnceInCareerFromLevelFour) {
     int mode, level;
     bool counts;
   } const cases[] = {{1, 1, false}, {1, 6, false}, {0, 1, false}, {0, 3, false}, {0, 4, true}, {0, 35, true}};
+  std::optional<ValueGuard<int>> mode;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode * 100 + c.level);
-    SetGameMode(c.mode);
+    mode.emplace(GetGameMode, SetGameMode, c.mode);
     GetLevelMgr().Load(c.level, c.mode);
     ASSERT_EQ(GetLevelMgr().GetLevel(), c.level);
     nEarnings = 0;
@@ -432,7 +433,7 @@ TEST_F(HouseLogicsTest, EarningsFlyThenCountOnceInCareerFromLevelFour) {
     EXPECT_EQ(nEarnings, c.counts ? plot.m_House.GetValue() : 0);
     mgr.Clear();
   }
-  SetGameMode(0);
+  mode.reset();
   nEarnings = 0;
 }
 

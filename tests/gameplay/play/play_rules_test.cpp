@@ -114,9 +114,10 @@ TEST_F(PlayRulesTest, OnlyACareerLevelFailsOnTime) {
     int remaining;
     int32_t sub;
   } const cases[] = {{0, 0, PLAYSUB_LEVELFAILED}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}};
+  std::optional<ValueGuard<int>> mode;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode * 10 + c.remaining);
-    SetGameMode(c.mode);
+    mode.emplace(GetGameMode, SetGameMode, c.mode);
     LoadLevel(c.mode ? 2 : 12, c.mode);
     CPlayState p;
     GetPlayGame().nSubStateCopy = PLAYSUB_RUN;
@@ -142,9 +143,10 @@ TEST_F(PlayRulesTest, ThePassedLevelsStatusAtTheExpertTime) {
       {0, 1, 3, {0, 0}},      {0, 299999, 3, {0, 0}}, {0, 300000, 3, {0, 0}},
       {0, 300001, 2, {0, 0}}, {0, 900000, 2, {0, 0}}, {1, 100000, 0, {2, 1}},
   };
+  std::optional<ValueGuard<int>> mode;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.levelMs);
-    SetGameMode(c.mode);
+    mode.emplace(GetGameMode, SetGameMode, c.mode);
     LoadLevel(c.mode ? 3 : 12, c.mode);
     GetLevelMgr().GetInfo().LevelExpertTimeSecs = 300;
     GetUserList().GetCurrentUser() = CUser();

@@ -211,7 +211,8 @@ TEST_F(CommandsTest, TitleCommandInTheTitleDoesNothing) {
 
 TEST_F(CommandsTest, FailedContinueGoesToTheGlobeInCareerAndWarnsInCasual) {
   Start(STATE_TITLE);
-  SetGameMode(0);
+  std::optional<ValueGuard<int>> mode;
+  mode.emplace(GetGameMode, SetGameMode, 0);
   SetGoToGlobeFlag(false);
   EXPECT_TRUE(Command(43042));
   std::vector<Posted> q = Drain();
@@ -219,12 +220,12 @@ TEST_F(CommandsTest, FailedContinueGoesToTheGlobeInCareerAndWarnsInCasual) {
   EXPECT_EQ(q[0].id, 42023);
   EXPECT_EQ(q[0].lParam, STATE_GLOBE);
   EXPECT_TRUE(GetGoToGlobeFlag());
-  SetGameMode(1);
+  mode.emplace(GetGameMode, SetGameMode, 1);
   EXPECT_TRUE(Command(43042));
   EXPECT_TRUE(Drain().empty());
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], "ok ERROR_LOADGAME 42064");
-  SetGameMode(0);
+  mode.emplace(GetGameMode, SetGameMode, 0);
   SetGoToGlobeFlag(false);
 }
 
