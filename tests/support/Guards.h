@@ -1,8 +1,12 @@
 // Guards that install a host or set a global for their life and put back
 // what they found:
 // HostGuard<CUserListHost> g(GetUserListHost, SetUserListHost, &mine);
-// ValueGuard<int> m(GetGameMode, SetGameMode, 1).
+// ValueGuard<int> m(GetGameMode, SetGameMode, 1);
+// RestoreGuard r([kept] { SetX(kept); }) for a global kept by copy.
 #pragma once
+
+#include <functional>
+#include <utility>
 
 template <class Host>
 class HostGuard {
@@ -34,4 +38,19 @@ class ValueGuard {
  private:
   void (*m_pfnSet)(T);
   T m_Before;
+};
+
+// Runs its function when it goes: puts back a global the code keeps a copy
+// of (a name, a palette), which a getter's pointer would not hold.
+class RestoreGuard {
+ public:
+  explicit RestoreGuard(std::function<void()> fnRestore) : m_fnRestore(std::move(fnRestore)) {}
+  ~RestoreGuard() {
+    if (m_fnRestore) m_fnRestore();
+  }
+  RestoreGuard(const RestoreGuard&) = delete;
+  RestoreGuard& operator=(const RestoreGuard&) = delete;
+
+ private:
+  std::function<void()> m_fnRestore;
 };
