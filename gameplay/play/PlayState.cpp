@@ -15,12 +15,10 @@
 #include "gameplay/goals/GoalMgr.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/mail/MailMgr.h"
-#include "gameplay/map/MapHost.h"
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/market/MarketEvents.h"
 #include "gameplay/people/Person.h"
 #include "gameplay/people/Talks.h"
-#include "gameplay/play/PlayMapHost.h"
 #include "gameplay/play/PlaySave.h"
 #include "gameplay/resources/PlayerResources.h"
 #include "gameplay/signs/PopupTipSign.h"
@@ -124,13 +122,11 @@ class CPlayStateView : public CPlayView {
  public:
   int GetBarPage() const override { return GetBar().GetMenuHost().GetPageType(); }
   void FlashBarTab(int nTab) override { GetBar().FlashPurchaseTab(nTab); }
-  // The page is built again too, so that its buttons follow the money,
-  // workers and materials that changed.
-  void FlagBarRedraw() override {
-    GetBar().Redraw();
-    GetBar().GetMenuHost().RequestRebuild();
+  void RefreshBar(int nWhat) override {
+    if (nWhat & BAR_REDRAW) GetBar().Redraw();
+    if (nWhat & BAR_REBUILD) GetBar().GetMenuHost().RequestRebuild();
   }
-  void ShowCompound(int nPlot) override { ShowPlotCompound(nPlot); }
+  void OpenBarPage(int nPage, bool bPosted) override { GetBar().OpenMenu(nPage, bPosted); }
   // The bar's page buttons, the signs' buttons and the tutorial's control
   // arrows live in the play screen's control list.
   CQorGuiMgr* GetGuiList() const override { return g_pPlay ? &g_Controls : nullptr; }
@@ -152,9 +148,13 @@ class CPlayStateClock : public CPlayClock {
   int GetPlaySubState() const override { return g_Game.nSubStateCopy; }
   bool IsTutorialRunning() const override { return TutorialRunning(); }
   bool IsReturnToGlobe() const override { return g_Game.bReturnToGlobe; }
+  int GetLevelTime() const override { return g_Game.nLevelTime; }
+  bool IsLevelFinished() const override { return g_Game.bLevelEnded; }
+  // Mail may arrive while the mode's list has a letter for this level.
+  bool HasMailForLevel() const override { return GetMailMgr().PickForLevel(GetLevelMgr().GetLevel()) != nullptr; }
+  bool HasTriggeredMail() const override { return GetMailMgr().FindTriggered(GetLevelMgr().GetLevel()) != nullptr; }
 };
 CPlayStateClock g_Clock;
-CPlayMapHost g_MapHost;
 
 }  // namespace
 
@@ -201,7 +201,6 @@ bool CPlayState::Init(int nType, int a, int b, int c) {
   SetGamePlayState(this);
   SetPlayView(&g_View);
   SetPlayClock(&g_Clock);
-  SetMapHost(&g_MapHost);
   CSaveFile& save = GetSaveFile();
   const bool bContinue = save.IsLoadingSavedGame();
   PlayGame& g = g_Game;
@@ -740,7 +739,6 @@ void CPlayState::Term() {
     SetGamePlayState(nullptr);
     SetPlayView(nullptr);
     SetPlayClock(nullptr);
-    SetMapHost(nullptr);
     g_pPlay = nullptr;
     m_bRegistered = false;
   }

@@ -36,17 +36,17 @@ class CTestHooks : public CPlayView, public CPlayClock, public CResourcePlots, p
     return false;
   }
   void DelayMarketEvents(int nMs) override { nRaisedTo = nMs; }
-  void ShowCompound(int nPlot) override { compounds.push_back(nPlot); }
   int GetBarPage() const override { return nBarPage; }
   void FlashBarTab(int nTab) override { flashedTabs.push_back(nTab); }
-  void FlagBarRedraw() override { ++nBarRedraws; }
+  void RefreshBar(int nWhat) override {
+    if (nWhat & BAR_REDRAW) ++nBarRedraws;
+  }
 
   int nSubState = 2;
   bool bSpeedUp = false;
   bool bTutorial = false;
   int nBusyWorkers = 0;
   std::vector<int> workingTypes;
-  std::vector<int> compounds;
   int nRaisedTo = 0;
   int nBarPage = 0;
   std::vector<int> flashedTabs;

@@ -19,7 +19,6 @@
 #include "gameplay/goals/GoalMiniBar.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/map/HouseLogics.h"
-#include "gameplay/map/MapHost.h"
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/people/Person.h"
 #include "gameplay/people/Talks.h"
@@ -40,10 +39,20 @@ class CBarStandInHooks : public CPlayView, public CPlayClock {
   CQorGuiMgr* GetGuiList() const override { return pGui; }
   int GetBarPage() const override { return GetBar().GetMenuHost().GetPageType(); }
   void FlashBarTab(int n) override { GetBar().FlashPurchaseTab(n); }
-  void FlagBarRedraw() override { GetBar().GetMenuHost().RequestRebuild(); }
+  void RefreshBar(int nWhat) override {
+    if (nWhat & BAR_REDRAW) GetBar().Redraw();
+    if (nWhat & BAR_REBUILD) GetBar().GetMenuHost().RequestRebuild();
+  }
+  void OpenBarPage(int nPage, bool bPosted) override { GetBar().OpenMenu(nPage, bPosted); }
+  // The level's time left, when a test sets it; the game clock otherwise.
+  int GetLevelTime() const override {
+    if (!nRemaining) return CPlayClock::GetLevelTime();
+    return GetLevelMgr().GetInfo().LevelTimeSecs * 1000 - *nRemaining;
+  }
   int nSubState = 2;
   bool bTutorial = false;
   CQorGuiMgr* pGui = nullptr;
+  std::optional<int> nRemaining;
 };
 
 // The worker's talks asked for by name, kept by a talk finder in front of
@@ -60,23 +69,6 @@ inline CTalk* StandInFindTalk(const char* sName) {
   }
   return GetTalkLibrary().FindTalk(sName);
 }
-
-class CBarStandInMapHost : public CMapHost {
- public:
-  // The level's time left, when a test sets it; the game clock otherwise.
-  int GetLevelTime() const override {
-    if (!nRemaining) return CMapHost::GetLevelTime();
-    return GetLevelMgr().GetInfo().LevelTimeSecs * 1000 - *nRemaining;
-  }
-  std::optional<int> nRemaining;
-  void OpenBarMenu(int nPage, bool bPosted) override { GetBar().OpenMenu(nPage, bPosted); }
-  void RequestBarRebuild() override { GetBar().GetMenuHost().RequestRebuild(); }
-  void RedrawBar() override { GetBar().Redraw(); }
-  // No trucks drive here: the job's timer starts at once.
-  void SendTruck(const CMapPlot& plot, int, bool bLeader, int) override {
-    if (CMapPlot* p = bLeader ? GetMapMgr().GetPlot(plot.m_nIndex) : nullptr) p->StartJobTimer();
-  }
-};
 
 class CBarSoundLog : public CBarSounds {
  public:
@@ -190,14 +182,12 @@ class BarFixture : public GameFixture {
     WorkerLinesAsked().clear();
     CPerson::SetTalkFinder(StandInFindTalk);
     GetWorker().SetKind(PERSON_WORKER, false);
-    mapHostGuard.emplace(GetMapHost, SetMapHost, &mapHost);
     soundsGuard.emplace(GetBarSounds, SetBarSounds, &sounds);
   }
   void TearDown() override {
     if (started) GetGameStateMgr().SetState(STATE_TITLE, 0, 0, 0);
     GetBar().Term();
     soundsGuard.reset();
-    mapHostGuard.reset();
     CPerson::SetTalkFinder(nullptr);
     GetWorker() = CPerson();
     viewGuard.reset();
@@ -313,10 +303,8 @@ class BarFixture : public GameFixture {
   }
 
   CBarStandInHooks hooks;
-  CBarStandInMapHost mapHost;
   CBarSoundLog sounds;
   std::optional<HostGuard<CPlayView>> viewGuard;
   std::optional<HostGuard<CPlayClock>> clockGuard;
-  std::optional<HostGuard<CMapHost>> mapHostGuard;
   std::optional<HostGuard<CBarSounds>> soundsGuard;
 };

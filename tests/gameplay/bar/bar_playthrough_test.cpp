@@ -22,7 +22,7 @@ TEST_F(BarPlaythrough, CareerLevelFourThroughEveryPage) {
   CPlayerResources& r = GetPlayerResources();
   // Enough money for every purchase on the way, and two thirds of the time left.
   r.AddMoney(400000);
-  mapHost.nRemaining = GetDeadlineScaleMs(GetLevelMgr().GetInfo().LevelTimeSecs) * 2 / 3;
+  hooks.nRemaining = GetDeadlineScaleMs(GetLevelMgr().GetInfo().LevelTimeSecs) * 2 / 3;
   Run(100);
   EXPECT_EQ(PageType(), BARPAGE_MONEY);
   ShotTo("01-money.png");

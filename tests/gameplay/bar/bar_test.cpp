@@ -228,12 +228,12 @@ TEST_F(BarTest, DeadlineMeterSprites) {
   ASSERT_NE(Sprite(kDeadlineBarId), nullptr);
   ASSERT_NE(Sprite(kDeadlineStarId), nullptr);
   const int nScale = GetDeadlineScaleMs(GetLevelMgr().GetInfo().LevelTimeSecs);
-  mapHost.nRemaining = 0;
+  hooks.nRemaining = 0;
   Run(50);
   EXPECT_TRUE(Sprite(kDeadlineBarId)->IsHidden());
   const struct { int percent, frame; } cases[] = {{25, 2}, {24, 4}, {9, 5}, {100, 2}};
   for (const auto& c : cases) {
-    mapHost.nRemaining = static_cast<int>(static_cast<long long>(nScale) * c.percent / 100);
+    hooks.nRemaining = static_cast<int>(static_cast<long long>(nScale) * c.percent / 100);
     Run(50);
     EXPECT_FALSE(Sprite(kDeadlineBarId)->IsHidden());
     EXPECT_EQ(FrameOf(Sprite(kDeadlineBarId), "GAME_BAR_OPP_METER"), c.frame) << c.percent;

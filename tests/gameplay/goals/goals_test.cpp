@@ -160,15 +160,15 @@ TEST_F(GoalsTest, MoneyTicksAndUnticks) {
   goals.Check();
   EXPECT_TRUE(g->IsComplete());
   EXPECT_EQ(played.Starts("GAME_BAR_GOALCHECK"), 1);
-  EXPECT_NE(host.sLabel.find("\xE2\x97\x8F $1,000 cash"), std::string::npos);
-  EXPECT_EQ(host.sLabel.rfind("Goals:    ", 0), 0u);
+  EXPECT_NE(goals.GetMiniLabel().find("\xE2\x97\x8F $1,000 cash"), std::string::npos);
+  EXPECT_EQ(goals.GetMiniLabel().rfind("Goals:    ", 0), 0u);
   EXPECT_TRUE(goals.AllComplete());
   Res().SpendMoney(1);
   hooks.nBarPage = 1;
   goals.Check();
   EXPECT_FALSE(g->IsComplete());
   EXPECT_EQ(played.Starts("GAME_BAR_GOALUNCHECK"), 1);
-  EXPECT_EQ(host.nRebuilds, 1);
+  EXPECT_EQ(hooks.nRebuilds, 1);
   hooks.nSubState = 3;
   Res().AddMoney(1);
   goals.Check();
@@ -205,15 +205,15 @@ TEST_F(GoalsTest, TriggersHideGoalsUntilTheMayorSpeaks) {
   ASSERT_TRUE(goals.SetupTriggers());
   EXPECT_FALSE(goals.GetGoal(0)->hidden);
   ASSERT_TRUE(goals.GetGoal(1)->hidden);
-  host.bMayorTakes = false;
+  stage.bMayorTakes = false;
   Res().AddMoney(500);
   goals.Check();
   EXPECT_TRUE(goals.GetGoal(1)->GetTrigger()->IsComplete());
   EXPECT_TRUE(goals.GetGoal(1)->hidden);  // the mayor is busy
-  EXPECT_EQ(host.said.back(), "NewGoal2");
-  EXPECT_NE(host.sLabel.find("cash"), std::string::npos);
-  EXPECT_EQ(host.sLabel.find("Sell"), std::string::npos);
-  host.bMayorTakes = true;
+  EXPECT_EQ(stage.said.back(), "NewGoal2");
+  EXPECT_NE(goals.GetMiniLabel().find("cash"), std::string::npos);
+  EXPECT_EQ(goals.GetMiniLabel().find("Sell"), std::string::npos);
+  stage.bMayorTakes = true;
   goals.Check();
   EXPECT_FALSE(goals.GetGoal(1)->hidden);
 
@@ -225,6 +225,7 @@ TEST_F(GoalsTest, TriggersHideGoalsUntilTheMayorSpeaks) {
   goals.Check();
   EXPECT_TRUE(goals.GetGoal(0)->hidden);  // a NONE trigger is never met
   GetLevelStats().Add(PLAYSTAT_HOUSES_SOLD, 1);
+  stage.FreeMayor();  // his last line is over
   goals.Check();
   EXPECT_FALSE(goals.GetGoal(0)->hidden);  // every visible goal is complete
 

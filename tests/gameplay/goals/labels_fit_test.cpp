@@ -89,9 +89,10 @@ TEST_F(GoalLabels, EveryShippedLevelsGoalsFitTheMiniBar) {
       }
       // Hidden goals come into the label as they show up: all of them at once is the longest.
       goals.RefreshMiniLabel();
-      ASSERT_FALSE(host.sLabel.empty());
-      ASSERT_TRUE(CutGoalsLabel(&frame, host.sLabel.c_str(), host.nLabelSize));
-      EXPECT_FALSE(text.HasOverflow()) << (nMode ? "town " : "level ") << n << ": " << host.sLabel;
+      const std::string& sLabel = goals.GetMiniLabel();
+      ASSERT_FALSE(sLabel.empty());
+      ASSERT_TRUE(CutGoalsLabel(&frame, sLabel.c_str(), CGoalMgr::MiniLabelSize(sLabel)));
+      EXPECT_FALSE(text.HasOverflow()) << (nMode ? "town " : "level ") << n << ": " << sLabel;
       ++nChecked;
     }
   }

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "gameplay/core/PlayPorts.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/map/HouseLogics.h"
-#include "gameplay/map/MapHost.h"
 #include "gameplay/map/MapPlot.h"
 #include "gameplay/map/PlotEffects.h"
 #include "shell/users/UserList.h"
@@ -18,7 +18,7 @@
 
 namespace {
 
-struct LevelTimeHost : CMapHost {
+struct LevelTimeClock : CPlayClock {
   int GetLevelTime() const override { return levelMs; }
   int levelMs = 0;
 };
@@ -26,23 +26,23 @@ struct LevelTimeHost : CMapHost {
 struct HouseLogicsTest : FxFixture {
   HouseLogicsTest() {
     EXPECT_TRUE(AddHouseLogics(&logics));
-    mapHostGuard.emplace(GetMapHost, SetMapHost, &mapHost);
+    clockGuard.emplace(GetPlayClock, SetPlayClock, &levelClock);
     plot.m_nX = 300;
     plot.m_nY = 200;
   }
   ~HouseLogicsTest() override {
     mgr.Clear();
-    mapHostGuard.reset();
+    clockGuard.reset();
   }
-  std::optional<HostGuard<CMapHost>> mapHostGuard;
   CSprite* Make(int32_t id, const char* sLogic) {
     CSprite* p = fx::Spawn(id, plot.m_nX, plot.m_nY, 100, sLogic);
     EXPECT_NE(p, nullptr);
     SetSpritePlot(p, &plot);
     return p;
   }
-  LevelTimeHost mapHost;
+  LevelTimeClock levelClock;
   CMapPlot plot;
+  std::optional<HostGuard<CPlayClock>> clockGuard;
 };
 
 TEST(HouseLogicsPure, PopRunsUpThenBackToTheRestFrame) {
@@ -219,15 +219,7 @@ TEST_F(HouseLogicsTest, PopIconsRiseFadeAndGo) {
 
 namespace {
 
-struct RedrawHost : LevelTimeHost {
-  void RedrawPlot(const CMapPlot&) override { ++redraws; }
-  int redraws = 0;
-};
-
-struct DemolishTest : HouseLogicsTest {
-  DemolishTest() { mapHostGuard.emplace(GetMapHost, SetMapHost, &redraw); }
-  RedrawHost redraw;
-};
+using DemolishTest = HouseLogicsTest;
 
 TEST_F(DemolishTest, ExplosionClearsTheHouseOnceAndGoes) {
   plot.m_House.m_nType = 2;
@@ -237,13 +229,15 @@ TEST_F(DemolishTest, ExplosionClearsTheHouseOnceAndGoes) {
   FrameAt(1000);
   ASSERT_EQ(Count(5509), 1);
   FrameAt(1016);
-  EXPECT_EQ(Find(5509)->m_nY, plot.m_nY - 32);
+  CSprite* explo = Find(5509);
+  EXPECT_EQ(explo->m_nY, plot.m_nY - 32);
   EXPECT_TRUE(demolish->IsHidden());
-  FrameAt(1400);
+  FrameAt(1200);
+  EXPECT_EQ(explo->m_Logic.m_anVars[kExploVarCleared], 0);
   FrameAt(1416);
-  EXPECT_EQ(redraw.redraws, 1);
+  EXPECT_EQ(explo->m_Logic.m_anVars[kExploVarCleared], 1);  // the plot drawn again
   FrameAt(1800);
-  EXPECT_EQ(redraw.redraws, 1);
+  EXPECT_EQ(explo->m_Logic.m_anVars[kExploVarCleared], 1);
   FrameAt(2100);
   EXPECT_EQ(Count(5509), 0);
 }
@@ -256,8 +250,7 @@ TEST_F(DemolishTest, LoadedLateDemolitionShowsNoExplosion) {
   CSprite* explo = Make(5509, "HouseDemolishExploLogic");
   (void)explo;
   FrameAt(1000);
-  EXPECT_EQ(Count(5509), 0);
-  EXPECT_EQ(redraw.redraws, 0);
+  EXPECT_EQ(Count(5509), 0);  // gone before it could clear the house
 }
 
 }  // namespace
@@ -344,7 +337,7 @@ struct PriceLabelTest : ::testing::Test, TestSpriteEngine<CTestLinks> {
       links.AddSet(set, 0, 12, 10, 16);
     engineGuard.emplace(GetGameEngine, SetGameEngine, &links);
     hostGuard.emplace(GetLogicHost, SetLogicHost, &host);
-    mapHostGuard.emplace(GetMapHost, SetMapHost, &mapHost);
+    clockGuard.emplace(GetPlayClock, SetPlayClock, &levelClock);
     CSpriteNum::SetMainEngine(&links);
     plot.m_nX = 300;
     plot.m_nY = 200;
@@ -354,7 +347,7 @@ struct PriceLabelTest : ::testing::Test, TestSpriteEngine<CTestLinks> {
   ~PriceLabelTest() override {
     mgr.Clear();
     CSpriteNum::SetMainEngine(nullptr);
-    mapHostGuard.reset();
+    clockGuard.reset();
     engineGuard.reset();
     hostGuard.reset();
   }
@@ -370,11 +363,11 @@ struct PriceLabelTest : ::testing::Test, TestSpriteEngine<CTestLinks> {
     return v;
   }
   FxHost host;
-  LevelTimeHost mapHost;
+  LevelTimeClock levelClock;
   CMapPlot plot;
   std::optional<HostGuard<CEngineLinks>> engineGuard;
   std::optional<HostGuard<CLogicHost>> hostGuard;
-  std::optional<HostGuard<CMapHost>> mapHostGuard;
+  std::optional<HostGuard<CPlayClock>> clockGuard;
 };
 
 TEST_F(PriceLabelTest, NumberStaysWhileListedFadesInAndGoesWithTheListing) {

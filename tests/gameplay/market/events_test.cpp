@@ -188,7 +188,7 @@ TEST_F(EventsTest, MailComesEarlyInARentPeriod) {
   LoadLevel(8, 0);
   ASSERT_TRUE(Build(3, {{1, 2}}, {}));
   ev.Reset();
-  host.bMail = true;
+  hooks.bMail = true;
   Run(1, 20000);
   Res().StartRentTimer();
   SetFrameDelta(4000);
