@@ -51,9 +51,14 @@ layers: deps
 	@echo "Shell floors: every call links"
 	@./tools/run_tidy.sh build-test $(JOBS)
 
+# After CTest (each test alone), every test binary once whole and once
+# shuffled: the seed is printed, a new one each run unless TEST_SHUFFLE_SEED
+# is given.
 test: layers test-build fuzz-ci
 	@cd build-test && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 600
+	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 TEST_SHUFFLE_SEED=$(TEST_SHUFFLE_SEED) \
+	  ./tools/run_test_binaries.sh build-test $(JOBS)
 
 # Every career level from an empty data folder through the title and the
 # globe (a lost level ends that run: the levels after it are played each by

@@ -719,6 +719,8 @@ void CGameMgr::Term() {
   LogPrintf("CGameMgr::Term() - Enter\n");
   LogPrintf("Terminating the state manager...\n");
   g_StateMgr.Term();
+  // A settings file lost in this run is not told in the next.
+  m_bTellSettingsLost = false;
   if (g_pPlayState) {
     LogPrintf("Terminating the play state...\n");
     g_pPlayState->Term();

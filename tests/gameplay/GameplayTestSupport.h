@@ -16,23 +16,13 @@
 #include "gameplay/map/MapUpcalls.h"
 #include "gameplay/resources/PlayerResources.h"
 #include "shell/gamemgr/GameMgr.h"
+#include "tests/support/Guards.h"
 #include "tests/support/MemoryRez.h"
 
 class CTestHooks : public CPlayView, public CPlayClock, public CResourcePlots, public CMapUpcalls {
  public:
-  CTestHooks() {
-    SetPlayView(this);
-    SetPlayClock(this);
-    SetResourcePlots(this);
-    SetMapUpcalls(this);
-  }
-  ~CTestHooks() override {
-    SetPlayView(nullptr);
-    SetPlayClock(nullptr);
-    SetResourcePlots(nullptr);
-    SetMapUpcalls(nullptr);
-    GetGameMgr().SetEnglish(true);
-  }
+  CTestHooks() = default;
+  ~CTestHooks() override { GetGameMgr().SetEnglish(true); }
   // The game's language: English or not (several texts in capitals).
   void SetEnglish(bool b) { GetGameMgr().SetEnglish(b); }
 
@@ -61,4 +51,10 @@ class CTestHooks : public CPlayView, public CPlayClock, public CResourcePlots, p
   int nBarPage = 0;
   std::vector<int> flashedTabs;
   int nBarRedraws = 0;
+
+ private:
+  HostGuard<CPlayView> m_ViewGuard{GetPlayView, SetPlayView, this};
+  HostGuard<CPlayClock> m_ClockGuard{GetPlayClock, SetPlayClock, this};
+  HostGuard<const CResourcePlots> m_PlotsGuard{GetResourcePlots, SetResourcePlots, this};
+  HostGuard<CMapUpcalls> m_UpcallsGuard{GetMapUpcalls, SetMapUpcalls, this};
 };

@@ -26,6 +26,8 @@
 #include "shell/logics/GenericLogics.h"
 #include "shell/text/LocalText.h"
 #include "tests/screens/game_fixture.h"
+#include "tests/support/Guards.h"
+#include "tests/support/Shot.h"
 #include "zuv32/libs/QorGui/QorGuiImage.h"
 #include "zuv32/libs/Sprites/Sprite.h"
 
@@ -175,21 +177,21 @@ class BarFixture : public GameFixture {
     GameFixture::SetUp();
     InstallGameplayHooks();
     hooks.pGui = &StandInGui();
-    SetPlayView(&hooks);
-    SetPlayClock(&hooks);
+    viewGuard.emplace(GetPlayView, SetPlayView, &hooks);
+    clockGuard.emplace(GetPlayClock, SetPlayClock, &hooks);
     WorkerLinesAsked().clear();
     CPerson::SetTalkFinder(StandInFindTalk);
     GetWorker().SetKind(PERSON_WORKER, false);
-    SetBarSounds(&sounds);
+    soundsGuard.emplace(GetBarSounds, SetBarSounds, &sounds);
   }
   void TearDown() override {
     if (started) GetGameStateMgr().SetState(STATE_TITLE, 0, 0, 0);
     GetBar().Term();
-    SetBarSounds(nullptr);
+    soundsGuard.reset();
     CPerson::SetTalkFinder(nullptr);
     GetWorker() = CPerson();
-    SetPlayView(nullptr);
-    SetPlayClock(nullptr);
+    viewGuard.reset();
+    clockGuard.reset();
     GameFixture::TearDown();
   }
   // The game on the stand-in play screen of a level.
@@ -295,11 +297,14 @@ class BarFixture : public GameFixture {
     return nullptr;
   }
   static void ShotTo(const std::string& sName) {
-    const std::filesystem::path dir = std::filesystem::path(TESS_BINARY_DIR) / "shots" / "bar";
+    const std::filesystem::path dir = ShotFolder() / "bar";
     std::filesystem::create_directories(dir);
     EXPECT_TRUE(qwin::SaveLastFrameAsPng((dir / sName).string().c_str())) << sName;
   }
 
   CBarStandInHooks hooks;
   CBarSoundLog sounds;
+  std::optional<HostGuard<CPlayView>> viewGuard;
+  std::optional<HostGuard<CPlayClock>> clockGuard;
+  std::optional<HostGuard<CBarSounds>> soundsGuard;
 };

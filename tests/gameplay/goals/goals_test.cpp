@@ -120,7 +120,10 @@ TEST_F(GoalsTest, UpgradeGoal) {
   for (int i = 0; i < map.GetPlotCount(); ++i)
     for (int k = 0; k < 3; ++k) map.GetPlot(i)->m_House.MarkNextUpgradeDone();
   EXPECT_TRUE(g->Evaluate());
-  map.GetPlot(0)->m_House.Set(0, 3, 1);
+  // One of the Tudors built again, without its stars (the town's order is random).
+  CMapPlot* tudor = Find(3, 1);
+  ASSERT_NE(tudor, nullptr);
+  tudor->m_House.Set(tudor->m_nIndex, 3, 1);
   EXPECT_FALSE(g->Evaluate());
 }
 

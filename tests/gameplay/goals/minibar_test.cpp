@@ -6,6 +6,7 @@
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/logics/GenericLogics.h"
 #include "tests/gameplay/map/TownTestSupport.h"
+#include "tests/support/Guards.h"
 
 namespace {
 
@@ -90,9 +91,10 @@ TEST_F(MiniBarTest, ModelSpritesAreTheEnginesUnlessQuiet) {
   RemoveLogicSprites(CGoalMgr::kMiniBarSpriteId);
   mgr.DeleteFlaggedSprites();
   EXPECT_EQ(mgr.FindSprite(CGoalMgr::kMiniBarSpriteId), nullptr);
-  SetGameEngine(nullptr);
-  EXPECT_FALSE(MakeLogicSprite(CGoalMgr::kMiniBarSpriteId, 0, 0, 1950, "GoalMiniLogic"));
-  SetGameEngine(&stage.links);
+  {
+    const HostGuard<CEngineLinks> noEngine(GetGameEngine, SetGameEngine, nullptr);
+    EXPECT_FALSE(MakeLogicSprite(CGoalMgr::kMiniBarSpriteId, 0, 0, 1950, "GoalMiniLogic"));
+  }
 }
 
 }  // namespace

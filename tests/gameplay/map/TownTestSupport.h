@@ -24,6 +24,7 @@
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/users/UserList.h"
 #include "tests/gameplay/GameplayTestSupport.h"
+#include "tests/support/Guards.h"
 #include "tests/support/LogicHost.h"
 #include "tests/support/SpriteEngine.h"
 #include "zuv32/libs/Sprites/Sprite.h"
@@ -39,7 +40,6 @@ class CTownStage : public TestSpriteEngine<> {
     links.m_bInitialised = true;
     for (const char* s : kLogicNames) logics.RegisterLogic(Idle, s, 0);
     for (int i = 0; i < HSPR_COUNT; ++i) logics.RegisterLogic(Idle, GetHouseSpriteKind(i)->sLogic, 0);
-    SetGameEngine(&links);
     SetMapPictureLoader([](const char*) { return Current()->bPicture; });
     CPerson::SetTalkFinder(FindTalk);
     CPerson::SetBubbleDrawer([](const CPerson&) { return true; });
@@ -53,7 +53,6 @@ class CTownStage : public TestSpriteEngine<> {
     CPerson::SetTalkFinder(nullptr);
     CPerson::SetBubbleDrawer(nullptr);
     SetMapPictureLoader(nullptr);
-    SetGameEngine(nullptr);
   }
   CTownStage(const CTownStage&) = delete;
   CTownStage& operator=(const CTownStage&) = delete;
@@ -137,24 +136,13 @@ class CTownStage : public TestSpriteEngine<> {
     }
     return out;
   }
+  HostGuard<CEngineLinks> m_EngineGuard{GetGameEngine, SetGameEngine, &links};
 };
 
 // The play view and clock of a running level, with the map's own answers to
 // the resources and the model's to the map installed as the game does.
 class CTownHooks : public CPlayView, public CPlayClock {
  public:
-  CTownHooks() {
-    SetPlayView(this);
-    SetPlayClock(this);
-    SetResourcePlots(&GetMapResourcePlots());
-    SetMapUpcalls(&GetModelMapUpcalls());
-  }
-  ~CTownHooks() override {
-    SetPlayView(nullptr);
-    SetPlayClock(nullptr);
-    SetResourcePlots(nullptr);
-    SetMapUpcalls(nullptr);
-  }
   int GetPlaySubState() const override { return nSubState; }
   bool IsDebugSpeedUp() const override { return false; }
   bool IsTutorialRunning() const override { return false; }
@@ -172,6 +160,12 @@ class CTownHooks : public CPlayView, public CPlayClock {
   std::vector<int> pages;
   int nLevelTime = 1000000;
   bool bMail = false;
+
+ private:
+  HostGuard<CPlayView> m_ViewGuard{GetPlayView, SetPlayView, this};
+  HostGuard<CPlayClock> m_ClockGuard{GetPlayClock, SetPlayClock, this};
+  HostGuard<const CResourcePlots> m_PlotsGuard{GetResourcePlots, SetResourcePlots, &GetMapResourcePlots()};
+  HostGuard<CMapUpcalls> m_UpcallsGuard{GetMapUpcalls, SetMapUpcalls, &GetModelMapUpcalls()};
 };
 
 // A plots file of n plots in a row (x = 60 + 150 i, y = 200), optional
@@ -246,8 +240,8 @@ class TownTest : public ::testing::Test {
 
 // A logic host for the length of a scope: its clock, and the commands posted.
 struct ScopedLogicHost : TestLogicHost {
-  ScopedLogicHost() { SetLogicHost(this); }
-  ~ScopedLogicHost() override { SetLogicHost(nullptr); }
+  ScopedLogicHost() = default;
   ScopedLogicHost(const ScopedLogicHost&) = delete;
   ScopedLogicHost& operator=(const ScopedLogicHost&) = delete;
+  HostGuard<CLogicHost> guard{GetLogicHost, SetLogicHost, this};
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "gameplay/map/PlotEffects.h"
 #include "shell/users/UserList.h"
 #include "tests/gameplay/EffectsTestKit.h"
+#include "tests/support/Guards.h"
 #include "tests/support/RecordingSprites.h"
 #include "zuv32/libs/Sprites/DrawObject.h"
 #include "zuv32/libs/Sprites/SpriteNum.h"
@@ -24,13 +26,13 @@ struct LevelTimeClock : CPlayClock {
 struct HouseLogicsTest : FxFixture {
   HouseLogicsTest() {
     EXPECT_TRUE(AddHouseLogics(&logics));
-    SetPlayClock(&levelClock);
+    clockGuard.emplace(GetPlayClock, SetPlayClock, &levelClock);
     plot.m_nX = 300;
     plot.m_nY = 200;
   }
   ~HouseLogicsTest() override {
     mgr.Clear();
-    SetPlayClock(nullptr);
+    clockGuard.reset();
   }
   CSprite* Make(int32_t id, const char* sLogic) {
     CSprite* p = fx::Spawn(id, plot.m_nX, plot.m_nY, 100, sLogic);
@@ -40,6 +42,7 @@ struct HouseLogicsTest : FxFixture {
   }
   LevelTimeClock levelClock;
   CMapPlot plot;
+  std::optional<HostGuard<CPlayClock>> clockGuard;
 };
 
 TEST(HouseLogicsPure, PopRunsUpThenBackToTheRestFrame) {
@@ -332,9 +335,9 @@ struct PriceLabelTest : ::testing::Test, TestSpriteEngine<CTestLinks> {
     EXPECT_TRUE(AddHouseLogics(&logics));
     for (const char* set : {"GAME_NUMBERS_BLUE", "GAME_NUMBERS_RED", "GAME_NUMBERS_GOLD"})
       links.AddSet(set, 0, 12, 10, 16);
-    SetGameEngine(&links);
-    SetLogicHost(&host);
-    SetPlayClock(&levelClock);
+    engineGuard.emplace(GetGameEngine, SetGameEngine, &links);
+    hostGuard.emplace(GetLogicHost, SetLogicHost, &host);
+    clockGuard.emplace(GetPlayClock, SetPlayClock, &levelClock);
     CSpriteNum::SetMainEngine(&links);
     plot.m_nX = 300;
     plot.m_nY = 200;
@@ -344,9 +347,9 @@ struct PriceLabelTest : ::testing::Test, TestSpriteEngine<CTestLinks> {
   ~PriceLabelTest() override {
     mgr.Clear();
     CSpriteNum::SetMainEngine(nullptr);
-    SetPlayClock(nullptr);
-    SetGameEngine(nullptr);
-    SetLogicHost(nullptr);
+    clockGuard.reset();
+    engineGuard.reset();
+    hostGuard.reset();
   }
   void FrameAt(DWORD t) {
     host.now = t;
@@ -362,6 +365,9 @@ struct PriceLabelTest : ::testing::Test, TestSpriteEngine<CTestLinks> {
   FxHost host;
   LevelTimeClock levelClock;
   CMapPlot plot;
+  std::optional<HostGuard<CEngineLinks>> engineGuard;
+  std::optional<HostGuard<CLogicHost>> hostGuard;
+  std::optional<HostGuard<CPlayClock>> clockGuard;
 };
 
 TEST_F(PriceLabelTest, NumberStaysWhileListedFadesInAndGoesWithTheListing) {
@@ -404,9 +410,10 @@ TEST_F(HouseLogicsTest, EarningsFlyThenCountOnceInCareerFromLevelFour) {
     int mode, level;
     bool counts;
   } const cases[] = {{1, 1, false}, {1, 6, false}, {0, 1, false}, {0, 3, false}, {0, 4, true}, {0, 35, true}};
+  std::optional<ValueGuard<int>> mode;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode * 100 + c.level);
-    SetGameMode(c.mode);
+    mode.emplace(GetGameMode, SetGameMode, c.mode);
     GetLevelMgr().Load(c.level, c.mode);
     ASSERT_EQ(GetLevelMgr().GetLevel(), c.level);
     nEarnings = 0;
@@ -419,7 +426,7 @@ TEST_F(HouseLogicsTest, EarningsFlyThenCountOnceInCareerFromLevelFour) {
     EXPECT_EQ(nEarnings, c.counts ? plot.m_House.GetValue() : 0);
     mgr.Clear();
   }
-  SetGameMode(0);
+  mode.reset();
   nEarnings = 0;
 }
 

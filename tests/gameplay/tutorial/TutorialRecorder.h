@@ -9,14 +9,13 @@
 #include <vector>
 
 #include "gameplay/tutorial/TutorialWorld.h"
+#include "tests/support/Guards.h"
 
 class CTutorialRecorder : public CTutorialWorld {
  public:
   CTutorialRecorder() {
-    SetTutorialWorld(this);
     for (int& t : tips) t = 1;  // every once-per-player hint given already
   }
-  ~CTutorialRecorder() override { SetTutorialWorld(nullptr); }
 
   // The mayor stands idle long enough for any Free(n) up to 6 s.
   void Quiet() {
@@ -149,6 +148,8 @@ class CTutorialRecorder : public CTutorialWorld {
     log.emplace_back(s);
     return true;
   }
+
+  HostGuard<CTutorialWorld> m_Guard{GetTutorialWorld, SetTutorialWorld, this};
 };
 
 inline TutPlot Plot(int state, int owner, int type) {

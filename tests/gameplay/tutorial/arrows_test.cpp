@@ -11,6 +11,7 @@
 #include "shell/logics/GenericLogics.h"
 #include "tests/gameplay/tutorial/TutorialRecorder.h"
 #include "tests/screens/connection/dialog_fixture.h"
+#include "tests/support/Shot.h"
 #include "tests/support/SurfacePage.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/Sprites/Sprite.h"
@@ -153,7 +154,7 @@ TEST_F(Arrows, HideArrowsFadesEveryArrowOnce) {
     ASSERT_TRUE(GetTutorial().ShowArrow(x, y, dir, true, dir == 9 ? 5000 : 0));
   }
   Frames(1000);
-  const std::filesystem::path dir = std::filesystem::path(TESS_BINARY_DIR) / "shots" / "tutorial";
+  const std::filesystem::path dir = ShotFolder() / "tutorial";
   std::filesystem::create_directories(dir);
   EXPECT_TRUE(qwin::SaveLastFrameAsPng((dir / "arrows.png").string().c_str()));
   EXPECT_EQ(All().size(), 8u);
