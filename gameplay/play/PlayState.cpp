@@ -56,9 +56,6 @@
 
 namespace {
 
-constexpr int32_t kMoneyCap = 99999999;
-constexpr int32_t kMaterialsCap = 999999;
-constexpr int32_t kWorkersCap = 99;
 constexpr DWORD kButtonFlags = QORGUI_HOVERABLE | QORGUI_STICKY_HOVER;
 
 PlayGame g_Game;

@@ -143,9 +143,13 @@ class CTutorialRecorder : public CTutorialWorld {
  private:
   template <class... A>
   bool Log(const char* f, A... a) {
-    char s[160];
-    std::snprintf(s, sizeof s, f, a...);
-    log.emplace_back(s);
+    if constexpr (sizeof...(A) == 0) {
+      log.emplace_back(f);
+    } else {
+      char s[160];
+      std::snprintf(s, sizeof s, f, a...);
+      log.emplace_back(s);
+    }
     return true;
   }
 
