@@ -8,17 +8,17 @@ JOBS ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
 # The game and the test build: warnings are errors. The test build is clang's,
 # with the sanitizers and libFuzzer's coverage: the tests and the fuzzers run
-# the same libraries, built once. Its content is made by the release build's
-# tools (the same bytes, made far faster than by sanitized tools).
+# the same libraries, built once. Its content is the release build's (the
+# same bytes, made once; the tests still check that its own tools make them).
 RELEASE_CONFIG := -DCMAKE_BUILD_TYPE=Release -DTESS_TESTS=OFF -DTESS_WERROR=ON
 HOST_TOOLS := imagegen oggtone anic rezpack
 TEST_CONFIG := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	-DTESS_SANITIZE=ON -DTESS_FUZZ=ON -DTESS_WERROR=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
-	-DTESS_HOST_TOOLS=$(CURDIR)/build/tools
+	-DTESS_HOST_TOOLS=$(CURDIR)/build/tools -DTESS_HOST_ASSETS=$(CURDIR)/build/assets
 # A test folder configured with another compiler is made again.
 CONFIGURE_TEST = { grep -qs 'CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' build-test/CMakeCache.txt || rm -rf build-test; } && \
 	cmake -S . -B build $(CMAKE_GEN) $(RELEASE_CONFIG) >/dev/null && \
-	cmake --build build -j $(JOBS) --target $(HOST_TOOLS) >/dev/null && \
+	cmake --build build -j $(JOBS) --target $(HOST_TOOLS) tess_content >/dev/null && \
 	cmake -S . -B build-test $(CMAKE_GEN) $(TEST_CONFIG) >/dev/null
 
 .PHONY: deps run build test test-build layers bench fuzz fuzz-ci gallery clean levels
