@@ -67,12 +67,14 @@ layers: deps
 	@./tools/check_layers.sh --calls build-test
 	@./tools/run_tidy.sh build-test $(JOBS)
 
-# The checks of `layers`, the test build, the short fuzz pass, the tests
-# (CTest runs each test alone), then every test binary once whole and once
-# shuffled: the seed is printed, a new one each run unless TEST_SHUFFLE_SEED
-# is given. clang-tidy needs only the configured build: it runs beside the
-# rest, at a lower priority, so it takes the processors the build and the
-# tests leave idle.
+# The checks of `layers` and the test build; then, side by side, the short
+# fuzz pass, the tests (CTest runs each test alone) and every test binary once
+# whole and once shuffled (the seed is printed, a new one each run unless
+# TEST_SHUFFLE_SEED is given); the logs of the two that run in the background
+# are printed after CTest's. clang-tidy needs only the configured build: it
+# runs beside the rest, at a lower priority, so it takes the processors the
+# build and the tests leave idle.
+TEST_ENV = ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 test: deps
 	@./tools/check_layers.sh
 	@./tools/check_format.sh
@@ -80,12 +82,15 @@ test: deps
 	@nice -n 10 ./tools/run_tidy.sh build-test $(JOBS) >build-test/tidy.log 2>&1 & tidy=$$!; rc=0; \
 	{ { $(SHELL_FLOOR_LINKS); } && \
 	  cmake --build build-test -j $(JOBS) && \
-	  ./tools/check_layers.sh --calls build-test && \
-	  $(call FUZZ_RUN,$(FUZZ_CI_OPTIONS)) && \
-	  ( cd build-test && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	    ctest --output-on-failure -j $(JOBS) --timeout 600 ) && \
-	  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 TEST_SHUFFLE_SEED=$(TEST_SHUFFLE_SEED) \
-	    ./tools/run_test_binaries.sh build-test $(JOBS); } || rc=1; \
+	  ./tools/check_layers.sh --calls build-test; } || rc=1; \
+	if [ $$rc = 0 ]; then \
+	  { $(call FUZZ_RUN,$(FUZZ_CI_OPTIONS)); } >build-test/fuzz-ci.log 2>&1 & fuzz=$$!; \
+	  $(TEST_ENV) TEST_SHUFFLE_SEED=$(TEST_SHUFFLE_SEED) ./tools/run_test_binaries.sh build-test $(JOBS) \
+	    >build-test/test-binaries.log 2>&1 & bins=$$!; \
+	  ( cd build-test && $(TEST_ENV) ctest --output-on-failure -j $(JOBS) --timeout 600 ) || rc=1; \
+	  wait $$fuzz || rc=1; cat build-test/fuzz-ci.log; \
+	  wait $$bins || rc=1; cat build-test/test-binaries.log; \
+	fi; \
 	wait $$tidy || rc=1; cat build-test/tidy.log; exit $$rc
 
 # Every career level from an empty data folder through the title and the
