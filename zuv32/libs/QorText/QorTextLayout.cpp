@@ -3,8 +3,11 @@
 #include <climits>
 #include <cstdlib>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include <ft2build.h>
 
@@ -176,6 +179,124 @@ void RunLine(const Ctx& c, const UTF32* s, int n, Box* pMetricBox, Box* pInkBox,
   }
 }
 
+// Where the characters of one paragraph (a span between explicit breaks)
+// stand when it is laid out from its first character, as RunLine places
+// them, so that the width of any line cut from it follows without laying
+// that line out again. Each glyph is loaded once per draw.
+class ParagraphMeasure {
+ public:
+  int End() const { return m_nEnd; }
+  void Measure(const Ctx& c, const UTF32* s, int b, int e) {
+    m_nBegin = b;
+    m_nEnd = e;
+    m_chars.assign((size_t)(e - b), CharPlace{});
+    const bool hasKerning = FT_HAS_KERNING(c.face);
+    FT_UInt prev = 0;
+    FT_Pos pen = 0;
+    for (int i = b; i < e; ++i) {
+      if (s[i] < 32) continue;
+      CharPlace& p = m_chars[(size_t)(i - b)];
+      const FT_UInt idx = FT_Get_Char_Index(c.face, (FT_ULong)s[i]);
+      if (hasKerning && prev && idx) {
+        FT_Vector d;
+        if (FT_Get_Kerning(c.face, prev, idx, FT_KERNING_DEFAULT, &d) == 0) pen += d.x;
+      }
+      prev = idx;
+      p.counted = true;
+      p.pen = pen;
+      const GlyphMetric& g = Metric(c, idx);
+      if (!g.loaded) continue;
+      p.loaded = true;
+      p.ink = g.ink;
+      p.inkLeft = pen + g.bearingX;
+      p.inkRight = pen + g.bearingX + g.width;
+      pen += g.advance + c.extra;
+    }
+    // The leftmost pen of the loaded glyphs from each character on.
+    m_penFloor.assign(m_chars.size() + 1, kNoPen);
+    for (size_t k = m_chars.size(); k-- > 0;)
+      m_penFloor[k] = m_chars[k].loaded ? std::min(m_penFloor[k + 1], m_chars[k].pen) : m_penFloor[k + 1];
+  }
+
+  // The cut of the line [b, e) of the measured paragraph (e its end) in a
+  // rectangle rectW wide: e when the line fits or no cut makes it fit, else
+  // the last cut point whose text before it fits (with word wrapping only
+  // blanks are cut points). The same answer as measuring the text before
+  // every cut point from the last one back, found in one pass: the pass stops
+  // as soon as no longer text can fit again.
+  int Cut(const Ctx& c, const UTF32* s, int b, int e, int rectW, bool bCharWrap) const {
+    const bool faceBox = (c.flags & QORTEXT_FACE_BOX_HORIZONTAL) != 0;
+    FT_Pos origin = 0;  // the pen of the line's first counted character
+    bool haveOrigin = false, ink = false, loaded = false;
+    FT_Pos left = 0, right = 0, faceLeft = 0, lastPen = 0;
+    int best = e;
+    for (int k = b + 1; k <= e; ++k) {
+      const CharPlace& p = m_chars[(size_t)(k - 1 - m_nBegin)];
+      if (p.counted && !haveOrigin) {
+        origin = p.pen;
+        haveOrigin = true;
+      }
+      if (p.loaded) {
+        if (!loaded) faceLeft = FloorDiv64(p.pen - origin + c.bboxXMin26);
+        loaded = true;
+        lastPen = p.pen;
+        if (p.ink) {
+          const FT_Pos l = FloorDiv64(p.inkLeft - origin), r = CeilDiv64(p.inkRight - origin);
+          left = ink ? std::min(left, l) : l;
+          right = ink ? std::max(right, r) : r;
+          ink = true;
+        }
+      }
+      FT_Pos width = 0;
+      if (ink)
+        width = faceBox ? std::max(CeilDiv64(lastPen - origin + c.bboxXMax26), faceLeft) - faceLeft : right - left;
+      if (width <= rectW) {
+        if (k == e) return e;  // the whole line fits
+        if (bCharWrap || s[k] == ' ') best = k;
+        continue;
+      }
+      // Too wide. Without the face's box the ink only grows; with it only a
+      // later glyph whose pen lies far enough left could make the line narrow again.
+      const FT_Pos floor = m_penFloor[(size_t)(k - m_nBegin)];
+      if (!faceBox || floor == kNoPen || CeilDiv64(floor - origin + c.bboxXMax26) - faceLeft > rectW) break;
+    }
+    return best;
+  }
+
+ private:
+  struct CharPlace {
+    bool counted = false;  // not a control character
+    bool loaded = false;   // its glyph loaded: it has a place on the line
+    bool ink = false;
+    FT_Pos pen = 0;  // after the kerning before it
+    FT_Pos inkLeft = 0, inkRight = 0;
+  };
+  struct GlyphMetric {
+    bool loaded = false, ink = false;
+    FT_Pos advance = 0, bearingX = 0, width = 0;
+  };
+  const GlyphMetric& Metric(const Ctx& c, FT_UInt idx) {
+    auto it = m_metrics.find(idx);
+    if (it != m_metrics.end()) return it->second;
+    GlyphMetric g;
+    if (FT_Load_Glyph(c.face, idx, c.loadFlags) == 0) {
+      const FT_GlyphSlot slot = c.face->glyph;
+      g.loaded = true;
+      g.ink = slot->metrics.width > 0 && slot->metrics.height > 0;
+      g.advance = slot->advance.x;
+      g.bearingX = slot->metrics.horiBearingX;
+      g.width = slot->metrics.width;
+    }
+    return m_metrics.emplace(idx, g).first->second;
+  }
+
+  static constexpr FT_Pos kNoPen = std::numeric_limits<FT_Pos>::max();
+  int m_nBegin = 0, m_nEnd = -1;
+  std::vector<CharPlace> m_chars;
+  std::vector<FT_Pos> m_penFloor;
+  std::unordered_map<FT_UInt, GlyphMetric> m_metrics;  // the face's size and load flags stay for the draw
+};
+
 // Everything a draw's pixels follow from: the font, the text, every
 // parameter and the target's size and blending.
 std::string RunKey(const CQorTextFont* pFont, const CQorTextTarget* pTarget, const char* sText, const int* pRect,
@@ -273,29 +394,13 @@ bool CQorText::DrawTextToTarget(CQorTextTarget* pTarget, const char* sUtf8Text, 
   std::vector<Span> lines = SplitLines(text.get(), n);
   const int rectW = rc.right - rc.left;
   const bool bCharWrap = (dwFlags & QORTEXT_WRAP_ANYWHERE) || (pFont->m_dwFlags & QORTEXTFONT_WRAP_ON_CHARS);
-  auto widthOf = [&](int b, int e) {
-    Box box;
-    RunLine(c, text.get() + b, e - b, &box, nullptr, 0, true, nullptr);
-    return box.Empty() ? 0 : box.r - box.l;
-  };
+  ParagraphMeasure paragraph;
   for (size_t i = 0; !(dwFlags & QORTEXT_NO_WRAP) && i < lines.size(); ++i) {
+    // Every line cut from a paragraph runs to the paragraph's end, so one
+    // measure of the paragraph serves all of them.
+    if (lines[i].e != paragraph.End()) paragraph.Measure(c, text.get(), lines[i].b, lines[i].e);
     const Span sp = lines[i];
-    if (widthOf(sp.b, sp.e) <= rectW) continue;
-    int cut = sp.e;
-    for (;;) {
-      if (bCharWrap) {
-        --cut;
-      } else {
-        int k = cut - 1;
-        while (k > sp.b && text[k] != ' ') --k;
-        cut = k;
-      }
-      if (cut <= sp.b) {
-        cut = sp.e;
-        break;
-      }
-      if (widthOf(sp.b, cut) <= rectW) break;
-    }
+    const int cut = paragraph.Cut(c, text.get(), sp.b, sp.e, rectW, bCharWrap);
     if (cut == sp.e) continue;
     int rest = cut;
     if (!bCharWrap)
