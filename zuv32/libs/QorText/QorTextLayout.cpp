@@ -1,6 +1,7 @@
 // DrawText: line splitting, wrapping, layout and glyph painting.
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <iterator>
 #include <limits>
@@ -34,6 +35,8 @@ struct Span {
   int b, e;  // [b, e) of the UTF-32 text
 };
 
+class GlyphCache;
+
 struct Ctx {
   FT_Face face;
   FT_Int32 loadFlags;
@@ -42,6 +45,96 @@ struct Ctx {
   const BYTE* gamma;
   FT_Pos asc26, desc26;
   FT_Pos bboxXMin26, bboxXMax26;
+  GlyphCache* glyphs;
+};
+
+// What one draw learns of each glyph (the face's size and load flags stay
+// for the draw): its metrics, its outline and its coverage at each pen
+// fraction it was drawn at. Every line and pass of the draw reads them
+// from here instead of loading and rendering the glyph again; the values
+// are the ones a fresh load and render give.
+class GlyphCache {
+ public:
+  struct Metric {
+    bool loaded = false;
+    FT_Pos advance = 0, bearingX = 0, bearingY = 0, width = 0, height = 0;
+  };
+  struct Coverage {
+    bool ok = false;  // an outline rendered to a grey or mono bitmap
+    int left = 0, top = 0;
+    int rows = 0, width = 0, pitch = 0;
+    bool mono = false;
+    std::vector<BYTE> bytes;  // rows x |pitch|, in the bitmap's own row order
+  };
+
+  GlyphCache() = default;
+  GlyphCache(const GlyphCache&) = delete;
+  GlyphCache& operator=(const GlyphCache&) = delete;
+  ~GlyphCache() {
+    for (auto& entry : m_outlines)
+      if (entry.second) FT_Done_Glyph(entry.second);
+  }
+
+  const Metric& Get(FT_Face face, FT_Int32 loadFlags, FT_UInt idx) {
+    auto it = m_metrics.find(idx);
+    if (it != m_metrics.end()) return it->second;
+    Metric m;
+    if (FT_Load_Glyph(face, idx, loadFlags) == 0) {
+      const FT_GlyphSlot slot = face->glyph;
+      m.loaded = true;
+      m.advance = slot->advance.x;
+      m.bearingX = slot->metrics.horiBearingX;
+      m.bearingY = slot->metrics.horiBearingY;
+      m.width = slot->metrics.width;
+      m.height = slot->metrics.height;
+    }
+    return m_metrics.emplace(idx, m).first->second;
+  }
+
+  // The coverage of a loaded glyph with its origin at (ox, oy) in 1/64
+  // pixel (both 0 to 63); null when the glyph has no outline to render.
+  const Coverage* Render(FT_Face face, FT_Int32 loadFlags, FT_UInt idx, FT_Pos ox, FT_Pos oy) {
+    const uint64_t key = uint64_t(idx) << 12 | uint64_t(ox & 63) << 6 | uint64_t(oy & 63);
+    auto it = m_coverage.find(key);
+    if (it == m_coverage.end()) {
+      Coverage cov;
+      FT_Glyph copy = nullptr;
+      const FT_Glyph outline = Outline(face, loadFlags, idx);
+      if (outline && outline->format == FT_GLYPH_FORMAT_OUTLINE && FT_Glyph_Copy(outline, &copy) == 0) {
+        FT_Vector origin{ox, oy};
+        if (FT_Glyph_To_Bitmap(&copy, FT_RENDER_MODE_NORMAL, &origin, 1) == 0) {
+          const auto* bg = reinterpret_cast<FT_BitmapGlyph>(copy);
+          const FT_Bitmap& bm = bg->bitmap;
+          cov.mono = bm.pixel_mode == FT_PIXEL_MODE_MONO;
+          if (bm.buffer && (cov.mono || bm.pixel_mode == FT_PIXEL_MODE_GRAY)) {
+            cov.ok = true;
+            cov.left = bg->left;
+            cov.top = bg->top;
+            cov.rows = (int)bm.rows;
+            cov.width = (int)bm.width;
+            cov.pitch = bm.pitch;
+            cov.bytes.assign(bm.buffer, bm.buffer + (size_t)bm.rows * (size_t)std::abs(bm.pitch));
+          }
+        }
+        FT_Done_Glyph(copy);
+      }
+      it = m_coverage.emplace(key, std::move(cov)).first;
+    }
+    return it->second.ok ? &it->second : nullptr;
+  }
+
+ private:
+  FT_Glyph Outline(FT_Face face, FT_Int32 loadFlags, FT_UInt idx) {
+    auto it = m_outlines.find(idx);
+    if (it != m_outlines.end()) return it->second;
+    FT_Glyph g = nullptr;
+    if (FT_Load_Glyph(face, idx, loadFlags) != 0 || FT_Get_Glyph(face->glyph, &g) != 0) g = nullptr;
+    return m_outlines.emplace(idx, g).first->second;
+  }
+
+  std::unordered_map<FT_UInt, Metric> m_metrics;
+  std::unordered_map<FT_UInt, FT_Glyph> m_outlines;
+  std::unordered_map<uint64_t, Coverage> m_coverage;
 };
 
 struct Paint {
@@ -54,7 +147,7 @@ struct Paint {
 };
 
 struct Glyph {
-  FT_Glyph glyph;
+  FT_UInt idx;
   FT_Pos pen;
   FT_Pos top26, bottom26;
   FT_Pos bearingX, width;
@@ -98,18 +191,18 @@ void RunLine(const Ctx& c, const UTF32* s, int n, Box* pMetricBox, Box* pInkBox,
       if (FT_Get_Kerning(c.face, prev, idx, FT_KERNING_DEFAULT, &d) == 0) pen += d.x;
     }
     prev = idx;
-    if (FT_Load_Glyph(c.face, idx, c.loadFlags) != 0) continue;
-    FT_GlyphSlot slot = c.face->glyph;
+    const GlyphCache::Metric& m = c.glyphs->Get(c.face, c.loadFlags, idx);
+    if (!m.loaded) continue;
     Glyph g{};
+    g.idx = idx;
     g.pen = pen;
-    g.top26 = c.asc26 - slot->metrics.horiBearingY;
-    g.bottom26 = g.top26 + slot->metrics.height;
-    g.bearingX = slot->metrics.horiBearingX;
-    g.width = slot->metrics.width;
-    g.hasInk = slot->metrics.width > 0 && slot->metrics.height > 0;
-    if ((pInkBox || pPaint) && FT_Get_Glyph(slot, &g.glyph) != 0) g.glyph = nullptr;
+    g.top26 = c.asc26 - m.bearingY;
+    g.bottom26 = g.top26 + m.height;
+    g.bearingX = m.bearingX;
+    g.width = m.width;
+    g.hasInk = m.width > 0 && m.height > 0;
     glyphs.push_back(g);
-    pen += slot->advance.x + c.extra;
+    pen += m.advance + c.extra;
   }
 
   FT_Pos base26 = c.asc26;
@@ -130,40 +223,30 @@ void RunLine(const Ctx& c, const UTF32* s, int n, Box* pMetricBox, Box* pInkBox,
   const bool hard = (c.flags & QORTEXT_HARD_EDGES) != 0;
   const int yi = (int)FloorDiv64(base26);
   const FT_Pos fy = base26 - (FT_Pos)yi * 64;
-  for (Glyph& g : glyphs) {
-    if (!g.glyph) continue;
-    if (g.glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
-      const int xi = (int)FloorDiv64(g.pen);
-      FT_Vector origin{g.pen - (FT_Pos)xi * 64, -fy};
-      if (FT_Glyph_To_Bitmap(&g.glyph, FT_RENDER_MODE_NORMAL, &origin, 1) == 0) {
-        const FT_Bitmap& bm = reinterpret_cast<FT_BitmapGlyph>(g.glyph)->bitmap;
-        const int col0 = xi + reinterpret_cast<FT_BitmapGlyph>(g.glyph)->left;
-        const int row0 = yi - reinterpret_cast<FT_BitmapGlyph>(g.glyph)->top;
-        const int pitch = std::abs(bm.pitch);
-        const bool mono = bm.pixel_mode == FT_PIXEL_MODE_MONO;
-        if (bm.buffer && (mono || bm.pixel_mode == FT_PIXEL_MODE_GRAY)) {
-          for (int r = 0; r < (int)bm.rows; ++r) {
-            const BYTE* row = bm.buffer + (size_t)(bm.pitch >= 0 ? r : (int)bm.rows - 1 - r) * pitch;
-            for (int col = 0; col < (int)bm.width; ++col) {
-              int cov = mono ? ((row[col >> 3] >> (7 - (col & 7))) & 1) * 255 : row[col];
-              if (!cov) continue;
-              const int x = col0 + col, y = row0 + r;
-              if (pInkBox && Weight(cov, nInkOpacity, c.gamma, bInkGamma, hard) > 0) pInkBox->Add(x, y, x + 1, y + 1);
-              if (pPaint) {
-                const int px = pPaint->ox + x, py = pPaint->oy + y;
-                if (px < pPaint->clip.left || py < pPaint->clip.top || px >= pPaint->clip.right ||
-                    py >= pPaint->clip.bottom)
-                  continue;
-                int t = Weight(cov, pPaint->opacity, c.gamma, pPaint->useGamma, hard);
-                if (t > 0) pPaint->target->BlendPixel(px, py, pPaint->colour, t);
-              }
-            }
-          }
+  for (const Glyph& g : glyphs) {
+    if (!pInkBox && !pPaint) break;
+    const int xi = (int)FloorDiv64(g.pen);
+    const GlyphCache::Coverage* bm = c.glyphs->Render(c.face, c.loadFlags, g.idx, g.pen - (FT_Pos)xi * 64, -fy);
+    if (!bm) continue;
+    const int col0 = xi + bm->left;
+    const int row0 = yi - bm->top;
+    const int pitch = std::abs(bm->pitch);
+    for (int r = 0; r < bm->rows; ++r) {
+      const BYTE* row = bm->bytes.data() + (size_t)(bm->pitch >= 0 ? r : bm->rows - 1 - r) * pitch;
+      for (int col = 0; col < bm->width; ++col) {
+        int cov = bm->mono ? ((row[col >> 3] >> (7 - (col & 7))) & 1) * 255 : row[col];
+        if (!cov) continue;
+        const int x = col0 + col, y = row0 + r;
+        if (pInkBox && Weight(cov, nInkOpacity, c.gamma, bInkGamma, hard) > 0) pInkBox->Add(x, y, x + 1, y + 1);
+        if (pPaint) {
+          const int px = pPaint->ox + x, py = pPaint->oy + y;
+          if (px < pPaint->clip.left || py < pPaint->clip.top || px >= pPaint->clip.right || py >= pPaint->clip.bottom)
+            continue;
+          int t = Weight(cov, pPaint->opacity, c.gamma, pPaint->useGamma, hard);
+          if (t > 0) pPaint->target->BlendPixel(px, py, pPaint->colour, t);
         }
       }
     }
-    FT_Done_Glyph(g.glyph);
-    g.glyph = nullptr;
   }
 
   // Outer edges from the face's box at the first and last glyph.
@@ -182,7 +265,7 @@ void RunLine(const Ctx& c, const UTF32* s, int n, Box* pMetricBox, Box* pInkBox,
 // Where the characters of one paragraph (a span between explicit breaks)
 // stand when it is laid out from its first character, as RunLine places
 // them, so that the width of any line cut from it follows without laying
-// that line out again. Each glyph is loaded once per draw.
+// that line out again.
 class ParagraphMeasure {
  public:
   int End() const { return m_nEnd; }
@@ -204,10 +287,10 @@ class ParagraphMeasure {
       prev = idx;
       p.counted = true;
       p.pen = pen;
-      const GlyphMetric& g = Metric(c, idx);
+      const GlyphCache::Metric& g = c.glyphs->Get(c.face, c.loadFlags, idx);
       if (!g.loaded) continue;
       p.loaded = true;
-      p.ink = g.ink;
+      p.ink = g.width > 0 && g.height > 0;
       p.inkLeft = pen + g.bearingX;
       p.inkRight = pen + g.bearingX + g.width;
       pen += g.advance + c.extra;
@@ -271,30 +354,10 @@ class ParagraphMeasure {
     FT_Pos pen = 0;  // after the kerning before it
     FT_Pos inkLeft = 0, inkRight = 0;
   };
-  struct GlyphMetric {
-    bool loaded = false, ink = false;
-    FT_Pos advance = 0, bearingX = 0, width = 0;
-  };
-  const GlyphMetric& Metric(const Ctx& c, FT_UInt idx) {
-    auto it = m_metrics.find(idx);
-    if (it != m_metrics.end()) return it->second;
-    GlyphMetric g;
-    if (FT_Load_Glyph(c.face, idx, c.loadFlags) == 0) {
-      const FT_GlyphSlot slot = c.face->glyph;
-      g.loaded = true;
-      g.ink = slot->metrics.width > 0 && slot->metrics.height > 0;
-      g.advance = slot->advance.x;
-      g.bearingX = slot->metrics.horiBearingX;
-      g.width = slot->metrics.width;
-    }
-    return m_metrics.emplace(idx, g).first->second;
-  }
-
   static constexpr FT_Pos kNoPen = std::numeric_limits<FT_Pos>::max();
   int m_nBegin = 0, m_nEnd = -1;
   std::vector<CharPlace> m_chars;
   std::vector<FT_Pos> m_penFloor;
-  std::unordered_map<FT_UInt, GlyphMetric> m_metrics;  // the face's size and load flags stay for the draw
 };
 
 // Everything a draw's pixels follow from: the font, the text, every
@@ -388,6 +451,8 @@ bool CQorText::DrawTextToTarget(CQorTextTarget* pTarget, const char* sUtf8Text, 
   c.desc26 = face->size->metrics.descender;
   c.bboxXMin26 = FT_MulFix(face->bbox.xMin, face->size->metrics.x_scale);
   c.bboxXMax26 = FT_MulFix(face->bbox.xMax, face->size->metrics.x_scale);
+  GlyphCache glyphCache;
+  c.glyphs = &glyphCache;
   const bool bUseGamma = pTarget ? pTarget->UsesGammaTable() : true;
 
   // Wrapping.
