@@ -65,6 +65,17 @@ class GlyphCache {
     int rows = 0, width = 0, pitch = 0;
     bool mono = false;
     std::vector<BYTE> bytes;  // rows x |pitch|, in the bitmap's own row order
+    // The box of the pixels drawn at some weight with the set-up it was found for.
+    bool inkKnown = false;
+    int inkOpacity = 0;
+    bool inkGamma = false, inkHard = false;
+    bool inkEmpty = true;
+    int inkLeft = 0, inkTop = 0, inkRight = 0, inkBottom = 0;  // inclusive, in bitmap pixels
+
+    int At(int col, int r) const {
+      const BYTE* row = bytes.data() + (size_t)(pitch >= 0 ? r : rows - 1 - r) * (size_t)std::abs(pitch);
+      return mono ? ((row[col >> 3] >> (7 - (col & 7))) & 1) * 255 : row[col];
+    }
   };
 
   GlyphCache() = default;
@@ -93,14 +104,15 @@ class GlyphCache {
 
   // The coverage of a loaded glyph with its origin at (ox, oy) in 1/64
   // pixel (both 0 to 63); null when the glyph has no outline to render.
-  const Coverage* Render(FT_Face face, FT_Int32 loadFlags, FT_UInt idx, FT_Pos ox, FT_Pos oy) {
+  Coverage* Render(FT_Face face, FT_Int32 loadFlags, FT_UInt idx, FT_Pos ox, FT_Pos oy) {
     const uint64_t key = uint64_t(idx) << 12 | uint64_t(ox & 63) << 6 | uint64_t(oy & 63);
     auto it = m_coverage.find(key);
     if (it == m_coverage.end()) {
       Coverage cov;
       FT_Glyph copy = nullptr;
       const FT_Glyph outline = Outline(face, loadFlags, idx);
-      if (outline && outline->format == FT_GLYPH_FORMAT_OUTLINE && FT_Glyph_Copy(outline, &copy) == 0) {
+      if (outline && outline->format == FT_GLYPH_FORMAT_OUTLINE && !Oversized(face, outline) &&
+          FT_Glyph_Copy(outline, &copy) == 0) {
         FT_Vector origin{ox, oy};
         if (FT_Glyph_To_Bitmap(&copy, FT_RENDER_MODE_NORMAL, &origin, 1) == 0) {
           const auto* bg = reinterpret_cast<FT_BitmapGlyph>(copy);
@@ -123,7 +135,62 @@ class GlyphCache {
     return it->second.ok ? &it->second : nullptr;
   }
 
+  // The box of the pixels of cov that weigh more than 0 at that opacity
+  // (the same pixels a draw would blend); false when there are none.
+  static bool InkOf(Coverage& cov, int opacity, const BYTE* gamma, bool useGamma, bool hard, RECT* pOut) {
+    if (!cov.inkKnown || cov.inkOpacity != opacity || cov.inkGamma != useGamma || cov.inkHard != hard) {
+      cov.inkKnown = true;
+      cov.inkOpacity = opacity;
+      cov.inkGamma = useGamma;
+      cov.inkHard = hard;
+      bool weighs[256] = {};  // coverage 0 draws nothing at all
+      bool any = false;
+      for (int v = 1; v < 256; ++v) {
+        weighs[v] = QorTextPixelWeight(v, opacity, gamma, useGamma, hard) > 0;
+        any = any || weighs[v];
+      }
+      auto inked = [&](int col, int r) { return weighs[cov.At(col, r)]; };
+      auto rowInked = [&](int r) {
+        for (int col = 0; col < cov.width; ++col)
+          if (inked(col, r)) return true;
+        return false;
+      };
+      int top = 0;
+      while (any && top < cov.rows && !rowInked(top)) ++top;
+      cov.inkEmpty = !any || top == cov.rows;
+      if (!cov.inkEmpty) {
+        int bottom = cov.rows - 1;
+        while (!rowInked(bottom)) --bottom;
+        auto colInked = [&](int col) {
+          for (int r = top; r <= bottom; ++r)
+            if (inked(col, r)) return true;
+          return false;
+        };
+        int left = 0, right = cov.width - 1;
+        while (!colInked(left)) ++left;
+        while (!colInked(right)) --right;
+        cov.inkLeft = left;
+        cov.inkTop = top;
+        cov.inkRight = right;
+        cov.inkBottom = bottom;
+      }
+    }
+    if (cov.inkEmpty) return false;
+    *pOut = RECT{cov.inkLeft, cov.inkTop, cov.inkRight, cov.inkBottom};
+    return true;
+  }
+
  private:
+  // A glyph whose outline spans more than 16 ems (and 256 pixels) comes from
+  // a damaged font: it is drawn as nothing rather than rendered.
+  static bool Oversized(FT_Face face, FT_Glyph outline) {
+    FT_BBox box;
+    FT_Glyph_Get_CBox(outline, FT_GLYPH_BBOX_PIXELS, &box);
+    const int64_t em = std::max<int64_t>(face->size->metrics.x_ppem, face->size->metrics.y_ppem);
+    const int64_t limit = std::max<int64_t>(16 * em, 256);
+    return int64_t(box.xMax) - box.xMin > limit || int64_t(box.yMax) - box.yMin > limit;
+  }
+
   FT_Glyph Outline(FT_Face face, FT_Int32 loadFlags, FT_UInt idx) {
     auto it = m_outlines.find(idx);
     if (it != m_outlines.end()) return it->second;
@@ -226,27 +293,25 @@ void RunLine(const Ctx& c, const UTF32* s, int n, Box* pMetricBox, Box* pInkBox,
   for (const Glyph& g : glyphs) {
     if (!pInkBox && !pPaint) break;
     const int xi = (int)FloorDiv64(g.pen);
-    const GlyphCache::Coverage* bm = c.glyphs->Render(c.face, c.loadFlags, g.idx, g.pen - (FT_Pos)xi * 64, -fy);
+    GlyphCache::Coverage* bm = c.glyphs->Render(c.face, c.loadFlags, g.idx, g.pen - (FT_Pos)xi * 64, -fy);
     if (!bm) continue;
     const int col0 = xi + bm->left;
     const int row0 = yi - bm->top;
-    const int pitch = std::abs(bm->pitch);
-    for (int r = 0; r < bm->rows; ++r) {
-      const BYTE* row = bm->bytes.data() + (size_t)(bm->pitch >= 0 ? r : bm->rows - 1 - r) * pitch;
-      for (int col = 0; col < bm->width; ++col) {
-        int cov = bm->mono ? ((row[col >> 3] >> (7 - (col & 7))) & 1) * 255 : row[col];
+    RECT ink;
+    if (pInkBox && GlyphCache::InkOf(*bm, nInkOpacity, c.gamma, bInkGamma, hard, &ink))
+      pInkBox->Add(col0 + ink.left, row0 + ink.top, col0 + ink.right + 1, row0 + ink.bottom + 1);
+    if (!pPaint) continue;
+    // Only the rows and columns that land inside the clip.
+    const int ox = pPaint->ox + col0, oy = pPaint->oy + row0;
+    const int r0 = std::max(0, pPaint->clip.top - oy), r1 = std::min(bm->rows, pPaint->clip.bottom - oy);
+    const int c0 = std::max(0, pPaint->clip.left - ox), c1 = std::min(bm->width, pPaint->clip.right - ox);
+    for (int r = r0; r < r1; ++r)
+      for (int col = c0; col < c1; ++col) {
+        const int cov = bm->At(col, r);
         if (!cov) continue;
-        const int x = col0 + col, y = row0 + r;
-        if (pInkBox && Weight(cov, nInkOpacity, c.gamma, bInkGamma, hard) > 0) pInkBox->Add(x, y, x + 1, y + 1);
-        if (pPaint) {
-          const int px = pPaint->ox + x, py = pPaint->oy + y;
-          if (px < pPaint->clip.left || py < pPaint->clip.top || px >= pPaint->clip.right || py >= pPaint->clip.bottom)
-            continue;
-          int t = Weight(cov, pPaint->opacity, c.gamma, pPaint->useGamma, hard);
-          if (t > 0) pPaint->target->BlendPixel(px, py, pPaint->colour, t);
-        }
+        const int t = Weight(cov, pPaint->opacity, c.gamma, pPaint->useGamma, hard);
+        if (t > 0) pPaint->target->BlendPixel(ox + col, oy + r, pPaint->colour, t);
       }
-    }
   }
 
   // Outer edges from the face's box at the first and last glyph.
