@@ -401,8 +401,18 @@ void CQorHTTPPost::CommStateReadFile::Start() {
   CQorHTTPPost& p = *m_pPost;
   p.LogStep("CommStateReadFile::Start");
   p.m_nBytesRead = 0;
-  p.m_nState = QHP_READING;
   m_bReadPending = false;
+  // A reply with an error status is no reply, whatever its body says.
+  DWORD status = 0, size = sizeof status;
+  if (HttpQueryInfoA(p.m_hHttpRequest, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr) &&
+      (status < 200 || status > 299)) {
+    p.Log("CQorHTTPPost::CommStateReadFile::Start : HTTP status %u m_sUrl=%s m_sFile=%s\n", (unsigned)status, p.m_sUrl,
+          p.m_sFile);
+    p.m_nState = QHP_HTTP_STATUS_FAILED;
+    p.SessionCleanup();
+    return;
+  }
+  p.m_nState = QHP_READING;
 }
 
 void CQorHTTPPost::CommStateReadFile::Update() {

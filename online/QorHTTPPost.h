@@ -40,6 +40,7 @@ enum : int {
   QHP_TIMED_OUT = 0x20011,
   QHP_NO_CONTEXT = 0x20012,
   QHP_WRITE_FAILED = 0x20013,
+  QHP_HTTP_STATUS_FAILED = 0x20014,  // the server answered with a status outside 200-299
   QHP_INITIALIZED = 0x30001,
   QHP_POST_STARTED = 0x30002,
 };

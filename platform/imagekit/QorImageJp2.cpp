@@ -1,6 +1,7 @@
 // JPEG-2000 through OpenJPEG: JP2 files and raw code streams; grey, sRGB,
 // sYCC and CMYK components to blue-green-red, an alpha component kept.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include <openjpeg.h>
@@ -78,6 +79,62 @@ int Sample(const opj_image_t* img, const opj_image_comp_t& c, OPJ_UINT32 x, OPJ_
 
 uint8_t Clamp255(double v) { return (uint8_t)std::clamp(v + 0.5, 0.0, 255.0); }
 
+uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+// Where the code stream starts: at 0 in a raw stream, in a JP2 file inside
+// its first contiguous code stream box ("jp2c"); size when there is none.
+size_t CodeStreamStart(const uint8_t* p, size_t size, bool jp2File) {
+  if (!jp2File) return 0;
+  for (size_t at = 0; size - at >= 8;) {
+    uint64_t len = Be32(p + at);
+    size_t head = 8;
+    if (len == 1) {
+      if (size - at < 16) return size;
+      len = uint64_t(Be32(p + at + 8)) << 32 | Be32(p + at + 12);
+      head = 16;
+    } else if (len == 0) {
+      len = size - at;
+    }
+    if (len < head || len > size - at) return size;
+    if (std::memcmp(p + at + 4, "jp2c", 4) == 0) return at + head;
+    at += (size_t)len;
+  }
+  return size;
+}
+
+// Pixels a code stream may ask for per byte of its input. A picture of one
+// colour can come smaller (a real encoder puts 1024 x 1024 grey pixels in
+// 164 bytes), but decoding costs time per pixel whatever the stream holds,
+// so a canvas beyond this is refused before anything of it is made.
+constexpr uint64_t kPixelsPerInputByte = 8192;
+// A tile of its own needs at least a tile-part header (SOT, 12 bytes) and
+// the start of its data (SOD, 2 bytes).
+constexpr uint64_t kBytesPerTile = 14;
+
+// Whether the canvas and the tile grid that the code stream's size segment
+// (SIZ, which follows the stream's first marker) names are no larger than
+// the input can describe. Streams this cannot read are left to the decoder.
+bool CanvasFitsInput(const uint8_t* p, size_t size, bool jp2File) {
+  const size_t at = CodeStreamStart(p, size, jp2File);
+  // SOC, SIZ, Lsiz, Rsiz, eight 32-bit fields from Xsiz on, and Csiz.
+  if (size - at < 4 + 4 + 32 + 2 || p[at] != 0xFF || p[at + 1] != 0x4F || p[at + 2] != 0xFF || p[at + 3] != 0x51)
+    return true;
+  const uint8_t* siz = p + at + 8;  // Xsiz
+  const uint64_t x1 = Be32(siz), y1 = Be32(siz + 4), x0 = Be32(siz + 8), y0 = Be32(siz + 12);
+  const uint64_t tw = Be32(siz + 16), th = Be32(siz + 20), tx0 = Be32(siz + 24), ty0 = Be32(siz + 28);
+  if (x1 <= x0 || y1 <= y0 || tw == 0 || th == 0 || x1 <= tx0 || y1 <= ty0) return false;
+  if (!CQorImage::SizeAllowed((long)std::min<uint64_t>(x1 - x0, 1u << 30), (long)std::min<uint64_t>(y1 - y0, 1u << 30)))
+    return false;
+  const uint64_t pixels = (x1 - x0) * (y1 - y0);
+  if (pixels > kPixelsPerInputByte * size) return false;
+  // Tiles across and down; either above the input's size already says no.
+  const uint64_t across = (x1 - tx0 + tw - 1) / tw, down = (y1 - ty0 + th - 1) / th;
+  if (across > size || down > size) return false;
+  const uint64_t tiles = across * down;
+  const size_t afterSiz = at + 4 + (size_t(p[at + 4]) << 8 | p[at + 5]);
+  return afterSiz <= size && tiles <= (size - afterSiz) / kBytesPerTile;
+}
+
 }  // namespace
 
 bool CQorImage::DecodeJp2(const uint8_t* pData, size_t size) {
@@ -89,6 +146,8 @@ bool CQorImage::DecodeJp2(const uint8_t* pData, size_t size) {
     fmt = OPJ_CODEC_J2K;
   else
     return Fail("not a JPEG-2000 file");
+
+  if (!CanvasFitsInput(pData, size, fmt == OPJ_CODEC_JP2)) return Fail("JPEG-2000 canvas larger than its data");
 
   Jp2Source src{pData, size, 0};
   Jp2State st;

@@ -69,6 +69,8 @@ bool CQorImage::DecodeJpeg(const uint8_t* pData, size_t size) {
   st.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
   st.cinfo.dct_method = JDCT_ISLOW;
   jpeg_start_decompress(&st.cinfo);
+  // A damaged picture is refused: no row more is decoded once that is known.
+  if (st.err.damaged) return Fail("damaged JPEG data");
   const long w = (long)st.cinfo.output_width, h = (long)st.cinfo.output_height;
   if (!Create(w, h)) return false;
   JSAMPARRAY rowBuf = nullptr;
@@ -76,6 +78,7 @@ bool CQorImage::DecodeJpeg(const uint8_t* pData, size_t size) {
     rowBuf =
         (*st.cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&st.cinfo), JPOOL_IMAGE, (JDIMENSION)w * 4, 1);
   while (st.cinfo.output_scanline < st.cinfo.output_height) {
+    if (st.err.damaged) return Fail("damaged JPEG data");
     const long row = h - 1 - (long)st.cinfo.output_scanline;  // the file is top-down
     if (!cmyk) {
       JSAMPROW dst = GetBits(row);

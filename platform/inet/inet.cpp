@@ -50,6 +50,7 @@ struct Handle {
   size_t readPos = 0;
   size_t maxReply = 0;
   bool truncated = false;
+  long statusCode = 0;  // of the reply's status line, once it is all in
   CURL* easy = nullptr;
   curl_slist* headerList = nullptr;
   curl_slist* connectTo = nullptr;
@@ -316,6 +317,7 @@ void WorkerLoop() {
           DWORD_PTR ctx = reinterpret_cast<DWORD_PTR>(priv);
           if (ok) {
             h->state = ReqState::Done;
+            Curl().easy_getinfo(h->easy, CURLINFO_RESPONSE_CODE, &h->statusCode);
             PushEvent(h->id, ctx, INTERNET_STATUS_RECEIVING_RESPONSE);
             PushEvent(h->id, ctx, INTERNET_STATUS_RESPONSE_RECEIVED, 0, 0, DWORD(h->reply.size()));
             PushEvent(h->id, ctx, INTERNET_STATUS_REQUEST_COMPLETE, TRUE, 0);
@@ -694,6 +696,27 @@ BOOL InternetReadFileExA(HINTERNET hFile, INTERNET_BUFFERSA* pBuffersOut, DWORD,
     Wake();
     return Pending();
   }
+  SetError(0);
+  return TRUE;
+}
+
+BOOL HttpQueryInfoA(HINTERNET hRequest, DWORD dwInfoLevel, void* pBuffer, DWORD* pdwBufferLength, DWORD*) {
+  Engine& e = E();
+  std::lock_guard<std::mutex> lk(e.mu);
+  HandlePtr h = Find(hRequest, Kind::Request);
+  if (!h) return FALSE;
+  if (dwInfoLevel != (HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER) || !pBuffer || !pdwBufferLength ||
+      *pdwBufferLength < sizeof(DWORD)) {
+    SetError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (h->state != ReqState::Done) {
+    SetError(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+    return FALSE;
+  }
+  const DWORD code = DWORD(h->statusCode);
+  std::memcpy(pBuffer, &code, sizeof code);
+  *pdwBufferLength = sizeof code;
   SetError(0);
   return TRUE;
 }

@@ -46,6 +46,8 @@ struct INTERNET_BUFFERSA {
 #define INTERNET_DEFAULT_HTTP_PORT 80
 #define HSR_INITIATE 0x00000008
 #define FLAG_ICC_FORCE_CONNECTION 0x00000001
+#define HTTP_QUERY_STATUS_CODE 19
+#define HTTP_QUERY_FLAG_NUMBER 0x20000000
 
 #define INTERNET_STATUS_RESOLVING_NAME 10
 #define INTERNET_STATUS_NAME_RESOLVED 11
@@ -98,6 +100,9 @@ BOOL HttpEndRequestA(HINTERNET hRequest, INTERNET_BUFFERSA* pBuffersOut, DWORD d
 // Reads up to dwBufferLength reply bytes into lpvBuffer and stores the count
 // there; 0 bytes at the end of the reply.
 BOOL InternetReadFileExA(HINTERNET hFile, INTERNET_BUFFERSA* pBuffersOut, DWORD dwFlags, DWORD_PTR dwContext);
+// Once the reply is all in: with HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER
+// (the only level known here) the status line's code as a DWORD.
+BOOL HttpQueryInfoA(HINTERNET hRequest, DWORD dwInfoLevel, void* pBuffer, DWORD* pdwBufferLength, DWORD* pdwIndex);
 BOOL InternetReadFile(HINTERNET hFile, void* pBuffer, DWORD dwNumberOfBytesToRead, DWORD* pdwNumberOfBytesRead);
 BOOL InternetQueryDataAvailable(HINTERNET hFile, DWORD* pdwNumberOfBytesAvailable, DWORD dwFlags, DWORD_PTR dwContext);
 // Once it returns, no callback for the handle (or the handles opened under it) runs any more.

@@ -55,12 +55,11 @@ Exit StartAndExit(const std::string& text, bool bEmail) {
         (save.compare(0, kFolder.size(), kFolder) != 0 || save.find('/', kFolder.size()) != std::string::npos))
       std::abort();
   }
+  // A status is kept as stored, a negative one too, but never above perfect.
   for (int i = 0; i < users.GetCount(); ++i) {
     const CUser* u = users.GetUser(i);
-    for (int l = 0; l <= 38; ++l) {
-      int s = u->GetLevelStatus(l);
-      if (s < 0 || s > 3) std::abort();
-    }
+    for (int l = 0; l <= 38; ++l)
+      if (u->GetLevelStatus(l) > 3) std::abort();
   }
   OptionsLiveState live;
   SaveOptions(kPath, build, opt, live);

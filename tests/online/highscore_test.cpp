@@ -226,6 +226,26 @@ TEST_F(HighScoreTest, OnlyConfirmedPostsAreCounted) {
   }
 }
 
+// A server error is no confirmation, even when its page reads as one.
+TEST_F(HighScoreTest, AnErrorStatusIsNoConfirmation) {
+  int status = 500;
+  Serve("lb.test", [&](const qwin::LocalHttpRequest&) {
+    return qwin::LocalHttpReply{status, "retval=ok&rank[1]=5&rank[2]=9"};
+  });
+  Add(m_Table, "me", 1000);
+  ASSERT_TRUE(m_Table.BeginPutEntriesToServer());
+  EXPECT_EQ(WaitServer(), 3);
+  EXPECT_EQ(m_Table.GetEntry(0)->successfulpostsdaily, 0);
+  EXPECT_EQ(m_Table.GetEntry(0)->successfulpostsalltime, 0);
+  EXPECT_EQ(m_nSubmits, 40);
+  EXPECT_EQ(GetHighScoreRanks().nDailyRank, 0);
+  status = 200;
+  ASSERT_TRUE(m_Table.BeginPutEntriesToServer());
+  EXPECT_EQ(WaitServer(), 2);
+  EXPECT_EQ(m_Table.GetEntry(0)->successfulpostsdaily, 1);
+  EXPECT_EQ(m_nSubmits, 42);
+}
+
 TEST_F(HighScoreTest, FetchFillsTheTableAndAFailedFetchEmptiesIt) {
   std::string reply =
       "retval=ok&name[1]=Zed&completiontime[1]=9000&name[2]=Amy&completiontime[2]=4000"

@@ -54,6 +54,43 @@ TEST_F(HTTPPostTest, PostsAndReadsTheReplyInEveryMode) {
   EXPECT_EQ(qwin::InetOpenHandleCount(), 0);
 }
 
+// Only a status from 200 to 299 gives a reply: any other fails the post in
+// every mode, whatever its body says.
+TEST_F(HTTPPostTest, AnErrorStatusFailsWhateverTheBody) {
+  int status = 0;
+  Serve("status.test", [&](const qwin::LocalHttpRequest&) { return qwin::LocalHttpReply{status, "retval=ok"}; });
+  struct Case {
+    int status;
+    int state;
+  } const cases[] = {{200, QHP_COMPLETED},          {201, QHP_COMPLETED},          {500, QHP_HTTP_STATUS_FAILED},
+                     {503, QHP_HTTP_STATUS_FAILED}, {404, QHP_HTTP_STATUS_FAILED}, {302, QHP_HTTP_STATUS_FAILED}};
+  for (bool pending : {false, true}) {
+    qwin::InetSetAlwaysPending(pending);
+    for (int mode : {1, 2, 3})
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " mode " + std::to_string(mode) + (pending ? " pending" : ""));
+        status = c.status;
+        CQorHTTPPost p;
+        p.SetLog(&m_Log);
+        ASSERT_EQ(p.Init("status.test", "/servlet", mode, 10), QHP_INITIALIZED);
+        char reply[64] = {};
+        int st = p.PostString("a=1", reply, sizeof reply);
+        if (mode == 2) st = Run(p);
+        if (mode == 3) {
+          WaitUntil([&] { return !QorHTTPPostIsWaiting(p.GetState()) && p.GetState() != QHP_POST_STARTED; });
+          st = p.GetState();
+        }
+        EXPECT_EQ(st, c.state);
+        EXPECT_STREQ(reply, c.state == QHP_COMPLETED ? "retval=ok" : "");
+        p.Term();
+      }
+  }
+  qwin::InetSetAlwaysPending(false);
+  EXPECT_TRUE(m_Log.Contains("CommStateReadFile::Start : HTTP status 500 m_sUrl=status.test m_sFile=/servlet"));
+  EXPECT_EQ(GetLiveHTTPPostCount(), 0);
+  EXPECT_EQ(qwin::InetOpenHandleCount(), 0);
+}
+
 TEST_F(HTTPPostTest, EmptyBodyAndRepliesAtTheBufferEdge) {
   Serve("edge.test", [](const qwin::LocalHttpRequest& r) {
     return qwin::LocalHttpReply{200, r.body.empty() ? std::string(9, 'e') : std::string(40, 'L')};

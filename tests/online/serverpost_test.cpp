@@ -115,6 +115,29 @@ TEST_F(ServerPostTest, RepliesAreCheckedCopiedOrDeciphered) {
   EXPECT_TRUE(m_Log.Contains("Decryption failed. sUrl=svc.test flags=1"));
 }
 
+// An attempt answered with an error status is an attempt without a reply,
+// however its body begins: the caller's buffer is left as it was.
+TEST_F(ServerPostTest, AnErrorStatusIsNoReply) {
+  int status = 0;
+  Serve("svc.test", [&](const qwin::LocalHttpRequest&) { return qwin::LocalHttpReply{status, "retval=ok&rank=1"}; });
+  struct Case {
+    int status;
+    uint32_t flags;
+    int state;
+  } const cases[] = {
+      {500, 0x07, QSP_STATE_NO_REPLY_FAST}, {500, 0x0F, QSP_STATE_NO_REPLY_FAST}, {500, 0x01, QSP_STATE_NO_REPLY_FAST},
+      {404, 0x07, QSP_STATE_NO_REPLY_FAST}, {301, 0x07, QSP_STATE_NO_REPLY_FAST}, {200, 0x07, QSP_STATE_DONE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.status) + " flags " + std::to_string(c.flags));
+    status = c.status;
+    EXPECT_EQ(PostAndWait("svc.test", "a=1", c.flags, 3), c.state);
+    EXPECT_STREQ(m_Reply, c.state == QSP_STATE_DONE ? "retval=ok&rank=1" : "");
+  }
+  // Every attempt of a failing request went out.
+  EXPECT_EQ(m_Server->RequestCount(), 5 * 3 + 1);
+}
+
 TEST_F(ServerPostTest, BodiesGoRawOrEnciphered) {
   Serve("svc.test", [](const qwin::LocalHttpRequest&) { return qwin::LocalHttpReply{200, "ok"}; });
   ASSERT_EQ(PostAndWait("svc.test", "name[1]=Al&x=1", 0x07), QSP_STATE_DONE);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/imagekit/QorImage.h"
 #include "tests/support/ImageFixtures.h"
@@ -202,4 +204,49 @@ TEST(ImageKitDecode, FormatFromExtension) {
   EXPECT_EQ(CQorImage::FormatFromExtension("pcx"), QORIMG_FORMAT_PCX);
   EXPECT_EQ(CQorImage::FormatFromExtension("bmp"), QORIMG_FORMAT_UNKNOWN);
   EXPECT_EQ(CQorImage::FormatFromExtension(nullptr), QORIMG_FORMAT_UNKNOWN);
+}
+
+namespace {
+
+// A real code stream (raw or inside a JP2 file) with fields of its size
+// segment replaced: width and height (from the origin 0), tile width and
+// height.
+std::vector<uint8_t> WithCanvas(std::vector<uint8_t> data, uint32_t w, uint32_t h, uint32_t tw, uint32_t th) {
+  static const uint8_t kSocSiz[4] = {0xFF, 0x4F, 0xFF, 0x51};
+  const auto at = std::search(data.begin(), data.end(), kSocSiz, kSocSiz + 4);
+  EXPECT_NE(at, data.end());
+  uint8_t* siz = &*at + 8;  // Xsiz
+  const uint32_t fields[8] = {w, h, 0, 0, tw, th, 0, 0};
+  for (int f = 0; f < 8; ++f)
+    for (int i = 0; i < 4; ++i) siz[f * 4 + i] = (uint8_t)(fields[f] >> (24 - 8 * i));
+  return data;
+}
+
+}  // namespace
+
+// A canvas or a tile grid larger than the input could describe is refused
+// before the decoder makes any of it.
+TEST(ImageKitDecode, JpegTwoThousandCanvasBeyondItsDataIsRefused) {
+  const imgfix::Picture pic = imgfix::Gradient(16, 16);
+  struct Case {
+    const char* what;
+    uint32_t w, h, tw, th;
+  } const cases[] = {
+      {"65539 x 2 in tiles of 3 x 2", 65539, 2, 3, 2},
+      {"1024 x 1024 in tiles of 8 x 8", 1024, 1024, 8, 8},
+      {"4096 x 4096 in one tile", 4096, 4096, 4096, 4096},
+      {"16 x 16 in tiles of 1 x 1", 16, 16, 1, 1},
+  };
+  for (const bool jp2File : {false, true}) {
+    const std::vector<uint8_t> data = imgfix::EncodeJp2(pic, jp2File, false);
+    const int format = jp2File ? QORIMG_FORMAT_JP2 : QORIMG_FORMAT_J2K;
+    CQorImage img;
+    ASSERT_TRUE(img.Decode(data.data(), data.size(), format)) << img.GetLastError();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (jp2File ? " (JP2 file)" : " (code stream)"));
+      const std::vector<uint8_t> big = WithCanvas(data, c.w, c.h, c.tw, c.th);
+      EXPECT_FALSE(img.Decode(big.data(), big.size(), format));
+      EXPECT_EQ(img.GetLastError(), "JPEG-2000 canvas larger than its data");
+    }
+  }
 }

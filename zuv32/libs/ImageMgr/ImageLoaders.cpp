@@ -83,6 +83,15 @@ namespace {
 
 uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
+// Minus a PNG signed integer (two's complement in 32 bits); false for the
+// one bit pattern outside the format's range, whose negation does not fit.
+bool PngOffsetNegated(uint32_t nRaw, int32_t* pOut) {
+  if (nRaw == 0x80000000u) return false;
+  const int64_t v = nRaw < 0x80000000u ? int64_t(nRaw) : int64_t(nRaw) - (int64_t(1) << 32);
+  *pOut = static_cast<int32_t>(-v);
+  return true;
+}
+
 bool ReadPngHeader(size_t nSize, ImageByteReader read, void* pCtx, ImageHeaderInfo* pOut) {
   static const uint8_t kSig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   uint8_t head[8 + 8 + 13];
@@ -113,10 +122,14 @@ bool ReadPngHeader(size_t nSize, ImageByteReader read, void* pCtx, ImageHeaderIn
     } else if (!pictureData && !hotSpotRead && std::memcmp(type, "oFFs", 4) == 0) {
       // Only the first offset before the picture data counts, in pixels.
       hotSpotRead = true;
-      if (len == 9 && read(pCtx, at + 8, 9, chunk + 8) && chunk[16] == 0) {
+      // The offsets are PNG signed integers, -(2^31 - 1) to 2^31 - 1: one
+      // outside that range (0x80000000) makes the chunk count as none.
+      int32_t hotX = 0, hotY = 0;
+      if (len == 9 && read(pCtx, at + 8, 9, chunk + 8) && chunk[16] == 0 && PngOffsetNegated(Be32(chunk + 8), &hotX) &&
+          PngOffsetNegated(Be32(chunk + 12), &hotY)) {
         info.bHotSpot = true;
-        info.nHotX = -static_cast<int32_t>(Be32(chunk + 8));
-        info.nHotY = -static_cast<int32_t>(Be32(chunk + 12));
+        info.nHotX = hotX;
+        info.nHotY = hotY;
       }
     }
     at += 12 + size_t(len);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -466,8 +467,14 @@ bool CImageFrame::Draw(CDrawObject* pObject, CSpritePage* pPage) {
 bool CImageFrame::PlaceOn(CDrawObject* o, const CDirSurf* pPage, int& x, int& y, RECT& dst) const {
   const DWORD flags = o->m_dwDrawFlags;
   const bool mx = flags & DRAW_FLAG_MIRROR_LR, my = flags & DRAW_FLAG_MIRROR_UD;
-  x = o->m_nX + (mx ? -(o->m_nOffsetX + m_nOffsetX) : o->m_nOffsetX + m_nOffsetX) - m_nHotX;
-  y = o->m_nY + (my ? -(o->m_nOffsetY + m_nOffsetY) : o->m_nOffsetY + m_nOffsetY) - m_nHotY;
+  // In 64 bits: a picture's hot spot and offsets may be anything its file
+  // holds. A corner that far out lies on no page.
+  const int64_t offX = int64_t(o->m_nOffsetX) + m_nOffsetX, offY = int64_t(o->m_nOffsetY) + m_nOffsetY;
+  const int64_t x64 = o->m_nX + (mx ? -offX : offX) - m_nHotX, y64 = o->m_nY + (my ? -offY : offY) - m_nHotY;
+  constexpr int64_t kFarOut = int64_t(1) << 30;
+  if (x64 < -kFarOut || x64 > kFarOut || y64 < -kFarOut || y64 > kFarOut) return false;
+  x = (int)x64;
+  y = (int)y64;
   RECT clip = {0, 0, pPage->GetWidth() - 1, pPage->GetHeight() - 1};
   if (o->HasObjectFlags(OBJECT_FLAG_WORLD_COORDS)) {
     CSpriteWorldLink* world =

@@ -1,10 +1,14 @@
 // DrawText: line splitting, wrapping, layout and glyph painting.
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include <ft2build.h>
 
@@ -31,6 +35,8 @@ struct Span {
   int b, e;  // [b, e) of the UTF-32 text
 };
 
+class GlyphCache;
+
 struct Ctx {
   FT_Face face;
   FT_Int32 loadFlags;
@@ -39,6 +45,163 @@ struct Ctx {
   const BYTE* gamma;
   FT_Pos asc26, desc26;
   FT_Pos bboxXMin26, bboxXMax26;
+  GlyphCache* glyphs;
+};
+
+// What one draw learns of each glyph (the face's size and load flags stay
+// for the draw): its metrics, its outline and its coverage at each pen
+// fraction it was drawn at. Every line and pass of the draw reads them
+// from here instead of loading and rendering the glyph again; the values
+// are the ones a fresh load and render give.
+class GlyphCache {
+ public:
+  struct Metric {
+    bool loaded = false;
+    FT_Pos advance = 0, bearingX = 0, bearingY = 0, width = 0, height = 0;
+  };
+  struct Coverage {
+    bool ok = false;  // an outline rendered to a grey or mono bitmap
+    int left = 0, top = 0;
+    int rows = 0, width = 0, pitch = 0;
+    bool mono = false;
+    std::vector<BYTE> bytes;  // rows x |pitch|, in the bitmap's own row order
+    // The box of the pixels drawn at some weight with the set-up it was found for.
+    bool inkKnown = false;
+    int inkOpacity = 0;
+    bool inkGamma = false, inkHard = false;
+    bool inkEmpty = true;
+    int inkLeft = 0, inkTop = 0, inkRight = 0, inkBottom = 0;  // inclusive, in bitmap pixels
+
+    int At(int col, int r) const {
+      const BYTE* row = bytes.data() + (size_t)(pitch >= 0 ? r : rows - 1 - r) * (size_t)std::abs(pitch);
+      return mono ? ((row[col >> 3] >> (7 - (col & 7))) & 1) * 255 : row[col];
+    }
+  };
+
+  GlyphCache() = default;
+  GlyphCache(const GlyphCache&) = delete;
+  GlyphCache& operator=(const GlyphCache&) = delete;
+  ~GlyphCache() {
+    for (auto& entry : m_outlines)
+      if (entry.second) FT_Done_Glyph(entry.second);
+  }
+
+  const Metric& Get(FT_Face face, FT_Int32 loadFlags, FT_UInt idx) {
+    auto it = m_metrics.find(idx);
+    if (it != m_metrics.end()) return it->second;
+    Metric m;
+    if (FT_Load_Glyph(face, idx, loadFlags) == 0) {
+      const FT_GlyphSlot slot = face->glyph;
+      m.loaded = true;
+      m.advance = slot->advance.x;
+      m.bearingX = slot->metrics.horiBearingX;
+      m.bearingY = slot->metrics.horiBearingY;
+      m.width = slot->metrics.width;
+      m.height = slot->metrics.height;
+    }
+    return m_metrics.emplace(idx, m).first->second;
+  }
+
+  // The coverage of a loaded glyph with its origin at (ox, oy) in 1/64
+  // pixel (both 0 to 63); null when the glyph has no outline to render.
+  Coverage* Render(FT_Face face, FT_Int32 loadFlags, FT_UInt idx, FT_Pos ox, FT_Pos oy) {
+    const uint64_t key = uint64_t(idx) << 12 | uint64_t(ox & 63) << 6 | uint64_t(oy & 63);
+    auto it = m_coverage.find(key);
+    if (it == m_coverage.end()) {
+      Coverage cov;
+      FT_Glyph copy = nullptr;
+      const FT_Glyph outline = Outline(face, loadFlags, idx);
+      if (outline && outline->format == FT_GLYPH_FORMAT_OUTLINE && !Oversized(face, outline) &&
+          FT_Glyph_Copy(outline, &copy) == 0) {
+        FT_Vector origin{ox, oy};
+        if (FT_Glyph_To_Bitmap(&copy, FT_RENDER_MODE_NORMAL, &origin, 1) == 0) {
+          const auto* bg = reinterpret_cast<FT_BitmapGlyph>(copy);
+          const FT_Bitmap& bm = bg->bitmap;
+          cov.mono = bm.pixel_mode == FT_PIXEL_MODE_MONO;
+          if (bm.buffer && (cov.mono || bm.pixel_mode == FT_PIXEL_MODE_GRAY)) {
+            cov.ok = true;
+            cov.left = bg->left;
+            cov.top = bg->top;
+            cov.rows = (int)bm.rows;
+            cov.width = (int)bm.width;
+            cov.pitch = bm.pitch;
+            cov.bytes.assign(bm.buffer, bm.buffer + (size_t)bm.rows * (size_t)std::abs(bm.pitch));
+          }
+        }
+        FT_Done_Glyph(copy);
+      }
+      it = m_coverage.emplace(key, std::move(cov)).first;
+    }
+    return it->second.ok ? &it->second : nullptr;
+  }
+
+  // The box of the pixels of cov that weigh more than 0 at that opacity
+  // (the same pixels a draw would blend); false when there are none.
+  static bool InkOf(Coverage& cov, int opacity, const BYTE* gamma, bool useGamma, bool hard, RECT* pOut) {
+    if (!cov.inkKnown || cov.inkOpacity != opacity || cov.inkGamma != useGamma || cov.inkHard != hard) {
+      cov.inkKnown = true;
+      cov.inkOpacity = opacity;
+      cov.inkGamma = useGamma;
+      cov.inkHard = hard;
+      bool weighs[256] = {};  // coverage 0 draws nothing at all
+      bool any = false;
+      for (int v = 1; v < 256; ++v) {
+        weighs[v] = QorTextPixelWeight(v, opacity, gamma, useGamma, hard) > 0;
+        any = any || weighs[v];
+      }
+      auto inked = [&](int col, int r) { return weighs[cov.At(col, r)]; };
+      auto rowInked = [&](int r) {
+        for (int col = 0; col < cov.width; ++col)
+          if (inked(col, r)) return true;
+        return false;
+      };
+      int top = 0;
+      while (any && top < cov.rows && !rowInked(top)) ++top;
+      cov.inkEmpty = !any || top == cov.rows;
+      if (!cov.inkEmpty) {
+        int bottom = cov.rows - 1;
+        while (!rowInked(bottom)) --bottom;
+        auto colInked = [&](int col) {
+          for (int r = top; r <= bottom; ++r)
+            if (inked(col, r)) return true;
+          return false;
+        };
+        int left = 0, right = cov.width - 1;
+        while (!colInked(left)) ++left;
+        while (!colInked(right)) --right;
+        cov.inkLeft = left;
+        cov.inkTop = top;
+        cov.inkRight = right;
+        cov.inkBottom = bottom;
+      }
+    }
+    if (cov.inkEmpty) return false;
+    *pOut = RECT{cov.inkLeft, cov.inkTop, cov.inkRight, cov.inkBottom};
+    return true;
+  }
+
+ private:
+  // A glyph whose outline spans more than 16 ems (and 256 pixels) comes from
+  // a damaged font: it is drawn as nothing rather than rendered.
+  static bool Oversized(FT_Face face, FT_Glyph outline) {
+    FT_BBox box;
+    FT_Glyph_Get_CBox(outline, FT_GLYPH_BBOX_PIXELS, &box);
+    const int64_t em = std::max<int64_t>(face->size->metrics.x_ppem, face->size->metrics.y_ppem);
+    const int64_t limit = std::max<int64_t>(16 * em, 256);
+    return int64_t(box.xMax) - box.xMin > limit || int64_t(box.yMax) - box.yMin > limit;
+  }
+
+  FT_Glyph Outline(FT_Face face, FT_Int32 loadFlags, FT_UInt idx) {
+    auto it = m_outlines.find(idx);
+    if (it != m_outlines.end()) return it->second;
+    FT_Glyph g = nullptr;
+    if (FT_Load_Glyph(face, idx, loadFlags) != 0 || FT_Get_Glyph(face->glyph, &g) != 0) g = nullptr;
+    return m_outlines.emplace(idx, g).first->second;
+  }
+
+  std::unordered_map<FT_UInt, Metric> m_metrics;
+  std::unordered_map<FT_UInt, FT_Glyph> m_outlines;
+  std::unordered_map<uint64_t, Coverage> m_coverage;
 };
 
 struct Paint {
@@ -51,7 +214,7 @@ struct Paint {
 };
 
 struct Glyph {
-  FT_Glyph glyph;
+  FT_UInt idx;
   FT_Pos pen;
   FT_Pos top26, bottom26;
   FT_Pos bearingX, width;
@@ -95,18 +258,18 @@ void RunLine(const Ctx& c, const UTF32* s, int n, Box* pMetricBox, Box* pInkBox,
       if (FT_Get_Kerning(c.face, prev, idx, FT_KERNING_DEFAULT, &d) == 0) pen += d.x;
     }
     prev = idx;
-    if (FT_Load_Glyph(c.face, idx, c.loadFlags) != 0) continue;
-    FT_GlyphSlot slot = c.face->glyph;
+    const GlyphCache::Metric& m = c.glyphs->Get(c.face, c.loadFlags, idx);
+    if (!m.loaded) continue;
     Glyph g{};
+    g.idx = idx;
     g.pen = pen;
-    g.top26 = c.asc26 - slot->metrics.horiBearingY;
-    g.bottom26 = g.top26 + slot->metrics.height;
-    g.bearingX = slot->metrics.horiBearingX;
-    g.width = slot->metrics.width;
-    g.hasInk = slot->metrics.width > 0 && slot->metrics.height > 0;
-    if ((pInkBox || pPaint) && FT_Get_Glyph(slot, &g.glyph) != 0) g.glyph = nullptr;
+    g.top26 = c.asc26 - m.bearingY;
+    g.bottom26 = g.top26 + m.height;
+    g.bearingX = m.bearingX;
+    g.width = m.width;
+    g.hasInk = m.width > 0 && m.height > 0;
     glyphs.push_back(g);
-    pen += slot->advance.x + c.extra;
+    pen += m.advance + c.extra;
   }
 
   FT_Pos base26 = c.asc26;
@@ -127,40 +290,28 @@ void RunLine(const Ctx& c, const UTF32* s, int n, Box* pMetricBox, Box* pInkBox,
   const bool hard = (c.flags & QORTEXT_HARD_EDGES) != 0;
   const int yi = (int)FloorDiv64(base26);
   const FT_Pos fy = base26 - (FT_Pos)yi * 64;
-  for (Glyph& g : glyphs) {
-    if (!g.glyph) continue;
-    if (g.glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
-      const int xi = (int)FloorDiv64(g.pen);
-      FT_Vector origin{g.pen - (FT_Pos)xi * 64, -fy};
-      if (FT_Glyph_To_Bitmap(&g.glyph, FT_RENDER_MODE_NORMAL, &origin, 1) == 0) {
-        const FT_Bitmap& bm = reinterpret_cast<FT_BitmapGlyph>(g.glyph)->bitmap;
-        const int col0 = xi + reinterpret_cast<FT_BitmapGlyph>(g.glyph)->left;
-        const int row0 = yi - reinterpret_cast<FT_BitmapGlyph>(g.glyph)->top;
-        const int pitch = std::abs(bm.pitch);
-        const bool mono = bm.pixel_mode == FT_PIXEL_MODE_MONO;
-        if (bm.buffer && (mono || bm.pixel_mode == FT_PIXEL_MODE_GRAY)) {
-          for (int r = 0; r < (int)bm.rows; ++r) {
-            const BYTE* row = bm.buffer + (size_t)(bm.pitch >= 0 ? r : (int)bm.rows - 1 - r) * pitch;
-            for (int col = 0; col < (int)bm.width; ++col) {
-              int cov = mono ? ((row[col >> 3] >> (7 - (col & 7))) & 1) * 255 : row[col];
-              if (!cov) continue;
-              const int x = col0 + col, y = row0 + r;
-              if (pInkBox && Weight(cov, nInkOpacity, c.gamma, bInkGamma, hard) > 0) pInkBox->Add(x, y, x + 1, y + 1);
-              if (pPaint) {
-                const int px = pPaint->ox + x, py = pPaint->oy + y;
-                if (px < pPaint->clip.left || py < pPaint->clip.top || px >= pPaint->clip.right ||
-                    py >= pPaint->clip.bottom)
-                  continue;
-                int t = Weight(cov, pPaint->opacity, c.gamma, pPaint->useGamma, hard);
-                if (t > 0) pPaint->target->BlendPixel(px, py, pPaint->colour, t);
-              }
-            }
-          }
-        }
+  for (const Glyph& g : glyphs) {
+    if (!pInkBox && !pPaint) break;
+    const int xi = (int)FloorDiv64(g.pen);
+    GlyphCache::Coverage* bm = c.glyphs->Render(c.face, c.loadFlags, g.idx, g.pen - (FT_Pos)xi * 64, -fy);
+    if (!bm) continue;
+    const int col0 = xi + bm->left;
+    const int row0 = yi - bm->top;
+    RECT ink;
+    if (pInkBox && GlyphCache::InkOf(*bm, nInkOpacity, c.gamma, bInkGamma, hard, &ink))
+      pInkBox->Add(col0 + ink.left, row0 + ink.top, col0 + ink.right + 1, row0 + ink.bottom + 1);
+    if (!pPaint) continue;
+    // Only the rows and columns that land inside the clip.
+    const int ox = pPaint->ox + col0, oy = pPaint->oy + row0;
+    const int r0 = std::max(0, pPaint->clip.top - oy), r1 = std::min(bm->rows, pPaint->clip.bottom - oy);
+    const int c0 = std::max(0, pPaint->clip.left - ox), c1 = std::min(bm->width, pPaint->clip.right - ox);
+    for (int r = r0; r < r1; ++r)
+      for (int col = c0; col < c1; ++col) {
+        const int cov = bm->At(col, r);
+        if (!cov) continue;
+        const int t = Weight(cov, pPaint->opacity, c.gamma, pPaint->useGamma, hard);
+        if (t > 0) pPaint->target->BlendPixel(ox + col, oy + r, pPaint->colour, t);
       }
-    }
-    FT_Done_Glyph(g.glyph);
-    g.glyph = nullptr;
   }
 
   // Outer edges from the face's box at the first and last glyph.
@@ -175,6 +326,104 @@ void RunLine(const Ctx& c, const UTF32* s, int n, Box* pMetricBox, Box* pInkBox,
     }
   }
 }
+
+// Where the characters of one paragraph (a span between explicit breaks)
+// stand when it is laid out from its first character, as RunLine places
+// them, so that the width of any line cut from it follows without laying
+// that line out again.
+class ParagraphMeasure {
+ public:
+  int End() const { return m_nEnd; }
+  void Measure(const Ctx& c, const UTF32* s, int b, int e) {
+    m_nBegin = b;
+    m_nEnd = e;
+    m_chars.assign((size_t)(e - b), CharPlace{});
+    const bool hasKerning = FT_HAS_KERNING(c.face);
+    FT_UInt prev = 0;
+    FT_Pos pen = 0;
+    for (int i = b; i < e; ++i) {
+      if (s[i] < 32) continue;
+      CharPlace& p = m_chars[(size_t)(i - b)];
+      const FT_UInt idx = FT_Get_Char_Index(c.face, (FT_ULong)s[i]);
+      if (hasKerning && prev && idx) {
+        FT_Vector d;
+        if (FT_Get_Kerning(c.face, prev, idx, FT_KERNING_DEFAULT, &d) == 0) pen += d.x;
+      }
+      prev = idx;
+      p.counted = true;
+      p.pen = pen;
+      const GlyphCache::Metric& g = c.glyphs->Get(c.face, c.loadFlags, idx);
+      if (!g.loaded) continue;
+      p.loaded = true;
+      p.ink = g.width > 0 && g.height > 0;
+      p.inkLeft = pen + g.bearingX;
+      p.inkRight = pen + g.bearingX + g.width;
+      pen += g.advance + c.extra;
+    }
+    // The leftmost pen of the loaded glyphs from each character on.
+    m_penFloor.assign(m_chars.size() + 1, kNoPen);
+    for (size_t k = m_chars.size(); k-- > 0;)
+      m_penFloor[k] = m_chars[k].loaded ? std::min(m_penFloor[k + 1], m_chars[k].pen) : m_penFloor[k + 1];
+  }
+
+  // The cut of the line [b, e) of the measured paragraph (e its end) in a
+  // rectangle rectW wide: e when the line fits or no cut makes it fit, else
+  // the last cut point whose text before it fits (with word wrapping only
+  // blanks are cut points). The same answer as measuring the text before
+  // every cut point from the last one back, found in one pass: the pass stops
+  // as soon as no longer text can fit again.
+  int Cut(const Ctx& c, const UTF32* s, int b, int e, int rectW, bool bCharWrap) const {
+    const bool faceBox = (c.flags & QORTEXT_FACE_BOX_HORIZONTAL) != 0;
+    FT_Pos origin = 0;  // the pen of the line's first counted character
+    bool haveOrigin = false, ink = false, loaded = false;
+    FT_Pos left = 0, right = 0, faceLeft = 0, lastPen = 0;
+    int best = e;
+    for (int k = b + 1; k <= e; ++k) {
+      const CharPlace& p = m_chars[(size_t)(k - 1 - m_nBegin)];
+      if (p.counted && !haveOrigin) {
+        origin = p.pen;
+        haveOrigin = true;
+      }
+      if (p.loaded) {
+        if (!loaded) faceLeft = FloorDiv64(p.pen - origin + c.bboxXMin26);
+        loaded = true;
+        lastPen = p.pen;
+        if (p.ink) {
+          const FT_Pos l = FloorDiv64(p.inkLeft - origin), r = CeilDiv64(p.inkRight - origin);
+          left = ink ? std::min(left, l) : l;
+          right = ink ? std::max(right, r) : r;
+          ink = true;
+        }
+      }
+      FT_Pos width = 0;
+      if (ink)
+        width = faceBox ? std::max(CeilDiv64(lastPen - origin + c.bboxXMax26), faceLeft) - faceLeft : right - left;
+      if (width <= rectW) {
+        if (k == e) return e;  // the whole line fits
+        if (bCharWrap || s[k] == ' ') best = k;
+        continue;
+      }
+      // Too wide. Without the face's box the ink only grows; with it only a
+      // later glyph whose pen lies far enough left could make the line narrow again.
+      const FT_Pos floor = m_penFloor[(size_t)(k - m_nBegin)];
+      if (!faceBox || floor == kNoPen || CeilDiv64(floor - origin + c.bboxXMax26) - faceLeft > rectW) break;
+    }
+    return best;
+  }
+
+ private:
+  struct CharPlace {
+    bool counted = false;  // not a control character
+    bool loaded = false;   // its glyph loaded: it has a place on the line
+    bool ink = false;
+    FT_Pos pen = 0;  // after the kerning before it
+    FT_Pos inkLeft = 0, inkRight = 0;
+  };
+  static constexpr FT_Pos kNoPen = std::numeric_limits<FT_Pos>::max();
+  int m_nBegin = 0, m_nEnd = -1;
+  std::vector<CharPlace> m_chars;
+  std::vector<FT_Pos> m_penFloor;
+};
 
 // Everything a draw's pixels follow from: the font, the text, every
 // parameter and the target's size and blending.
@@ -267,35 +516,21 @@ bool CQorText::DrawTextToTarget(CQorTextTarget* pTarget, const char* sUtf8Text, 
   c.desc26 = face->size->metrics.descender;
   c.bboxXMin26 = FT_MulFix(face->bbox.xMin, face->size->metrics.x_scale);
   c.bboxXMax26 = FT_MulFix(face->bbox.xMax, face->size->metrics.x_scale);
+  GlyphCache glyphCache;
+  c.glyphs = &glyphCache;
   const bool bUseGamma = pTarget ? pTarget->UsesGammaTable() : true;
 
   // Wrapping.
   std::vector<Span> lines = SplitLines(text.get(), n);
   const int rectW = rc.right - rc.left;
   const bool bCharWrap = (dwFlags & QORTEXT_WRAP_ANYWHERE) || (pFont->m_dwFlags & QORTEXTFONT_WRAP_ON_CHARS);
-  auto widthOf = [&](int b, int e) {
-    Box box;
-    RunLine(c, text.get() + b, e - b, &box, nullptr, 0, true, nullptr);
-    return box.Empty() ? 0 : box.r - box.l;
-  };
+  ParagraphMeasure paragraph;
   for (size_t i = 0; !(dwFlags & QORTEXT_NO_WRAP) && i < lines.size(); ++i) {
+    // Every line cut from a paragraph runs to the paragraph's end, so one
+    // measure of the paragraph serves all of them.
+    if (lines[i].e != paragraph.End()) paragraph.Measure(c, text.get(), lines[i].b, lines[i].e);
     const Span sp = lines[i];
-    if (widthOf(sp.b, sp.e) <= rectW) continue;
-    int cut = sp.e;
-    for (;;) {
-      if (bCharWrap) {
-        --cut;
-      } else {
-        int k = cut - 1;
-        while (k > sp.b && text[k] != ' ') --k;
-        cut = k;
-      }
-      if (cut <= sp.b) {
-        cut = sp.e;
-        break;
-      }
-      if (widthOf(sp.b, cut) <= rectW) break;
-    }
+    const int cut = paragraph.Cut(c, text.get(), sp.b, sp.e, rectW, bCharWrap);
     if (cut == sp.e) continue;
     int rest = cut;
     if (!bCharWrap)

@@ -67,8 +67,10 @@ bool CTilePlane::Create(CTileWorld* pWorld, int nTilesW, int nTilesH, int nTileW
   m_nPixelW = static_cast<int>(pw);
   m_nPixelH = static_cast<int>(ph);
   m_Tiles.assign(size_t(nTilesW) * size_t(nTilesH), 0);
-  m_RowStarts.resize(size_t(nTilesH));
-  for (int i = 0; i < nTilesH; ++i) m_RowStarts[size_t(i)] = i * nTilesW;
+  // A plane without tiles (a side of 0) needs no row table: GetTile answers
+  // -1 before reading it, however many rows the other side names.
+  m_RowStarts.resize(m_Tiles.empty() ? 0 : size_t(nTilesH));
+  for (size_t i = 0; i < m_RowStarts.size(); ++i) m_RowStarts[i] = int32_t(i) * nTilesW;
   const RECT& rb = pWorld->GetBounds();
   m_nViewW = rb.left == INT32_MIN ? 0 : rb.right - rb.left + 1;
   m_nViewH = rb.left == INT32_MIN ? 0 : rb.bottom - rb.top + 1;

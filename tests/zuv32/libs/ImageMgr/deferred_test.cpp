@@ -63,6 +63,14 @@ std::string WithHotSpot(const std::string& png, int dx, int dy) {
   return WithChunk(png, "oFFs", d);
 }
 
+// An image offset chunk holding the two raw 32-bit fields.
+std::string WithRawOffset(const std::string& png, uint32_t x, uint32_t y) {
+  std::string d(9, '\0');
+  PutBe32(d, 0, x);
+  PutBe32(d, 4, y);
+  return WithChunk(png, "oFFs", d);
+}
+
 // The first IDAT's compressed bytes overwritten (its CRC made right again):
 // the header and the chunks read well, the pixels do not.
 std::string WithBadPixels(std::string png) {
@@ -141,6 +149,8 @@ std::vector<Item> Items() {
       {"A_5-sm", "PNG", Bytes(EncodePng(imgfix::Grey3x2(), PngKind::Grey4)), 3, 2, 1, 1},
       {"A_6", "JPG", Bytes(imgfix::EncodeJpeg(imgfix::Gradient(9, 7))), 9, 7, 4, 3},
       {"A_7", "JPG", Bytes(imgfix::EncodeJpeg(imgfix::Gradient(3, 8), 90, true)), 3, 8, 1, 4},
+      // 0x80000000 lies outside the offset's range: the frame keeps the hot spot of its own.
+      {"A_11", "PNG", WithRawOffset(Bytes(EncodePng(Keyed(6, 4), PngKind::Rgb)), 0, 0x80000000u), 6, 4, 3, 2},
   };
 }
 
@@ -157,6 +167,10 @@ class DeferredFrames : public ::testing::Test {
         {"B_8", TypeOf("PNG"), WithBadPixels(Bytes(imgfix::EncodePng(Keyed(4, 3), imgfix::PngKind::Rgba)))});
     std::string cut = Bytes(imgfix::EncodePng(Keyed(4, 3), imgfix::PngKind::Rgba));
     set.items.push_back({"C_9", TypeOf("PNG"), cut.substr(0, cut.size() - 20)});
+    // The extremes of the offset's range.
+    set.items.push_back(
+        {"D_10", TypeOf("PNG"),
+         WithRawOffset(Bytes(imgfix::EncodePng(Keyed(6, 4), imgfix::PngKind::Rgb)), 0x80000001u, 0x7FFFFFFFu)});
     bytes = RezBuilder().Build(RezBuilder::Dir{"", {}, {set}});
     ASSERT_TRUE(rez.OpenMemory(bytes.data(), bytes.size()));
     ASSERT_EQ(mgr.AddImageSetsFromDir(rez.GetRootDir(), "", "_"), 1);
@@ -218,6 +232,27 @@ TEST_F(DeferredFrames, SizeBeforeTheFirstDrawAndTheEagerPixelsAfterIt) {
     EXPECT_FALSE(f->IsDeferred()) << i.name;
     EXPECT_EQ(Take(f), Eager(i)) << i.name;
   }
+}
+
+// A hot spot at the end of the range puts the picture on no page, wherever
+// the sprite stands.
+TEST_F(DeferredFrames, AHotSpotAtTheRangesEndDrawsNowhere) {
+  CImageFrame* f = pSet->GetFrame(10);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->GetHotX(), 0x7FFFFFFF);
+  EXPECT_EQ(f->GetHotY(), -0x7FFFFFFF);
+  CDirSurf* page = ddm.CreateSurface(16, 16, 0, DDSCAPS_SYSTEMMEMORY, -1);
+  testpage::SurfacePage adapter(page);
+  for (const int at : {-0x7FFFFFFF, 0, 0x7FFFFFFF}) {
+    CDrawObject obj;
+    obj.SetPosition(at, at);
+    for (const DWORD mirror : {0u, (DWORD)(DRAW_FLAG_MIRROR_LR | DRAW_FLAG_MIRROR_UD)}) {
+      obj.m_dwDrawFlags = mirror;
+      obj.m_nOffsetX = obj.m_nOffsetY = at;
+      EXPECT_FALSE(f->Draw(&obj, &adapter)) << at;
+    }
+  }
+  ddm.DeleteSurface(page);
 }
 
 TEST_F(DeferredFrames, EveryPixelAccessDecodesFirst) {

@@ -8,6 +8,7 @@
 
 #include "platform/core/backend.h"
 #include "tests/support/ImageFixtures.h"
+#include "zuv32/libs/DDrawMgr/Blitter.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/DDrawMgr/PixelLayout.h"
@@ -79,7 +80,21 @@ imgfix::Picture Framed(int w, int h, int a) {
 
 }  // namespace
 
+// The display's pixel layout (and the blend tables made from it), the
+// desktop mode and the sixteen-bit layout put back as they were.
+struct DisplayGuard {
+  CPixelLayout layout = DisplayLayout();
+  qwin::DesktopMode desktop = qwin::GetDesktopMode();
+  ~DisplayGuard() {
+    DisplayLayout() = layout;
+    RebuildBlendTables();
+    qwin::SetDesktopModeForTests(desktop);
+    qwin::DDrawSetSixteenBitLayout(565);
+  }
+};
+
 TEST(PngRows, StraightIntoTheSurfaceAsThroughTheKit) {
+  const DisplayGuard display;
   const bool saveAlpha = PngAlphaEnabled;
   PngAlphaEnabled = true;
   RegisterImageLoaders();

@@ -2,6 +2,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <ft2build.h>
 
@@ -181,4 +182,27 @@ TEST_F(MainArchive, ArchiveFontsAreReadInPlaceAndDrawAsFromMemory) {
   EXPECT_EQ(a.bits, b.bits);
   // A missing item falls back to the file source, which finds nothing either.
   EXPECT_EQ(text.LoadFont("FONTS/NONE.TTF", "None", false, 0, false, 0, 1700), nullptr);
+}
+
+// A damaged font whose one glyph spans about 80 ems: the glyph is drawn as
+// nothing instead of being rendered thousands of pixels wide; the layout
+// still answers.
+TEST(DamagedFonts, AGlyphOfMoreThanSixteenEmsDrawsNothing) {
+  std::ifstream in(std::string(TESS_SOURCE_DIR) + "/tests/fuzz/corpus/fuzz_fontfile/oversized_glyph", std::ios::binary);
+  std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(bytes.empty());
+  CQorText text;
+  ASSERT_TRUE(text.Init(nullptr, nullptr, nullptr, false));
+  CQorTextFont* font = text.LoadFontFromMemory(std::move(bytes), "Damaged", 0, 0, 1700);
+  ASSERT_NE(font, nullptr);
+  text.SetDefaultFont(font);
+  for (const int size : {11 * 64, 30 * 64}) {
+    SCOPED_TRACE(size);
+    MemPicture pic(48, 24);
+    int l = 0, t = 0, r = 48, b = 24;
+    EXPECT_TRUE(text.DrawTextToTarget(&pic.target, "Tessarine 42", &l, &t, &r, &b, nullptr, 0, size, 0xFFFFFF, 255, 1,
+                                      1, 0, 128, 0, 0, 0));
+    EXPECT_EQ(pic.Ink().right, INT_MIN) << "nothing drawn";
+  }
+  text.Term();
 }

@@ -324,4 +324,10 @@ TEST_F(WorldFixture, PlaneSidesAreBoundedEvenWhenTheOtherIsZero) {
   EXPECT_FALSE(plane.Create(&world, 2000000000, 0, 1, 1, 0));
   EXPECT_TRUE(plane.Create(&world, 0, 16, 8, 8, 0));
   EXPECT_TRUE(plane.Create(&world, 64, 64, 8, 8, 0));
+  // The most rows a side may have, with no tiles: every place is empty.
+  ASSERT_TRUE(plane.Create(&world, 0, 16 << 20, 1, 1, 0));
+  for (const int y : {0, 1, (16 << 20) - 1}) EXPECT_EQ(plane.GetTile(0, y), -1);
+  ASSERT_TRUE(plane.Create(&world, 3, 2, 8, 8, 0));
+  EXPECT_EQ(plane.GetTile(2, 1), 0);
+  EXPECT_EQ(plane.GetTile(3, 1), -1);
 }
