@@ -38,6 +38,7 @@
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/log/LogSystem.h"
 #include "shell/logics/GenericLogics.h"
+#include "shell/logics/Logics.h"
 #include "shell/saves/SaveGame.h"
 #include "shell/settings/Options.h"
 #include "shell/users/UserList.h"
@@ -854,10 +855,15 @@ void CPlayState::AfterLoad() {
 
 namespace {
 CGameState* MakePlayState() { return new CPlayState(); }
+
+bool AddPlayLogics(CLogicMgr& logics) {
+  return logics.RegisterLogic(DemolishCheatLogic, "DemolishCheatLogic", 0) != nullptr;
+}
 }  // namespace
 
 void InstallPlayState() {
   RegisterStateMaker(STATE_PLAY, MakePlayState);
+  AddLogicSet(AddPlayLogics);
   if (const char* s = std::getenv("TESSARINE_PLAY_TRACE"); s && *s == '1') {
     SetPlayTraceOn(true);
   }

@@ -11,6 +11,7 @@
 #include "shell/gamemgr/GameState.h"
 
 class CQorGuiMgr;
+class CSprite;
 class CSpriteNum64;
 class CSpriteTimeNum;
 
@@ -175,6 +176,8 @@ class CPlayState : public CGameState {
 CPlayState* GetPlayState();
 // Registers the play state's maker and the hooks the model reads.
 void InstallPlayState();
+// The demolition debug command's logic ("DemolishCheatLogic").
+int DemolishCheatLogic(CSprite* pSprite);
 // The command that chooses the next new game's level (lParam mode x 1000 +
 // level), taken outside the play screen; false for any other command.
 bool OnPlayStartLevelCommand(int nId, LPARAM lParam);

@@ -19,7 +19,6 @@ namespace {
 
 CLogicValues g_LogicValues;
 CLogicHost* g_pLogicHost = nullptr;
-CDemolishCheatPlay* g_pDemolishPlay = nullptr;
 
 // Logic state codes of this file.
 constexpr int32_t ST_STEP = 5;
@@ -258,8 +257,6 @@ void CLogicValues::PostCommand(int32_t nId, int32_t nArg) {
 CLogicValues& GetLogicValues() { return g_LogicValues; }
 void SetLogicHost(CLogicHost* pHost) { g_pLogicHost = pHost; }
 CLogicHost& GetLogicHost() { return g_pLogicHost ? *g_pLogicHost : g_LogicValues; }
-void SetDemolishCheatPlay(CDemolishCheatPlay* pPlay) { g_pDemolishPlay = pPlay; }
-CDemolishCheatPlay* GetDemolishCheatPlay() { return g_pDemolishPlay; }
 
 int DoNothing(CSprite*) { return 1; }
 
@@ -554,30 +551,5 @@ int MenuButtonLogic(CSprite* p) {
       break;
     default: break;
   }
-  return 1;
-}
-
-int DemolishCheatLogic(CSprite* p) {
-  if (State(p) == LOGIC_STATE_NEW) {
-    Hide(p);
-    p->m_Logic.m_nTimer = 200;
-    State(p) = ST_RUN;
-    return 1;
-  }
-  if (State(p) != ST_RUN) return 1;
-  CDemolishCheatPlay* play = g_pDemolishPlay;
-  int plot = play ? play->PickRandomPlot(0, 1, 1) : -1;
-  if (play && plot < 0) plot = play->PickRandomPlot(1, 1, 1);
-  if (play && plot < 0) plot = play->PickRandomPlot(0, 1, 2);
-  if (plot < 0) {
-    Delete(p);
-    return 1;
-  }
-  const int needed = play->GetDemolishWorkers(plot);
-  const int free = play->GetFreeWorkers();
-  const int employed = play->GetWorkers();
-  if (needed > free && employed < kMaxWorkers) play->AddWorkers(std::min(needed - free, kMaxWorkers - employed));
-  play->StartDemolish(plot);
-  p->m_Logic.m_nTimer = static_cast<uint32_t>(RandomInt(300, 1100));
   return 1;
 }

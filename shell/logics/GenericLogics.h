@@ -89,25 +89,6 @@ class CQorFuncBaseTXY {
   virtual void GetXY(int32_t nTime, int& x, int& y) = 0;
 };
 
-// What the demolition cheat needs from the play data. Plots are handles
-// the play data chooses; -1 is none.
-class CDemolishCheatPlay {
- public:
-  virtual ~CDemolishCheatPlay() = default;
-  // A plot picked at random among those of the state, owner and category.
-  virtual int PickRandomPlot(int nState, int nOwner, int nCategory) = 0;
-  virtual int GetDemolishWorkers(int nPlot) = 0;
-  virtual int GetWorkers() = 0;
-  virtual int GetFreeWorkers() = 0;
-  // Employs more workers at once, counted in the player's statistics.
-  virtual void AddWorkers(int nCount) = 0;
-  virtual bool StartDemolish(int nPlot) = 0;
-};
-void SetDemolishCheatPlay(CDemolishCheatPlay* pPlay);
-CDemolishCheatPlay* GetDemolishCheatPlay();
-// Workers a player may employ in all.
-constexpr int kMaxWorkers = 99;
-
 int DoNothing(CSprite* pSprite);
 int DoNothingRemove(CSprite* pSprite);
 int AniCycle(CSprite* pSprite);
@@ -132,4 +113,3 @@ int GenericQorFuncBaseTXYLogic(CSprite* pSprite);
 int AlphaTrailLogic(CSprite* pSprite);
 // The unsaved word holds the CQorGuiControl* the sprite draws.
 int MenuButtonLogic(CSprite* pSprite);
-int DemolishCheatLogic(CSprite* pSprite);
