@@ -13,6 +13,7 @@
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gamemgr/GameMgrHosts.h"
 #include "shell/gamemgr/ScriptQueries.h"
+#include "shell/gameutil/Ports.h"
 
 // Provided by the assets library when it is linked in.
 extern "C" __attribute__((weak)) void TessInstallEmbeddedResources();
@@ -36,6 +37,10 @@ void InstallGame() {
   AddPlayScriptQueries();
   AddScreenScriptQueries();
   qwin::SetScriptQueryHandler(AnswerScriptQueryLine);
+#ifndef NDEBUG
+  // Every door a lower part asks through has its answer by now.
+  for (const std::string& s : GetMissingPorts()) std::fprintf(stderr, "tessarine: host not installed: %s\n", s.c_str());
+#endif
 }
 
 }  // namespace

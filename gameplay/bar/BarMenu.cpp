@@ -138,7 +138,7 @@ void CBarMenuBase::UpdateHover() {
     OnHoverChanged(nCandidate);
   }
   if ((GetLogicHost().GetInputFlags() & LOGIC_INPUT_LBUTTON) && bInZone && pUnder &&
-      pUnder->HasFlags(QORGUI_DISABLED) && GetPlayClock().GetPlaySubState() == 2)
+      pUnder->HasFlags(QORGUI_DISABLED) && GetLogicHost().GetPlaySubState() == PLAYSUB_RUN)
     OnDisabledClick(m_nHoverId);
 }
 
@@ -558,7 +558,7 @@ bool CBarMenuHost::SwitchTo(int nType) {
 }
 
 bool CBarMenuHost::OnCommand(int nId) {
-  if (GetPlayClock().GetPlaySubState() != 2) return false;
+  if (GetLogicHost().GetPlaySubState() != PLAYSUB_RUN) return false;
   const bool bHandled = HandleCommand(nId);
   if (bHandled) m_nLastCommand = nId;
   return bHandled;

@@ -11,6 +11,7 @@
 #include "gameplay/map/MapHost.h"
 #include "shell/gamemgr/GameObjects.h"
 #include "shell/gameutil/GameUtil.h"
+#include "shell/logics/GenericLogics.h"
 #include "shell/text/LocalText.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
 
@@ -201,7 +202,7 @@ bool CGoalMgr::SetupTriggers() {
 
 void CGoalMgr::Check() {
   CMapHost& host = GetMapHost();
-  if (host.IsLevelFinished() || GetPlayClock().GetPlaySubState() != 2) return;
+  if (host.IsLevelFinished() || GetLogicHost().GetPlaySubState() != PLAYSUB_RUN) return;
   int nChanged = 0;
   for (int i = 0; i < m_nCount; ++i)
     if (m_apGoals[i]->Update(true)) ++nChanged;

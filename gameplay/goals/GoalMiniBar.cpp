@@ -58,7 +58,7 @@ void StartFade(CSprite* p, int nState) {
 int GoalMiniLogic(CSprite* p) {
   if (!p) return 1;
   CMapHost& host = GetMapHost();
-  const int nSub = GetPlayClock().GetPlaySubState();
+  const int nSub = GetLogicHost().GetPlaySubState();
   CLogic& l = p->m_Logic;
   // One place in a window and in full screen: further left the ticker would
   // cover the career earnings ribbon.
@@ -81,7 +81,7 @@ int GoalMiniLogic(CSprite* p) {
       break;
     }
     case kStateHidden:
-      if (!host.IsMayorOnScreen() && nSub == 2 && host.GetLevelTime() >= 2000) {
+      if (!host.IsMayorOnScreen() && nSub == PLAYSUB_RUN && host.GetLevelTime() >= 2000) {
         l.m_nState = LOGIC_FADE_IN_BEGIN;
         l.m_nTimer = 500;
       }
@@ -98,7 +98,7 @@ int GoalMiniLogic(CSprite* p) {
       }
       break;
     case kStateShown:
-      if (nSub != 2 || host.IsMayorOnScreen()) l.m_nState = LOGIC_FADE_OUT_BEGIN;
+      if (nSub != PLAYSUB_RUN || host.IsMayorOnScreen()) l.m_nState = LOGIC_FADE_OUT_BEGIN;
       break;
     case LOGIC_FADE_OUT_BEGIN: StartFade(p, LOGIC_FADE_OUT); break;
     case LOGIC_FADE_OUT:

@@ -15,6 +15,7 @@
 #include "shell/gameutil/GameUtil.h"
 #include "shell/logics/GenericLogics.h"
 #include "shell/logics/Logics.h"
+#include "shell/logics/PlaySubState.h"
 #include "zuv32/libs/Ani/Ani.h"
 #include "zuv32/libs/Sprites/DrawObject.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
@@ -279,7 +280,7 @@ int HouseStateLogic(CSprite* p) {
     }
     case kShowing:
       p->SetHidden(false);
-      if (GetLogicHost().GetPlaySubState() == 2) StepAni(p);
+      if (GetLogicHost().GetPlaySubState() == PLAYSUB_RUN) StepAni(p);
       if (plot->m_nState != V(p, kIconVarState)) {
         p->m_pAniPlayer.reset();
         StartFade(p, false);

@@ -14,6 +14,7 @@
 #include "gameplay/resources/PlayerResources.h"
 #include "shell/cues/SoundCues.h"
 #include "shell/gameutil/GameUtil.h"
+#include "shell/logics/GenericLogics.h"
 #include "shell/text/LocalText.h"
 #include "shell/users/UserList.h"
 
@@ -392,7 +393,7 @@ void CMapPlot::FinishJob() {
       AddConstructionStat(nType);
       const bool bKnownType = nType >= 0 && nType < CUser::kNumHouseTypes;
       int nCount = (!bKnownType || user.m_bHouseConstructed[nType]) ? 7 : (IsTutorialLevel() ? 10 : 20);
-      if (GetPlayClock().GetPlaySubState() == 5) nCount = 5;
+      if (GetLogicHost().GetPlaySubState() == PLAYSUB_GOALSMET) nCount = 5;
       host.ShowFireworks(*this, nCount);
       if (IsCareer()) user.m_bHouseConstructed[HOUSE_SURFSHOP] = true;
       if (bKnownType) {

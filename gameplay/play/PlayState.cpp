@@ -36,6 +36,7 @@
 #include "shell/gameutil/GameUtilImages.h"
 #include "shell/gameutil/GameUtilScreen.h"
 #include "shell/gameutil/GameUtilSprites.h"
+#include "shell/gameutil/Ports.h"
 #include "shell/log/LogSystem.h"
 #include "shell/logics/GenericLogics.h"
 #include "shell/logics/Logics.h"
@@ -65,6 +66,8 @@ constexpr DWORD kButtonFlags = QORGUI_HOVERABLE | QORGUI_STICKY_HOVER;
 PlayGame g_Game;
 CPlayDialogs g_noDialogs;
 CPlayDialogs* g_pDialogs = &g_noDialogs;
+[[maybe_unused]] const bool kPlayDialogsPort =
+    RegisterPort("CPlayDialogs", "screens", [] { return g_pDialogs != &g_noDialogs; });
 CPlayState* g_pPlay = nullptr;
 CQorGuiMgr g_Controls;
 
@@ -120,18 +123,24 @@ void HideSkipButton() {
   if (CQorGuiControl* c = g_Controls.Find(playid::kButtonSkipTutorial)) c->AddFlags(QORGUI_SPRITE_DISAPPEAR);
 }
 
-// The play screen's view as the model reaches it while a level runs.
+// The play screen's view as the model reaches it, installed at start: while
+// no play screen runs it shows nothing.
 class CPlayStateView : public CPlayView {
  public:
   int GetBarPage() const override { return GetBar().GetMenuHost().GetPageType(); }
-  void FlashBarTab(int nTab) override { GetBar().FlashPurchaseTab(nTab); }
+  void FlashBarTab(int nTab) override {
+    if (g_pPlay) GetBar().FlashPurchaseTab(nTab);
+  }
   // The page is built again too, so that its buttons follow the money,
   // workers and materials that changed.
   void FlagBarRedraw() override {
+    if (!g_pPlay) return;
     GetBar().Redraw();
     GetBar().GetMenuHost().RequestRebuild();
   }
-  void ShowCompound(int nPlot) override { ShowPlotCompound(nPlot); }
+  void ShowCompound(int nPlot) override {
+    if (g_pPlay) ShowPlotCompound(nPlot);
+  }
   // The bar's page buttons, the signs' buttons and the tutorial's control
   // arrows live in the play screen's control list.
   CQorGuiMgr* GetGuiList() const override { return g_pPlay ? &g_Controls : nullptr; }
@@ -147,14 +156,30 @@ class CPlayStateView : public CPlayView {
 };
 CPlayStateView g_View;
 
-// The play state's clock and sub-state as the model reads them.
+// The play state's clock as the model reads it, installed at start.
 class CPlayStateClock : public CPlayClock {
  public:
-  int GetPlaySubState() const override { return g_Game.nSubStateCopy; }
-  bool IsTutorialRunning() const override { return TutorialRunning(); }
+  bool IsTutorialRunning() const override { return g_pPlay && TutorialRunning(); }
   bool IsReturnToGlobe() const override { return g_Game.bReturnToGlobe; }
 };
 CPlayStateClock g_Clock;
+
+// The input flags of the frame that runs, from its start to its end.
+DWORD g_dwFrameInput = 0;
+
+// What the sprite logics and the model read of the running play screen,
+// installed at start: its one sub-state, the frame's input and the two
+// talking persons.
+class CPlayLogicHost : public CLogicHost {
+ public:
+  int GetPlaySubState() const override { return g_pPlay ? g_pPlay->GetSub() : PLAYSUB_NONE; }
+  DWORD GetInputFlags() const override { return g_pPlay ? g_dwFrameInput : 0; }
+  bool IsTalkingPersonActive(int nPerson) const override {
+    if (!g_pPlay) return false;
+    return nPerson == 0 ? PersonTalking(GetMayor()) : nPerson == 1 && PersonTalking(GetWorker());
+  }
+};
+CPlayLogicHost g_LogicHost;
 CPlayMapHost g_MapHost;
 
 }  // namespace
@@ -200,8 +225,6 @@ bool CPlayState::Init(int nType, int a, int b, int c) {
   g_pPlay = this;
   m_bRegistered = true;
   SetGamePlayState(this);
-  SetPlayView(&g_View);
-  SetPlayClock(&g_Clock);
   SetMapHost(&g_MapHost);
   CSaveFile& save = GetSaveFile();
   const bool bContinue = save.IsLoadingSavedGame();
@@ -555,9 +578,7 @@ bool CPlayState::RunStep(int32_t nSub) {
 bool CPlayState::Frame() {
   if (m_nSub == PLAYSUB_FROZEN) return true;
   PlayGame& g = g_Game;
-  g.nSubStateCopy = m_nSub;
-  GetLogicValues().nPlaySubState = m_nSub;
-  GetLogicValues().dwInputFlags = FrameInputFlags(g);
+  g_dwFrameInput = FrameInputFlags(g);
   if (GetDebugSwitch() && ShiftHeld()) {
     char s[96];
     std::snprintf(s, sizeof(s), " (level time = %s (time remaining = %s)",
@@ -642,12 +663,12 @@ void CPlayState::RunTimers() {
     m_nDelayedCmd = m_nDelayedCmdDue = 0;
   }
   g.bLeftDown = g.bRightDown = g.bKeyDown = g.bControlTookClick = g.bAnyPress = false;
-  GetLogicValues().dwInputFlags = 0;
+  g_dwFrameInput = 0;
 }
 
 void CPlayState::TestLevelEnd() {
   PlayGame& g = g_Game;
-  if (g.nSubStateCopy != PLAYSUB_RUN || m_nDelayedSub) return;
+  if (m_nSub != PLAYSUB_RUN || m_nDelayedSub) return;
   const CMapMgr& map = GetMapMgr();
   const int A = map.CountPlots(PLOT_DAMAGED, 1, HOUSECAT_HOUSE) + map.CountPlots(PLOT_REPAIRING, 1, HOUSECAT_HOUSE);
   const int B = map.CountPlots(PLOT_TAXES, 1, HOUSECAT_HOUSE);
@@ -739,15 +760,11 @@ void CPlayState::Term() {
   Reset();
   if (m_bRegistered) {
     SetGamePlayState(nullptr);
-    SetPlayView(nullptr);
-    SetPlayClock(nullptr);
     SetMapHost(nullptr);
     g_pPlay = nullptr;
     m_bRegistered = false;
   }
-  g.nSubStateCopy = 0;
-  GetLogicValues().nPlaySubState = 0;
-  GetLogicValues().dwInputFlags = 0;
+  g_dwFrameInput = 0;
   g.nStartLevel = 1;
   g.pEarnings = nullptr;
   g.pTimer = nullptr;
@@ -864,6 +881,9 @@ bool AddPlayLogics(CLogicMgr& logics) {
 void InstallPlayState() {
   RegisterStateMaker(STATE_PLAY, MakePlayState);
   AddLogicSet(AddPlayLogics);
+  SetPlayView(&g_View);
+  SetPlayClock(&g_Clock);
+  SetLogicHost(&g_LogicHost);
   if (const char* s = std::getenv("TESSARINE_PLAY_TRACE"); s && *s == '1') {
     SetPlayTraceOn(true);
   }

@@ -19,7 +19,6 @@ class CSpriteTimeNum;
 struct PlayGame {
   int32_t nLevel = 1;
   int32_t nStartLevel = 1;
-  int32_t nSubStateCopy = 0;
   int32_t nLevelTime = 0;
   int32_t nTimeRemaining = 0;
   int32_t nTotalPlayTime = 0;
@@ -174,7 +173,8 @@ class CPlayState : public CGameState {
 
 // The registered play state, or null.
 CPlayState* GetPlayState();
-// Registers the play state's maker and the hooks the model reads.
+// Registers the play state's maker and logics, and installs what the model
+// and the logics read of the play screen.
 void InstallPlayState();
 // The demolition debug command's logic ("DemolishCheatLogic").
 int DemolishCheatLogic(CSprite* pSprite);

@@ -12,6 +12,7 @@
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gamemgr/ShellDialogs.h"
 #include "shell/gamemgr/StateFactory.h"
+#include "shell/gameutil/Ports.h"
 #include "shell/text/LocalText.h"
 #include "zuv32/libs/Util/QorLog.h"
 
@@ -22,6 +23,8 @@ constexpr int kOk = kCmdOk, kYes = kCmdYes, kNo = kCmdNo;
 constexpr int kEmailSendAnswer = kCmdSubmit;
 
 CEmailServerPost* g_pEmailPost = nullptr;
+[[maybe_unused]] const bool kEmailServerPostPort =
+    RegisterPort("CEmailServerPost", "online", [] { return g_pEmailPost != nullptr; });
 
 bool ShowTitled(const char* sTitle, const char* sText, bool bDim, int nReplyId, int nButton1, int nButton2) {
   return ShowMessageBoxText(nReplyId, sTitle, sText, nButton1, nButton2, 0, 0, false, 16, bDim);

@@ -847,7 +847,7 @@ bool CGameMgr::Frame() {
   POINT pt = {0, 0};
   HWND w = GetGameMainWindow();
   if (w && GetCursorPos(&pt) && ScreenToClient(w, &pt)) m_ptCursor = pt;
-  GetLogicValues().ptCursor = m_ptCursor;
+  SetLogicCursorPos(m_ptCursor);
   if (CState* s = g_StateMgr.GetCurrentState()) s->Frame();
   if (CSoundDevice* dev = g_Engine.GetSoundDevice()) dev->UpdateEffects();
   WriteChangedProfiles(delta);

@@ -16,6 +16,8 @@
 #include "gameplay/map/MapUpcalls.h"
 #include "gameplay/resources/PlayerResources.h"
 #include "shell/gamemgr/GameMgr.h"
+#include "shell/logics/GenericLogics.h"
+#include "tests/support/LogicHost.h"
 #include "tests/support/MemoryRez.h"
 
 class CTestHooks : public CPlayView, public CPlayClock, public CResourcePlots, public CMapUpcalls {
@@ -36,7 +38,6 @@ class CTestHooks : public CPlayView, public CPlayClock, public CResourcePlots, p
   // The game's language: English or not (several texts in capitals).
   void SetEnglish(bool b) { GetGameMgr().SetEnglish(b); }
 
-  int GetPlaySubState() const override { return nSubState; }
   bool IsDebugSpeedUp() const override { return bSpeedUp; }
   bool IsTutorialRunning() const override { return bTutorial; }
   int GetBusyWorkers() const override { return nBusyWorkers; }
@@ -52,6 +53,7 @@ class CTestHooks : public CPlayView, public CPlayClock, public CResourcePlots, p
   void FlagBarRedraw() override { ++nBarRedraws; }
 
   int nSubState = 2;
+  SubStateInFront logicHost{nSubState};  // the sub-state the logics and the model read
   bool bSpeedUp = false;
   bool bTutorial = false;
   int nBusyWorkers = 0;

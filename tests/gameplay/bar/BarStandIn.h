@@ -30,10 +30,17 @@
 #include "zuv32/libs/QorGui/QorGuiImage.h"
 #include "zuv32/libs/Sprites/Sprite.h"
 
-// The play view and clock as the play screen gives them.
-class CBarStandInHooks : public CPlayView, public CPlayClock {
+// The input flags of the stand-in screen's frame.
+inline DWORD& StandInInput() {
+  static DWORD s = 0;
+  return s;
+}
+
+// The play view, clock and logic host as the play screen gives them.
+class CBarStandInHooks : public CPlayView, public CPlayClock, public CLogicHost {
  public:
   int GetPlaySubState() const override { return nSubState; }
+  DWORD GetInputFlags() const override { return StandInInput(); }
   bool IsTutorialRunning() const override { return bTutorial; }
   CQorGuiMgr* GetGuiList() const override { return pGui; }
   int GetBarPage() const override { return GetBar().GetMenuHost().GetPageType(); }
@@ -76,12 +83,15 @@ class CBarStandInMapHost : public CMapHost {
   }
 };
 
-class CBarSoundLog : public CBarSounds {
+// The bar's loop sounds, one line each, while it lives.
+class CBarSoundLog {
  public:
-  void StartLoop(const char* s) override { log.push_back(std::string("start ") + s + " 0>100 500"); }
-  void StopLoop(const char* s, int nMs) override {
-    log.push_back(std::string("stop ") + s + " >0 " + std::to_string(nMs));
+  CBarSoundLog() {
+    SetBarLoopSoundWatch([this](const std::string& s) { log.push_back(s); });
   }
+  ~CBarSoundLog() { SetBarLoopSoundWatch(nullptr); }
+  CBarSoundLog(const CBarSoundLog&) = delete;
+  CBarSoundLog& operator=(const CBarSoundLog&) = delete;
   std::vector<std::string> log;
 };
 
@@ -149,7 +159,7 @@ class CBarStandInState : public CGameState {
     StandInGui().Update();
     StandInGui().Draw(false);
     const bool ok = CGameState::Frame();
-    GetLogicValues().dwInputFlags = 0;
+    StandInInput() = 0;
     return ok;
   }
   bool OnCommand(int, int nId, LPARAM lParam) override {
@@ -165,7 +175,7 @@ class CBarStandInState : public CGameState {
     return true;
   }
   bool OnLButtonDown(WPARAM k, int x, int y) override {
-    GetLogicValues().dwInputFlags |= LOGIC_INPUT_LBUTTON;
+    StandInInput() |= LOGIC_INPUT_LBUTTON;
     if (StandInGui().OnLButtonDown(static_cast<DWORD>(k), x, y)) return true;
     if (y < 600) GetMapMgr().OnClick(x, y);
     return true;
@@ -185,21 +195,21 @@ class BarFixture : public GameFixture {
     hooks.pGui = &StandInGui();
     SetPlayView(&hooks);
     SetPlayClock(&hooks);
+    SetLogicHost(&hooks);
     WorkerLinesAsked().clear();
     CPerson::SetTalkFinder(StandInFindTalk);
     GetWorker().SetKind(PERSON_WORKER, false);
     SetMapHost(&mapHost);
-    SetBarSounds(&sounds);
   }
   void TearDown() override {
     if (started) GetGameStateMgr().SetState(STATE_TITLE, 0, 0, 0);
     GetBar().Term();
-    SetBarSounds(nullptr);
     SetMapHost(nullptr);
     CPerson::SetTalkFinder(nullptr);
     GetWorker() = CPerson();
     SetPlayView(nullptr);
     SetPlayClock(nullptr);
+    SetLogicHost(nullptr);
     GameFixture::TearDown();
   }
   // The game on the stand-in play screen of a level.

@@ -9,10 +9,14 @@
 
 namespace {
 
-class CClockHost : public CLogicValues {
+// The game clock the test sets; the sub-state the town's hooks give.
+class CClockHost : public CLogicHost {
  public:
+  explicit CClockHost(const CTownHooks& h) : hooks(h) {}
   DWORD GetGameTime() const override { return now; }
+  int GetPlaySubState() const override { return hooks.nSubState; }
   DWORD now = 0;
+  const CTownHooks& hooks;
 };
 
 class MiniBarTest : public TownTest, public TestSpriteEngine<> {
@@ -38,7 +42,7 @@ class MiniBarTest : public TownTest, public TestSpriteEngine<> {
       mgr.Update(false);
     }
   }
-  CClockHost clock;
+  CClockHost clock{hooks};
 };
 
 TEST_F(MiniBarTest, ShowsAfterTwoSecondsAndHidesForTheMayor) {

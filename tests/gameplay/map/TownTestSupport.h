@@ -86,13 +86,13 @@ class CTownHooks : public CPlayView, public CPlayClock {
     SetResourcePlots(nullptr);
     SetMapUpcalls(nullptr);
   }
-  int GetPlaySubState() const override { return nSubState; }
   bool IsDebugSpeedUp() const override { return false; }
   bool IsTutorialRunning() const override { return false; }
   int GetBarPage() const override { return nBarPage; }
   void FlagBarRedraw() override { ++nBarRedraws; }
   void ShowCompound(int nPlot) override { compounds.push_back(nPlot); }
   int nSubState = 2;
+  SubStateInFront logicHost{nSubState};  // the sub-state the logics and the model read
   int nBarPage = 0;
   int nBarRedraws = 0;
   std::vector<int> compounds;

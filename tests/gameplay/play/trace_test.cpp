@@ -3,6 +3,7 @@
 // continues the saved game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -123,6 +124,34 @@ TEST_F(GameRunTest, MailLeftOnAHouseOpensByAClickAndPaysItsMoney) {
   EXPECT_GT(before, 0) << out;
   EXPECT_GT(after, before) << out;
   EXPECT_TRUE(fs::exists(dir / "letter.png"));
+}
+
+// The started game has every door a lower part asks through answered, on
+// the title and in a level.
+TEST_F(GameRunTest, EveryHostIsInstalledAtStart) {
+  const fs::path script = dir / "hosts.txt";
+  std::ofstream(script) << "wait 3000\nquery hosts\ncommand 49002 4\ncommand 40005\nwait 4000\nquery hosts\nquit\n";
+  int status = -1;
+  Run(script, &status);
+  EXPECT_EQ(status, 0);
+  std::vector<std::string> hosts;
+  std::istringstream out(ReadFile(dir / "out.txt"));
+  for (std::string line; std::getline(out, line);) {
+    if (line.rfind("= host ", 0) != 0) continue;
+    hosts.push_back(line);
+    EXPECT_NE(line.find(" installed=1"), std::string::npos) << line;
+  }
+  const char* expected[] = {"COptionsHost", "CUserListHost",    "CShellDialogs", "CGameParts",
+                            "CWebLinkHost", "CEmailServerPost", "CLogicHost",    "CPlayView",
+                            "CPlayClock",   "CResourcePlots",   "CMapUpcalls",   "CPlayDialogs"};
+  for (const char* name : expected) {
+    const std::string key = std::string(" name=") + name + " ";
+    EXPECT_EQ(std::count_if(hosts.begin(), hosts.end(),
+                            [&](const std::string& l) { return l.find(key) != std::string::npos; }),
+              2)
+        << name;
+  }
+  EXPECT_EQ(ReadFile(dir / "err.txt").find("host not installed"), std::string::npos);
 }
 
 // The demolition debug command, posted and typed: every house of the

@@ -17,6 +17,7 @@
 #include "platform/core/backend.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gamemgr/GameObjects.h"
+#include "shell/logics/GenericLogics.h"
 #include "tests/screens/connection/dialog_fixture.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/QorGui/QorGui.h"
@@ -53,15 +54,17 @@ class StandInPlay : public CGameState {
 };
 CQorGuiMgr StandInPlay::s_gui;
 
-class PlayGuiHooks : public CPlayView, public CPlayClock {
+class PlayGuiHooks : public CPlayView, public CPlayClock, public CLogicHost {
  public:
   PlayGuiHooks() {
     SetPlayView(this);
     SetPlayClock(this);
+    SetLogicHost(this);
   }
   ~PlayGuiHooks() override {
     SetPlayView(nullptr);
     SetPlayClock(nullptr);
+    SetLogicHost(nullptr);
   }
   CQorGuiMgr* GetGuiList() const override { return &StandInPlay::s_gui; }
   bool IsReturnToGlobe() const override { return bGlobe; }

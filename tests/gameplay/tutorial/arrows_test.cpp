@@ -9,6 +9,7 @@
 #include "platform/core/backend.h"
 #include "shell/logics/GenericLogics.h"
 #include "tests/screens/connection/dialog_fixture.h"
+#include "tests/support/LogicHost.h"
 #include "tests/support/SurfacePage.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/Sprites/Sprite.h"
@@ -25,13 +26,13 @@ class Arrows : public DialogFixture {
     RegisterStateMaker(STATE_PLAY, [] { return static_cast<CGameState*>(new StandInPlay()); });
     StartOn(STATE_PLAY);
     ASSERT_TRUE(AddTutorialLogics(GetZuvEngine().GetLogicMgr()));
-    GetLogicValues().dwInputFlags = 0;
   }
   void TearDown() override {
     CTutorial::RemoveArrows();
     GetMayor().Reset();
     DialogFixture::TearDown();
   }
+  PlayValuesHost play;
   static std::vector<CSprite*> All() {
     std::vector<CSprite*> v;
     for (CSprite* p : GetZuvEngine().GetSpriteMgr()->GetList())
@@ -107,9 +108,9 @@ TEST_F(Arrows, PlainOnesGoWithTheLineStickyOnesWithAClick) {
     ASSERT_EQ(All().size(), 1u) << "the mayor says nothing: the plain arrow has gone";
     EXPECT_EQ(All()[0]->m_Logic.m_anVars[1], 1);
     EXPECT_FALSE(All()[0]->IsHidden());
-    GetLogicValues().dwInputFlags = r.input;
+    play.input = r.input;
     Frames(16);
-    GetLogicValues().dwInputFlags = 0;
+    play.input = 0;
     Frames(400);
     EXPECT_EQ(All().empty(), r.gone) << r.input;
   }

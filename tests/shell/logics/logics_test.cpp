@@ -12,6 +12,7 @@
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/logics/GenericLogics.h"
+#include "shell/logics/PlaySubState.h"
 #include "tests/support/LogicHost.h"
 #include "tests/support/RecordingSprites.h"
 #include "tests/support/SpriteEngine.h"
@@ -360,18 +361,21 @@ TEST_F(LogicsFixture, MenuButtonFadesAwayWhileAPersonTalksAndBack) {
   mgr.Clear();
 }
 
-TEST(LogicHost, DefaultReadsTheGameClockAndThePlayValues) {
+// Without a play screen: the game clock and the game manager's cursor, no
+// level running, no input, nobody talking.
+TEST(LogicHost, DefaultReadsTheGameClockAndTheCursorAndNoPlayScreen) {
   SetLogicHost(nullptr);
   SetGameTime(123456);
-  GetLogicValues().nPlaySubState = 2;
-  GetLogicValues().abTalking[1] = true;
+  SetLogicCursorPos({40, 30});
   CLogicHost& host = GetLogicHost();
   EXPECT_EQ(host.GetGameTime(), 123456u);
-  EXPECT_EQ(host.GetPlaySubState(), 2);
+  EXPECT_EQ(host.GetCursorPos().x, 40);
+  EXPECT_EQ(host.GetCursorPos().y, 30);
+  EXPECT_EQ(host.GetPlaySubState(), PLAYSUB_NONE);
+  EXPECT_EQ(host.GetInputFlags(), 0u);
   EXPECT_FALSE(host.IsTalkingPersonActive(0));
-  EXPECT_TRUE(host.IsTalkingPersonActive(1));
-  EXPECT_FALSE(host.IsTalkingPersonActive(2));
-  GetLogicValues() = CLogicValues();
+  EXPECT_FALSE(host.IsTalkingPersonActive(1));
+  SetLogicCursorPos({0, 0});
   SetGameTime(0);
 }
 
