@@ -27,7 +27,7 @@ void InstallGame() {
   RegisterGameMenuAndAccelerators();  // shell: the window menu and its accelerators
   InstallGameMgrHosts();              // shell: the game manager's answers to the floors below it
   InstallDialogs();                   // shell: message boxes and links
-  InstallGameplayHooks();             // gameplay: the play and mail screens, their logics
+  InstallGameplay();                  // gameplay: the play and mail screens, their logics
   InstallScreens();                   // screens: every other screen and dialog
   InstallOnline();                    // online: the e-mail capture post
   static CTessarineParts parts;

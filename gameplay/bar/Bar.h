@@ -62,7 +62,7 @@ class CBar {
   // Closes the open page with its fades; its picture stays on the bar (and
   // is drawn again by a redraw) until a page opens or the level is set up.
   void CloseMenu();
-  // Bar commands 3000-3999: tabs and the current page.
+  // Bar commands BARCMD_FIRST to BARCMD_LAST: tabs and the current page.
   bool HandleCommand(int nId);
   bool SetMode(int nMode);
   void CycleMode();

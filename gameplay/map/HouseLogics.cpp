@@ -523,8 +523,6 @@ namespace {
 constexpr int32_t kEarnWait = 38007, kEarnFadeIn = 38008, kEarnFly = 38009, kEarnFadeOut = 38010;
 constexpr int kEarnX = 264, kEarnY = 23;
 
-bool EarningsCount() { return GetGameMode() == 0 && GetLevelMgr().GetLevel() >= 4; }
-
 void SpawnSparkles() {
   uint32_t delay = 0;
   for (int i = 0; i < 4; ++i) {
@@ -594,7 +592,7 @@ int HouseAddValueToEarningsLogic(CSprite* p) {
       if (t >= len) {
         SpawnSparkles();
         PlaySoundHouseAddEarningsLand();
-        if (EarningsCount()) AddCareerEarnings(plot->m_House.GetValue());
+        AddCareerEarnings(plot->m_House.GetValue());
         V(p, kEarnVarPhaseStart) = now;
         State(p) = kEarnFadeOut;
       }

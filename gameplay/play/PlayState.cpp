@@ -346,10 +346,9 @@ void CPlayState::HideSkipTutorialButton() { HideSkipButton(); }
 
 void CPlayState::MakeNumberSprites() {
   PlayGame& g = g_Game;
-  const CLevelMgr& lm = GetLevelMgr();
   RemoveSpritesById(playid::kEarningsNumber, true);
   g.pEarnings = nullptr;
-  if (EngineValid() && IsCareer() && lm.GetLevel() >= 4) {
+  if (EngineValid() && CountsCareerEarnings()) {
     const int64_t e = User().m_nCareerEarnings;
     g.pEarnings =
         CSpriteNum64::Create(playid::kEarningsNumber, static_cast<uint32_t>(e & 0xFFFFFFFF),
@@ -503,7 +502,7 @@ bool CPlayState::RunStep(int32_t nSub) {
     case PLAYSUB_FROZEN: return true;
     case PLAYSUB_GOALSMET:
       GetBar().OpenMenu(1, false);
-      PlaySoundGoalsCompleted(IsCareer() && lm.GetLevel() >= 4);
+      PlaySoundGoalsCompleted(CountsCareerEarnings());
       FadeMusicToVolume(50, 3000);
       return true;
     case PLAYSUB_EARNINGS:
@@ -633,7 +632,7 @@ void CPlayState::RunTimers() {
   }
   TestLevelEnd();
   if (m_nSub == PLAYSUB_GOALSMET && !m_nDelayedSub && GetMapMgr().CountJobsExceptInterest() == 0) {
-    const int32_t nNext = (IsCareer() && GetLevelMgr().GetLevel() >= 4) ? PLAYSUB_EARNINGS : PLAYSUB_LEVELPASSED;
+    const int32_t nNext = CountsCareerEarnings() ? PLAYSUB_EARNINGS : PLAYSUB_LEVELPASSED;
     SetSubDelayed(nNext, m_nMsInSub <= 3000 ? 3100 - m_nMsInSub : 100);
   }
   if (m_nSub == PLAYSUB_LEVELDONE && !m_bLevelDonePosted && !GetSignMgr().ConfettiExists()) {
@@ -833,7 +832,7 @@ bool CPlayState::Redraw(bool) {
   g_Controls.Draw(true);
   GetMapMgr().Show(true);
   GetBar().Redraw();
-  if (IsCareer() && GetLevelMgr().GetLevel() >= 4) {
+  if (CountsCareerEarnings()) {
     if (CImageMgr* images = GetGameImageMgr())
       if (CImageSet* set = images->FindSet("GAME_EARNINGS_LABEL"))
         if (CImageFrame* f = set->GetFrame(set->GetFirst())) {

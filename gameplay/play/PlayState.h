@@ -60,7 +60,6 @@ class CPlayDialogs {
   virtual ~CPlayDialogs() = default;
   virtual bool ShowQuitDialog(bool /*bDim*/) { return false; }
   virtual bool ShowGameplayDialog(bool /*bDim*/) { return false; }
-  virtual void FlagHowToPlayFromPlay() {}
   // What the QUIT dialog left: quit the program / stay in the game.
   virtual bool GetQuitToDesktop() { return false; }
   virtual bool GetQuitCancelled() { return true; }
@@ -154,7 +153,6 @@ class CPlayState : public CGameState {
   void AddMoney(int32_t n);
   void AddMaterials(int32_t n);
   void AddWorkers(int32_t n);
-  void AddEarnings(int64_t n);
   void StopPlay();
   bool TryPersonClick(int x, int y);
 

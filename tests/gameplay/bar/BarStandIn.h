@@ -191,7 +191,7 @@ class BarFixture : public GameFixture {
  protected:
   void SetUp() override {
     GameFixture::SetUp();
-    InstallGameplayHooks();
+    InstallGameplay();
     hooks.pGui = &StandInGui();
     SetPlayView(&hooks);
     SetPlayClock(&hooks);

@@ -23,7 +23,7 @@ class TitleScreen : public GameFixture {
  protected:
   void SetUp() override {
     GameFixture::SetUp();
-    InstallGameplayHooks();
+    InstallGameplay();
     InstallScreens();
   }
   void ToTitle() {
