@@ -170,8 +170,12 @@ class CDialogsOfShell : public CShellDialogs {
   void PostCapturedEmail(LPARAM nAnswer) override { ::PostCapturedEmail(nAnswer); }
   void OpenEmailCapture() override { ::OpenEmailCapture(); }
   void OpenWebLink(const char* sUrl) override { ::OpenWebLink(sUrl); }
-  void LaunchWebLink(LPARAM nLink) override { ::LaunchWebLink(static_cast<int>(nLink)); }
-  void LaunchWebLinkAfterNetCheck(LPARAM nLink) override { ::LaunchWebLinkAfterNetCheck(static_cast<int>(nLink)); }
+  void AnswerWebLinkDialog(int nCommand, LPARAM nAnswer) override {
+    if (nCommand == kCmdWebLink)
+      ::LaunchWebLink(static_cast<int>(nAnswer));
+    else
+      ::LaunchWebLinkAfterNetCheck(static_cast<int>(nAnswer));
+  }
   void OpenUrl(const char* sUrl) override { ::OpenUrl(sUrl); }
   int GetClickedCommand() const override { return MessageBoxParams.nClickedCommand; }
   void ResetScreenCopies(CZuvEngine* pEngine) override { CMessageBoxDraw::ResetStatics(pEngine); }

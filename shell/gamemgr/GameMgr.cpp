@@ -1038,8 +1038,8 @@ bool CGameMgr::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
       TwoFrames();
       dialogs.OpenWebLink(m_Build.sMoreGamesUrl.c_str());
       return true;
-    case kCmdWebLinkAfterNetCheck: dialogs.LaunchWebLinkAfterNetCheck(lParam); return true;
-    case kCmdWebLink: dialogs.LaunchWebLink(lParam); return true;
+    case kCmdWebLinkAfterNetCheck:
+    case kCmdWebLink: dialogs.AnswerWebLinkDialog(nId, lParam); return true;
     case kCmdPlay:
       TwoFrames();
       SetStateChecked(STATE_PLAY);
