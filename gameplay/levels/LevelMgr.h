@@ -105,3 +105,6 @@ bool CountsCareerEarnings();
 // Adds to the current user's career earnings, capped, when the loaded level
 // counts them; returns what was added.
 int64_t AddCareerEarnings(int64_t nAmount);
+// Milliseconds of the level's time still left (the level's time less what
+// the play clock says has run).
+int GetLevelTimeLeftMs();

@@ -26,11 +26,12 @@ class TestLogicHost : public CLogicHost {
 };
 
 // The default host's clock, cursor and main window, with the play screen's
-// sub-state, input and talking persons a test sets; installed while it lives.
+// sub-state, input and talking persons a test sets; installed while it lives
+// (the host it found goes back after).
 class PlayValuesHost : public CLogicHost {
  public:
-  PlayValuesHost() { SetLogicHost(this); }
-  ~PlayValuesHost() override { SetLogicHost(nullptr); }
+  PlayValuesHost() : m_pBefore(&GetLogicHost()) { SetLogicHost(this); }
+  ~PlayValuesHost() override { SetLogicHost(m_pBefore); }
   PlayValuesHost(const PlayValuesHost&) = delete;
   PlayValuesHost& operator=(const PlayValuesHost&) = delete;
   int GetPlaySubState() const override { return sub; }
@@ -40,6 +41,9 @@ class PlayValuesHost : public CLogicHost {
   int sub = 2;
   DWORD input = 0;
   bool talking[2] = {false, false};
+
+ private:
+  CLogicHost* m_pBefore;
 };
 
 // In front of the logic host installed when it is made, while it lives: the

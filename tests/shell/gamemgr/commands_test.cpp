@@ -2,6 +2,7 @@
 // forwarding, the window's message filter and the game clock.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "shell/gameutil/AppGlobals.h"
 #include "shell/gameutil/GameUtil.h"
 #include "tests/support/DialogSpy.h"
+#include "tests/support/Guards.h"
 #include "tests/support/StartScreens.h"
 
 namespace {
@@ -88,13 +90,13 @@ class CommandsTest : public ::testing::Test {
     dialogs.showOkMessage = [this](const char* k, bool, int r) {
       boxes.push_back(std::string("ok ") + k + " " + std::to_string(r));
     };
-    SetGameParts(&parts);
+    partsGuard.emplace(GetGameParts, SetGameParts, &parts);
     g_events.clear();
     Drain();
   }
   void TearDown() override {
     GetGameStateMgr().Term();
-    SetGameParts(nullptr);
+    partsGuard.reset();
     ResetToStartScreens();
     g_AppGlobals.mainWindow = nullptr;
     qwin::ResetWindowSystem();
@@ -116,6 +118,7 @@ class CommandsTest : public ::testing::Test {
   std::vector<std::string> boxes;
   SpyParts parts;
   DialogSpy dialogs;
+  std::optional<HostGuard<CGameParts>> partsGuard;
 };
 
 TEST_F(CommandsTest, ExitOutsidePlayClosesAtOnce) {
@@ -209,7 +212,8 @@ TEST_F(CommandsTest, TitleCommandInTheTitleDoesNothing) {
 
 TEST_F(CommandsTest, FailedContinueGoesToTheGlobeInCareerAndWarnsInCasual) {
   Start(STATE_TITLE);
-  SetGameMode(0);
+  std::optional<ValueGuard<int>> mode;
+  mode.emplace(GetGameMode, SetGameMode, 0);
   SetGoToGlobeFlag(false);
   EXPECT_TRUE(Command(43042));
   std::vector<Posted> q = Drain();
@@ -217,12 +221,12 @@ TEST_F(CommandsTest, FailedContinueGoesToTheGlobeInCareerAndWarnsInCasual) {
   EXPECT_EQ(q[0].id, 42023);
   EXPECT_EQ(q[0].lParam, STATE_GLOBE);
   EXPECT_TRUE(GetGoToGlobeFlag());
-  SetGameMode(1);
+  mode.emplace(GetGameMode, SetGameMode, 1);
   EXPECT_TRUE(Command(43042));
   EXPECT_TRUE(Drain().empty());
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], "ok ERROR_LOADGAME 42064");
-  SetGameMode(0);
+  mode.emplace(GetGameMode, SetGameMode, 0);
   SetGoToGlobeFlag(false);
 }
 

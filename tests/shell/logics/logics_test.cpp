@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "shell/gameutil/GameUtil.h"
 #include "shell/logics/GenericLogics.h"
 #include "shell/logics/PlaySubState.h"
+#include "tests/support/Guards.h"
 #include "tests/support/LogicHost.h"
 #include "tests/support/RecordingSprites.h"
 #include "tests/support/SpriteEngine.h"
@@ -25,13 +27,9 @@
 namespace {
 
 struct LogicsFixture : ::testing::Test, TestSpriteEngine<> {
-  LogicsFixture() : TestSpriteEngine(true) {
-    EXPECT_TRUE(AddLogics(&links));
-    SetLogicHost(&host);
-  }
+  LogicsFixture() : TestSpriteEngine(true) { EXPECT_TRUE(AddLogics(&links)); }
   ~LogicsFixture() override {
     mgr.Clear();
-    SetLogicHost(nullptr);
     SetFrameDelta(0);
   }
   CSprite* Make(const char* sLogic, int x = 0, int y = 0) {
@@ -66,6 +64,7 @@ struct LogicsFixture : ::testing::Test, TestSpriteEngine<> {
   }
 
   TestLogicHost host;
+  HostGuard<CLogicHost> hostGuard{GetLogicHost, SetLogicHost, &host};
 };
 
 SpriteLogicFn Fn(const CLogicMgr& m, const char* s) {
@@ -81,6 +80,7 @@ bool AddDoors(CLogicMgr& m) { return m.RegisterLogic(DoNothing, "Door", 0) != nu
 bool AddNothing(CLogicMgr&) { return false; }
 
 TEST(LogicNames, TheShellsNamesThenEverySetOnceInAnyOrder) {
+  const CLogicSetsScope keep;
   EXPECT_FALSE(AddLogics(nullptr));
   CEngineLinks links;
   CLogicMgr logics;
@@ -125,9 +125,33 @@ TEST(LogicNames, TheShellsNamesThenEverySetOnceInAnyOrder) {
   CSprite door;
   ASSERT_TRUE(door.Create(0, 0, 0, again.FindLogic("Door")));
   EXPECT_EQ(again.FindLogicName(&door.m_Logic), "Door");
-  // A set that fails makes the whole registration fail.
+  // A set that fails makes the whole registration fail, until it is dropped.
   AddLogicSet(AddNothing);
   EXPECT_FALSE(AddLogics(&links));
+  RemoveLogicSet(AddNothing);
+  RemoveLogicSet(AddNothing);
+  CLogicMgr third;
+  links.m_pLogicMgr = &third;
+  EXPECT_TRUE(AddLogics(&links));
+  EXPECT_EQ(third.GetCount(), n + 3);
+}
+
+TEST(LogicNames, AScopePutsBackTheSetsItFound) {
+  size_t nBefore = 0;
+  const LogicSetFn* before = GetLogicSets(&nBefore);
+  const std::vector<LogicSetFn> kept(before, before + nBefore);
+  {
+    const CLogicSetsScope scope;
+    AddLogicSet(AddNothing);
+    AddLogicSet(AddWalkers);
+    for (LogicSetFn fn : kept) RemoveLogicSet(fn);
+    size_t nIn = 0;
+    GetLogicSets(&nIn);
+    EXPECT_EQ(nIn, 2u);
+  }
+  size_t nAfter = 0;
+  const LogicSetFn* after = GetLogicSets(&nAfter);
+  EXPECT_EQ(std::vector<LogicSetFn>(after, after + nAfter), kept);
 }
 
 TEST_F(LogicsFixture, DirectFlightWithNoDurationEndsAtOnceAndPosts) {
@@ -364,7 +388,7 @@ TEST_F(LogicsFixture, MenuButtonFadesAwayWhileAPersonTalksAndBack) {
 // Without a play screen: the game clock and the game manager's cursor, no
 // level running, no input, nobody talking.
 TEST(LogicHost, DefaultReadsTheGameClockAndTheCursorAndNoPlayScreen) {
-  SetLogicHost(nullptr);
+  const HostGuard<CLogicHost> noHost(GetLogicHost, SetLogicHost, nullptr);
   SetGameTime(123456);
   SetLogicCursorPos({40, 30});
   CLogicHost& host = GetLogicHost();
