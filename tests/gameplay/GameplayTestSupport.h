@@ -14,6 +14,7 @@
 
 #include "gameplay/core/PlayPorts.h"
 #include "gameplay/map/MapUpcalls.h"
+#include "gameplay/people/Talks.h"
 #include "gameplay/resources/PlayerResources.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/logics/GenericLogics.h"
@@ -60,3 +61,14 @@ class CTestHooks : public CPlayView, public CPlayClock, public CResourcePlots, p
   HostGuard<const CResourcePlots> m_PlotsGuard{GetResourcePlots, SetResourcePlots, this};
   HostGuard<CMapUpcalls> m_UpcallsGuard{GetMapUpcalls, SetMapUpcalls, this};
 };
+
+// A talk of one line under any name: a talk finder that returns it lets a
+// person say every line asked of them.
+inline CTalk* OneLineTalk(const char* sName) {
+  static CTalk s_Talk;
+  s_Talk.m_lines = {TalkLine{"A line", 0}};
+  s_Talk.m_nLineCount = 1;
+  s_Talk.m_nNextLine = 0;
+  s_Talk.m_sName = sName;
+  return &s_Talk;
+}

@@ -51,15 +51,19 @@ class CBarStandInHooks : public CPlayView, public CPlayClock, public CLogicHost 
     if (nWhat & BAR_REBUILD) GetBar().GetMenuHost().RequestRebuild();
   }
   void OpenBarPage(int nPage, bool bPosted) override { GetBar().OpenMenu(nPage, bPosted); }
-  // The level's time left, when a test sets it; the game clock otherwise.
+  // The level's time, or its time left, when a test sets it; the game clock otherwise.
   int GetLevelTime() const override {
+    if (nLevelTime) return *nLevelTime;
     if (!nRemaining) return CPlayClock::GetLevelTime();
     return GetLevelMgr().GetInfo().LevelTimeSecs * 1000 - *nRemaining;
   }
+  // The mouse where a test puts it; the game's cursor otherwise.
+  POINT GetCursorPos() const override { return cursor ? *cursor : CLogicHost::GetCursorPos(); }
   int nSubState = 2;
   bool bTutorial = false;
   CQorGuiMgr* pGui = nullptr;
-  std::optional<int> nRemaining;
+  std::optional<int> nRemaining, nLevelTime;
+  std::optional<POINT> cursor;
 };
 
 // The worker's talks asked for by name, kept by a talk finder in front of

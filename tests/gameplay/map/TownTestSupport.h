@@ -105,13 +105,7 @@ class CTownStage : public TestSpriteEngine<> {
   static CTalk* FindTalk(const char* sName) {
     CTownStage* stage = Current();
     stage->said.push_back(sName);
-    if (!stage->bMayorTakes) return nullptr;
-    static CTalk s_Talk;
-    s_Talk.m_lines = {TalkLine{"A line", 0}};
-    s_Talk.m_nLineCount = 1;
-    s_Talk.m_nNextLine = 0;
-    s_Talk.m_sName = sName;
-    return &s_Talk;
+    return stage->bMayorTakes ? OneLineTalk(sName) : nullptr;
   }
   std::vector<const CSprite*> All() const {
     std::vector<const CSprite*> v(mgr.GetList().begin(), mgr.GetList().end());
