@@ -537,7 +537,7 @@ bool CBarMenuHost::SwitchTo(int nType) {
   m_nLeftType = 0;
   if (CBarMenuBase* p = m_pPage) {
     m_pPage = nullptr;
-    p->OnClose();
+    p->OnShown(false);
     p->Term();
     Release(p);
   }
@@ -552,7 +552,7 @@ bool CBarMenuHost::SwitchTo(int nType) {
     Redraw();
     return false;
   }
-  p->OnOpen();
+  p->OnShown(true);
   Redraw();
   return true;
 }

@@ -327,7 +327,7 @@ TEST_F(BarTest, SavedBlockSizesAndLoadThenSaveGivesTheSameBytes) {
     again[4] = 0;
     EXPECT_EQ(again, expect);
   }
-  // A saved job page reopens with OnOpen; a page type without a page fails the load.
+  // A saved job page reopens as an opened one does; a page type without a page fails the load.
   GetBar().OpenMenu(BARPAGE_MONEY, false);
   std::vector<uint8_t> bad = SaveBar();
   const int32_t nBad = 14;
