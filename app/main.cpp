@@ -13,6 +13,7 @@
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gamemgr/GameMgrHosts.h"
 #include "shell/gamemgr/ScriptQueries.h"
+#include "shell/gameutil/Ports.h"
 
 // Provided by the assets library when it is linked in.
 extern "C" __attribute__((weak)) void TessInstallEmbeddedResources();
@@ -26,7 +27,7 @@ void InstallGame() {
   RegisterGameMenuAndAccelerators();  // shell: the window menu and its accelerators
   InstallGameMgrHosts();              // shell: the game manager's answers to the floors below it
   InstallDialogs();                   // shell: message boxes and links
-  InstallGameplayHooks();             // gameplay: the play and mail screens, their logics
+  InstallGameplay();                  // gameplay: the play and mail screens, their logics
   InstallScreens();                   // screens: every other screen and dialog
   InstallOnline();                    // online: the e-mail capture post
   static CTessarineParts parts;
@@ -36,6 +37,10 @@ void InstallGame() {
   AddPlayScriptQueries();
   AddScreenScriptQueries();
   qwin::SetScriptQueryHandler(AnswerScriptQueryLine);
+#ifndef NDEBUG
+  // Every door a lower part asks through has its answer by now.
+  for (const std::string& s : GetMissingPorts()) std::fprintf(stderr, "tessarine: host not installed: %s\n", s.c_str());
+#endif
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ bool AddGameplayEffectLogics(CLogicMgr* pLogics) {
   return ok;
 }
 
-void InstallGameplayHooks() {
+void InstallGameplay() {
   SetResourcePlots(&GetMapResourcePlots());
   SetMapUpcalls(&GetModelMapUpcalls());
   InstallMailScreen();

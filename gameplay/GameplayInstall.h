@@ -2,7 +2,7 @@
 #pragma once
 
 // Registers the play and mail screens and the gameplay's logic sets.
-void InstallGameplayHooks();
+void InstallGameplay();
 
 #include <cstddef>
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "gameplay/core/PlayPorts.h"
 #include "gameplay/core/SaveBlock.h"
@@ -123,27 +125,25 @@ CDSndSound* LoopSound(const char* sName, bool bDecode = true) {
   if (!pItem) return nullptr;
   return bDecode ? pItem->GetSound() : pItem->GetLoadedSound();
 }
-CBarSounds g_defaultSounds;
-CBarSounds* g_pSounds = &g_defaultSounds;
+std::function<void(const std::string&)> g_fnLoopWatch;
 }  // namespace
 
-void CBarSounds::StartLoop(const char* sName) {
+void SetBarLoopSoundWatch(std::function<void(const std::string&)> fnWatch) { g_fnLoopWatch = std::move(fnWatch); }
+
+void StartBarLoopSound(const char* sName) {
+  if (g_fnLoopWatch && sName) g_fnLoopWatch(std::string("start ") + sName + " 0>100 500");
   CDSndSound* s = LoopSound(sName);
   if (!s || !g_bSoundOn) return;
   s->Play(0, 0, 0, true);
   s->FadeTo(ScaleByEffectsVolume(100), 500, false);
 }
 
-void CBarSounds::StopLoop(const char* sName, int nMs) {
+void StopBarLoopSound(const char* sName, int nMs) {
+  if (g_fnLoopWatch && sName) g_fnLoopWatch(std::string("stop ") + sName + " >0 " + std::to_string(nMs));
   CDSndSound* s = LoopSound(sName, false);
   if (!s || !g_bSoundOn) return;
   s->FadeTo(0, static_cast<DWORD>(nMs < 0 ? 0 : nMs), true);
 }
-
-CBarSounds& GetBarSounds() { return *g_pSounds; }
-void SetBarSounds(CBarSounds* pSounds) { g_pSounds = pSounds ? pSounds : &g_defaultSounds; }
-void StartBarLoopSound(const char* sName) { GetBarSounds().StartLoop(sName); }
-void StopBarLoopSound(const char* sName, int nMs) { GetBarSounds().StopLoop(sName, nMs); }
 void StopAllBarLoopSounds(int nMs) {
   for (const char* s : kLoopSounds) StopBarLoopSound(s, nMs);
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "gameplay/bar/BarMenu.h"
 #include "platform/core/wintypes.h"
@@ -60,7 +62,7 @@ class CBar {
   // Closes the open page with its fades; its picture stays on the bar (and
   // is drawn again by a redraw) until a page opens or the level is set up.
   void CloseMenu();
-  // Bar commands 3000-3999: tabs and the current page.
+  // Bar commands BARCMD_FIRST to BARCMD_LAST: tabs and the current page.
   bool HandleCommand(int nId);
   bool SetMode(int nMode);
   void CycleMode();
@@ -131,20 +133,15 @@ int GetDeadlinePercent(int nRemainingMs, int nScaleMs);
 int GetDeadlineVisibleWidth(int nPercent, int nFrameWidth);
 int GetDeadlineBarFrame(int nPercent);
 
-// Loop sounds of running purchases: started from volume 0 and faded to 100
-// percent over 500 ms; stopped with a fade to 0 over the given time.
-class CBarSounds {
- public:
-  virtual ~CBarSounds() = default;
-  virtual void StartLoop(const char* sName);
-  virtual void StopLoop(const char* sName, int nMs);
-};
-CBarSounds& GetBarSounds();
-// Null restores the default (the game's sound manager).
-void SetBarSounds(CBarSounds* pSounds);
+// Loop sounds of running purchases, played by the sound manager: started
+// from volume 0 and faded to 100 percent over 500 ms; stopped with a fade to
+// 0 over the given time.
 void StartBarLoopSound(const char* sName);
 void StopBarLoopSound(const char* sName, int nMs);
 void StopAllBarLoopSounds(int nMs);
+// A test seam: the loop sounds' starts and stops, one line each ("start
+// NAME 0>100 500", "stop NAME >0 MS"), go here too; the game sets none.
+void SetBarLoopSoundWatch(std::function<void(const std::string&)> fnWatch);
 
 // Bar logics.
 int BarTabHeaderLogic(CSprite* pSprite);

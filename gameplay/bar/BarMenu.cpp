@@ -138,7 +138,7 @@ void CBarMenuBase::UpdateHover() {
     OnHoverChanged(nCandidate);
   }
   if ((GetLogicHost().GetInputFlags() & LOGIC_INPUT_LBUTTON) && bInZone && pUnder &&
-      pUnder->HasFlags(QORGUI_DISABLED) && GetPlayClock().GetPlaySubState() == 2)
+      pUnder->HasFlags(QORGUI_DISABLED) && GetLogicHost().GetPlaySubState() == PLAYSUB_RUN)
     OnDisabledClick(m_nHoverId);
 }
 
@@ -537,7 +537,7 @@ bool CBarMenuHost::SwitchTo(int nType) {
   m_nLeftType = 0;
   if (CBarMenuBase* p = m_pPage) {
     m_pPage = nullptr;
-    p->OnClose();
+    p->OnShown(false);
     p->Term();
     Release(p);
   }
@@ -552,13 +552,13 @@ bool CBarMenuHost::SwitchTo(int nType) {
     Redraw();
     return false;
   }
-  p->OnOpen();
+  p->OnShown(true);
   Redraw();
   return true;
 }
 
 bool CBarMenuHost::OnCommand(int nId) {
-  if (GetPlayClock().GetPlaySubState() != 2) return false;
+  if (GetLogicHost().GetPlaySubState() != PLAYSUB_RUN) return false;
   const bool bHandled = HandleCommand(nId);
   if (bHandled) m_nLastCommand = nId;
   return bHandled;

@@ -86,49 +86,49 @@ class CBarMenuBase {
  public:
   virtual ~CBarMenuBase() = default;
 
-  virtual bool Init(int nType);
-  virtual void Term();
-  virtual void Reset();
+  bool Init(int nType);
+  void Term();
+  void Reset();
   virtual const char* GetName() const = 0;
   virtual int GetTab() const { return 0; }
-  virtual bool Draw();
+  bool Draw();
   virtual void UpdateHover();
   virtual bool OnCommand(int /*nId*/) { return false; }
-  virtual bool Rebuild();
+  bool Rebuild();
   virtual bool OnHoverChanged(int /*nId*/) { return false; }
   virtual bool OnDisabledClick(int /*nId*/) { return false; }
-  virtual bool OnOpen() { return true; }
-  virtual bool OnClose() { return true; }
+  // The page comes on the bar (bOpen) or leaves it.
+  virtual void OnShown(bool /*bOpen*/) {}
 
-  virtual bool DrawPicture(const char* sSetName, int nFrame);
-  virtual bool DrawTitle(const char* sText);
-  virtual bool DrawBody(const char* sText);
-  virtual bool DrawPictureCaption(const char* sText, bool bSmall);
-  virtual bool DrawMeterText(const char* sText);
-  virtual bool DrawMeterTitle(const char* sText);
-  virtual bool DrawTextCentred(const char* sText, int x, int y);
-  virtual bool DrawImage(const char* sSetName, int nFrame, int x, int y);
-  virtual bool DrawTitleKey(const char* sKey);
-  virtual bool DrawMeterTitleKey(const char* sKey);
-  virtual bool DrawTextCentredKey(const char* sKey, int x, int y);
+  bool DrawPicture(const char* sSetName, int nFrame);
+  bool DrawTitle(const char* sText);
+  bool DrawBody(const char* sText);
+  bool DrawPictureCaption(const char* sText, bool bSmall);
+  bool DrawMeterText(const char* sText);
+  bool DrawMeterTitle(const char* sText);
+  bool DrawTextCentred(const char* sText, int x, int y);
+  bool DrawImage(const char* sSetName, int nFrame, int x, int y);
+  bool DrawTitleKey(const char* sKey);
+  bool DrawMeterTitleKey(const char* sKey);
+  bool DrawTextCentredKey(const char* sKey, int x, int y);
 
-  virtual BYTE* Save(BYTE* p, BYTE* pEnd) const;
-  virtual const BYTE* Load(const BYTE* p, const BYTE* pEnd);
+  BYTE* Save(BYTE* p, BYTE* pEnd) const;
+  const BYTE* Load(const BYTE* p, const BYTE* pEnd);
 
   virtual bool CreateButtons() { return true; }
-  virtual bool AddButton(int nId, int x, int y, const char* sSetName, bool bDisabled, bool bPlain, int nWiden);
+  bool AddButton(int nId, int x, int y, const char* sSetName, bool bDisabled, bool bPlain, int nWiden);
   virtual void DestroyButtons() {}
   virtual bool CreateMeter() { return true; }
   virtual void DestroyMeter() {}
 
-  virtual bool ResetPlate();
+  bool ResetPlate();
   virtual bool DrawInfo() { return ResetPlate(); }
-  virtual bool DrawPlate();
-  virtual bool DrawText(const char* sText, const RECT& rc, int nSize, DWORD dwFlags, COLORREF colour);
-  virtual bool DrawTextKey(const char* sKey, const RECT& rc, int nSize, DWORD dwFlags, COLORREF colour);
-  virtual bool DrawNamedMeter(const char* sSuffix);
-  virtual bool DrawPlotIcons();
-  virtual void SetMeterRect(int x, int nWidth);
+  bool DrawPlate();
+  bool DrawText(const char* sText, const RECT& rc, int nSize, DWORD dwFlags, COLORREF colour);
+  bool DrawTextKey(const char* sKey, const RECT& rc, int nSize, DWORD dwFlags, COLORREF colour);
+  bool DrawNamedMeter(const char* sSuffix);
+  bool DrawPlotIcons();
+  void SetMeterRect(int x, int nWidth);
 
   // Information rows 1-5 of the plate.
   bool CostRow(int n, int nAmount, bool bMet);

@@ -104,8 +104,8 @@ class CBarMenuPurchase : public CBarMenuBase {
   bool CreateMeter() override;
   void DestroyMeter() override;
   void UpdateHover() override;
-  bool OnOpen() override;
-  bool OnClose() override;
+  // Its loop sound runs while it shows.
+  void OnShown(bool bOpen) override;
   bool DrawInfo() override;
 
  protected:

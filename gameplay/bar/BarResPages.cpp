@@ -466,14 +466,11 @@ void CBarMenuPurchase::UpdateHover() {
   if (!GetTimer().active) PostPage(GetLayout().nReturnPage);
 }
 
-bool CBarMenuPurchase::OnOpen() {
-  StartBarLoopSound(GetLayout().sLoop);
-  return true;
-}
-
-bool CBarMenuPurchase::OnClose() {
-  StopBarLoopSound(GetLayout().sLoop, GetTimer().active ? 1500 : 350);
-  return true;
+void CBarMenuPurchase::OnShown(bool bOpen) {
+  if (bOpen)
+    StartBarLoopSound(GetLayout().sLoop);
+  else
+    StopBarLoopSound(GetLayout().sLoop, GetTimer().active ? 1500 : 350);
 }
 
 bool CBarMenuPurchase::DrawInfo() {

@@ -1,7 +1,5 @@
 #include "gameplay/core/Amounts.h"
 
-#include "shell/users/UserList.h"
-
 template <class T>
 static T AddCappedT(T& nValue, T nAmount, T nCap) {
   if (nAmount <= 0 || nValue >= nCap) return 0;
@@ -18,8 +16,4 @@ bool SpendAmount(int32_t& nValue, int32_t nAmount) {
   if (nAmount < 0 || nValue < nAmount) return false;
   nValue -= nAmount;
   return true;
-}
-
-int64_t AddCareerEarnings(int64_t nAmount) {
-  return AddCapped64(GetUserList().GetCurrentUser().m_nCareerEarnings, nAmount, kCareerEarningsCap);
 }

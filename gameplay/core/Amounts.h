@@ -15,5 +15,3 @@ int32_t AddCapped(int32_t& nValue, int32_t nAmount, int32_t nCap);
 int64_t AddCapped64(int64_t& nValue, int64_t nAmount, int64_t nCap);
 // Takes a non-negative amount when the value holds it; false otherwise.
 bool SpendAmount(int32_t& nValue, int32_t nAmount);
-// Adds to the current user's career earnings, capped; returns what was added.
-int64_t AddCareerEarnings(int64_t nAmount);

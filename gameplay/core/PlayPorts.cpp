@@ -3,9 +3,8 @@
 #include "platform/core/winapi.h"
 #include "shell/gamemgr/GameObjects.h"
 #include "shell/gameutil/GameUtil.h"
+#include "shell/gameutil/Ports.h"
 #include "shell/logics/GenericLogics.h"
-
-int CPlayClock::GetPlaySubState() const { return GetLogicValues().nPlaySubState; }
 
 bool CPlayClock::IsDebugSpeedUp() const { return GetDebugSwitch() && (GetAsyncKeyState(VK_SPACE) & 0x8000) != 0; }
 
@@ -16,6 +15,10 @@ CPlayView g_defaultView;
 CPlayView* g_pView = &g_defaultView;
 CPlayClock g_defaultClock;
 CPlayClock* g_pClock = &g_defaultClock;
+[[maybe_unused]] const bool kPlayViewPort =
+    RegisterPort("CPlayView", "gameplay_play", [] { return g_pView != &g_defaultView; });
+[[maybe_unused]] const bool kPlayClockPort =
+    RegisterPort("CPlayClock", "gameplay_play", [] { return g_pClock != &g_defaultClock; });
 }  // namespace
 
 CPlayView& GetPlayView() { return *g_pView; }

@@ -37,9 +37,6 @@ class CPlayView {
 class CPlayClock {
  public:
   virtual ~CPlayClock() = default;
-  // The play state's current sub-state (2 = the level runs); the default
-  // reads the logic values.
-  virtual int GetPlaySubState() const;
   // The developer switch is on and Space is held: jobs and timers run faster.
   virtual bool IsDebugSpeedUp() const;
   virtual bool IsTutorialRunning() const { return false; }

@@ -8,6 +8,7 @@
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/logics/GenericLogics.h"
+#include "shell/logics/PlaySubState.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/Sprites/DrawObject.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
@@ -70,7 +71,8 @@ void RatingRow(CSprite* p, int& nLeft, int& nRight) {
 }
 
 bool StarMustEnd() {
-  static constexpr int kEndSubStates[] = {1, 2, 9, 10, 14};
+  static constexpr int kEndSubStates[] = {PLAYSUB_RESET, PLAYSUB_RUN, PLAYSUB_INTRO, PLAYSUB_TUTORIALSTART,
+                                          PLAYSUB_SCOREENTRY};
   const int sub = GetLogicHost().GetPlaySubState();
   return g_bStarsStop || std::find(std::begin(kEndSubStates), std::end(kEndSubStates), sub) != std::end(kEndSubStates);
 }

@@ -15,7 +15,8 @@ class CLogicMgr;
 
 // ---- Wipes ----
 
-// Where a wipe's steps go; the default is the engine's.
+// Where a wipe's steps go: the engine's display and sound device. A test
+// seam, not a door: tests watch the steps here; the game never sets one.
 class CWipeOutput {
  public:
   virtual ~CWipeOutput() = default;

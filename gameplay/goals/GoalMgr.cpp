@@ -13,6 +13,7 @@
 #include "gameplay/people/Person.h"
 #include "shell/gamemgr/GameObjects.h"
 #include "shell/gameutil/GameUtil.h"
+#include "shell/logics/GenericLogics.h"
 #include "shell/text/LocalText.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
 
@@ -203,7 +204,7 @@ bool CGoalMgr::SetupTriggers() {
 }
 
 void CGoalMgr::Check() {
-  if (GetPlayClock().IsLevelFinished() || GetPlayClock().GetPlaySubState() != 2) return;
+  if (GetPlayClock().IsLevelFinished() || GetLogicHost().GetPlaySubState() != PLAYSUB_RUN) return;
   int nChanged = 0;
   for (int i = 0; i < m_nCount; ++i)
     if (m_apGoals[i]->Update(true)) ++nChanged;

@@ -62,7 +62,7 @@ void StartFade(CSprite* p, int nState) {
 int GoalMiniLogic(CSprite* p) {
   if (!p) return 1;
   const bool bMayorShown = GetMayor().m_bVisible;
-  const int nSub = GetPlayClock().GetPlaySubState();
+  const int nSub = GetLogicHost().GetPlaySubState();
   CLogic& l = p->m_Logic;
   // One place in a window and in full screen: further left the ticker would
   // cover the career earnings ribbon.
@@ -85,7 +85,7 @@ int GoalMiniLogic(CSprite* p) {
       break;
     }
     case kStateHidden:
-      if (!bMayorShown && nSub == 2 && GetPlayClock().GetLevelTime() >= 2000) {
+      if (!bMayorShown && nSub == PLAYSUB_RUN && GetPlayClock().GetLevelTime() >= 2000) {
         l.m_nState = LOGIC_FADE_IN_BEGIN;
         l.m_nTimer = 500;
       }
@@ -102,7 +102,7 @@ int GoalMiniLogic(CSprite* p) {
       }
       break;
     case kStateShown:
-      if (nSub != 2 || bMayorShown) l.m_nState = LOGIC_FADE_OUT_BEGIN;
+      if (nSub != PLAYSUB_RUN || bMayorShown) l.m_nState = LOGIC_FADE_OUT_BEGIN;
       break;
     case LOGIC_FADE_OUT_BEGIN: StartFade(p, LOGIC_FADE_OUT); break;
     case LOGIC_FADE_OUT:

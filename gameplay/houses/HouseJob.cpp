@@ -5,6 +5,7 @@
 #include "gameplay/core/PlayPorts.h"
 #include "gameplay/core/SaveBlock.h"
 #include "shell/gameutil/GameUtil.h"
+#include "shell/logics/GenericLogics.h"
 
 void CHouseJob::Reset() {
   m_nPlot = -1;
@@ -49,11 +50,11 @@ bool CHouseJob::Step(int nTimes) {
 bool CHouseJob::Tick() {
   if (m_nKind == JOB_NONE || !m_bRunning) return false;
   const CPlayClock& h = GetPlayClock();
-  int nSub = h.GetPlaySubState();
-  if (nSub != 2 && nSub != 5) return false;
+  const int nSub = GetLogicHost().GetPlaySubState();
+  if (nSub != PLAYSUB_RUN && nSub != PLAYSUB_GOALSMET) return false;
   int nTimes = 1;
   if (h.IsDebugSpeedUp()) nTimes += 7;
-  if (nSub == 5) nTimes += 8;
+  if (nSub == PLAYSUB_GOALSMET) nTimes += 8;
   return Step(nTimes);
 }
 

@@ -13,6 +13,7 @@
 #include "shell/gamemgr/GameObjects.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/text/LocalText.h"
+#include "shell/users/UserList.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
 #include "zuv32/libs/Util/QorStrings.h"
 
@@ -344,6 +345,16 @@ const BYTE* CLevelMgr::Load(const BYTE* p, const BYTE* pEnd) {
 CLevelMgr& GetLevelMgr() {
   static CLevelMgr s;
   return s;
+}
+
+bool CountsCareerEarnings() {
+  const CLevelMgr& lm = GetLevelMgr();
+  return lm.GetMode() == 0 && lm.GetLevel() >= kFirstEarningsLevel;
+}
+
+int64_t AddCareerEarnings(int64_t nAmount) {
+  if (!CountsCareerEarnings()) return 0;
+  return AddCapped64(GetUserList().GetCurrentUser().m_nCareerEarnings, nAmount, kCareerEarningsCap);
 }
 
 int GetLevelTimeLeftMs() {

@@ -96,6 +96,15 @@ class CLevelMgr {
 };
 
 CLevelMgr& GetLevelMgr();
+
+// A career counts the player's earnings into the career earnings (and shows
+// them) from this level on.
+constexpr int kFirstEarningsLevel = 4;
+// The loaded level is a career level that counts earnings.
+bool CountsCareerEarnings();
+// Adds to the current user's career earnings, capped, when the loaded level
+// counts them; returns what was added.
+int64_t AddCareerEarnings(int64_t nAmount);
 // Milliseconds of the level's time still left (the level's time less what
 // the play clock says has run).
 int GetLevelTimeLeftMs();

@@ -15,6 +15,7 @@
 #include "shell/gameutil/GameUtil.h"
 #include "shell/logics/GenericLogics.h"
 #include "shell/logics/Logics.h"
+#include "shell/logics/PlaySubState.h"
 #include "zuv32/libs/Ani/Ani.h"
 #include "zuv32/libs/Sprites/DrawObject.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
@@ -278,7 +279,7 @@ int HouseStateLogic(CSprite* p) {
     }
     case kShowing:
       p->SetHidden(false);
-      if (GetLogicHost().GetPlaySubState() == 2) StepAni(p);
+      if (GetLogicHost().GetPlaySubState() == PLAYSUB_RUN) StepAni(p);
       if (plot->m_nState != V(p, kIconVarState)) {
         p->m_pAniPlayer.reset();
         StartFade(p, false);
@@ -521,8 +522,6 @@ namespace {
 constexpr int32_t kEarnWait = 38007, kEarnFadeIn = 38008, kEarnFly = 38009, kEarnFadeOut = 38010;
 constexpr int kEarnX = 264, kEarnY = 23;
 
-bool EarningsCount() { return GetGameMode() == 0 && GetLevelMgr().GetLevel() >= 4; }
-
 void SpawnSparkles() {
   uint32_t delay = 0;
   for (int i = 0; i < 4; ++i) {
@@ -592,7 +591,7 @@ int HouseAddValueToEarningsLogic(CSprite* p) {
       if (t >= len) {
         SpawnSparkles();
         PlaySoundHouseAddEarningsLand();
-        if (EarningsCount()) AddCareerEarnings(plot->m_House.GetValue());
+        AddCareerEarnings(plot->m_House.GetValue());
         V(p, kEarnVarPhaseStart) = now;
         State(p) = kEarnFadeOut;
       }

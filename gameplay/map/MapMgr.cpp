@@ -633,8 +633,7 @@ void CMapMgr::TickResources() {
   if (bRent) {
     const int nAmount = GetTotalRent();
     r.AddMoney(nAmount);
-    const CLevelMgr& lm = GetLevelMgr();
-    if (lm.GetMode() == 0 && lm.GetLevel() >= 4 && nAmount > 0) AddCareerEarnings(nAmount);
+    AddCareerEarnings(nAmount);
     ShowRentCollected();
     GetMapUpcalls().DelayMarketEvents(3000);
     r.RentPaid();

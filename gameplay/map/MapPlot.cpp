@@ -16,6 +16,7 @@
 #include "gameplay/resources/PlayerResources.h"
 #include "shell/cues/SoundCues.h"
 #include "shell/gameutil/GameUtil.h"
+#include "shell/logics/GenericLogics.h"
 #include "shell/text/LocalText.h"
 #include "shell/users/UserList.h"
 
@@ -23,7 +24,6 @@ namespace {
 
 bool IsCareer() { return GetLevelMgr().GetMode() == 0; }
 bool IsTutorialLevel() { return GetLevelMgr().IsTutorialLevel(); }
-bool IsCareerFrom(int nLevel) { return IsCareer() && GetLevelMgr().GetLevel() >= nLevel; }
 bool PlayerHasWorkshop() { return GetMapMgr().PlayerOwnsType(HOUSE_WORKSHOP); }
 
 // Workshop discount and the tutorial's fixed duration.
@@ -44,10 +44,6 @@ JobCosts FromRow(const HouseJobCost& c, int nTutorialSeconds) {
 bool HaveFor(const JobCosts& c) {
   const CPlayerResources& r = GetPlayerResources();
   return r.GetFreeWorkers() >= c.workers && r.GetMaterials() >= c.materials;
-}
-
-void AddEarnings(int nAmount) {
-  if (IsCareerFrom(4)) AddCareerEarnings(nAmount);
 }
 
 bool IsSelected(const CMapPlot& p) { return p.m_nIndex >= 0 && GetMapMgr().GetSelectedIndex() == p.m_nIndex; }
@@ -393,7 +389,7 @@ void CMapPlot::FinishJob() {
       AddConstructionStat(nType);
       const bool bKnownType = nType >= 0 && nType < CUser::kNumHouseTypes;
       int nCount = (!bKnownType || user.m_bHouseConstructed[nType]) ? 7 : (IsTutorialLevel() ? 10 : 20);
-      if (GetPlayClock().GetPlaySubState() == 5) nCount = 5;
+      if (GetLogicHost().GetPlaySubState() == PLAYSUB_GOALSMET) nCount = 5;
       ShowPlotEffect(*this, EPlotEffect::Fireworks, nCount);
       if (IsCareer()) user.m_bHouseConstructed[HOUSE_SURFSHOP] = true;
       if (bKnownType) {
@@ -422,12 +418,12 @@ void CMapPlot::FinishJob() {
         if (nInterest < 50) nInterest = 50;
         if (!m_House.m_bDonated) {
           res.AddMoney(nInterest);
-          AddEarnings(nInterest);
+          AddCareerEarnings(nInterest);
         }
       } else {
         const int nPayout = 1000 * GetMapMgr().CountCategory(HOUSECAT_HOUSE);
         res.AddMoney(nPayout);
-        AddEarnings(nPayout);
+        AddCareerEarnings(nPayout);
         res.AddMaterials(500);
       }
       bRestartInterest = true;
@@ -475,7 +471,7 @@ bool CMapPlot::Unlist() {
 bool CMapPlot::AcceptOffer(int nPrice, int nNewOwner) {
   if (!IsValid() || !IsPlayers() || nPrice < 1 || nNewOwner < 0 || nNewOwner > 1) return false;
   GetPlayerResources().AddMoney(nPrice);
-  AddEarnings(nPrice);
+  AddCareerEarnings(nPrice);
   ChangeOwner(nNewOwner);
   ShowPlotEffect(*this, EPlotEffect::Sold);
   AddPlayStat(PLAYSTAT_HOUSES_SOLD);

@@ -9,6 +9,7 @@
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/resources/PlayerResources.h"
 #include "shell/gameutil/GameUtil.h"
+#include "shell/logics/GenericLogics.h"
 #include "shell/text/LocalText.h"
 #include "zuv32/libs/Util/QorRand.h"
 #include "zuv32/libs/Util/QorShuffleBag.h"
@@ -110,7 +111,7 @@ bool CMarketEvents::GetBuyerName(std::string& sOut, int nBuyer) const {
 }
 
 void CMarketEvents::Tick() {
-  if (GetPlayClock().GetPlaySubState() != 2) return;
+  if (GetLogicHost().GetPlaySubState() != PLAYSUB_RUN) return;
   if (IsCareer() && GetGoalMgr().AllComplete()) return;
   const CResourceTimer& rent = GetPlayerResources().GetRentTimer();
   // A stopped rent timer has nothing left either.

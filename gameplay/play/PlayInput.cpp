@@ -40,8 +40,6 @@
 
 namespace {
 
-constexpr int64_t kEarningsCap = 999999999999ll;
-
 void Post(int32_t nId, int32_t nArg) {
   if (HWND w = GetGameMainWindow()) PostMessage(w, WM_COMMAND, MAKEWPARAM(nId, 0), nArg);
 }
@@ -65,15 +63,11 @@ int ClickedCommand() { return GetShellDialogs().GetClickedCommand(); }
 void CPlayState::AddMoney(int32_t n) { GetPlayerResources().AddMoney(n); }
 void CPlayState::AddMaterials(int32_t n) { GetPlayerResources().AddMaterials(n); }
 void CPlayState::AddWorkers(int32_t n) { GetPlayerResources().AddWorkers(n); }
-void CPlayState::AddEarnings(int64_t n) {
-  int64_t& e = User().m_nCareerEarnings;
-  e = std::min(kEarningsCap, e + std::max<int64_t>(0, n));
-}
 
 bool CPlayState::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
   (void)nNotifyCode;
   PlayGame& g = GetPlayGame();
-  if (nId >= 3000 && nId <= 3999 && GetBar().HandleCommand(nId)) return true;
+  if (nId >= BARCMD_FIRST && nId <= BARCMD_LAST && GetBar().HandleCommand(nId)) return true;
   if (GetSignMgr().OnButton(nId)) return true;
   const int32_t nArg = static_cast<int32_t>(lParam);
   CLevelMgr& lm = GetLevelMgr();
@@ -98,7 +92,6 @@ bool CPlayState::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
     case kCmdHelp:
       if (!IsRunning()) return true;
       FrameOnce();
-      GetPlayDialogs().FlagHowToPlayFromPlay();
       GetPlayDialogs().ShowGameplayDialog(true);
       return true;
     case kCmdDebugToggleB:
@@ -228,7 +221,7 @@ bool CPlayState::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
     case kCmdMailPay:
       if (nArg > 0) {
         AddMoney(nArg);
-        if (IsCareer() && lm.GetLevel() >= 4) AddEarnings(nArg);
+        AddCareerEarnings(nArg);
         GetBar().FlashPurchaseTab(1);
       }
       PlaySoundMoneyAdd();
@@ -461,9 +454,7 @@ bool CPlayState::OnDeveloperKey(WPARAM nKey) {
       GetLevelMgr().SetDevReload(true);
       Post(kCmdStartLevel, PLAYSUB_RESET);
       return true;
-    case 'S':
-      if (IsCareer() && GetLevelMgr().GetLevel() >= 4) AddEarnings(1500000);
-      return true;
+    case 'S': AddCareerEarnings(1500000); return true;
     case 'T': GetMayor().Say("DeadlineApproaching", 0, false); return true;
     default: return true;
   }

@@ -308,7 +308,6 @@ const BYTE* CPlayState::LoadGameData(const BYTE* p, const BYTE* pEnd) {
   g.nLevelTime = v[TR_LEVEL_TIME];
   RestoreSubStates(v[TR_SUB], v[TR_MS_IN_SUB], v[TR_DELAYED_SUB], v[TR_DELAYED_SUB_DUE], v[TR_DELAYED_CMD],
                    v[TR_DELAYED_CMD_DUE], &v[TR_PENDING], &v[TR_TIP]);
-  g.nSubStateCopy = v[TR_SUB];
   AfterLoad();
   g.bRestored = true;
   return p;

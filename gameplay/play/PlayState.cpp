@@ -35,8 +35,10 @@
 #include "shell/gameutil/GameUtilImages.h"
 #include "shell/gameutil/GameUtilScreen.h"
 #include "shell/gameutil/GameUtilSprites.h"
+#include "shell/gameutil/Ports.h"
 #include "shell/log/LogSystem.h"
 #include "shell/logics/GenericLogics.h"
+#include "shell/logics/Logics.h"
 #include "shell/saves/SaveGame.h"
 #include "shell/settings/Options.h"
 #include "shell/users/DataFiles.h"
@@ -61,6 +63,8 @@ constexpr DWORD kButtonFlags = QORGUI_HOVERABLE | QORGUI_STICKY_HOVER;
 PlayGame g_Game;
 CPlayDialogs g_noDialogs;
 CPlayDialogs* g_pDialogs = &g_noDialogs;
+[[maybe_unused]] const bool kPlayDialogsPort =
+    RegisterPort("CPlayDialogs", "screens", [] { return g_pDialogs != &g_noDialogs; });
 CPlayState* g_pPlay = nullptr;
 CQorGuiMgr g_Controls;
 
@@ -116,16 +120,22 @@ void HideSkipButton() {
   if (CQorGuiControl* c = g_Controls.Find(playid::kButtonSkipTutorial)) c->AddFlags(QORGUI_SPRITE_DISAPPEAR);
 }
 
-// The play screen's view as the model reaches it while a level runs.
+// The play screen's view as the model reaches it, installed at start: while
+// no play screen runs it shows nothing.
 class CPlayStateView : public CPlayView {
  public:
   int GetBarPage() const override { return GetBar().GetMenuHost().GetPageType(); }
-  void FlashBarTab(int nTab) override { GetBar().FlashPurchaseTab(nTab); }
+  void FlashBarTab(int nTab) override {
+    if (g_pPlay) GetBar().FlashPurchaseTab(nTab);
+  }
   void RefreshBar(int nWhat) override {
+    if (!g_pPlay) return;
     if (nWhat & BAR_REDRAW) GetBar().Redraw();
     if (nWhat & BAR_REBUILD) GetBar().GetMenuHost().RequestRebuild();
   }
-  void OpenBarPage(int nPage, bool bPosted) override { GetBar().OpenMenu(nPage, bPosted); }
+  void OpenBarPage(int nPage, bool bPosted) override {
+    if (g_pPlay) GetBar().OpenMenu(nPage, bPosted);
+  }
   // The bar's page buttons, the signs' buttons and the tutorial's control
   // arrows live in the play screen's control list.
   CQorGuiMgr* GetGuiList() const override { return g_pPlay ? &g_Controls : nullptr; }
@@ -141,19 +151,40 @@ class CPlayStateView : public CPlayView {
 };
 CPlayStateView g_View;
 
-// The play state's clock and sub-state as the model reads them.
+// The play state's clock as the model reads it, installed at start.
 class CPlayStateClock : public CPlayClock {
  public:
-  int GetPlaySubState() const override { return g_Game.nSubStateCopy; }
-  bool IsTutorialRunning() const override { return TutorialRunning(); }
+  bool IsTutorialRunning() const override { return g_pPlay && TutorialRunning(); }
   bool IsReturnToGlobe() const override { return g_Game.bReturnToGlobe; }
-  int GetLevelTime() const override { return g_Game.nLevelTime; }
-  bool IsLevelFinished() const override { return g_Game.bLevelEnded; }
+  // Outside a level the game clock runs, no level ends and no mail waits.
+  int GetLevelTime() const override { return g_pPlay ? g_Game.nLevelTime : CPlayClock::GetLevelTime(); }
+  bool IsLevelFinished() const override { return g_pPlay && g_Game.bLevelEnded; }
   // Mail may arrive while the mode's list has a letter for this level.
-  bool HasMailForLevel() const override { return GetMailMgr().PickForLevel(GetLevelMgr().GetLevel()) != nullptr; }
-  bool HasTriggeredMail() const override { return GetMailMgr().FindTriggered(GetLevelMgr().GetLevel()) != nullptr; }
+  bool HasMailForLevel() const override {
+    return g_pPlay && GetMailMgr().PickForLevel(GetLevelMgr().GetLevel()) != nullptr;
+  }
+  bool HasTriggeredMail() const override {
+    return g_pPlay && GetMailMgr().FindTriggered(GetLevelMgr().GetLevel()) != nullptr;
+  }
 };
 CPlayStateClock g_Clock;
+
+// The input flags of the frame that runs, from its start to its end.
+DWORD g_dwFrameInput = 0;
+
+// What the sprite logics and the model read of the running play screen,
+// installed at start: its one sub-state, the frame's input and the two
+// talking persons.
+class CPlayLogicHost : public CLogicHost {
+ public:
+  int GetPlaySubState() const override { return g_pPlay ? g_pPlay->GetSub() : PLAYSUB_NONE; }
+  DWORD GetInputFlags() const override { return g_pPlay ? g_dwFrameInput : 0; }
+  bool IsTalkingPersonActive(int nPerson) const override {
+    if (!g_pPlay) return false;
+    return nPerson == 0 ? PersonTalking(GetMayor()) : nPerson == 1 && PersonTalking(GetWorker());
+  }
+};
+CPlayLogicHost g_LogicHost;
 
 }  // namespace
 
@@ -199,8 +230,6 @@ bool CPlayState::Init(int nType, int a, int b, int c) {
   m_bRegistered = true;
   m_bSavedBeforeLeaving = m_bTellSaveFailed = false;
   SetGamePlayState(this);
-  SetPlayView(&g_View);
-  SetPlayClock(&g_Clock);
   CSaveFile& save = GetSaveFile();
   const bool bContinue = save.IsLoadingSavedGame();
   PlayGame& g = g_Game;
@@ -321,10 +350,9 @@ void CPlayState::HideSkipTutorialButton() { HideSkipButton(); }
 
 void CPlayState::MakeNumberSprites() {
   PlayGame& g = g_Game;
-  const CLevelMgr& lm = GetLevelMgr();
   RemoveSpritesById(playid::kEarningsNumber, true);
   g.pEarnings = nullptr;
-  if (EngineValid() && IsCareer() && lm.GetLevel() >= 4) {
+  if (EngineValid() && CountsCareerEarnings()) {
     const int64_t e = User().m_nCareerEarnings;
     g.pEarnings =
         CSpriteNum64::Create(playid::kEarningsNumber, static_cast<uint32_t>(e & 0xFFFFFFFF),
@@ -478,7 +506,7 @@ bool CPlayState::RunStep(int32_t nSub) {
     case PLAYSUB_FROZEN: return true;
     case PLAYSUB_GOALSMET:
       GetBar().OpenMenu(1, false);
-      PlaySoundGoalsCompleted(IsCareer() && lm.GetLevel() >= 4);
+      PlaySoundGoalsCompleted(CountsCareerEarnings());
       FadeMusicToVolume(50, 3000);
       return true;
     case PLAYSUB_EARNINGS:
@@ -559,9 +587,7 @@ bool CPlayState::Frame() {
   }
   if (m_nSub == PLAYSUB_FROZEN) return true;
   PlayGame& g = g_Game;
-  g.nSubStateCopy = m_nSub;
-  GetLogicValues().nPlaySubState = m_nSub;
-  GetLogicValues().dwInputFlags = FrameInputFlags(g);
+  g_dwFrameInput = FrameInputFlags(g);
   if (GetDebugSwitch() && ShiftHeld()) {
     char s[96];
     std::snprintf(s, sizeof(s), " (level time = %s (time remaining = %s)",
@@ -616,7 +642,7 @@ void CPlayState::RunTimers() {
   }
   TestLevelEnd();
   if (m_nSub == PLAYSUB_GOALSMET && !m_nDelayedSub && GetMapMgr().CountJobsExceptInterest() == 0) {
-    const int32_t nNext = (IsCareer() && GetLevelMgr().GetLevel() >= 4) ? PLAYSUB_EARNINGS : PLAYSUB_LEVELPASSED;
+    const int32_t nNext = CountsCareerEarnings() ? PLAYSUB_EARNINGS : PLAYSUB_LEVELPASSED;
     SetSubDelayed(nNext, m_nMsInSub <= 3000 ? 3100 - m_nMsInSub : 100);
   }
   if (m_nSub == PLAYSUB_LEVELDONE && !m_bLevelDonePosted && !GetSignMgr().ConfettiExists()) {
@@ -646,12 +672,12 @@ void CPlayState::RunTimers() {
     m_nDelayedCmd = m_nDelayedCmdDue = 0;
   }
   g.bLeftDown = g.bRightDown = g.bKeyDown = g.bControlTookClick = g.bAnyPress = false;
-  GetLogicValues().dwInputFlags = 0;
+  g_dwFrameInput = 0;
 }
 
 void CPlayState::TestLevelEnd() {
   PlayGame& g = g_Game;
-  if (g.nSubStateCopy != PLAYSUB_RUN || m_nDelayedSub) return;
+  if (m_nSub != PLAYSUB_RUN || m_nDelayedSub) return;
   const CMapMgr& map = GetMapMgr();
   const int A = map.CountPlots(PLOT_DAMAGED, 1, HOUSECAT_HOUSE) + map.CountPlots(PLOT_REPAIRING, 1, HOUSECAT_HOUSE);
   const int B = map.CountPlots(PLOT_TAXES, 1, HOUSECAT_HOUSE);
@@ -755,14 +781,10 @@ void CPlayState::Term() {
   Reset();
   if (m_bRegistered) {
     SetGamePlayState(nullptr);
-    SetPlayView(nullptr);
-    SetPlayClock(nullptr);
     g_pPlay = nullptr;
     m_bRegistered = false;
   }
-  g.nSubStateCopy = 0;
-  GetLogicValues().nPlaySubState = 0;
-  GetLogicValues().dwInputFlags = 0;
+  g_dwFrameInput = 0;
   g.nStartLevel = 1;
   g.pEarnings = nullptr;
   g.pTimer = nullptr;
@@ -836,7 +858,7 @@ bool CPlayState::Redraw(bool) {
   g_Controls.Draw(true);
   GetMapMgr().Show(true);
   GetBar().Redraw();
-  if (IsCareer() && GetLevelMgr().GetLevel() >= 4) {
+  if (CountsCareerEarnings()) {
     if (CImageMgr* images = GetGameImageMgr())
       if (CImageSet* set = images->FindSet("GAME_EARNINGS_LABEL"))
         if (CImageFrame* f = set->GetFrame(set->GetFirst())) {
@@ -878,10 +900,18 @@ void CPlayState::AfterLoad() {
 
 namespace {
 CGameState* MakePlayState() { return new CPlayState(); }
+
+bool AddPlayLogics(CLogicMgr& logics) {
+  return logics.RegisterLogic(DemolishCheatLogic, "DemolishCheatLogic", 0) != nullptr;
+}
 }  // namespace
 
 void InstallPlayState() {
   RegisterStateMaker(STATE_PLAY, MakePlayState);
+  AddLogicSet(AddPlayLogics);
+  SetPlayView(&g_View);
+  SetPlayClock(&g_Clock);
+  SetLogicHost(&g_LogicHost);
   if (const char* s = std::getenv("TESSARINE_PLAY_TRACE"); s && *s == '1') {
     SetPlayTraceOn(true);
   }

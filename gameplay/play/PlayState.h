@@ -11,6 +11,7 @@
 #include "shell/gamemgr/GameState.h"
 
 class CQorGuiMgr;
+class CSprite;
 class CSpriteNum64;
 class CSpriteTimeNum;
 
@@ -18,7 +19,6 @@ class CSpriteTimeNum;
 struct PlayGame {
   int32_t nLevel = 1;
   int32_t nStartLevel = 1;
-  int32_t nSubStateCopy = 0;
   int32_t nLevelTime = 0;
   int32_t nTimeRemaining = 0;
   int32_t nTotalPlayTime = 0;
@@ -60,7 +60,6 @@ class CPlayDialogs {
   virtual ~CPlayDialogs() = default;
   virtual bool ShowQuitDialog(bool /*bDim*/) { return false; }
   virtual bool ShowGameplayDialog(bool /*bDim*/) { return false; }
-  virtual void FlagHowToPlayFromPlay() {}
   // What the QUIT dialog left: quit the program / stay in the game.
   virtual bool GetQuitToDesktop() { return false; }
   virtual bool GetQuitCancelled() { return true; }
@@ -158,7 +157,6 @@ class CPlayState : public CGameState {
   void AddMoney(int32_t n);
   void AddMaterials(int32_t n);
   void AddWorkers(int32_t n);
-  void AddEarnings(int64_t n);
   void StopPlay();
   bool TryPersonClick(int x, int y);
 
@@ -179,8 +177,11 @@ class CPlayState : public CGameState {
 
 // The registered play state, or null.
 CPlayState* GetPlayState();
-// Registers the play state's maker and the hooks the model reads.
+// Registers the play state's maker and logics, and installs what the model
+// and the logics read of the play screen.
 void InstallPlayState();
+// The demolition debug command's logic ("DemolishCheatLogic").
+int DemolishCheatLogic(CSprite* pSprite);
 // The command that chooses the next new game's level (lParam mode x 1000 +
 // level), taken outside the play screen; false for any other command.
 bool OnPlayStartLevelCommand(int nId, LPARAM lParam);

@@ -9,11 +9,15 @@
 #include "gameplay/levels/LevelMgr.h"
 #include "shell/cues/SoundCues.h"
 #include "shell/gameutil/GameUtil.h"
+#include "shell/gameutil/Ports.h"
+#include "shell/logics/GenericLogics.h"
 
 namespace {
 
 const CResourcePlots g_noPlots;
 const CResourcePlots* g_pPlots = &g_noPlots;
+[[maybe_unused]] const bool kResourcePlotsPort =
+    RegisterPort("CResourcePlots", "gameplay", [] { return g_pPlots != &g_noPlots; });
 
 const ResourcePrice kWorkers[kWorkerPackages] = {{50000, 1, 5}, {90000, 2, 7}, {120000, 3, 10}};
 const ResourcePrice kMaterials[kMaterialsPackages] = {{10000, 100, 4},  {22500, 250, 5},   {40000, 500, 6},
@@ -203,12 +207,11 @@ void CPlayerResources::AnnounceDone(int nTab, const int* pPages, int nPages) {
 }
 
 bool CPlayerResources::AdvanceTimers() {
-  const CPlayClock& c = GetPlayClock();
-  const bool bRunning = c.GetPlaySubState() == 2;
+  const bool bRunning = GetLogicHost().GetPlaySubState() == PLAYSUB_RUN;
   if (bRunning && !m_Rent.active && !IsTutorialRunning()) StartRentTimer();
 
   if (bRunning) {
-    int nTimes = c.IsDebugSpeedUp() ? 8 : 1;
+    int nTimes = GetPlayClock().IsDebugSpeedUp() ? 8 : 1;
     for (CResourceTimer* t : {&m_Rent, &m_Hire, &m_Delivery, &m_Draft}) AdvanceTimer(*t, nTimes);
   }
   return m_Rent.IsDone();

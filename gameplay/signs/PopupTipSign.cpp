@@ -8,6 +8,7 @@
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/logics/GenericLogics.h"
 #include "shell/logics/LogicKit.h"
+#include "shell/logics/PlaySubState.h"
 #include "zuv32/libs/Ani/Ani.h"
 #include "zuv32/libs/QorGui/QorGui.h"
 #include "zuv32/libs/QorGui/QorGuiImage.h"
@@ -90,7 +91,7 @@ void MakeButtons(bool bInvisible) {
 bool WantsToClose(CSprite* p) {
   if (Now() - V(p, V_STOPPED) < kWaitMs) return false;
   const CLogicHost& host = GetLogicHost();
-  if (host.GetPlaySubState() != 2) return true;
+  if (host.GetPlaySubState() != PLAYSUB_RUN) return true;
   if (host.GetInputFlags() & (LOGIC_INPUT_LBUTTON | LOGIC_INPUT_CONTROL_CLICK)) return true;
   return (GetAsyncKeyState(VK_SPACE) & 0x8000) != 0;
 }

@@ -35,28 +35,27 @@ class CSignBase {
  public:
   virtual ~CSignBase() = default;
 
-  virtual bool Init();
-  virtual void Term();
-  virtual void Reset();
+  bool Init();
+  void Term();
+  void Reset();
   virtual int GetKind() const = 0;
-  virtual CImageSet* GetBoardImageSet() const;
-  virtual CImageFrame* GetBoardImage() const;
+  CImageSet* GetBoardImageSet() const;
+  CImageFrame* GetBoardImage() const;
   virtual bool CreateButtons();
-  virtual bool ClearBoard();
+  bool ClearBoard();
   virtual bool Compose();
-  virtual bool DrawHeader();
-  virtual bool DrawPicture(const char* sSet, int nFrame);
+  bool DrawHeader();
+  bool DrawPicture(const char* sSet, int nFrame);
   virtual bool SetTalkText(const char* sTalk);
   virtual bool DrawImage(const char* sSet, int nFrame, int x, int y, bool bKeyed);
-  virtual bool DrawText(const char* sText, const RECT& rc, int nFontAdjust);
-  virtual bool DrawBodyText(const char* sText, int nFontAdjust);
-  virtual RECT GetTextRect() const;
-  virtual TextStyle GetTextStyle() const;
-  virtual bool OnRestore();
-  virtual bool OnScreenChange();
-  virtual bool Reserved() { return false; }
+  bool DrawText(const char* sText, const RECT& rc, int nFontAdjust);
+  bool DrawBodyText(const char* sText, int nFontAdjust);
+  RECT GetTextRect() const;
+  TextStyle GetTextStyle() const;
+  bool OnRestore();
+  bool OnScreenChange();
   virtual void PlayAppearSound();
-  virtual bool AddButton(int nCommand, int x, int y, const char* sSet);
+  bool AddButton(int nCommand, int x, int y, const char* sSet);
 
  protected:
   // The line of a talk this sign says: the talk's next line the first time,

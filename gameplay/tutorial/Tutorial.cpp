@@ -266,7 +266,7 @@ void CTutorial::RemoveArrows() { RemoveSpritesById(kTutArrowId, true); }
 // ---- The frame ----
 
 void CTutorial::Tick() {
-  if (GetPlayClock().GetPlaySubState() != 2) return;
+  if (GetLogicHost().GetPlaySubState() != PLAYSUB_RUN) return;
   m_nPicked = -1;
   if (TickEveryLevelHints()) return;
   if (W().GetMode() == 1) {

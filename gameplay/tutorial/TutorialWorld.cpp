@@ -1,6 +1,8 @@
 #include "gameplay/tutorial/TutorialWorld.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <utility>
 
 #include "gameplay/bar/Bar.h"
 #include "gameplay/bar/BarTutorialLocks.h"
@@ -17,8 +19,21 @@
 #include "shell/users/UserList.h"
 
 namespace {
-CTutorialWorld g_defaultWorld;
-CTutorialWorld* g_pWorld = &g_defaultWorld;
+CTutorialWorld g_World;
+std::function<void(const std::string&)> g_fnWatch;
+
+// Tells the watch one action, printf style.
+template <class... A>
+void Note(const char* sFormat, A... a) {
+  if (!g_fnWatch) return;
+  if constexpr (sizeof...(A) == 0) {
+    g_fnWatch(sFormat);
+  } else {
+    char s[160];
+    std::snprintf(s, sizeof s, sFormat, a...);
+    g_fnWatch(s);
+  }
+}
 
 constexpr const char* kBarOpNames[TUTBAR_OP_COUNT] = {"LockTabs",
                                                       "UnlockTabs",
@@ -46,8 +61,8 @@ constexpr const char* kBarOpNames[TUTBAR_OP_COUNT] = {"LockTabs",
 
 const char* GetTutBarOpName(int nOp) { return nOp >= 0 && nOp < TUTBAR_OP_COUNT ? kBarOpNames[nOp] : "?"; }
 
-CTutorialWorld& GetTutorialWorld() { return *g_pWorld; }
-void SetTutorialWorld(CTutorialWorld* pWorld) { g_pWorld = pWorld ? pWorld : &g_defaultWorld; }
+CTutorialWorld& GetTutorialWorld() { return g_World; }
+void SetTutorialActionWatch(std::function<void(const std::string&)> fnWatch) { g_fnWatch = std::move(fnWatch); }
 
 bool CTutorialWorld::IsMayorShowing() const { return GetMayor().m_bShowing; }
 int CTutorialWorld::GetMayorIdleMs() const { return GetMayor().m_nIdleTime; }
@@ -57,15 +72,29 @@ int CTutorialWorld::GetMayorLineMs() const {
 }
 int CTutorialWorld::GetWorkerLinesSaid() const { return GetWorker().m_nLinesSaid; }
 bool CTutorialWorld::Say(const char* sTalk, int nDelayMs, bool bSticky) {
+  Note("Say %s %d %d", sTalk, nDelayMs, bSticky);
   return GetMayor().Say(sTalk, nDelayMs, bSticky);
 }
 bool CTutorialWorld::WorkerSay(const char* sTalk, int nDelayMs, bool bSticky) {
+  Note("WorkerSay %s %d %d", sTalk, nDelayMs, bSticky);
   return GetWorker().Say(sTalk, nDelayMs, bSticky);
 }
-void CTutorialWorld::SkipLine() { GetMayor().SkipLine(); }
-void CTutorialWorld::EndLine() { GetMayor().EndLine(); }
-void CTutorialWorld::ShortenLine(int nMs) { GetMayor().ShortenLine(nMs); }
-void CTutorialWorld::UnpinMayor() { GetMayor().m_bPinned = false; }
+void CTutorialWorld::SkipLine() {
+  Note("SkipLine");
+  GetMayor().SkipLine();
+}
+void CTutorialWorld::EndLine() {
+  Note("EndLine");
+  GetMayor().EndLine();
+}
+void CTutorialWorld::ShortenLine(int nMs) {
+  Note("ShortenLine %d", nMs);
+  GetMayor().ShortenLine(nMs);
+}
+void CTutorialWorld::UnpinMayor() {
+  Note("UnpinMayor");
+  GetMayor().m_bPinned = false;
+}
 
 int CTutorialWorld::GetPlotCount() const { return GetMapMgr().GetPlotCount(); }
 TutPlot CTutorialWorld::GetPlot(int i) const {
@@ -86,27 +115,47 @@ TutPlot CTutorialWorld::GetPlot(int i) const {
   return t;
 }
 int CTutorialWorld::GetSelectedPlot() const { return GetMapMgr().GetSelectedIndex(); }
-void CTutorialWorld::SetMapLock(bool bLocked) { GetMapMgr().SetInputLock(bLocked); }
-void CTutorialWorld::LockAllPlots() { GetMapMgr().LockAllPlots(); }
+void CTutorialWorld::SetMapLock(bool bLocked) {
+  Note("MapLock %d", bLocked);
+  GetMapMgr().SetInputLock(bLocked);
+}
+void CTutorialWorld::LockAllPlots() {
+  Note("LockAllPlots");
+  GetMapMgr().LockAllPlots();
+}
 void CTutorialWorld::UnlockPlot(int i) {
+  Note("UnlockPlot %d", i);
   if (CMapPlot* p = GetMapMgr().GetPlot(i)) p->m_bClickLock = false;
 }
-void CTutorialWorld::PutCityHouseForSale() { GetMarketEvents().ForceListing(); }
-void CTutorialWorld::DamagePlayerHouse(int nMinMsInState) { GetMarketEvents().ForceDamage(nMinMsInState); }
+void CTutorialWorld::PutCityHouseForSale() {
+  Note("PutCityHouseForSale");
+  GetMarketEvents().ForceListing();
+}
+void CTutorialWorld::DamagePlayerHouse(int nMinMsInState) {
+  Note("DamagePlayerHouse %d", nMinMsInState);
+  GetMarketEvents().ForceDamage(nMinMsInState);
+}
 
 bool CTutorialWorld::ArrowAt(int x, int y, int nDir, bool bSticky, int nDelayMs) {
+  Note("ArrowAt %d %d %d %d %d", x, y, nDir, bSticky, nDelayMs);
   return GetTutorial().ShowArrow(x, y, nDir, bSticky, nDelayMs);
 }
 bool CTutorialWorld::ArrowAtPlot(int nPlot, bool bSticky, int nDelayMs) {
+  Note("ArrowAtPlot %d %d %d", nPlot, bSticky, nDelayMs);
   return GetTutorial().ArrowAtPlot(nPlot, bSticky, nDelayMs);
 }
 bool CTutorialWorld::ArrowAtTab(int nTab, int nDir, bool bSticky, int nDelayMs) {
+  Note("ArrowAtTab %d %d %d %d", nTab, nDir, bSticky, nDelayMs);
   return GetTutorial().ArrowAtTab(nTab, nDir, bSticky, nDelayMs);
 }
 bool CTutorialWorld::ArrowAtControl(int nCommand, int nDir, bool bSticky, int nDelayMs) {
+  Note("ArrowAtControl %d %d %d %d", nCommand, nDir, bSticky, nDelayMs);
   return GetTutorial().ArrowAtControl(nCommand, nDir, bSticky, nDelayMs);
 }
-void CTutorialWorld::HideArrows() { GetTutorial().HideArrows(); }
+void CTutorialWorld::HideArrows() {
+  Note("HideArrows");
+  GetTutorial().HideArrows();
+}
 
 int CTutorialWorld::GetBarPage() const { return GetBar().GetMenuHost().GetPageType(); }
 int CTutorialWorld::GetCurrentTab() const { return GetBar().GetCurrentTabIndex(); }
@@ -118,10 +167,17 @@ int CTutorialWorld::GetHoveredButton() const {
   return page ? page->GetHoverId() : 0;
 }
 int CTutorialWorld::GetLastBarCommand() const { return GetBar().GetMenuHost().m_nLastCommand; }
-void CTutorialWorld::ClearLastBarCommand() { GetBar().GetMenuHost().m_nLastCommand = 0; }
-void CTutorialWorld::ClearForceUpgradeInfo() { GetBar().SetForceUpgradeInfo(false); }
+void CTutorialWorld::ClearLastBarCommand() {
+  Note("ClearLastBarCommand");
+  GetBar().GetMenuHost().m_nLastCommand = 0;
+}
+void CTutorialWorld::ClearForceUpgradeInfo() {
+  Note("ClearForceUpgradeInfo");
+  GetBar().SetForceUpgradeInfo(false);
+}
 
 void CTutorialWorld::BarOp(int nOp) {
+  Note("Bar %s", GetTutBarOpName(nOp));
   CBar& bar = GetBar();
   switch (nOp) {
     case TUTBAR_LOCK_TABS: bar.LockTabs(); break;
@@ -150,14 +206,17 @@ void CTutorialWorld::BarOp(int nOp) {
   }
 }
 void CTutorialWorld::LockTabsExcept(int nTab) {
+  Note("LockTabsExcept %d", nTab);
   for (int n = 1; n <= 5; ++n)
     if (CBarTab* t = GetBar().GetTab(n)) t->locked = n != nTab;
 }
 void CTutorialWorld::ClearTabLocks() {
+  Note("ClearTabLocks");
   for (int n = 1; n <= 5; ++n)
     if (CBarTab* t = GetBar().GetTab(n)) t->locked = false;
 }
 void CTutorialWorld::UnlockTab(int nTab) {
+  Note("UnlockTab %d", nTab);
   if (CBarTab* t = GetBar().GetTab(nTab)) t->locked = false;
 }
 
@@ -167,7 +226,10 @@ int CTutorialWorld::GetWorkers() const { return GetPlayerResources().GetWorkers(
 bool CTutorialWorld::HasBlueprint(int nType) const { return GetPlayerResources().HasBlueprint(nType); }
 bool CTutorialWorld::IsDeliveryRunning() const { return GetPlayerResources().GetDeliveryTimer().active; }
 bool CTutorialWorld::IsDraftRunning() const { return GetPlayerResources().GetDraftTimer().active; }
-void CTutorialWorld::StartRentTimer() { GetPlayerResources().StartRentTimer(); }
+void CTutorialWorld::StartRentTimer() {
+  Note("StartRentTimer");
+  GetPlayerResources().StartRentTimer();
+}
 int CTutorialWorld::GetStat(int nStat, bool bLevel) const {
   return (bLevel ? GetLevelStats() : GetGameStats()).Get(static_cast<EPlayStat>(nStat));
 }
@@ -188,6 +250,7 @@ int CTutorialWorld::GetTip(int n) const {
   return n >= 0 && n < CUser::kNumTips ? u.m_nTip[n] : 0;
 }
 void CTutorialWorld::SetTip(int n, int nValue) {
+  Note("Tip%d=%d", n, nValue);
   CUser& u = GetUserList().GetCurrentUser();
   if (n >= 0 && n < CUser::kNumTips) u.m_nTip[n] = nValue;
 }
@@ -197,6 +260,10 @@ int CTutorialWorld::GetHighestOpenLevel() const { return GetUserList().GetCurren
 int CTutorialWorld::GetMode() const { return GetLevelMgr().GetMode(); }
 bool CTutorialWorld::HasPlayGui() const { return GetPlayView().GetGuiList() != nullptr; }
 void CTutorialWorld::SetSkipButtonFades(int nWaitMs, int nInMs, int nOutMs) {
+  Note("SkipButtonFades %d %d %d", nWaitMs, nInMs, nOutMs);
   GetPlayView().SetSkipTutorialButtonFades(nWaitMs, nInMs, nOutMs);
 }
-void CTutorialWorld::HideSkipButton() { GetPlayView().HideSkipTutorialButton(); }
+void CTutorialWorld::HideSkipButton() {
+  Note("HideSkipButton");
+  GetPlayView().HideSkipTutorialButton();
+}

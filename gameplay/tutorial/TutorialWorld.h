@@ -1,10 +1,11 @@
 // What the tutorial reads from and does to the running game: the persons'
 // speech, the plots, the bar and its tutorial locks, the player's resources,
-// statistics, goals and tips, and the arrows. The game's own answers by
-// default; tests install a recorder.
+// statistics, goals and tips, and the arrows.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 // Bar operations the tutorial uses, with the control locks of the pages.
 enum ETutBarOp {
@@ -50,90 +51,90 @@ struct TutPlot {
 
 class CTutorialWorld {
  public:
-  virtual ~CTutorialWorld() = default;
-
   // The mayor (and the worker).
-  virtual bool IsMayorShowing() const;
-  virtual int GetMayorIdleMs() const;
+  bool IsMayorShowing() const;
+  int GetMayorIdleMs() const;
   // How long the mayor's current line has shown.
-  virtual int GetMayorLineMs() const;
-  virtual int GetWorkerLinesSaid() const;
-  virtual bool Say(const char* sTalk, int nDelayMs, bool bSticky);
-  virtual bool WorkerSay(const char* sTalk, int nDelayMs, bool bSticky);
-  virtual void SkipLine();
-  virtual void EndLine();
-  virtual void ShortenLine(int nMs);
-  virtual void UnpinMayor();
+  int GetMayorLineMs() const;
+  int GetWorkerLinesSaid() const;
+  bool Say(const char* sTalk, int nDelayMs, bool bSticky);
+  bool WorkerSay(const char* sTalk, int nDelayMs, bool bSticky);
+  void SkipLine();
+  void EndLine();
+  void ShortenLine(int nMs);
+  void UnpinMayor();
 
   // The map.
-  virtual int GetPlotCount() const;
-  virtual TutPlot GetPlot(int i) const;
-  virtual int GetSelectedPlot() const;  // -1 none
-  virtual void SetMapLock(bool bLocked);
-  virtual void LockAllPlots();
-  virtual void UnlockPlot(int i);
+  int GetPlotCount() const;
+  TutPlot GetPlot(int i) const;
+  int GetSelectedPlot() const;  // -1 none
+  void SetMapLock(bool bLocked);
+  void LockAllPlots();
+  void UnlockPlot(int i);
   // The market events: a city house on the market now; a player's house damaged now.
-  virtual void PutCityHouseForSale();
-  virtual void DamagePlayerHouse(int nMinMsInState);
+  void PutCityHouseForSale();
+  void DamagePlayerHouse(int nMinMsInState);
 
   // Arrows.
-  virtual bool ArrowAt(int x, int y, int nDir, bool bSticky, int nDelayMs);
-  virtual bool ArrowAtPlot(int nPlot, bool bSticky, int nDelayMs);
-  virtual bool ArrowAtTab(int nTab, int nDir, bool bSticky, int nDelayMs);
-  virtual bool ArrowAtControl(int nCommand, int nDir, bool bSticky, int nDelayMs);
-  virtual void HideArrows();
+  bool ArrowAt(int x, int y, int nDir, bool bSticky, int nDelayMs);
+  bool ArrowAtPlot(int nPlot, bool bSticky, int nDelayMs);
+  bool ArrowAtTab(int nTab, int nDir, bool bSticky, int nDelayMs);
+  bool ArrowAtControl(int nCommand, int nDir, bool bSticky, int nDelayMs);
+  void HideArrows();
 
   // The bar.
-  virtual int GetBarPage() const;
-  virtual int GetCurrentTab() const;
+  int GetBarPage() const;
+  int GetCurrentTab() const;
   // The command id of the bar control under the mouse on the open page (0 none).
-  virtual int GetHoveredButton() const;
-  virtual int GetLastBarCommand() const;
-  virtual void ClearLastBarCommand();
-  virtual void ClearForceUpgradeInfo();
-  virtual void BarOp(int nOp);
+  int GetHoveredButton() const;
+  int GetLastBarCommand() const;
+  void ClearLastBarCommand();
+  void ClearForceUpgradeInfo();
+  void BarOp(int nOp);
   // Every tab's lock but tab n's (0: all five); the tabs-locked flag unchanged.
-  virtual void LockTabsExcept(int nTab);
-  virtual void ClearTabLocks();
-  virtual void UnlockTab(int nTab);
+  void LockTabsExcept(int nTab);
+  void ClearTabLocks();
+  void UnlockTab(int nTab);
 
   // The player.
-  virtual int GetMoney() const;
-  virtual int GetMaterials() const;
-  virtual int GetWorkers() const;
-  virtual bool HasBlueprint(int nType) const;
-  virtual bool IsDeliveryRunning() const;
-  virtual bool IsDraftRunning() const;
-  virtual void StartRentTimer();
+  int GetMoney() const;
+  int GetMaterials() const;
+  int GetWorkers() const;
+  bool HasBlueprint(int nType) const;
+  bool IsDeliveryRunning() const;
+  bool IsDraftRunning() const;
+  void StartRentTimer();
   // Statistics of the level (bLevel) or of the game, by EPlayStat.
-  virtual int GetStat(int nStat, bool bLevel) const;
+  int GetStat(int nStat, bool bLevel) const;
 
   // Goals.
-  virtual bool AllGoalsComplete() const;
-  virtual int GetGoalCount() const;
-  virtual int GetGoalsComplete() const;
-  virtual bool HasGoalKind(int nKind) const;
-  virtual bool AllGoalsCompleteExceptRent() const;
+  bool AllGoalsComplete() const;
+  int GetGoalCount() const;
+  int GetGoalsComplete() const;
+  bool HasGoalKind(int nKind) const;
+  bool AllGoalsCompleteExceptRent() const;
 
   // Time.
-  virtual int GetLevelTimeMs() const;
-  virtual int GetLevelTimeLeftMs() const;
-  virtual int GetLevelTimeSecs() const;
-  virtual int GetFrameDelta() const;
+  int GetLevelTimeMs() const;
+  int GetLevelTimeLeftMs() const;
+  int GetLevelTimeSecs() const;
+  int GetFrameDelta() const;
 
   // The player's profile.
-  virtual int GetTip(int n) const;
-  virtual void SetTip(int n, int nValue);
-  virtual long long GetCareerEarnings() const;
-  virtual int GetHighestOpenLevel() const;
+  int GetTip(int n) const;
+  void SetTip(int n, int nValue);
+  long long GetCareerEarnings() const;
+  int GetHighestOpenLevel() const;
 
   // The play screen.
-  virtual int GetMode() const;
-  virtual bool HasPlayGui() const;
-  virtual void SetSkipButtonFades(int nWaitMs, int nInMs, int nOutMs);
-  virtual void HideSkipButton();
+  int GetMode() const;
+  bool HasPlayGui() const;
+  void SetSkipButtonFades(int nWaitMs, int nInMs, int nOutMs);
+  void HideSkipButton();
 };
 
 CTutorialWorld& GetTutorialWorld();
-// Null restores the game's own.
-void SetTutorialWorld(CTutorialWorld* pWorld);
+// Each thing the tutorial does to the game, one line each as it does it
+// ("Say Intro2 1500 0", "Bar LockTabs", "Tip10=1"), told to the watch while
+// one is set (null: none).
+void SetTutorialActionWatch(std::function<void(const std::string&)> fnWatch);

@@ -16,5 +16,5 @@ int GlobeCloudLogic(CSprite* pSprite);
 
 // Registers the globe's logics.
 bool AddGlobeLogics(CLogicMgr& logics);
-// Chains the registration into the game's logic hook (once).
+// Adds the globe's logics as a logic set (once).
 void InstallGlobe();

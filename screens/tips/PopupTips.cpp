@@ -14,6 +14,7 @@
 #include "shell/gameutil/GameUtilText.h"
 #include "shell/logics/GenericLogics.h"
 #include "shell/logics/Logics.h"
+#include "shell/logics/PlaySubState.h"
 #include "shell/text/LocalText.h"
 #include "shell/users/UserList.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
@@ -49,7 +50,7 @@ bool PrimaryButtonHeld() {
 }  // namespace
 
 bool IsPlayRunning() {
-  return GetGameStateMgr().GetCurrentType() == STATE_PLAY && GetLogicHost().GetPlaySubState() == 2;
+  return GetGameStateMgr().GetCurrentType() == STATE_PLAY && GetLogicHost().GetPlaySubState() == PLAYSUB_RUN;
 }
 
 void RecordPopupTip(int nTip) {
@@ -60,7 +61,7 @@ void RecordPopupTip(int nTip) {
 
 bool ShowPopupTipDialog(int nTip, int x, int y) {
   if (nTip == 0 || PrimaryButtonHeld() || IsDialogPushed()) return false;
-  if (GetGameStateMgr().GetCurrentType() == STATE_PLAY && GetLogicHost().GetPlaySubState() != 2) return false;
+  if (GetGameStateMgr().GetCurrentType() == STATE_PLAY && GetLogicHost().GetPlaySubState() != PLAYSUB_RUN) return false;
   // Only the how-to-play tip has texts.
   if (nTip != 1) return false;
   const char* name = "HOW_TO_PLAY";

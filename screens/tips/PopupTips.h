@@ -25,5 +25,5 @@ bool RecreatePopupTipSign();
 bool DrawPopupTipSignPicture(int nTip);
 
 // Registers the how-to-play, popup-tip and connection dialogs, the sign's
-// logics, and hands the dialogs to the game's hooks.
+// logics, and installs the web links' dialogs.
 void InstallTipAndConnectionScreens();

@@ -12,6 +12,7 @@
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gamemgr/ShellDialogs.h"
 #include "shell/gamemgr/StateFactory.h"
+#include "shell/gameutil/Ports.h"
 #include "shell/text/LocalText.h"
 #include "zuv32/libs/Util/QorLog.h"
 
@@ -22,6 +23,8 @@ constexpr int kOk = kCmdOk, kYes = kCmdYes, kNo = kCmdNo;
 constexpr int kEmailSendAnswer = kCmdSubmit;
 
 CEmailServerPost* g_pEmailPost = nullptr;
+[[maybe_unused]] const bool kEmailServerPostPort =
+    RegisterPort("CEmailServerPost", "online", [] { return g_pEmailPost != nullptr; });
 
 bool ShowTitled(const char* sTitle, const char* sText, bool bDim, int nReplyId, int nButton1, int nButton2) {
   return ShowMessageBoxText(nReplyId, sTitle, sText, nButton1, nButton2, 0, 0, false, 16, bDim);
@@ -168,8 +171,12 @@ class CDialogsOfShell : public CShellDialogs {
   void PostCapturedEmail(LPARAM nAnswer) override { ::PostCapturedEmail(nAnswer); }
   void OpenEmailCapture() override { ::OpenEmailCapture(); }
   void OpenWebLink(const char* sUrl) override { ::OpenWebLink(sUrl); }
-  void LaunchWebLink(LPARAM nLink) override { ::LaunchWebLink(static_cast<int>(nLink)); }
-  void LaunchWebLinkAfterNetCheck(LPARAM nLink) override { ::LaunchWebLinkAfterNetCheck(static_cast<int>(nLink)); }
+  void AnswerWebLinkDialog(int nCommand, LPARAM nAnswer) override {
+    if (nCommand == kCmdWebLink)
+      ::LaunchWebLink(static_cast<int>(nAnswer));
+    else
+      ::LaunchWebLinkAfterNetCheck(static_cast<int>(nAnswer));
+  }
   void OpenUrl(const char* sUrl) override { ::OpenUrl(sUrl); }
   int GetClickedCommand() const override { return MessageBoxParams.nClickedCommand; }
   void ResetScreenCopies(CZuvEngine* pEngine) override { CMessageBoxDraw::ResetStatics(pEngine); }

@@ -9,6 +9,7 @@
 #include "shell/gamemgr/CommandIds.h"
 #include "shell/gamemgr/GameObjects.h"
 #include "shell/gamemgr/StateFactory.h"
+#include "shell/gameutil/Ports.h"
 #include "shell/settings/Options.h"
 
 namespace {
@@ -24,6 +25,8 @@ bool PushLinkDialog(int nType, bool bDim) {
 
 CWebLinkHost g_GameLinks;
 CWebLinkHost* g_pLinks = &g_GameLinks;
+[[maybe_unused]] const bool kWebLinkHostPort =
+    RegisterPort("CWebLinkHost", "screens", [] { return g_pLinks != &g_GameLinks; });
 
 bool Spawn(const char* sUrl) {
   if (!sUrl || !*sUrl) return false;

@@ -9,9 +9,6 @@
 
 namespace {
 
-CCheatCodeHost g_SystemCheatHost;
-CCheatCodeHost* g_pCheatHost = &g_SystemCheatHost;
-
 struct BuiltIn {
   const char* sCode;
   int nCommand;
@@ -41,13 +38,6 @@ constexpr BuiltIn kBuiltIns[CCheatCodes::kBuiltInCount] = {
 };
 
 }  // namespace
-
-DWORD CCheatCodeHost::GetTicks() { return GetTickCount(); }
-void CCheatCodeHost::PostCommand(HWND hwnd, int nCommand) {
-  PostMessage(hwnd, WM_COMMAND, static_cast<WPARAM>(nCommand), 0);
-}
-CCheatCodeHost& GetCheatCodeHost() { return *g_pCheatHost; }
-void SetCheatCodeHost(CCheatCodeHost* pHost) { g_pCheatHost = pHost ? pHost : &g_SystemCheatHost; }
 
 void CCheatCodes::Reset() {
   m_hwnd = nullptr;
@@ -88,7 +78,7 @@ int CCheatCodes::OnChar(int ch) {
     ClearTyped();
     return 0;
   }
-  const DWORD now = GetCheatCodeHost().GetTicks();
+  const DWORD now = GetTickCount();
   if (now - m_nLastKey > kMaxPauseMs || m_nTyped > kMaxTyped) ClearTyped();
   m_nLastKey = now;
   m_sTyped[m_nTyped++] = static_cast<char>(ch);
@@ -98,7 +88,7 @@ int CCheatCodes::OnChar(int ch) {
     const Entry& e = m_Entries[i];
     if (std::strcmp(m_sTyped, e.sCode) != 0) continue;
     if (e.nCommand > 0) {
-      GetCheatCodeHost().PostCommand(m_hwnd, e.nCommand);
+      PostMessage(m_hwnd, WM_COMMAND, static_cast<WPARAM>(e.nCommand), 0);
       if (!(e.dwFlags & kFlagNotCheating)) m_bUsed = true;
     }
     ClearTyped();

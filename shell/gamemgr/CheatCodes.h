@@ -6,18 +6,6 @@
 
 #include "platform/core/wintypes.h"
 
-// The millisecond clock the pause rule reads and where the codes' commands
-// go; the default is the system tick count and PostMessage.
-class CCheatCodeHost {
- public:
-  virtual ~CCheatCodeHost() = default;
-  virtual DWORD GetTicks();
-  virtual void PostCommand(HWND hwnd, int nCommand);
-};
-CCheatCodeHost& GetCheatCodeHost();
-// Null restores the default. The object outlives its use.
-void SetCheatCodeHost(CCheatCodeHost* pHost);
-
 class CCheatCodes {
  public:
   static constexpr int kMaxEntries = 32;

@@ -902,7 +902,7 @@ bool CGameMgr::Frame() {
   POINT pt = {0, 0};
   HWND w = GetGameMainWindow();
   if (w && GetCursorPos(&pt) && ScreenToClient(w, &pt)) m_ptCursor = pt;
-  GetLogicValues().ptCursor = m_ptCursor;
+  SetLogicCursorPos(m_ptCursor);
   if (CState* s = g_StateMgr.GetCurrentState()) s->Frame();
   if (CSoundDevice* dev = g_Engine.GetSoundDevice()) dev->UpdateEffects();
   WriteChangedProfiles(delta);
@@ -1094,8 +1094,8 @@ bool CGameMgr::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
       TwoFrames();
       dialogs.OpenWebLink(m_Build.sMoreGamesUrl.c_str());
       return true;
-    case kCmdWebLinkAfterNetCheck: dialogs.LaunchWebLinkAfterNetCheck(lParam); return true;
-    case kCmdWebLink: dialogs.LaunchWebLink(lParam); return true;
+    case kCmdWebLinkAfterNetCheck:
+    case kCmdWebLink: dialogs.AnswerWebLinkDialog(nId, lParam); return true;
     case kCmdPlay:
       TwoFrames();
       SetStateChecked(STATE_PLAY);

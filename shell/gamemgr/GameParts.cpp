@@ -1,9 +1,12 @@
 #include "shell/gamemgr/GameParts.h"
 
+#include "shell/gameutil/Ports.h"
+
 namespace {
 
 CGameParts g_NoParts;
 CGameParts* g_pParts = &g_NoParts;
+[[maybe_unused]] const bool kGamePartsPort = RegisterPort("CGameParts", "app", [] { return g_pParts != &g_NoParts; });
 
 }  // namespace
 

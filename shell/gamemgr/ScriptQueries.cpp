@@ -8,6 +8,7 @@
 #include "shell/gamemgr/GameState.h"
 #include "shell/gamemgr/StateFactory.h"
 #include "shell/gameutil/GameUtil.h"
+#include "shell/gameutil/Ports.h"
 #include "shell/logics/GenericLogics.h"
 #include "zuv32/libs/QorGui/QorGui.h"
 #include "zuv32/libs/QorGui/QorGuiImage.h"
@@ -106,6 +107,11 @@ void AddShellScriptQueries() {
     auto* s = dynamic_cast<CGameState*>(GetGameStateMgr().GetCurrentState());
     if (!s) return;
     if (const CQorGuiMgr* gui = s->GetControlList()) DescribeControls(*gui, lines);
+  });
+  AddScriptQuery("hosts", [](const std::vector<std::string>&, std::vector<std::string>& lines) {
+    for (const PortInfo& p : GetPorts())
+      lines.push_back("host " + QueryField("name", p.sName) + " " + QueryField("installer", p.sInstaller) + " " +
+                      QueryField("installed", p.pfnInstalled() ? 1 : 0));
   });
   AddScriptQuery("ime", [](const std::vector<std::string>&, std::vector<std::string>& lines) {
     const qwin::ImeState ime = qwin::GetImeState();

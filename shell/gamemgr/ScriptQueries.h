@@ -42,5 +42,6 @@ std::string QueryField(const char* sKey, const std::string& sValue);
 void DescribeControls(const CQorGuiMgr& gui, std::vector<std::string>& lines);
 
 // The shell's own answers: "state" (the current and covered screens, the
-// clock, the play sub-state) and "buttons" (the current screen's controls).
+// clock, the play sub-state), "buttons" (the current screen's controls) and
+// "hosts" (each door to a higher part, who installs it, and whether it is).
 void AddShellScriptQueries();

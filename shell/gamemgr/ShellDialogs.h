@@ -19,8 +19,9 @@ class CShellDialogs {
   virtual void PostCapturedEmail(LPARAM /*nAnswer*/) {}
   virtual void OpenEmailCapture() {}
   virtual void OpenWebLink(const char* /*sUrl*/) {}
-  virtual void LaunchWebLink(LPARAM /*nLink*/) {}
-  virtual void LaunchWebLinkAfterNetCheck(LPARAM /*nLink*/) {}
+  // The answer of the connection dialog a web link opened: kCmdWebLinkAfterNetCheck
+  // (the net check's) or kCmdWebLink (the no-network dialog's).
+  virtual void AnswerWebLinkDialog(int /*nCommand*/, LPARAM /*nAnswer*/) {}
   // Straight to the browser, no dialog (at shut-down, when none can open).
   virtual void OpenUrl(const char* /*sUrl*/) {}
   // The button that closed the last message box; 0 before any.

@@ -6,7 +6,9 @@
 #include "shell/gameutil/AppGlobals.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilSprites.h"
+#include "shell/gameutil/Ports.h"
 #include "shell/logics/LogicKit.h"
+#include "shell/logics/PlaySubState.h"
 #include "zuv32/libs/Ani/Ani.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/QorGui/QorGui.h"
@@ -17,9 +19,11 @@
 
 namespace {
 
-CLogicValues g_LogicValues;
-CLogicHost* g_pLogicHost = nullptr;
-CDemolishCheatPlay* g_pDemolishPlay = nullptr;
+CLogicHost g_defaultLogicHost;
+POINT g_ptLogicCursor = {0, 0};
+CLogicHost* g_pLogicHost = &g_defaultLogicHost;
+[[maybe_unused]] const bool kLogicHostPort =
+    RegisterPort("CLogicHost", "gameplay_play", [] { return g_pLogicHost != &g_defaultLogicHost; });
 
 // Logic state codes of this file.
 constexpr int32_t ST_STEP = 5;
@@ -120,14 +124,16 @@ bool HintStays(CSprite* p, const HintKind& k) {
   const bool running = now < V(p, V_HINT_END);
   switch (k.stay) {
     case HintStay::Plain:
-      if (sub != 2 || !running) return false;
+      if (sub != PLAYSUB_RUN || !running) return false;
       return now < V(p, V_GRACE_END) || !(input & kAllInput);
     case HintStay::Static: {
       const POINT c = host.GetCursorPos();
-      return !(input & kClickInput) && sub == 2 && running && SpriteHitTest(p, c.x, c.y + 32, 16, 16);
+      return !(input & kClickInput) && sub == PLAYSUB_RUN && running && SpriteHitTest(p, c.x, c.y + 32, 16, 16);
     }
-    case HintStay::Cursor: return sub == 2 && running && !(input & kAllInput);
-    case HintStay::Party: return (sub == 2 || sub == 9 || sub == 10 || sub == 11) && running && !(input & kClickInput);
+    case HintStay::Cursor: return sub == PLAYSUB_RUN && running && !(input & kAllInput);
+    case HintStay::Party:
+      return (sub == PLAYSUB_RUN || sub == PLAYSUB_INTRO || sub == PLAYSUB_TUTORIALSTART || sub == PLAYSUB_STARTRUN) &&
+             running && !(input & kClickInput);
   }
   return false;
 }
@@ -250,16 +256,15 @@ int RunAniAlphaForward(CSprite* p, bool bCustomWindow) {
 
 }  // namespace
 
-DWORD CLogicValues::GetGameTime() const { return ::GetGameTime(); }
-void CLogicValues::PostCommand(int32_t nId, int32_t nArg) {
+DWORD CLogicHost::GetGameTime() const { return ::GetGameTime(); }
+POINT CLogicHost::GetCursorPos() const { return g_ptLogicCursor; }
+void CLogicHost::PostCommand(int32_t nId, int32_t nArg) {
   PostMessage(g_AppGlobals.mainWindow, WM_COMMAND, static_cast<WPARAM>(nId), static_cast<LPARAM>(nArg));
 }
 
-CLogicValues& GetLogicValues() { return g_LogicValues; }
-void SetLogicHost(CLogicHost* pHost) { g_pLogicHost = pHost; }
-CLogicHost& GetLogicHost() { return g_pLogicHost ? *g_pLogicHost : g_LogicValues; }
-void SetDemolishCheatPlay(CDemolishCheatPlay* pPlay) { g_pDemolishPlay = pPlay; }
-CDemolishCheatPlay* GetDemolishCheatPlay() { return g_pDemolishPlay; }
+void SetLogicCursorPos(POINT pt) { g_ptLogicCursor = pt; }
+void SetLogicHost(CLogicHost* pHost) { g_pLogicHost = pHost ? pHost : &g_defaultLogicHost; }
+CLogicHost& GetLogicHost() { return *g_pLogicHost; }
 
 int DoNothing(CSprite*) { return 1; }
 
@@ -554,30 +559,5 @@ int MenuButtonLogic(CSprite* p) {
       break;
     default: break;
   }
-  return 1;
-}
-
-int DemolishCheatLogic(CSprite* p) {
-  if (State(p) == LOGIC_STATE_NEW) {
-    Hide(p);
-    p->m_Logic.m_nTimer = 200;
-    State(p) = ST_RUN;
-    return 1;
-  }
-  if (State(p) != ST_RUN) return 1;
-  CDemolishCheatPlay* play = g_pDemolishPlay;
-  int plot = play ? play->PickRandomPlot(0, 1, 1) : -1;
-  if (play && plot < 0) plot = play->PickRandomPlot(1, 1, 1);
-  if (play && plot < 0) plot = play->PickRandomPlot(0, 1, 2);
-  if (plot < 0) {
-    Delete(p);
-    return 1;
-  }
-  const int needed = play->GetDemolishWorkers(plot);
-  const int free = play->GetFreeWorkers();
-  const int employed = play->GetWorkers();
-  if (needed > free && employed < kMaxWorkers) play->AddWorkers(std::min(needed - free, kMaxWorkers - employed));
-  play->StartDemolish(plot);
-  p->m_Logic.m_nTimer = static_cast<uint32_t>(RandomInt(300, 1100));
   return 1;
 }

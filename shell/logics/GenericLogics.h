@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/core/wintypes.h"
+#include "shell/logics/PlaySubState.h"
 
 class CSprite;
 
@@ -41,43 +42,29 @@ constexpr int kFlyingObjectFloorY = 818;
 
 // What the logics read from the running game: the game clock, the play
 // state's sub-state and input flags, the cursor and the talking persons;
-// and where their commands go. The game manager installs its own; the
-// default answers from the plain values of CLogicValues below.
+// and where their commands go. The play screen installs its own at start;
+// the default answers for a game without one: the game clock, the cursor
+// the game manager read, sub-state 0, no input, nobody talking, and the
+// main window for commands.
 class CLogicHost {
  public:
   virtual ~CLogicHost() = default;
   // Milliseconds of the game clock.
-  virtual DWORD GetGameTime() const = 0;
+  virtual DWORD GetGameTime() const;
   // The play state's current sub-state (2 = the level runs); 0 without one.
-  virtual int GetPlaySubState() const = 0;
+  virtual int GetPlaySubState() const { return 0; }
   // LOGIC_INPUT_* bits of this frame.
-  virtual DWORD GetInputFlags() const = 0;
+  virtual DWORD GetInputFlags() const { return 0; }
   // Cursor position in client co-ordinates.
-  virtual POINT GetCursorPos() const = 0;
+  virtual POINT GetCursorPos() const;
   // nPerson 0: the first talking person, 1: the second.
-  virtual bool IsTalkingPersonActive(int nPerson) const = 0;
+  virtual bool IsTalkingPersonActive(int /*nPerson*/) const { return false; }
   // Posts WM_COMMAND (id, arg) to the main window.
-  virtual void PostCommand(int32_t nId, int32_t nArg) = 0;
+  virtual void PostCommand(int32_t nId, int32_t nArg);
 };
 
-// The default host: the game manager's clock, cursor and main window, and
-// the play values the play state writes each frame.
-class CLogicValues : public CLogicHost {
- public:
-  DWORD GetGameTime() const override;
-  int GetPlaySubState() const override { return nPlaySubState; }
-  DWORD GetInputFlags() const override { return dwInputFlags; }
-  POINT GetCursorPos() const override { return ptCursor; }
-  bool IsTalkingPersonActive(int nPerson) const override { return nPerson >= 0 && nPerson < 2 && abTalking[nPerson]; }
-  void PostCommand(int32_t nId, int32_t nArg) override;
-
-  int nPlaySubState = 0;
-  DWORD dwInputFlags = 0;
-  bool abTalking[2] = {false, false};
-  POINT ptCursor = {0, 0};  // the game manager's, in client co-ordinates
-};
-
-CLogicValues& GetLogicValues();
+// The cursor the game manager read for this frame (client co-ordinates).
+void SetLogicCursorPos(POINT pt);
 // Null restores the default host.
 void SetLogicHost(CLogicHost* pHost);
 CLogicHost& GetLogicHost();
@@ -88,25 +75,6 @@ class CQorFuncBaseTXY {
   virtual ~CQorFuncBaseTXY() = default;
   virtual void GetXY(int32_t nTime, int& x, int& y) = 0;
 };
-
-// What the demolition cheat needs from the play data. Plots are handles
-// the play data chooses; -1 is none.
-class CDemolishCheatPlay {
- public:
-  virtual ~CDemolishCheatPlay() = default;
-  // A plot picked at random among those of the state, owner and category.
-  virtual int PickRandomPlot(int nState, int nOwner, int nCategory) = 0;
-  virtual int GetDemolishWorkers(int nPlot) = 0;
-  virtual int GetWorkers() = 0;
-  virtual int GetFreeWorkers() = 0;
-  // Employs more workers at once, counted in the player's statistics.
-  virtual void AddWorkers(int nCount) = 0;
-  virtual bool StartDemolish(int nPlot) = 0;
-};
-void SetDemolishCheatPlay(CDemolishCheatPlay* pPlay);
-CDemolishCheatPlay* GetDemolishCheatPlay();
-// Workers a player may employ in all.
-constexpr int kMaxWorkers = 99;
 
 int DoNothing(CSprite* pSprite);
 int DoNothingRemove(CSprite* pSprite);
@@ -132,4 +100,3 @@ int GenericQorFuncBaseTXYLogic(CSprite* pSprite);
 int AlphaTrailLogic(CSprite* pSprite);
 // The unsaved word holds the CQorGuiControl* the sprite draws.
 int MenuButtonLogic(CSprite* pSprite);
-int DemolishCheatLogic(CSprite* pSprite);

@@ -34,7 +34,6 @@ constexpr LogicName kLogicNames[] = {
     {"GenericQorFuncBaseTXYLogic", GenericQorFuncBaseTXYLogic},
     {"AlphaTrailLogic", AlphaTrailLogic},
     {"PopupPartyHintLogic", PopupPartyHintLogic},
-    {"DemolishCheatLogic", DemolishCheatLogic},
     {"MenuButtonLogic", MenuButtonLogic},
     // Logo screen.
     {"LogoBallLogic", LogoBallLogic},

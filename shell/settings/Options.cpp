@@ -9,6 +9,7 @@
 
 #include "platform/core/profile.h"
 #include "shell/gameutil/GameUtil.h"
+#include "shell/gameutil/Ports.h"
 #include "shell/log/LogSystem.h"
 #include "zuv32/libs/Util/QorStrings.h"
 
@@ -197,6 +198,8 @@ uint64_t MeasurePhysicalMemory() {
 namespace {
 COptionsHost g_NoOptionsHost;
 COptionsHost* g_pOptionsHost = &g_NoOptionsHost;
+[[maybe_unused]] const bool kOptionsHostPort =
+    RegisterPort("COptionsHost", "shell_gamemgr", [] { return g_pOptionsHost != &g_NoOptionsHost; });
 }  // namespace
 
 COptionsHost& GetOptionsHost() { return *g_pOptionsHost; }

@@ -12,6 +12,7 @@
 
 #include "platform/core/profile.h"
 #include "shell/gameutil/GameUtil.h"
+#include "shell/gameutil/Ports.h"
 #include "shell/log/LogSystem.h"
 #include "shell/settings/Options.h"
 #include "shell/text/LocalText.h"
@@ -272,6 +273,8 @@ void CUser::SkipTutorialLevels() {
 namespace {
 CUserListHost g_NoUserListHost;
 CUserListHost* g_pUserListHost = &g_NoUserListHost;
+[[maybe_unused]] const bool kUserListHostPort =
+    RegisterPort("CUserListHost", "shell_gamemgr", [] { return g_pUserListHost != &g_NoUserListHost; });
 }  // namespace
 
 std::string CUserListHost::GuestName() {

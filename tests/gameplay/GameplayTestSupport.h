@@ -14,9 +14,12 @@
 
 #include "gameplay/core/PlayPorts.h"
 #include "gameplay/map/MapUpcalls.h"
+#include "gameplay/people/Talks.h"
 #include "gameplay/resources/PlayerResources.h"
 #include "shell/gamemgr/GameMgr.h"
+#include "shell/logics/GenericLogics.h"
 #include "tests/support/Guards.h"
+#include "tests/support/LogicHost.h"
 #include "tests/support/MemoryRez.h"
 
 class CTestHooks : public CPlayView, public CPlayClock, public CResourcePlots, public CMapUpcalls {
@@ -26,7 +29,6 @@ class CTestHooks : public CPlayView, public CPlayClock, public CResourcePlots, p
   // The game's language: English or not (several texts in capitals).
   void SetEnglish(bool b) { GetGameMgr().SetEnglish(b); }
 
-  int GetPlaySubState() const override { return nSubState; }
   bool IsDebugSpeedUp() const override { return bSpeedUp; }
   bool IsTutorialRunning() const override { return bTutorial; }
   int GetBusyWorkers() const override { return nBusyWorkers; }
@@ -43,6 +45,7 @@ class CTestHooks : public CPlayView, public CPlayClock, public CResourcePlots, p
   }
 
   int nSubState = 2;
+  SubStateInFront logicHost{nSubState};  // the sub-state the logics and the model read
   bool bSpeedUp = false;
   bool bTutorial = false;
   int nBusyWorkers = 0;
@@ -58,3 +61,14 @@ class CTestHooks : public CPlayView, public CPlayClock, public CResourcePlots, p
   HostGuard<const CResourcePlots> m_PlotsGuard{GetResourcePlots, SetResourcePlots, this};
   HostGuard<CMapUpcalls> m_UpcallsGuard{GetMapUpcalls, SetMapUpcalls, this};
 };
+
+// A talk of one line under any name: a talk finder that returns it lets a
+// person say every line asked of them.
+inline CTalk* OneLineTalk(const char* sName) {
+  static CTalk s_Talk;
+  s_Talk.m_lines = {TalkLine{"A line", 0}};
+  s_Talk.m_nLineCount = 1;
+  s_Talk.m_nNextLine = 0;
+  s_Talk.m_sName = sName;
+  return &s_Talk;
+}

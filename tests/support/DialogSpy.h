@@ -21,8 +21,7 @@ class DialogSpy : public CShellDialogs {
   std::function<void(LPARAM)> postCapturedEmail;
   std::function<void()> openEmailCapture;
   std::function<void(const char* sUrl)> openWebLink;
-  std::function<void(LPARAM)> launchWebLink;
-  std::function<void(LPARAM)> launchWebLinkAfterNetCheck;
+  std::function<void(int nCommand, LPARAM nAnswer)> answerWebLinkDialog;
   std::function<int()> getClickedCommand;
 
   void ShowMessageBox(int nReply, const char* sHeader, const char* sBody, int nButton1, int nButton2) override {
@@ -46,11 +45,8 @@ class DialogSpy : public CShellDialogs {
   void OpenWebLink(const char* sUrl) override {
     if (openWebLink) openWebLink(sUrl);
   }
-  void LaunchWebLink(LPARAM n) override {
-    if (launchWebLink) launchWebLink(n);
-  }
-  void LaunchWebLinkAfterNetCheck(LPARAM n) override {
-    if (launchWebLinkAfterNetCheck) launchWebLinkAfterNetCheck(n);
+  void AnswerWebLinkDialog(int nCommand, LPARAM n) override {
+    if (answerWebLinkDialog) answerWebLinkDialog(nCommand, n);
   }
   int GetClickedCommand() const override { return getClickedCommand ? getClickedCommand() : 0; }
   void OpenUrl(const char* sUrl) override { m_pBefore->OpenUrl(sUrl); }

@@ -24,3 +24,44 @@ class TestLogicHost : public CLogicHost {
   bool talking[2] = {false, false};
   std::vector<std::pair<int32_t, int32_t>> posts;
 };
+
+// The default host's clock, cursor and main window, with the play screen's
+// sub-state, input and talking persons a test sets; installed while it lives
+// (the host it found goes back after).
+class PlayValuesHost : public CLogicHost {
+ public:
+  PlayValuesHost() : m_pBefore(&GetLogicHost()) { SetLogicHost(this); }
+  ~PlayValuesHost() override { SetLogicHost(m_pBefore); }
+  PlayValuesHost(const PlayValuesHost&) = delete;
+  PlayValuesHost& operator=(const PlayValuesHost&) = delete;
+  int GetPlaySubState() const override { return sub; }
+  DWORD GetInputFlags() const override { return input; }
+  bool IsTalkingPersonActive(int n) const override { return n >= 0 && n < 2 && talking[n]; }
+
+  int sub = 2;
+  DWORD input = 0;
+  bool talking[2] = {false, false};
+
+ private:
+  CLogicHost* m_pBefore;
+};
+
+// In front of the logic host installed when it is made, while it lives: the
+// play sub-state its owner keeps, everything else from the host behind it.
+class SubStateInFront : public CLogicHost {
+ public:
+  explicit SubStateInFront(const int& nSub) : m_nSub(nSub), m_pBehind(&GetLogicHost()) { SetLogicHost(this); }
+  ~SubStateInFront() override { SetLogicHost(m_pBehind); }
+  SubStateInFront(const SubStateInFront&) = delete;
+  SubStateInFront& operator=(const SubStateInFront&) = delete;
+  DWORD GetGameTime() const override { return m_pBehind->GetGameTime(); }
+  int GetPlaySubState() const override { return m_nSub; }
+  DWORD GetInputFlags() const override { return m_pBehind->GetInputFlags(); }
+  POINT GetCursorPos() const override { return m_pBehind->GetCursorPos(); }
+  bool IsTalkingPersonActive(int n) const override { return m_pBehind->IsTalkingPersonActive(n); }
+  void PostCommand(int32_t nId, int32_t nArg) override { m_pBehind->PostCommand(nId, nArg); }
+
+ private:
+  const int& m_nSub;
+  CLogicHost* m_pBehind;
+};

@@ -31,10 +31,17 @@
 #include "zuv32/libs/QorGui/QorGuiImage.h"
 #include "zuv32/libs/Sprites/Sprite.h"
 
-// The play view and clock as the play screen gives them.
-class CBarStandInHooks : public CPlayView, public CPlayClock {
+// The input flags of the stand-in screen's frame.
+inline DWORD& StandInInput() {
+  static DWORD s = 0;
+  return s;
+}
+
+// The play view, clock and logic host as the play screen gives them.
+class CBarStandInHooks : public CPlayView, public CPlayClock, public CLogicHost {
  public:
   int GetPlaySubState() const override { return nSubState; }
+  DWORD GetInputFlags() const override { return StandInInput(); }
   bool IsTutorialRunning() const override { return bTutorial; }
   CQorGuiMgr* GetGuiList() const override { return pGui; }
   int GetBarPage() const override { return GetBar().GetMenuHost().GetPageType(); }
@@ -44,15 +51,19 @@ class CBarStandInHooks : public CPlayView, public CPlayClock {
     if (nWhat & BAR_REBUILD) GetBar().GetMenuHost().RequestRebuild();
   }
   void OpenBarPage(int nPage, bool bPosted) override { GetBar().OpenMenu(nPage, bPosted); }
-  // The level's time left, when a test sets it; the game clock otherwise.
+  // The level's time, or its time left, when a test sets it; the game clock otherwise.
   int GetLevelTime() const override {
+    if (nLevelTime) return *nLevelTime;
     if (!nRemaining) return CPlayClock::GetLevelTime();
     return GetLevelMgr().GetInfo().LevelTimeSecs * 1000 - *nRemaining;
   }
+  // The mouse where a test puts it; the game's cursor otherwise.
+  POINT GetCursorPos() const override { return cursor ? *cursor : CLogicHost::GetCursorPos(); }
   int nSubState = 2;
   bool bTutorial = false;
   CQorGuiMgr* pGui = nullptr;
-  std::optional<int> nRemaining;
+  std::optional<int> nRemaining, nLevelTime;
+  std::optional<POINT> cursor;
 };
 
 // The worker's talks asked for by name, kept by a talk finder in front of
@@ -70,12 +81,15 @@ inline CTalk* StandInFindTalk(const char* sName) {
   return GetTalkLibrary().FindTalk(sName);
 }
 
-class CBarSoundLog : public CBarSounds {
+// The bar's loop sounds, one line each, while it lives.
+class CBarSoundLog {
  public:
-  void StartLoop(const char* s) override { log.push_back(std::string("start ") + s + " 0>100 500"); }
-  void StopLoop(const char* s, int nMs) override {
-    log.push_back(std::string("stop ") + s + " >0 " + std::to_string(nMs));
+  CBarSoundLog() {
+    SetBarLoopSoundWatch([this](const std::string& s) { log.push_back(s); });
   }
+  ~CBarSoundLog() { SetBarLoopSoundWatch(nullptr); }
+  CBarSoundLog(const CBarSoundLog&) = delete;
+  CBarSoundLog& operator=(const CBarSoundLog&) = delete;
   std::vector<std::string> log;
 };
 
@@ -143,7 +157,7 @@ class CBarStandInState : public CGameState {
     StandInGui().Update();
     StandInGui().Draw(false);
     const bool ok = CGameState::Frame();
-    GetLogicValues().dwInputFlags = 0;
+    StandInInput() = 0;
     return ok;
   }
   bool OnCommand(int, int nId, LPARAM lParam) override {
@@ -159,7 +173,7 @@ class CBarStandInState : public CGameState {
     return true;
   }
   bool OnLButtonDown(WPARAM k, int x, int y) override {
-    GetLogicValues().dwInputFlags |= LOGIC_INPUT_LBUTTON;
+    StandInInput() |= LOGIC_INPUT_LBUTTON;
     if (StandInGui().OnLButtonDown(static_cast<DWORD>(k), x, y)) return true;
     if (y < 600) GetMapMgr().OnClick(x, y);
     return true;
@@ -175,21 +189,21 @@ class BarFixture : public GameFixture {
  protected:
   void SetUp() override {
     GameFixture::SetUp();
-    InstallGameplayHooks();
+    InstallGameplay();
     hooks.pGui = &StandInGui();
     viewGuard.emplace(GetPlayView, SetPlayView, &hooks);
     clockGuard.emplace(GetPlayClock, SetPlayClock, &hooks);
+    logicGuard.emplace(GetLogicHost, SetLogicHost, &hooks);
     WorkerLinesAsked().clear();
     CPerson::SetTalkFinder(StandInFindTalk);
     GetWorker().SetKind(PERSON_WORKER, false);
-    soundsGuard.emplace(GetBarSounds, SetBarSounds, &sounds);
   }
   void TearDown() override {
     if (started) GetGameStateMgr().SetState(STATE_TITLE, 0, 0, 0);
     GetBar().Term();
-    soundsGuard.reset();
     CPerson::SetTalkFinder(nullptr);
     GetWorker() = CPerson();
+    logicGuard.reset();
     viewGuard.reset();
     clockGuard.reset();
     GameFixture::TearDown();
@@ -306,5 +320,5 @@ class BarFixture : public GameFixture {
   CBarSoundLog sounds;
   std::optional<HostGuard<CPlayView>> viewGuard;
   std::optional<HostGuard<CPlayClock>> clockGuard;
-  std::optional<HostGuard<CBarSounds>> soundsGuard;
+  std::optional<HostGuard<CLogicHost>> logicGuard;
 };

@@ -9,9 +9,11 @@
 
 #include "gameplay/core/SaveBlock.h"
 #include "gameplay/tutorial/Tutorial.h"
+#include "gameplay/tutorial/TutorialWorld.h"
 #include "shell/gameutil/GameUtilSprites.h"
+#include "shell/users/UserList.h"
+#include "tests/gameplay/GameplayTestSupport.h"
 #include "tests/gameplay/bar/BarStandIn.h"
-#include "tests/gameplay/tutorial/TutorialRecorder.h"
 #include "tests/support/PlayedSounds.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
@@ -256,11 +258,19 @@ TEST_F(BarTest, DeadlineMeterHintsPointAtTheMeterFromBelow) {
   RECT meter, star;
   ASSERT_TRUE(GetSpriteRect(Sprite(kDeadlineMeterId), meter));
   ASSERT_TRUE(GetSpriteRect(Sprite(kDeadlineStarId), star));
-  CTutorialRecorder w;
+  // What the tutorial does, over the real game: every once-per-player hint
+  // given already, the mayor taking every line.
+  std::vector<std::string> did;
+  SetTutorialActionWatch([&did](const std::string& s) { did.push_back(s); });
+  for (int& t : GetUserList().GetCurrentUser().m_nTip) t = 1;
+  CPerson::SetTalkFinder(OneLineTalk);
+  CPerson::SetBubbleDrawer([](const CPerson&) { return true; });
+  GetMayor().SetKind(PERSON_MAYOR_FIRST, false);
   GetTutorial().Init();
   GetTutorial().SetLevel(4);
   GetTutorial().Counter(TUTC_INTRO2) = 1;
-  w.blueprints = {1, 2};  // no blueprint hint in between
+  GetPlayerResources().GiveBlueprint(1);  // no blueprint hint in between
+  GetPlayerResources().GiveBlueprint(2);
   const int tipY = meter.bottom + 2;
   ASSERT_LE(tipY, 38) << "no lower than the hint's point below the meter";
   const int starX = (star.left + star.right) / 2;
@@ -275,15 +285,23 @@ TEST_F(BarTest, DeadlineMeterHintsPointAtTheMeterFromBelow) {
        {"Say DeadlineMeterPerfect 0 0", "ArrowAt " + std::to_string(starX) + " " + std::to_string(tipY) + " 8 0 0"}},
   };
   for (const auto& r : rows) {
-    w.Quiet();
-    w.levelMs = r.levelMs;
-    w.Take();
+    CPerson& mayor = GetMayor();
+    mayor.m_bShowing = false;
+    mayor.m_nIdleTime = 6001;
+    hooks.nLevelTime = r.levelMs;
+    did.clear();
     GetTutorial().Tick();
-    EXPECT_EQ(w.Take(), r.expect) << r.levelMs;
+    EXPECT_EQ(did, r.expect) << r.levelMs;
+    if (!r.expect.empty()) EXPECT_STREQ(mayor.m_sTalkName, r.expect[0].substr(4, r.expect[0].find(' ', 4) - 4).c_str());
   }
   EXPECT_GT(starX, star.left);
   EXPECT_LT(starX, star.right);
   GetTutorial().Clear();
+  CTutorial::RemoveArrows();
+  SetTutorialActionWatch(nullptr);
+  CPerson::SetBubbleDrawer(nullptr);
+  GetMayor() = CPerson();
+  hooks.nLevelTime.reset();
 }
 
 TEST_F(BarTest, SavedBlockSizesAndLoadThenSaveGivesTheSameBytes) {
@@ -309,7 +327,7 @@ TEST_F(BarTest, SavedBlockSizesAndLoadThenSaveGivesTheSameBytes) {
     again[4] = 0;
     EXPECT_EQ(again, expect);
   }
-  // A saved job page reopens with OnOpen; a page type without a page fails the load.
+  // A saved job page reopens as an opened one does; a page type without a page fails the load.
   GetBar().OpenMenu(BARPAGE_MONEY, false);
   std::vector<uint8_t> bad = SaveBar();
   const int32_t nBad = 14;

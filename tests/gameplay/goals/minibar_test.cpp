@@ -10,6 +10,13 @@
 
 namespace {
 
+// The game clock the test sets; the sub-state the town's hooks give.
+struct CClockHost : ScopedLogicHost {
+  explicit CClockHost(const CTownHooks& h) : hooks(h) {}
+  int GetPlaySubState() const override { return hooks.nSubState; }
+  const CTownHooks& hooks;
+};
+
 class MiniBarTest : public TownTest {
  protected:
   void SetUp() override {
@@ -28,7 +35,7 @@ class MiniBarTest : public TownTest {
     }
   }
   CSpriteMgr& mgr = stage.mgr;
-  ScopedLogicHost clock;
+  CClockHost clock{hooks};
 };
 
 TEST_F(MiniBarTest, ShowsAfterTwoSecondsAndHidesForTheMayor) {

@@ -361,8 +361,8 @@ TEST_F(ContentTest, EveryTalkATutorialStepAsksForAgainLoops) {
 namespace {
 
 TEST(GameplayInstall, RegistersTheGameplaysLogicSets) {
-  InstallGameplayHooks();
-  InstallGameplayHooks();  // once is enough; a second install adds nothing
+  InstallGameplay();
+  InstallGameplay();  // once is enough; a second install adds nothing
   CEngineLinks links;
   CLogicMgr logics;
   links.m_pLogicMgr = &logics;
@@ -371,7 +371,7 @@ TEST(GameplayInstall, RegistersTheGameplaysLogicSets) {
                             "MailDialogLogic", "TipArrowLogic", "PersonLogic", "FireworksBallLogic"})
     EXPECT_NE(logics.FindLogic(sName), nullptr) << sName;
   const size_t n = logics.GetCount();
-  InstallGameplayHooks();
+  InstallGameplay();
   CLogicMgr again;
   links.m_pLogicMgr = &again;
   ASSERT_TRUE(AddLogics(&links));

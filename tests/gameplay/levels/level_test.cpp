@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "gameplay/core/Amounts.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/text/LocalText.h"
+#include "shell/users/UserList.h"
 #include "tests/gameplay/GameplayTestSupport.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
 
@@ -177,3 +179,33 @@ TEST_F(LevelMgrTest, SaveBlock) {
 }
 
 }  // namespace
+
+// One rule for the career earnings: a career level from 4 on adds what it is
+// given up to the cap, before adding; a casual town and the first three
+// career levels add nothing; a value at or above the cap stays as it is.
+TEST(CareerEarnings, CountFromCareerLevelFourUpToTheCap) {
+  struct Case {
+    int level, mode;
+    int64_t before, amount, after;
+  } const cases[] = {
+      {4, 0, 100, 50, 150},
+      {3, 0, 100, 50, 100},
+      {4, 1, 100, 50, 100},
+      {35, 0, kCareerEarningsCap - 10, 50, kCareerEarningsCap},
+      {35, 0, kCareerEarningsCap + 5, 50, kCareerEarningsCap + 5},
+      {12, 0, 100, -50, 100},
+  };
+  CUser& user = GetUserList().GetCurrentUser();
+  const CUser saved = user;
+  CMemoryRez none;
+  GetLevelMgr().SetFileSource(&none);
+  for (const Case& c : cases) {
+    GetLevelMgr().Load(c.level, c.mode);
+    EXPECT_EQ(CountsCareerEarnings(), c.mode == 0 && c.level >= kFirstEarningsLevel) << c.level;
+    user.m_nCareerEarnings = c.before;
+    EXPECT_EQ(AddCareerEarnings(c.amount), c.after - c.before) << c.level << " " << c.before;
+    EXPECT_EQ(user.m_nCareerEarnings, c.after) << c.level << " " << c.before;
+  }
+  GetLevelMgr().SetFileSource(nullptr);
+  user = saved;
+}

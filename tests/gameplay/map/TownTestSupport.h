@@ -105,13 +105,7 @@ class CTownStage : public TestSpriteEngine<> {
   static CTalk* FindTalk(const char* sName) {
     CTownStage* stage = Current();
     stage->said.push_back(sName);
-    if (!stage->bMayorTakes) return nullptr;
-    static CTalk s_Talk;
-    s_Talk.m_lines = {TalkLine{"A line", 0}};
-    s_Talk.m_nLineCount = 1;
-    s_Talk.m_nNextLine = 0;
-    s_Talk.m_sName = sName;
-    return &s_Talk;
+    return stage->bMayorTakes ? OneLineTalk(sName) : nullptr;
   }
   std::vector<const CSprite*> All() const {
     std::vector<const CSprite*> v(mgr.GetList().begin(), mgr.GetList().end());
@@ -143,7 +137,6 @@ class CTownStage : public TestSpriteEngine<> {
 // the resources and the model's to the map installed as the game does.
 class CTownHooks : public CPlayView, public CPlayClock {
  public:
-  int GetPlaySubState() const override { return nSubState; }
   bool IsDebugSpeedUp() const override { return false; }
   bool IsTutorialRunning() const override { return false; }
   int GetBarPage() const override { return nBarPage; }
@@ -155,6 +148,7 @@ class CTownHooks : public CPlayView, public CPlayClock {
   int GetLevelTime() const override { return nLevelTime; }
   bool HasMailForLevel() const override { return bMail; }
   int nSubState = 2;
+  SubStateInFront logicHost{nSubState};  // the sub-state the logics and the model read
   int nBarPage = 0;
   int nBarRedraws = 0, nRebuilds = 0;
   std::vector<int> pages;

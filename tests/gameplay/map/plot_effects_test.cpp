@@ -72,7 +72,7 @@ TEST_F(PlotEffectsTest, FireworksCountFirstWaitAndStagger) {
     LoadLevel(c.level, 0);
     ASSERT_TRUE(BuildTown(3, {{0, 2}}, {}));
     GetUserList().GetCurrentUser().m_bHouseConstructed[2] = c.builtBefore;
-    hooks.nSubState = c.subState;
+    fx.sub = c.subState;
     mgr.Clear();
     ASSERT_NE(Construct(2), nullptr);
     const std::vector<int> t = Timers("PlotFireworkLogic");
@@ -91,7 +91,7 @@ TEST_F(PlotEffectsTest, FireworksCountFirstWaitAndStagger) {
       EXPECT_LT(shortest, longest) << "each wait is drawn anew";
     }
   }
-  hooks.nSubState = 2;
+  fx.sub = 2;
 }
 
 // Upgrade stars: 20 (10 in tutorial levels), each 50 to 250 ms after the one before.

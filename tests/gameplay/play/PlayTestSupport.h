@@ -48,5 +48,10 @@ class PlayTest : public TownTest {
     buf.resize(e ? static_cast<size_t>(e - buf.data()) : 0);
     return buf;
   }
+  // The sub-state as a loaded game gives it (no step runs).
+  static void RestoreSub(CPlayState& p, int32_t nSub) {
+    const int32_t pending[3] = {}, tip[5] = {};
+    p.RestoreSubStates(nSub, 0, 0, 0, 0, 0, pending, tip);
+  }
   CPlayState play;
 };

@@ -113,20 +113,20 @@ TEST_F(PlayRulesTest, OnlyACareerLevelFailsOnTime) {
     int mode;
     int remaining;
     int32_t sub;
-  } const cases[] = {{0, 0, PLAYSUB_LEVELFAILED}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}};
+  } const cases[] = {{0, 0, PLAYSUB_LEVELFAILED}, {0, 1, PLAYSUB_RUN}, {1, 0, PLAYSUB_RUN}, {1, 1, PLAYSUB_RUN}};
   std::optional<ValueGuard<int>> mode;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode * 10 + c.remaining);
     mode.emplace(GetGameMode, SetGameMode, c.mode);
     LoadLevel(c.mode ? 2 : 12, c.mode);
     CPlayState p;
-    GetPlayGame().nSubStateCopy = PLAYSUB_RUN;
+    Restore(p, PLAYSUB_RUN);
     GetPlayGame().bLevelEnded = false;
     GetPlayGame().nTimeRemaining = c.remaining;
     Find(1, 1)->SetState(PLOT_DAMAGED);  // the goals are not met
     p.TestLevelEnd();
     EXPECT_EQ(p.GetSub(), c.sub);
-    EXPECT_EQ(GetPlayGame().bLevelEnded, c.sub != 0);
+    EXPECT_EQ(GetPlayGame().bLevelEnded, c.sub != PLAYSUB_RUN);
     Find(1, 1)->SetState(PLOT_NORMAL);
   }
 }

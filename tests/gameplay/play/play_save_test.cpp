@@ -90,7 +90,6 @@ TEST_F(PlayTest, GoalsMetResumesWithItsDelayedSubStateAndDueTime) {
   EXPECT_EQ(other.GetMsInSub(), 900);
   EXPECT_EQ(other.GetDelayedSub(), PLAYSUB_EARNINGS);
   EXPECT_EQ(other.GetDelayedSubDue(), 52100);
-  EXPECT_EQ(GetPlayGame().nSubStateCopy, PLAYSUB_GOALSMET);
 }
 
 TEST_F(PlayTest, AClickBlockDeadlineReadsAsExpired) {

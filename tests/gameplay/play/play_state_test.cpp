@@ -26,7 +26,7 @@ TEST_F(PlayTest, LevelEndWaitsForTheMayor) {
   for (const Case& c : kCases) {
     CPlayState p;
     ResetPeople();
-    GetPlayGame().nSubStateCopy = PLAYSUB_RUN;
+    RestoreSub(p, PLAYSUB_RUN);
     GetPlayGame().bLevelEnded = false;
     map.GetPlot(2)->m_Job.Clear();
     if (c.nLeftMs) MayorTalks(c.nLeftMs);
@@ -40,7 +40,7 @@ TEST_F(PlayTest, LevelEndWaitsForTheMayor) {
 TEST_F(PlayTest, ADamagedOrTaxedPlayerHouseKeepsTheLevelRunning) {
   for (int nState : {PLOT_DAMAGED, PLOT_REPAIRING, PLOT_TAXES}) {
     CPlayState p;
-    GetPlayGame().nSubStateCopy = PLAYSUB_RUN;
+    RestoreSub(p, PLAYSUB_RUN);
     CMapPlot* house = Find(1, 1);
     ASSERT_NE(house, nullptr);
     house->SetState(nState);
@@ -51,13 +51,13 @@ TEST_F(PlayTest, ADamagedOrTaxedPlayerHouseKeepsTheLevelRunning) {
 }
 
 TEST_F(PlayTest, CareerTimeOutWaitsUntilNobodyTalks) {
-  GetPlayGame().nSubStateCopy = PLAYSUB_RUN;
+  RestoreSub(play, PLAYSUB_RUN);
   GetPlayGame().nTimeRemaining = 0;
   CMapPlot* house = Find(1, 1);
   house->SetState(PLOT_DAMAGED);  // the goals are not met
   MayorTalks(4000);
   play.TestLevelEnd();
-  EXPECT_EQ(play.GetSub(), 0);
+  EXPECT_EQ(play.GetSub(), PLAYSUB_RUN);
   // His line was cut short; the next frames find him silent.
   SetGameTime(GetGameTime() + 300);
   TickPeople();

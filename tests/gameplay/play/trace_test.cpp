@@ -3,12 +3,14 @@
 // continues the saved game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -122,6 +124,98 @@ TEST_F(GameRunTest, MailLeftOnAHouseOpensByAClickAndPaysItsMoney) {
   EXPECT_GT(before, 0) << out;
   EXPECT_GT(after, before) << out;
   EXPECT_TRUE(fs::exists(dir / "letter.png"));
+}
+
+// The started game has every door a lower part asks through answered, on
+// the title and in a level.
+TEST_F(GameRunTest, EveryHostIsInstalledAtStart) {
+  const fs::path script = dir / "hosts.txt";
+  std::ofstream(script) << "wait 3000\nquery hosts\ncommand 49002 4\ncommand 40005\nwait 4000\nquery hosts\nquit\n";
+  int status = -1;
+  Run(script, &status);
+  EXPECT_EQ(status, 0);
+  std::vector<std::string> hosts;
+  std::istringstream out(ReadFile(dir / "out.txt"));
+  for (std::string line; std::getline(out, line);) {
+    if (line.rfind("= host ", 0) != 0) continue;
+    hosts.push_back(line);
+    EXPECT_NE(line.find(" installed=1"), std::string::npos) << line;
+  }
+  const char* expected[] = {"COptionsHost", "CUserListHost",    "CShellDialogs", "CGameParts",
+                            "CWebLinkHost", "CEmailServerPost", "CLogicHost",    "CPlayView",
+                            "CPlayClock",   "CResourcePlots",   "CMapUpcalls",   "CPlayDialogs"};
+  for (const char* name : expected) {
+    const std::string key = std::string(" name=") + name + " ";
+    EXPECT_EQ(std::count_if(hosts.begin(), hosts.end(),
+                            [&](const std::string& l) { return l.find(key) != std::string::npos; }),
+              2)
+        << name;
+  }
+  EXPECT_EQ(ReadFile(dir / "err.txt").find("host not installed"), std::string::npos);
+}
+
+// The demolition debug command, posted and typed: every house of the
+// player's, the Rambler just built included, starts its demolition, with the
+// workers it lacked hired; the city's houses stand.
+TEST_F(GameRunTest, TheDemolitionCodeDemolishesThePlayersHouses) {
+  const fs::path posted = fs::path(TESS_SOURCE_DIR) / "tests/gameplay/play/demolish_cheat.txt";
+  const fs::path typed = dir / "typed.txt";
+  {
+    std::ifstream in(posted);
+    std::ofstream out(typed);
+    for (std::string line; std::getline(in, line);) {
+      if (line != "command 45234") {
+        out << line << "\n";
+        continue;
+      }
+      for (const char c : std::string("QVDEMOLISH")) out << "key " << c << "\n";
+    }
+  }
+  for (const fs::path& script : {posted, typed}) {
+    int status = -1;
+    Run(script, &status);
+    EXPECT_EQ(status, 0) << script;
+    // The plots' answers before and after the command.
+    std::vector<std::vector<std::string>> blocks(1);
+    std::vector<std::string> resources;
+    std::istringstream out(ReadFile(dir / "out.txt"));
+    for (std::string line; std::getline(out, line);) {
+      if (line.rfind("= plot ", 0) == 0)
+        blocks.back().push_back(line);
+      else if (line.rfind("= resources ", 0) == 0)
+        resources.push_back(line);
+      else if (line == "= end" && !blocks.back().empty())
+        blocks.emplace_back();
+    }
+    ASSERT_GE(blocks.size(), 2u) << script;
+    auto field = [](const std::string& line, const std::string& key) {
+      const size_t at = line.find(" " + key + "=");
+      if (at == std::string::npos) return std::string();
+      const size_t from = at + key.size() + 2;
+      return line.substr(from, line.find(' ', from) - from);
+    };
+    int nStanding = 0, nDemolishing = 0;
+    for (size_t i = 0; i < blocks[1].size(); ++i) {
+      const std::string& before = blocks[0].at(i);
+      const std::string& after = blocks[1][i];
+      if (field(before, "type") == "0" || field(before, "state") != "0") continue;
+      if (field(before, "owner") == "1") {
+        ++nStanding;
+        nDemolishing += field(after, "state") == "5";
+      } else {
+        EXPECT_EQ(field(after, "state"), "0") << after;
+      }
+    }
+    EXPECT_NE(blocks[0].at(10).find(" state=0 owner=1 type=1 "), std::string::npos) << "the Rambler was built";
+    EXPECT_GE(nStanding, 2) << script;
+    EXPECT_EQ(nDemolishing, nStanding) << script;
+    // Three workers for two demolitions of two each: one more was hired.
+    ASSERT_EQ(resources.size(), 2u) << script;
+    EXPECT_EQ(std::stoi(field(resources[1], "workers")), std::stoi(field(resources[0], "workers")) + 1);
+    EXPECT_TRUE(fs::exists(dir / "demolish.png"));
+    fs::remove_all(dir / "data");
+    fs::create_directories(dir / "data");
+  }
 }
 
 // The intro of each mode on its own clock: a casual town's mayor talks while

@@ -17,6 +17,7 @@
 #include "platform/core/backend.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gamemgr/GameObjects.h"
+#include "shell/logics/GenericLogics.h"
 #include "tests/screens/connection/dialog_fixture.h"
 #include "tests/support/Guards.h"
 #include "tests/support/Shot.h"
@@ -55,7 +56,7 @@ class StandInPlay : public CGameState {
 };
 CQorGuiMgr StandInPlay::s_gui;
 
-class PlayGuiHooks : public CPlayView, public CPlayClock {
+class PlayGuiHooks : public CPlayView, public CPlayClock, public CLogicHost {
  public:
   CQorGuiMgr* GetGuiList() const override { return &StandInPlay::s_gui; }
   bool IsReturnToGlobe() const override { return bGlobe; }
@@ -63,6 +64,7 @@ class PlayGuiHooks : public CPlayView, public CPlayClock {
   bool bGlobe = false;
   HostGuard<CPlayView> viewGuard{GetPlayView, SetPlayView, this};
   HostGuard<CPlayClock> clockGuard{GetPlayClock, SetPlayClock, this};
+  HostGuard<CLogicHost> logicGuard{GetLogicHost, SetLogicHost, this};
 };
 
 class SignShots : public DialogFixture {

@@ -4,13 +4,15 @@
 
 #include <filesystem>
 
+#include "gameplay/map/MapMgr.h"
 #include "gameplay/map/MapPlot.h"
 #include "gameplay/people/Person.h"
 #include "gameplay/tutorial/Tutorial.h"
 #include "platform/core/backend.h"
 #include "shell/logics/GenericLogics.h"
-#include "tests/gameplay/tutorial/TutorialRecorder.h"
 #include "tests/screens/connection/dialog_fixture.h"
+#include "tests/support/LogicHost.h"
+#include "tests/support/MemoryRez.h"
 #include "tests/support/Shot.h"
 #include "tests/support/SurfacePage.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
@@ -28,13 +30,13 @@ class Arrows : public DialogFixture {
     RegisterStateMaker(STATE_PLAY, [] { return static_cast<CGameState*>(new StandInPlay()); });
     StartOn(STATE_PLAY);
     ASSERT_TRUE(AddTutorialLogics(GetZuvEngine().GetLogicMgr()));
-    GetLogicValues().dwInputFlags = 0;
   }
   void TearDown() override {
     CTutorial::RemoveArrows();
     GetMayor().Reset();
     DialogFixture::TearDown();
   }
+  PlayValuesHost play;
   static std::vector<CSprite*> All() {
     std::vector<CSprite*> v;
     for (CSprite* p : GetZuvEngine().GetSpriteMgr()->GetList())
@@ -62,30 +64,46 @@ TEST_F(Arrows, EachDirectionMovesTheArrowOffItsPointAsWritten) {
 // state shows, 24 pixels above the plot point, else on the lot's top edge; a
 // lot under another in its column takes the tip below that one's picture.
 TEST_F(Arrows, AnArrowAtAPlotStandsOverIt) {
-  CTutorialRecorder world;
-  auto plot = [](int state, int x, int y) {
-    TutPlot p = Plot(state, 1, 1);
-    p.x = x;
-    p.y = y;
-    return p;
+  // The town's plots, as the map reads them from its files, each with a
+  // Rambler of the player's in the given state.
+  CMemoryRez rez;
+  struct At {
+    int state, x, y;
   };
   const struct {
-    std::vector<TutPlot> plots;
+    std::vector<At> plots;
     int tipY;
   } rows[] = {
-      {{plot(PLOT_FORSALE, 500, 400)}, 376},
-      {{plot(PLOT_DAMAGED, 500, 400)}, 376},
-      {{plot(PLOT_NORMAL, 500, 400)}, 396},
-      {{plot(PLOT_FORSALE, 500, 400), plot(PLOT_NORMAL, 500, 260)}, 384},
+      {{{PLOT_FORSALE, 500, 400}}, 376},
+      {{{PLOT_DAMAGED, 500, 400}}, 376},
+      {{{PLOT_NORMAL, 500, 400}}, 396},
+      {{{PLOT_FORSALE, 500, 400}, {PLOT_NORMAL, 500, 260}}, 384},
   };
+  CMapMgr& map = GetMapMgr();
+  map.SetFileSource(&rez);
   for (const auto& r : rows) {
+    std::string s = "[Plots]\nNumPlots=" + std::to_string(r.plots.size()) + "\n";
+    for (size_t i = 0; i < r.plots.size(); ++i)
+      s += "[Plot " + std::to_string(i + 1) + "]\nxMap=" + std::to_string(r.plots[i].x) +
+           "\nyMap=" + std::to_string(r.plots[i].y) + "\n";
+    rez.Add("MAPS_PLOTS_ARROWS.QXF", s);
+    rez.Add("MAPS_LAYOUTS_ARROWS.QXF",
+            "[Player Plots]\nHouseModel1=" + std::to_string(r.plots.size()) + "\n[Game Plots]\n");
+    ASSERT_TRUE(map.Build("Normal", "Level01", "ARROWS", "ARROWS"));
+    for (size_t i = 0; i < r.plots.size(); ++i) {
+      CMapPlot* p = map.GetPlot(static_cast<int>(i));
+      ASSERT_NE(p, nullptr);
+      p->m_House.Set(p->m_nIndex, 1, 1);
+      p->m_nState = r.plots[i].state;
+    }
     CTutorial::RemoveArrows();
-    world.plots = r.plots;
     ASSERT_TRUE(GetTutorial().ArrowAtPlot(0, true, 0));
     ASSERT_EQ(All().size(), 1u);
     EXPECT_EQ(All()[0]->m_nX, 500) << r.tipY;
     EXPECT_EQ(All()[0]->m_nY, r.tipY - 52) << r.tipY;  // direction 2 stands 52 above its point
   }
+  map.Reset();
+  map.SetFileSource(nullptr);
 }
 
 TEST_F(Arrows, TheDrawnTipTouchesThePointItShows) {
@@ -140,9 +158,9 @@ TEST_F(Arrows, PlainOnesGoWithTheLineStickyOnesWithAClick) {
     ASSERT_EQ(All().size(), 1u) << "the mayor says nothing: the plain arrow has gone";
     EXPECT_EQ(All()[0]->m_Logic.m_anVars[1], 1);
     EXPECT_FALSE(All()[0]->IsHidden());
-    GetLogicValues().dwInputFlags = r.input;
+    play.input = r.input;
     Frames(16);
-    GetLogicValues().dwInputFlags = 0;
+    play.input = 0;
     Frames(400);
     EXPECT_EQ(All().empty(), r.gone) << r.input;
   }

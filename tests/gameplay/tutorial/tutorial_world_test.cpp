@@ -1,27 +1,13 @@
 // The tutorial's view of the real bar: the hover its waiting steps count.
 #include <gtest/gtest.h>
 
-#include <optional>
-
 #include "gameplay/bar/BarTutorialLocks.h"
 #include "gameplay/tutorial/TutorialWorld.h"
 #include "tests/gameplay/bar/BarStandIn.h"
-#include "tests/support/Guards.h"
 
 namespace {
 
-class TutorialWorldBar : public BarFixture {
- protected:
-  void SetUp() override {
-    BarFixture::SetUp();
-    worldGuard.emplace(GetTutorialWorld, SetTutorialWorld, nullptr);
-  }
-  void TearDown() override {
-    worldGuard.reset();
-    BarFixture::TearDown();
-  }
-  std::optional<HostGuard<CTutorialWorld>> worldGuard;
-};
+using TutorialWorldBar = BarFixture;
 
 // Level 2 waits for the mouse over the upgrade button and level 3 over the
 // Rambler's, each held by the tutorial first: a held control ignores the

@@ -24,7 +24,7 @@ class GlobeScreen : public GameFixture {
  protected:
   void SetUp() override {
     GameFixture::SetUp();
-    InstallGameplayHooks();
+    InstallGameplay();
     InstallScreens();
   }
   void ToGlobe(bool bSelectLevel) {

@@ -12,6 +12,7 @@
 #include "shell/users/UserList.h"
 #include "tests/screens/connection/dialog_fixture.h"
 #include "tests/support/Guards.h"
+#include "tests/support/LogicHost.h"
 #include "zuv32/libs/QorGui/QorGui.h"
 #include "zuv32/libs/Sprites/Sprite.h"
 
@@ -20,7 +21,7 @@ namespace {
 using Answers = std::vector<std::pair<int, LPARAM>>;
 
 // A play screen that only draws its frame; its level runs while the logic
-// values say sub-state 2.
+// host says sub-state 2.
 class StandInPlay : public CGameState {};
 
 class Tips : public DialogFixture {
@@ -28,17 +29,14 @@ class Tips : public DialogFixture {
   void SetUp() override {
     DialogFixture::SetUp();
     RegisterStateMaker(STATE_PLAY, [] { return static_cast<CGameState*>(new StandInPlay()); });
-    GetLogicValues().nPlaySubState = 2;
-    GetLogicValues().dwInputFlags = 0;
     // The play screen installs its own; the one found goes back after.
     signGuiGuard.emplace(GetPopupTipSignGui, SetPopupTipSignGui, nullptr);
   }
   void TearDown() override {
     signGuiGuard.reset();
-    GetLogicValues().nPlaySubState = 0;
-    GetLogicValues().dwInputFlags = 0;
     DialogFixture::TearDown();
   }
+  PlayValuesHost play;  // the level runs
   CQorGuiControl* Control(int nId) {
     auto* dialog = dynamic_cast<CMessageBoxState*>(GetGameStateMgr().GetCurrentState());
     return dialog ? dialog->GetGui().Find(nId) : nullptr;
@@ -193,10 +191,10 @@ TEST_F(Tips, HintsAndSignsNeedTheRunningLevel) {
   EXPECT_FALSE(ShowPopupHint(3, 100, 100, 2));
   ASSERT_TRUE(GetGameStateMgr().SetState(STATE_PLAY, 0, 0, 0));
   Run(50);
-  GetLogicValues().nPlaySubState = 1;
+  play.sub = 1;
   EXPECT_FALSE(ShowPopupTipSign(3));
   EXPECT_FALSE(ShowPopupTipDialog(1, 300, 300)) << "the play screen is not running";
-  GetLogicValues().nPlaySubState = 2;
+  play.sub = 2;
   int* tips = TipCounters();
   tips[3] = 0;
   ASSERT_TRUE(ShowPopupTipSign(3));
@@ -243,11 +241,11 @@ TEST_F(Tips, SignSlidesInWaitsAndFadesOutWithTheArrows) {
   Run(100);
   Shot("popupsign.png");
   // A click within 650 ms of stopping is ignored.
-  GetLogicValues().dwInputFlags = LOGIC_INPUT_LBUTTON;
+  play.input = LOGIC_INPUT_LBUTTON;
   Frames(100);
   EXPECT_EQ(Sign()->m_Logic.m_nState, POPUPSIGN_WAIT);
   Frames(600);
-  GetLogicValues().dwInputFlags = 0;
+  play.input = 0;
   EXPECT_EQ(gui.GetCount(), 0) << "closing removes the buttons";
   EXPECT_NE(arrow->m_Logic.m_nState, 0);
   Frames(700);
@@ -264,13 +262,13 @@ TEST_F(Tips, LeavingTheRunningLevelClosesTheSign) {
   Frames(1800);
   ASSERT_NE(Sign(), nullptr);
   EXPECT_EQ(Sign()->m_Logic.m_nState, POPUPSIGN_WAIT) << "no buttons without a play list, still waiting";
-  GetLogicValues().nPlaySubState = 3;
+  play.sub = 3;
   Frames(32);
   EXPECT_EQ(Sign()->m_Logic.m_nState, POPUPSIGN_FADE_OUT);
   Frames(700);
   EXPECT_EQ(Sign(), nullptr);
   // Space held closes a waiting sign.
-  GetLogicValues().nPlaySubState = 2;
+  play.sub = 2;
   ASSERT_TRUE(ShowPopupTipSign(8));
   Frames(1800);
   ASSERT_EQ(Sign()->m_Logic.m_nState, POPUPSIGN_WAIT);
@@ -281,7 +279,7 @@ TEST_F(Tips, LeavingTheRunningLevelClosesTheSign) {
   Dispatch();
   Frames(700);
   // ClosePopupTipSign on a new sign starts its fade.
-  GetLogicValues().nPlaySubState = 2;
+  play.sub = 2;
   ASSERT_TRUE(ShowPopupTipSign(7));
   Frames(50);
   CLogic* logic = ClosePopupTipSign();

@@ -25,7 +25,7 @@ class TitleScreen : public GameFixture {
  protected:
   void SetUp() override {
     GameFixture::SetUp();
-    InstallGameplayHooks();
+    InstallGameplay();
     InstallScreens();
     // The demo's timers run on from one title to the next; each test starts
     // where the program does.

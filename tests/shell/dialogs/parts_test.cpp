@@ -9,6 +9,7 @@
 #include "platform/core/openurl.h"
 #include "platform/core/resources.h"
 #include "platform/core/timeapi.h"
+#include "platform/core/winapi.h"
 #include "platform/ddraw/ddraw.h"
 #include "shell/dialogs/MessageBoxState.h"
 #include "shell/dialogs/MessageBoxes.h"
@@ -230,32 +231,35 @@ TEST(DialogParams, ResetKeepsOnlyTheClickedCommandAndSnapshot) {
 
 // ---- Debug codes ----
 
-DWORD g_nFakeTick = 0;
 std::vector<int> g_posted;
 
-// The test's clock; the commands recorded, not posted.
-class CRecordingCheatHost : public CCheatCodeHost {
- public:
-  DWORD GetTicks() override { return g_nFakeTick; }
-  void PostCommand(HWND, int nCommand) override { g_posted.push_back(nCommand); }
-};
-
+// On the virtual clock; the commands posted to the queue are taken off it.
 class CheatCodes : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_nFakeTick = 50000;
+    qwin::UseVirtualClock(true);
+    qwin::SetVirtualClock(50000);
+    TakePosted();
     g_posted.clear();
     codes.Init(nullptr);
   }
-  CRecordingCheatHost host;
-  HostGuard<CCheatCodeHost> hostGuard{GetCheatCodeHost, SetCheatCodeHost, &host};
+  void TearDown() override {
+    TakePosted();
+    qwin::UseVirtualClock(false);
+  }
+  static void TakePosted() {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+      if (m.message == WM_COMMAND) g_posted.push_back(static_cast<int>(LOWORD(m.wParam)));
+  }
   // One key every nStep ms; a pause of nPause ms before key nPauseAt.
   int Type(const std::string& s, DWORD nStep = 100, size_t nPauseAt = std::string::npos, DWORD nPause = 0) {
     int last = 0;
     for (size_t i = 0; i < s.size(); ++i) {
-      g_nFakeTick += nStep + (i == nPauseAt ? nPause : 0);
+      qwin::AdvanceVirtualClock(nStep + (i == nPauseAt ? nPause : 0));
       last = codes.OnChar(static_cast<unsigned char>(s[i]));
     }
+    TakePosted();
     return last;
   }
   CCheatCodes codes;

@@ -8,6 +8,7 @@
 
 #include "platform/core/timeapi.h"
 #include "platform/core/winapi.h"
+#include "shell/gamemgr/CommandIds.h"
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gamemgr/GameParts.h"
 #include "shell/gamemgr/GameState.h"
@@ -357,8 +358,9 @@ TEST_F(CommandsTest, DialogAndLinkCommandsPassTheirArguments) {
   h.postCapturedEmail = [&](LPARAM l) { calls.push_back("post " + std::to_string(l)); };
   h.openEmailCapture = [&] { calls.push_back("capture"); };
   h.openWebLink = [&](const char* url) { calls.push_back(std::string("web ") + url); };
-  h.launchWebLink = [&](LPARAM l) { calls.push_back("launch " + std::to_string(l)); };
-  h.launchWebLinkAfterNetCheck = [&](LPARAM l) { calls.push_back("netlaunch " + std::to_string(l)); };
+  h.answerWebLinkDialog = [&](int id, LPARAM l) {
+    calls.push_back((id == kCmdWebLink ? "launch " : "netlaunch ") + std::to_string(l));
+  };
   GetGameMgr().GetBuildParams().sMoreGamesUrl = "https://more.invalid/";
   struct Case {
     int id;

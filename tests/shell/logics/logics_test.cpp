@@ -13,6 +13,7 @@
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/logics/GenericLogics.h"
+#include "shell/logics/PlaySubState.h"
 #include "tests/support/Guards.h"
 #include "tests/support/LogicHost.h"
 #include "tests/support/RecordingSprites.h"
@@ -98,7 +99,7 @@ TEST(LogicNames, TheShellsNamesThenEverySetOnceInAnyOrder) {
   EXPECT_EQ(unique.size(), n);
   EXPECT_EQ(Fn(logics, "DoNothing"), &DoNothing);
   EXPECT_EQ(Fn(logics, "AlphaCycle"), &AlphaCycle);
-  EXPECT_EQ(Fn(logics, "DemolishCheatLogic"), &DemolishCheatLogic);
+  EXPECT_EQ(Fn(logics, "MenuButtonLogic"), &MenuButtonLogic);
   EXPECT_EQ(logics.FindLogic("NoSuchLogic"), nullptr);
 
   // Sets added in either order, one of them twice, give the same registry.
@@ -384,81 +385,21 @@ TEST_F(LogicsFixture, MenuButtonFadesAwayWhileAPersonTalksAndBack) {
   mgr.Clear();
 }
 
-namespace {
-
-class FakePlay : public CDemolishCheatPlay {
- public:
-  int PickRandomPlot(int s, int o, int c) override {
-    picks.push_back({s, o, c});
-    return (s == 0 && o == 1 && c == 2 && havePlot) ? 17 : -1;
-  }
-  int GetDemolishWorkers(int) override { return needed; }
-  int GetWorkers() override { return employed; }
-  int GetFreeWorkers() override { return free; }
-  void AddWorkers(int n) override {
-    hired += n;
-    employed += n;
-    free += n;
-  }
-  bool StartDemolish(int nPlot) override {
-    started.push_back(nPlot);
-    return true;
-  }
-  bool havePlot = true;
-  int needed = 0, employed = 0, free = 0, hired = 0;
-  std::vector<std::vector<int>> picks;
-  std::vector<int> started;
-};
-
-}  // namespace
-
-TEST_F(LogicsFixture, DemolishCheatHiresOnlyTheMissingWorkersUpTo99) {
-  struct Case {
-    int employed, free, needed, hired;
-  };
-  const Case cases[] = {{10, 1, 6, 5}, {95, 1, 6, 4}, {99, 0, 6, 0}, {20, 5, 3, 0}};
-  std::optional<HostGuard<CDemolishCheatPlay>> playGuard;
-  for (const Case& c : cases) {
-    FakePlay play;
-    play.employed = c.employed, play.free = c.free, play.needed = c.needed;
-    playGuard.emplace(GetDemolishCheatPlay, SetDemolishCheatPlay, &play);
-    CSprite* p = Make("DemolishCheatLogic");
-    FrameAt(1000);
-    EXPECT_TRUE(p->IsHidden());
-    EXPECT_EQ(p->m_Logic.m_nTimer, 200u);
-    p->m_Logic.m_nTimer = 0;
-    FrameAt(1200);
-    EXPECT_EQ(play.hired, c.hired) << c.employed << " " << c.free << " " << c.needed;
-    EXPECT_LE(play.employed, 99);
-    EXPECT_EQ(play.started, std::vector<int>{17});
-    EXPECT_EQ(play.picks, (std::vector<std::vector<int>>{{0, 1, 1}, {1, 1, 1}, {0, 1, 2}}));
-    EXPECT_GE(p->m_Logic.m_nTimer, 300u);
-    EXPECT_LE(p->m_Logic.m_nTimer, 1100u);
-    mgr.Clear();
-    playGuard.reset();
-  }
-  FakePlay none;
-  none.havePlot = false;
-  playGuard.emplace(GetDemolishCheatPlay, SetDemolishCheatPlay, &none);
-  CSprite* p = Make("DemolishCheatLogic");
-  FrameAt(1000);
-  p->m_Logic.m_nTimer = 0;
-  FrameAt(1200);
-  EXPECT_FALSE(Alive(p));
-}
-
-TEST(LogicHost, DefaultReadsTheGameClockAndThePlayValues) {
+// Without a play screen: the game clock and the game manager's cursor, no
+// level running, no input, nobody talking.
+TEST(LogicHost, DefaultReadsTheGameClockAndTheCursorAndNoPlayScreen) {
   const HostGuard<CLogicHost> noHost(GetLogicHost, SetLogicHost, nullptr);
   SetGameTime(123456);
-  GetLogicValues().nPlaySubState = 2;
-  GetLogicValues().abTalking[1] = true;
+  SetLogicCursorPos({40, 30});
   CLogicHost& host = GetLogicHost();
   EXPECT_EQ(host.GetGameTime(), 123456u);
-  EXPECT_EQ(host.GetPlaySubState(), 2);
+  EXPECT_EQ(host.GetCursorPos().x, 40);
+  EXPECT_EQ(host.GetCursorPos().y, 30);
+  EXPECT_EQ(host.GetPlaySubState(), PLAYSUB_NONE);
+  EXPECT_EQ(host.GetInputFlags(), 0u);
   EXPECT_FALSE(host.IsTalkingPersonActive(0));
-  EXPECT_TRUE(host.IsTalkingPersonActive(1));
-  EXPECT_FALSE(host.IsTalkingPersonActive(2));
-  GetLogicValues() = CLogicValues();
+  EXPECT_FALSE(host.IsTalkingPersonActive(1));
+  SetLogicCursorPos({0, 0});
   SetGameTime(0);
 }
 
