@@ -264,6 +264,56 @@ TEST_F(ScoreScreens, NameTakesCharactersUpToItsLimitAndBackspaceStillWorks) {
   EXPECT_NE(std::strchr(dialog->GetShownName(), '_') != nullptr, before);
 }
 
+// Letters of the 8-bit text beyond ASCII stand in the field as the face sets
+// them: three typed é take the same columns as three e (one glyph each, one
+// advance apart), so none runs into the next.
+TEST_F(ScoreScreens, AccentedLettersTakeTheColumnsOfTheirPlainLetters) {
+  WriteBuild("DISABLE_SCORE_NAME_CURSOR=1\n");
+  StartOn(STATE_PLAY);
+  GetUserList().SetScoreName("");
+  auto* dialog = OpenScoreName();
+  ASSERT_NE(dialog, nullptr);
+  Run(600);
+  const int left = dialog->GetDialogLeft(), top = dialog->GetDialogTop();
+  // The first and last columns of the field with ink, and the columns with none between.
+  struct Ink {
+    int first = -1, last = -1, gaps = 0;
+    bool operator==(const Ink&) const = default;
+  };
+  auto inkOf = [&](const char* sTyped) {
+    Type(sTyped);
+    Run(100);
+    CDirSurf* front = Front();
+    const DWORD fill = Pixel(front, left + 38, top + 169);
+    Ink ink;
+    bool inGap = false;
+    for (int x = left + 38; x < left + 413; ++x) {
+      bool any = false;
+      for (int y = top + 169; y < top + 200 && !any; ++y) any = Pixel(front, x, y) != fill;
+      if (any && ink.first < 0) ink.first = x;
+      if (any) {
+        if (inGap) ++ink.gaps;
+        inGap = false;
+        ink.last = x;
+      } else if (ink.first >= 0) {
+        inGap = true;
+      }
+    }
+    Type("\b\b\b");
+    return ink;
+  };
+  const Ink plain = inkOf("eee");
+  ASSERT_GT(plain.last - plain.first, 20) << "three letters drawn";
+  const Ink accented = inkOf("\xE9\xE9\xE9");
+  EXPECT_EQ(accented.first, plain.first);
+  EXPECT_EQ(accented.last, plain.last);
+  EXPECT_EQ(accented.gaps, plain.gaps);
+  Type("\xE9");
+  EXPECT_STREQ(dialog->GetName(), "\xC3\xA9") << "one character, kept in UTF-8";
+  Run(100);
+  Shot("score_name_accents.png");
+}
+
 TEST_F(ScoreScreens, OkAndEscStoreTheNameAlike) {
   StartOn(STATE_PLAY);
   for (int key : {VK_RETURN, VK_ESCAPE}) {
@@ -422,6 +472,46 @@ TEST_F(ScoreScreens, OpensOnTheAllTimeTabOfTheTownWithTheEntryHighlighted) {
   Run(50);
   EXPECT_EQ(Current(), STATE_TITLE);
   EXPECT_FALSE(SpriteExists(CScoresState::kHighlightId));
+}
+
+// The game just entered is shown twice on purpose: above the table as row 0
+// with its rank (its row on the Local tab; an empty cell where no rank is
+// known), and highlighted at that row in the table, which holds it once.
+TEST_F(ScoreScreens, TheGameJustEnteredStandsAboveTheTableAndOnceInIt) {
+  const struct {
+    int earlier;  // faster games of the town already in its table
+    int rank;
+  } cases[] = {{0, 1}, {1, 2}, {3, 4}};
+  StartOn(STATE_TITLE);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.earlier);
+    ClearLocalHighScores();
+    CHighScoreMgr* local = GetLocalScoreTable(1, 2);
+    for (int i = 0; i < c.earlier; ++i)
+      ASSERT_TRUE(local->AddEntry("Zed", 1000 + i, 1, 1, "z", "i", 0, 0, 0, false, 0, 0));
+    ASSERT_TRUE(AddFinishedGameScore("Ann"));
+    ASSERT_TRUE(GetGameStateMgr().SetState(STATE_SCORES, 0, 0, 0));
+    auto* scores = CurrentAs<CScoresState>();
+    ASSERT_NE(scores, nullptr);
+    ASSERT_EQ(scores->GetSmallTab(), 2) << "town 1's table is empty";
+    EXPECT_TRUE(scores->IsEntryRowShown());
+    EXPECT_EQ(scores->GetEntryRank(), 0) << "no daily rank known";
+    GetGameMgr().OnLButtonDown(0, 40, 200);
+    ASSERT_EQ(scores->GetSmallTab(), 1);
+    EXPECT_TRUE(scores->IsEntryRowShown());
+    EXPECT_EQ(scores->GetEntryRank(), c.rank);
+    EXPECT_EQ(scores->GetHighlightedRow(), c.rank);
+    EXPECT_EQ(scores->GetRowsDrawn(), c.earlier + 1) << "the game is in the table once";
+    if (c.earlier == 0) {
+      Run(700);
+      Shot("scores_local_entry.png");
+    }
+    GetGameMgr().OnLButtonDown(0, 20, 150);
+    EXPECT_FALSE(scores->IsEntryRowShown()) << "another town";
+    EXPECT_EQ(scores->GetEntryRank(), 0);
+    ASSERT_TRUE(GetGameStateMgr().SetState(STATE_TITLE, 0, 0, 0));
+    Run(50);
+  }
 }
 
 // The widest values an entry holds fit their cells on the screen (the cells
