@@ -10,6 +10,7 @@
 #include "gameplay/effects/ScreenEffects.h"
 #include "gameplay/play/PlayState.h"
 #include "online/HighScoreMgr.h"
+#include "platform/core/imm.h"
 #include "screens/scores/ScoreName.h"
 #include "screens/scores/ScoresScreen.h"
 #include "shell/gameutil/GameUtil.h"
@@ -77,6 +78,16 @@ class ScoreScreens : public GameFixture {
     EXPECT_TRUE(GetGameStateMgr().PushState(STATE_SCORENAME, 0, 0, 0));
     return CurrentAs<CScoreNameState>();
   }
+  // The name entry over the play screen, its name empty and no caret drawn.
+  CScoreNameState* OpenEmptyNameWithoutCaret() {
+    WriteBuild("DISABLE_SCORE_NAME_CURSOR=1\n");
+    StartOn(STATE_PLAY);
+    if (HasFatalFailure()) return nullptr;
+    GetUserList().SetScoreName("");
+    CScoreNameState* dialog = OpenScoreName();
+    Run(600);
+    return dialog;
+  }
   void Type(const std::string& s) {
     for (char ch : s) GetGameMgr().OnChar(WPARAM(static_cast<unsigned char>(ch)), 0);
   }
@@ -88,6 +99,31 @@ class ScoreScreens : public GameFixture {
     return out;
   }
   bool& NoWorldRecords() { return GetGameMgr().GetOptions().bDisableWorldRecords; }
+  // The name field on the screen: its first and last columns with ink, and
+  // the columns without ink between them.
+  struct NameInk {
+    int first = -1, last = -1, gaps = 0;
+  };
+  static NameInk InkOfName(const CScoreNameState& dialog) {
+    const int left = dialog.GetDialogLeft(), top = dialog.GetDialogTop();
+    CDirSurf* front = Front();
+    const DWORD fill = Pixel(front, left + 38, top + 169);
+    NameInk ink;
+    bool inGap = false;
+    for (int x = left + 38; x < left + 413; ++x) {
+      bool any = false;
+      for (int y = top + 169; y < top + 200 && !any; ++y) any = Pixel(front, x, y) != fill;
+      if (any) {
+        if (ink.first < 0) ink.first = x;
+        if (inGap) ++ink.gaps;
+        inGap = false;
+        ink.last = x;
+      } else if (ink.first >= 0) {
+        inGap = true;
+      }
+    }
+    return ink;
+  }
 
   std::array<FakeTable, 18> fakes;
 };
@@ -268,43 +304,18 @@ TEST_F(ScoreScreens, NameTakesCharactersUpToItsLimitAndBackspaceStillWorks) {
 // them: three typed é take the same columns as three e (one glyph each, one
 // advance apart), so none runs into the next.
 TEST_F(ScoreScreens, AccentedLettersTakeTheColumnsOfTheirPlainLetters) {
-  WriteBuild("DISABLE_SCORE_NAME_CURSOR=1\n");
-  StartOn(STATE_PLAY);
-  GetUserList().SetScoreName("");
-  auto* dialog = OpenScoreName();
+  auto* dialog = OpenEmptyNameWithoutCaret();
   ASSERT_NE(dialog, nullptr);
-  Run(600);
-  const int left = dialog->GetDialogLeft(), top = dialog->GetDialogTop();
-  // The first and last columns of the field with ink, and the columns with none between.
-  struct Ink {
-    int first = -1, last = -1, gaps = 0;
-    bool operator==(const Ink&) const = default;
-  };
   auto inkOf = [&](const char* sTyped) {
     Type(sTyped);
     Run(100);
-    CDirSurf* front = Front();
-    const DWORD fill = Pixel(front, left + 38, top + 169);
-    Ink ink;
-    bool inGap = false;
-    for (int x = left + 38; x < left + 413; ++x) {
-      bool any = false;
-      for (int y = top + 169; y < top + 200 && !any; ++y) any = Pixel(front, x, y) != fill;
-      if (any && ink.first < 0) ink.first = x;
-      if (any) {
-        if (inGap) ++ink.gaps;
-        inGap = false;
-        ink.last = x;
-      } else if (ink.first >= 0) {
-        inGap = true;
-      }
-    }
+    const NameInk ink = InkOfName(*dialog);
     Type("\b\b\b");
     return ink;
   };
-  const Ink plain = inkOf("eee");
+  const NameInk plain = inkOf("eee");
   ASSERT_GT(plain.last - plain.first, 20) << "three letters drawn";
-  const Ink accented = inkOf("\xE9\xE9\xE9");
+  const NameInk accented = inkOf("\xE9\xE9\xE9");
   EXPECT_EQ(accented.first, plain.first);
   EXPECT_EQ(accented.last, plain.last);
   EXPECT_EQ(accented.gaps, plain.gaps);
@@ -312,6 +323,36 @@ TEST_F(ScoreScreens, AccentedLettersTakeTheColumnsOfTheirPlainLetters) {
   EXPECT_STREQ(dialog->GetName(), "\xC3\xA9") << "one character, kept in UTF-8";
   Run(100);
   Shot("score_name_accents.png");
+}
+
+// The input method's composition window stands just after the name as the
+// field draws it, whatever the letters: it never covers the last one (an
+// accent composed after an é stood over that é).
+TEST_F(ScoreScreens, TheCompositionWindowFollowsTheNameAsDrawn) {
+  auto* dialog = OpenEmptyNameWithoutCaret();
+  ASSERT_NE(dialog, nullptr);
+  auto windowAt = [&] {
+    HIMC himc = ImmGetContext(Wnd());
+    COMPOSITIONFORM form{};
+    EXPECT_TRUE(himc && ImmGetCompositionWindow(himc, &form));
+    ImmReleaseContext(Wnd(), himc);
+    EXPECT_EQ(form.dwStyle, DWORD(CFS_POINT));
+    EXPECT_EQ(form.ptCurrentPos.y, dialog->GetDialogTop() + 171);
+    return form.ptCurrentPos.x;
+  };
+  EXPECT_EQ(windowAt(), dialog->GetDialogLeft() + 41) << "an empty name";
+  for (const char* name :
+       {"\xE9", "\xE9\xE9", "A", "W\xE9", "iiii", "\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9", "MMMMMMMMMM"}) {
+    SCOPED_TRACE(name);
+    Type(name);
+    Run(100);
+    const NameInk ink = InkOfName(*dialog);
+    ASSERT_GE(ink.last, 0);
+    const int x = windowAt();
+    EXPECT_GT(x, ink.last) << "the window covers the name's last letter";
+    EXPECT_LE(x, ink.last + 3) << "the window stands off the name";
+    Type(std::string(std::strlen(name), '\b'));
+  }
 }
 
 TEST_F(ScoreScreens, OkAndEscStoreTheNameAlike) {
