@@ -265,12 +265,15 @@ void CScoreNameState::DrawNameEdit(bool bIntoCopy) {
   drawer.SetGlyphBounds(false);
   drawer.SetClipToRect(true);
   drawer.Draw(m_sShown);
-  // The composition window follows the end of the name (any input method:
-  // the result comes as characters where the dialog does not read it).
-  int l = left + 39, t = top + 167, r = left + 412, b = top + 194;
-  text->DrawText(nullptr, nullptr, nullptr, m_sName, &l, &t, &r, &b, "Arial", 18 * 64, 18 * 64, RGB(255, 255, 255), 255,
-                 0, 0, 0, 0, 0, QORTEXT_ALIGN_LEFT | QORTEXT_ALIGN_TOP | QORTEXT_NO_WRAP | QORTEXT_MEASURE, 0);
-  SetImeWindowPos(r > left + 39 && r < left + 412 ? r + 2 : left + 41, top + 171);
+  // The composition window follows the end of the name as drawn, measured
+  // with the field's own face, size and left edge, so that it never covers
+  // the last letter (any input method: the result comes as characters where
+  // the dialog does not read it).
+  int l = left + 42, t = top + 169, r = left + 412, b = top + 200;
+  const bool measured =
+      *m_sName && text->DrawText(nullptr, nullptr, nullptr, m_sName, &l, &t, &r, &b, "comic", 18 * 64, 18 * 64,
+                                 RGB(255, 255, 255), 255, 0, 0, 0, 0, 0, drawer.GetTextFlags() | QORTEXT_MEASURE, 0);
+  SetImeWindowPos(measured && r > left + 42 && r < left + 412 ? r + 2 : left + 41, top + 171);
 }
 
 bool CScoreNameState::Redraw(bool bAsBackground) {

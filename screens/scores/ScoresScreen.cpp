@@ -203,9 +203,10 @@ void CScoresState::DrawTable(bool bWipe) {
     if (!FormatTimeMs(buf, static_cast<uint32_t>(e.completiontime))) std::snprintf(buf, sizeof buf, "--:--");
     DrawCell(buf, 726, 815, y, 24, hi);
   };
+  m_nEntryRank = m_bEntryShown && entry->completiontime > 0 && rank >= 1 ? rank : 0;
   if (m_bEntryShown) {
     buf[0] = 0;
-    if (entry->completiontime > 0 && rank >= 1) std::snprintf(buf, sizeof buf, "%i", rank);
+    if (m_nEntryRank) std::snprintf(buf, sizeof buf, "%i", m_nEntryRank);
     const std::string shown = buf;
     drawRow(shown.c_str(), *entry, m_bTabsRemoved ? 223 : 263, true);
   }
@@ -324,7 +325,8 @@ void AddScoresScriptQueries() {
     if (!s) return;
     lines.push_back("scores " + QueryField("town", s->GetLargeTab()) + " " + QueryField("tab", s->GetSmallTab()) + " " +
                     QueryField("rows", s->GetRowsDrawn()) + " " + QueryField("highlighted", s->GetHighlightedRow()) +
-                    " " + QueryField("entry", s->IsEntryRowShown() ? 1 : 0));
+                    " " + QueryField("entry", s->IsEntryRowShown() ? 1 : 0) + " " +
+                    QueryField("entryrank", s->GetEntryRank()));
     CHighScoreMgr* table = s->GetShownTable();
     for (int i = 1; table && i <= s->GetRowsDrawn(); ++i) {
       const CHighScoreEntry* e = table->GetEntry(i - 1);

@@ -55,6 +55,8 @@ class CScoresState : public CGameState {
   // What the last DrawTable showed: the table, row 0 shown, the highlighted row (0 = none).
   CHighScoreMgr* GetShownTable() const { return m_pShownTable; }
   bool IsEntryRowShown() const { return m_bEntryShown; }
+  // The rank row 0 shows (0 = an empty cell).
+  int GetEntryRank() const { return m_nEntryRank; }
   int GetHighlightedRow() const { return m_nHighlighted; }
   int GetRowsDrawn() const { return m_nRowsDrawn; }
   CSprite* GetLargeHighlight(int nTab) const { return m_pLarge[nTab - 1]; }
@@ -78,6 +80,7 @@ class CScoresState : public CGameState {
   int m_nDecorations = 0;
   CHighScoreMgr* m_pShownTable = nullptr;
   bool m_bEntryShown = false;
+  int m_nEntryRank = 0;
   int m_nHighlighted = 0;
   int m_nRowsDrawn = 0;
   bool m_bDrawing = false;

@@ -370,6 +370,9 @@ TEST_F(Road, AFinishedCasualTownsScoreIsOnTheLocalTabAndInTheSettingsFile) {
     EXPECT_EQ(IntField(scores[0], "tab"), 1) << "the Local tab";
     ASSERT_EQ(IntField(scores[0], "rows"), round + 1) << scores[0];
     EXPECT_EQ(IntField(scores[0], "highlighted"), 1) << "the game just played, ranked first";
+    // Above the table as row 0 too, with the rank of its row in the table.
+    EXPECT_EQ(IntField(scores[0], "entry"), 1);
+    EXPECT_EQ(IntField(scores[0], "entryrank"), 1);
     EXPECT_EQ(Field(scores[1], "name"), names[round]);
     // Already in the settings file, while the game runs.
     const std::vector<std::string> stored = fileTable();

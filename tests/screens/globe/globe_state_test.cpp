@@ -15,6 +15,7 @@
 #include "tests/screens/game_fixture.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/QorGui/QorGui.h"
+#include "zuv32/libs/Sprites/DrawObject.h"
 #include "zuv32/libs/Sprites/Sprite.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
 
@@ -148,6 +149,44 @@ TEST_F(GlobeScreen, TheRevealShowsTheSpritesAndButtonsWithTheBackground) {
   }
   Run(16);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(revealed[i], Pixel(Front(), points[i].x, points[i].y)) << i;
+}
+
+// The guide's bubble stands above the drifting clouds. Shown, it hides them:
+// the inside of the bubble stays the same while a cloud moves on behind it.
+// Only its fade (250 ms in, 400 ms out) blends it with the layers below, so
+// the clouds show through then.
+TEST_F(GlobeScreen, TheGuidesBubbleHidesTheCloudsExceptWhileItFades) {
+  ToGlobe(false);
+  CSprite* bubble = nullptr;
+  for (int t = 0; t < 3000 && !(bubble && !bubble->IsHidden()); t += 16) {
+    Run(16);
+    bubble = GetZuvEngine().GetSpriteMgr()->FindSprite(GetMayor().GetSpriteIds().nBubble);
+  }
+  ASSERT_TRUE(bubble && !bubble->IsHidden()) << "the first line's bubble";
+  for (CSprite* s : GetZuvEngine().GetSpriteMgr()->GetList())
+    if (s->m_Logic.m_pfnLogic == &GlobeCloudLogic) EXPECT_LT(s->m_nZ, bubble->m_nZ);
+  // The bubble's inside: its text rectangle, less the text.
+  auto inside = [&] {
+    const RECT& rc = bubble->m_DrawState.rc;
+    std::vector<DWORD> px;
+    for (int y = rc.top + 8; y < rc.top + 84; y += 3)
+      for (int x = rc.left + 14; x < rc.left + 400; x += 3) px.push_back(Pixel(Front(), x, y));
+    return px;
+  };
+  auto translucent = [&] { return (bubble->m_dwDrawFlags & DRAW_FLAG_TRANSLUCENT) != 0; };
+  // Halfway through the fade-in (it starts with the line, 400 ms after the guide's call).
+  for (int t = 0; t < 1000 && !(translucent() && bubble->m_nTranslucency < 160); t += 16) Run(16);
+  ASSERT_TRUE(translucent()) << "fading in";
+  const std::vector<DWORD> fading = inside();
+  for (int t = 0; t < 1000 && translucent(); t += 16) Run(16);
+  ASSERT_FALSE(translucent()) << "faded in";
+  Run(16);
+  const std::vector<DWORD> shown = inside();
+  EXPECT_NE(fading, shown);
+  Run(500);  // a cloud moves 20 px
+  ASSERT_TRUE(GetMayor().m_bShowing);
+  EXPECT_EQ(inside(), shown) << "a cloud shows through the bubble";
+  Shot("globe_bubble_over_clouds.png");
 }
 
 TEST_F(GlobeScreen, UnlockKeyOpensTheCareerAtItsCountInSelectLevelModeOnly) {

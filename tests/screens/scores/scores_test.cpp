@@ -10,6 +10,7 @@
 #include "gameplay/effects/ScreenEffects.h"
 #include "gameplay/play/PlayState.h"
 #include "online/HighScoreMgr.h"
+#include "platform/core/imm.h"
 #include "screens/scores/ScoreName.h"
 #include "screens/scores/ScoresScreen.h"
 #include "shell/gameutil/GameUtil.h"
@@ -77,6 +78,16 @@ class ScoreScreens : public GameFixture {
     EXPECT_TRUE(GetGameStateMgr().PushState(STATE_SCORENAME, 0, 0, 0));
     return CurrentAs<CScoreNameState>();
   }
+  // The name entry over the play screen, its name empty and no caret drawn.
+  CScoreNameState* OpenEmptyNameWithoutCaret() {
+    WriteBuild("DISABLE_SCORE_NAME_CURSOR=1\n");
+    StartOn(STATE_PLAY);
+    if (HasFatalFailure()) return nullptr;
+    GetUserList().SetScoreName("");
+    CScoreNameState* dialog = OpenScoreName();
+    Run(600);
+    return dialog;
+  }
   void Type(const std::string& s) {
     for (char ch : s) GetGameMgr().OnChar(WPARAM(static_cast<unsigned char>(ch)), 0);
   }
@@ -88,6 +99,31 @@ class ScoreScreens : public GameFixture {
     return out;
   }
   bool& NoWorldRecords() { return GetGameMgr().GetOptions().bDisableWorldRecords; }
+  // The name field on the screen: its first and last columns with ink, and
+  // the columns without ink between them.
+  struct NameInk {
+    int first = -1, last = -1, gaps = 0;
+  };
+  static NameInk InkOfName(const CScoreNameState& dialog) {
+    const int left = dialog.GetDialogLeft(), top = dialog.GetDialogTop();
+    CDirSurf* front = Front();
+    const DWORD fill = Pixel(front, left + 38, top + 169);
+    NameInk ink;
+    bool inGap = false;
+    for (int x = left + 38; x < left + 413; ++x) {
+      bool any = false;
+      for (int y = top + 169; y < top + 200 && !any; ++y) any = Pixel(front, x, y) != fill;
+      if (any) {
+        if (ink.first < 0) ink.first = x;
+        if (inGap) ++ink.gaps;
+        inGap = false;
+        ink.last = x;
+      } else if (ink.first >= 0) {
+        inGap = true;
+      }
+    }
+    return ink;
+  }
 
   std::array<FakeTable, 18> fakes;
 };
@@ -264,6 +300,61 @@ TEST_F(ScoreScreens, NameTakesCharactersUpToItsLimitAndBackspaceStillWorks) {
   EXPECT_NE(std::strchr(dialog->GetShownName(), '_') != nullptr, before);
 }
 
+// Letters of the 8-bit text beyond ASCII stand in the field as the face sets
+// them: three typed é take the same columns as three e (one glyph each, one
+// advance apart), so none runs into the next.
+TEST_F(ScoreScreens, AccentedLettersTakeTheColumnsOfTheirPlainLetters) {
+  auto* dialog = OpenEmptyNameWithoutCaret();
+  ASSERT_NE(dialog, nullptr);
+  auto inkOf = [&](const char* sTyped) {
+    Type(sTyped);
+    Run(100);
+    const NameInk ink = InkOfName(*dialog);
+    Type("\b\b\b");
+    return ink;
+  };
+  const NameInk plain = inkOf("eee");
+  ASSERT_GT(plain.last - plain.first, 20) << "three letters drawn";
+  const NameInk accented = inkOf("\xE9\xE9\xE9");
+  EXPECT_EQ(accented.first, plain.first);
+  EXPECT_EQ(accented.last, plain.last);
+  EXPECT_EQ(accented.gaps, plain.gaps);
+  Type("\xE9");
+  EXPECT_STREQ(dialog->GetName(), "\xC3\xA9") << "one character, kept in UTF-8";
+  Run(100);
+  Shot("score_name_accents.png");
+}
+
+// The input method's composition window stands just after the name as the
+// field draws it, whatever the letters: it never covers the last one (an
+// accent composed after an é stood over that é).
+TEST_F(ScoreScreens, TheCompositionWindowFollowsTheNameAsDrawn) {
+  auto* dialog = OpenEmptyNameWithoutCaret();
+  ASSERT_NE(dialog, nullptr);
+  auto windowAt = [&] {
+    HIMC himc = ImmGetContext(Wnd());
+    COMPOSITIONFORM form{};
+    EXPECT_TRUE(himc && ImmGetCompositionWindow(himc, &form));
+    ImmReleaseContext(Wnd(), himc);
+    EXPECT_EQ(form.dwStyle, DWORD(CFS_POINT));
+    EXPECT_EQ(form.ptCurrentPos.y, dialog->GetDialogTop() + 171);
+    return form.ptCurrentPos.x;
+  };
+  EXPECT_EQ(windowAt(), dialog->GetDialogLeft() + 41) << "an empty name";
+  for (const char* name :
+       {"\xE9", "\xE9\xE9", "A", "W\xE9", "iiii", "\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9", "MMMMMMMMMM"}) {
+    SCOPED_TRACE(name);
+    Type(name);
+    Run(100);
+    const NameInk ink = InkOfName(*dialog);
+    ASSERT_GE(ink.last, 0);
+    const int x = windowAt();
+    EXPECT_GT(x, ink.last) << "the window covers the name's last letter";
+    EXPECT_LE(x, ink.last + 3) << "the window stands off the name";
+    Type(std::string(std::strlen(name), '\b'));
+  }
+}
+
 TEST_F(ScoreScreens, OkAndEscStoreTheNameAlike) {
   StartOn(STATE_PLAY);
   for (int key : {VK_RETURN, VK_ESCAPE}) {
@@ -422,6 +513,46 @@ TEST_F(ScoreScreens, OpensOnTheAllTimeTabOfTheTownWithTheEntryHighlighted) {
   Run(50);
   EXPECT_EQ(Current(), STATE_TITLE);
   EXPECT_FALSE(SpriteExists(CScoresState::kHighlightId));
+}
+
+// The game just entered is shown twice on purpose: above the table as row 0
+// with its rank (its row on the Local tab; an empty cell where no rank is
+// known), and highlighted at that row in the table, which holds it once.
+TEST_F(ScoreScreens, TheGameJustEnteredStandsAboveTheTableAndOnceInIt) {
+  const struct {
+    int earlier;  // faster games of the town already in its table
+    int rank;
+  } cases[] = {{0, 1}, {1, 2}, {3, 4}};
+  StartOn(STATE_TITLE);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.earlier);
+    ClearLocalHighScores();
+    CHighScoreMgr* local = GetLocalScoreTable(1, 2);
+    for (int i = 0; i < c.earlier; ++i)
+      ASSERT_TRUE(local->AddEntry("Zed", 1000 + i, 1, 1, "z", "i", 0, 0, 0, false, 0, 0));
+    ASSERT_TRUE(AddFinishedGameScore("Ann"));
+    ASSERT_TRUE(GetGameStateMgr().SetState(STATE_SCORES, 0, 0, 0));
+    auto* scores = CurrentAs<CScoresState>();
+    ASSERT_NE(scores, nullptr);
+    ASSERT_EQ(scores->GetSmallTab(), 2) << "town 1's table is empty";
+    EXPECT_TRUE(scores->IsEntryRowShown());
+    EXPECT_EQ(scores->GetEntryRank(), 0) << "no daily rank known";
+    GetGameMgr().OnLButtonDown(0, 40, 200);
+    ASSERT_EQ(scores->GetSmallTab(), 1);
+    EXPECT_TRUE(scores->IsEntryRowShown());
+    EXPECT_EQ(scores->GetEntryRank(), c.rank);
+    EXPECT_EQ(scores->GetHighlightedRow(), c.rank);
+    EXPECT_EQ(scores->GetRowsDrawn(), c.earlier + 1) << "the game is in the table once";
+    if (c.earlier == 0) {
+      Run(700);
+      Shot("scores_local_entry.png");
+    }
+    GetGameMgr().OnLButtonDown(0, 20, 150);
+    EXPECT_FALSE(scores->IsEntryRowShown()) << "another town";
+    EXPECT_EQ(scores->GetEntryRank(), 0);
+    ASSERT_TRUE(GetGameStateMgr().SetState(STATE_TITLE, 0, 0, 0));
+    Run(50);
+  }
 }
 
 // The widest values an entry holds fit their cells on the screen (the cells

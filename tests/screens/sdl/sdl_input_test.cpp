@@ -131,7 +131,7 @@ TEST_F(SdlInput, EditingAndTextEventsComposeTheScoreNameThatTheSettingsKeep) {
   EXPECT_FALSE(qwin::GetImeState().composing);
   EXPECT_FALSE(dialog->IsComposing());
   EXPECT_STREQ(dialog->GetName(), "\xC3\x89va");
-  EXPECT_EQ(qwin::GetImeState().form.ptCurrentPos.x, 358) << "after the name's right edge";
+  EXPECT_EQ(qwin::GetImeState().form.ptCurrentPos.x, 356) << "2 px after the name as drawn";
   Hold();
   PushKey(SDLK_RETURN, true);
   PushKey(SDLK_RETURN, false);
