@@ -661,7 +661,8 @@ void RunWindowRoads(const fs::path& root, const fs::path& seed, bool haveSave, c
   for (pid_t p : servers) StopServer(p);
 }
 
-MemoryRoads RunMemoryRoads(const fs::path& root) {
+// headless: the headless roads and the decodes too, not only the window's.
+MemoryRoads RunMemoryRoads(const fs::path& root, bool headless = true) {
   MemoryRoads m;
   const std::string title = std::string(kToTitle) + "wait 10000\nquit\n";
   const std::string continued =
@@ -669,7 +670,7 @@ MemoryRoads RunMemoryRoads(const fs::path& root) {
   const fs::path seed = root / "save" / "data";
   const Run saved = RunGame(root / "save", SaveScript(), 0);
   const bool haveSave = saved.ok && saved.played;
-  for (int i = 0; i < kRuns; ++i) {
+  for (int i = 0; headless && i < kRuns; ++i) {
     Run r = RunGame(root / "road-title", title, 0);
     if (r.ok)
       m.peak[MemoryRoads::kTitle].push_back(r.peakMb);
@@ -713,7 +714,7 @@ void PrintMemoryRoads(const MemoryRoads& m) {
   std::printf("\nPeak memory by road (goal: under 40 MB each)\n");
   for (int r = 0; r < MemoryRoads::kRoads; ++r) {
     if (m.peak[r].empty()) {
-      std::printf("%s: the runs failed\n", names[r]);
+      if (m.failed[r]) std::printf("%s: the runs failed\n", names[r]);
       continue;
     }
     const Stat st = Of(m.peak[r]);
@@ -741,6 +742,7 @@ void PrintMemoryRoads(const MemoryRoads& m) {
     }
   }
   if (m.decodes.empty()) {
+    if (!m.decodesFailed) return;  // not run
     std::printf("title after its first minute: the runs failed\n");
     return;
   }
@@ -756,8 +758,15 @@ void PrintMemoryRoads(const MemoryRoads& m) {
 }
 }  // namespace
 
-int main() {
+// "roads" runs only the memory roads, "window-roads" only the window's.
+int main(int argc, char** argv) {
   const fs::path root = fs::temp_directory_path() / ("tessarine-bench-" + std::to_string(getpid()));
+  const std::string only = argc > 1 ? argv[1] : "";
+  if (only == "roads" || only == "window-roads") {
+    PrintMemoryRoads(RunMemoryRoads(root, only == "roads"));
+    fs::remove_all(root);
+    return 0;
+  }
   char title[96];
   std::snprintf(title, sizeof title, "wait %d\nwait %d\nquit\n", kLogoMs, kTitleMs);
   std::vector<double> first, startup, startupCpu, wall, cpu, speed, peak;

@@ -89,6 +89,8 @@ class FramePixels {
 };
 void StoreFrame(HWND hwnd, const FrameImage& frame);
 const StoredFrame* LastFrame();
+// The last presented frame as it came (its own memory or the copy kept of it); null before the first.
+const FrameImage* LastFrameImage();
 // The picture a window shows, for its device context: its last presented
 // frame, when the last frame went to that window. Writes change the picture;
 // ShowWindowPicture presents it again when something was written.

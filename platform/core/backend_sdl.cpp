@@ -201,6 +201,10 @@ class SdlBackend : public detail::Backend {
     SDL_RendererInfo info{};
     software_ = renderer_ && Sdl().SDL_GetRendererInfo(renderer_, &info) == 0 && info.name &&
                 std::strcmp(info.name, "software") == 0;
+    // SDL's software renderer draws into the window's memory: a window of
+    // 0x00RRGGBB pixels takes the frame from where it is, with no texture.
+    const SDL_Surface* out = software_ ? Sdl().SDL_GetWindowSurface(window_) : nullptr;
+    direct_ = out && out->format && out->format->format == SDL_PIXELFORMAT_RGB888;
     Sdl().SDL_StartTextInput();
   }
 
@@ -314,19 +318,25 @@ class SdlBackend : public detail::Backend {
   // texture holds is written: the frame's changes since its source was last
   // shown, and the tiles written for other sources since then (SDL's
   // software renderer keeps the texture in memory: those are compared first).
+  // Straight into the window's memory there is no texture: the tiles are
+  // told by a hash of what the window shows, and the frame is drawn from
+  // where it is when any differs.
   void Present(HWND, const FrameImage& frame) override {
     if (!renderer_) return;
     detail::FramePixels px;
     if (!px.Reset(frame)) return;
     const int w = frame.width, h = frame.height;
     bool whole = !frame.changed || frame.source == 0 || frame.bitsPerPixel == 8;
-    if (!texture_ || texW_ != w || texH_ != h) {
+    if ((!texture_ && !direct_) || texW_ != w || texH_ != h) {
       if (texture_) Sdl().SDL_DestroyTexture(texture_);
-      texture_ = Sdl().SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
+      texture_ = nullptr;
+      if (!direct_)
+        texture_ = Sdl().SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
       texW_ = w;
       texH_ = h;
       for (Source& c : sources_) c = Source{};
-      if (!texture_) return;
+      shownHash_.clear();
+      if (!texture_ && !direct_) return;
       whole = true;
     }
     tilesW_ = (w + kTile - 1) / kTile;
@@ -342,18 +352,52 @@ class SdlBackend : public detail::Backend {
       for (size_t t = 0; t < tiles; ++t)
         if (src->written[t] && !need_[t]) need_[t] = software_ ? 2 : 1;
     }
-    const bool any = WriteTiles(px);
+    const bool any = direct_ ? HashTiles(px) : WriteTiles(px);
     for (Source& c : sources_)
       if (&c != src && !c.written.empty())
         for (size_t t = 0; t < tiles; ++t) c.written[t] |= need_[t];
     std::fill(src->written.begin(), src->written.end(), 0);
-    if (check_) CheckPicture(frame);
     // The same picture as shown: nothing to present.
-    if (!any && shown_) return;
-    Draw();
-    // The window's libraries have all started by its first picture.
-    if (!shown_) ReleaseCleanLibraryPages();
-    shown_ = true;
+    if (any || !shown_) {
+      Draw();
+      // The window's libraries have all started by its first picture.
+      if (!shown_) ReleaseCleanLibraryPages();
+      shown_ = true;
+    }
+    if (check_) CheckPicture(frame);
+  }
+
+  // A tile of the frame as 0x00RRGGBB, hashed.
+  uint64_t TileHash(const detail::FramePixels& px, int tx, int ty) {
+    const SDL_Rect r = TileRect(tx, ty, 1);
+    row_.resize(static_cast<size_t>(r.w));
+    uint64_t hash = 0x9E3779B97F4A7C15ull;
+    for (int y = 0; y < r.h; ++y) {
+      px.Row(r.y + y, r.x, r.x + r.w, row_.data());
+      for (uint32_t v : row_) {
+        hash = (hash ^ v) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 32;
+      }
+    }
+    return hash;
+  }
+
+  // The direct picture's writes: the marked tiles whose hash is not that of
+  // what the window shows. need_ is left holding 1 for each; true when any.
+  bool HashTiles(const detail::FramePixels& px) {
+    const bool fresh = shownHash_.empty();
+    if (fresh) shownHash_.assign(need_.size(), 0);
+    bool any = false;
+    for (int ty = 0; ty < tilesH_; ++ty)
+      for (int tx = 0; tx < tilesW_; ++tx) {
+        const size_t t = static_cast<size_t>(ty) * tilesW_ + tx;
+        if (!need_[t]) continue;
+        const uint64_t hash = TileHash(px, tx, ty);
+        need_[t] = fresh || hash != shownHash_[t];
+        shownHash_[t] = hash;
+        any = any || need_[t];
+      }
+    return any;
   }
 
   // The record of a source, made (and the frame taken whole) when it has none.
@@ -524,6 +568,8 @@ class SdlBackend : public detail::Backend {
   void DestroyNative() {
     if (texture_) Sdl().SDL_DestroyTexture(texture_);
     for (Source& c : sources_) c = Source{};
+    shownHash_.clear();
+    direct_ = false;
     shown_ = false;
     if (barTex_) Sdl().SDL_DestroyTexture(barTex_);
     if (dropTex_) Sdl().SDL_DestroyTexture(dropTex_);
@@ -541,9 +587,11 @@ class SdlBackend : public detail::Backend {
 
   // The picture's size: the presented frame, else the client area.
   void PictureSize(int& w, int& h) const {
-    w = texture_ ? texW_ : clientW_;
-    h = texture_ ? texH_ : clientH_;
+    w = HavePicture() ? texW_ : clientW_;
+    h = HavePicture() ? texH_ : clientH_;
   }
+
+  bool HavePicture() const { return texture_ || (direct_ && texW_ > 0); }
 
   // Scaled to fit with its aspect kept, centred; black bars around it.
   SDL_Rect DestRect(bool* whole) const {
@@ -560,18 +608,52 @@ class SdlBackend : public detail::Backend {
   void Draw() {
     if (!renderer_) return;
     Sdl().SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    if (texture_) {
+    if (HavePicture()) {
       bool whole = true;
       SDL_Rect dst = DestRect(&whole);
       ClearAround(dst);
-      Sdl().SDL_SetTextureScaleMode(texture_, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-      Sdl().SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+      if (direct_) {
+        DrawDirect(dst, whole);
+      } else {
+        Sdl().SDL_SetTextureScaleMode(texture_, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+        Sdl().SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+      }
     } else {
       Sdl().SDL_RenderClear(renderer_);
     }
     DrawMenu();
     DrawComposition();
     Sdl().SDL_RenderPresent(renderer_);
+  }
+
+  // The last frame into the window's memory, scaled as SDL's software
+  // renderer scales a texture: a plain copy at its own size, the nearest
+  // pixel at a whole scale, else linear.
+  void DrawDirect(const SDL_Rect& dst, bool whole) {
+    const FrameImage* f = detail::LastFrameImage();
+    SDL_Surface* out = Sdl().SDL_GetWindowSurface(window_);
+    if (!f || !out || f->width != texW_ || f->height != texH_) return;
+    const void* pixels = f->pixels;
+    int pitch = f->pitch;
+    if (!(f->bitsPerPixel == 32 && TextureFormatOf(*f) == SDL_PIXELFORMAT_RGB888)) {
+      const detail::StoredFrame* last = detail::LastFrame();
+      if (!last) return;
+      pixels = last->pixels.data();
+      pitch = last->width * 4;
+    }
+    SDL_Surface* in = Sdl().SDL_CreateRGBSurfaceWithFormatFrom(const_cast<void*>(pixels), texW_, texH_, 32, pitch,
+                                                               SDL_PIXELFORMAT_RGB888);
+    if (!in) return;
+    // The bars go first.
+    Sdl().SDL_RenderFlush(renderer_);
+    SDL_Rect d = dst;
+    if (d.w == texW_ && d.h == texH_)
+      Sdl().SDL_UpperBlit(in, nullptr, out, &d);
+    else if (whole)
+      Sdl().SDL_UpperBlitScaled(in, nullptr, out, &d);
+    else
+      Sdl().SDL_SoftStretchLinear(in, nullptr, out, &d);
+    Sdl().SDL_FreeSurface(in);
   }
 
   // Black around the picture. SDL's software renderer keeps what it drew
@@ -599,10 +681,14 @@ class SdlBackend : public detail::Backend {
     const bool direct = frame.bitsPerPixel == 32 && TextureFormatOf(frame) == SDL_PIXELFORMAT_RGB888;
     const detail::StoredFrame* f = direct ? nullptr : detail::LastFrame();
     const int w = direct ? frame.width : f ? f->width : 0, h = direct ? frame.height : f ? f->height : 0;
-    if (w <= 0 || !texture_ || texW_ != w || texH_ != h) return;
+    if (w <= 0 || !HavePicture() || texW_ != w || texH_ != h) return;
     const auto* want =
         direct ? static_cast<const uint8_t*>(frame.pixels) : reinterpret_cast<const uint8_t*>(f->pixels.data());
     const int wantPitch = direct ? frame.pitch : w * 4;
+    if (direct_) {
+      CheckWindowMemory(frame, want, wantPitch);
+      return;
+    }
     SDL_RendererInfo info{};
     Uint32 format = 0;
     Sdl().SDL_QueryTexture(texture_, &format, nullptr, nullptr, nullptr);
@@ -625,6 +711,28 @@ class SdlBackend : public detail::Backend {
     Sdl().SDL_SetRenderTarget(renderer_, nullptr);
     Sdl().SDL_DestroyTexture(target);
     if (ok) Compare(reinterpret_cast<const uint8_t*>(shown.data()), w * 4, want, wantPitch, w, h);
+  }
+
+  // Straight into the window's memory: at the frame's own size the window
+  // holds it; scaled, every tile's hash must be that of what it shows.
+  void CheckWindowMemory(const FrameImage& frame, const uint8_t* want, int wantPitch) {
+    const SDL_Rect d = DestRect(nullptr);
+    const SDL_Surface* out = Sdl().SDL_GetWindowSurface(window_);
+    if (!out) return;
+    if (d.w == texW_ && d.h == texH_ && d.x >= 0 && d.y >= 0 && d.x + d.w <= out->w && d.y + d.h <= out->h) {
+      Compare(static_cast<const uint8_t*>(out->pixels) + static_cast<size_t>(d.y) * out->pitch + d.x * 4, out->pitch,
+              want, wantPitch, texW_, texH_);
+      return;
+    }
+    detail::FramePixels px;
+    if (!px.Reset(frame) || shownHash_.size() != static_cast<size_t>(tilesW_) * tilesH_) return;
+    ++checked_;
+    long wrong = 0;
+    for (int ty = 0; ty < tilesH_; ++ty)
+      for (int tx = 0; tx < tilesW_; ++tx)
+        if (TileHash(px, tx, ty) != shownHash_[static_cast<size_t>(ty) * tilesW_ + tx]) ++wrong;
+    if (wrong && ++differed_ <= 20)
+      std::fprintf(stderr, "window check: frame %ld differs in %ld tiles\n", checked_, wrong);
   }
 
   // Two pictures of 0x??RRGGBB pixels; the first mismatches are reported.
@@ -1021,9 +1129,11 @@ class SdlBackend : public detail::Backend {
   Source sources_[kSources];
   unsigned presents_ = 0;
   int tilesW_ = 0, tilesH_ = 0;
-  std::vector<uint8_t> need_;  // per tile: what this present writes
-  std::vector<uint32_t> row_;  // a converted row piece
-  bool software_ = false;      // SDL's software renderer
+  std::vector<uint8_t> need_;        // per tile: what this present writes
+  std::vector<uint32_t> row_;        // a converted row piece
+  bool software_ = false;            // SDL's software renderer
+  bool direct_ = false;              // the picture straight into the window's memory
+  std::vector<uint64_t> shownHash_;  // per tile: the hash of what the window shows
   int clientW_ = 1024, clientH_ = 768;
   bool fullscreen_ = false;
 };

@@ -192,6 +192,8 @@ const StoredFrame* LastFrame() {
   return &g_last;
 }
 
+const FrameImage* LastFrameImage() { return g_has ? &g_kept.view : nullptr; }
+
 StoredFrame* WindowPicture(HWND hwnd) {
   if (!hwnd || hwnd != g_window || !LastFrame()) return nullptr;
   return &g_last;

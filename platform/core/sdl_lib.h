@@ -38,6 +38,7 @@ namespace qwin {
   X(SDL_GetRendererOutputSize) \
   X(SDL_GetWindowID) \
   X(SDL_GetWindowSize) \
+  X(SDL_GetWindowSurface) \
   X(SDL_HasClipboardText) \
   X(SDL_HideWindow) \
   X(SDL_Init) \
@@ -57,6 +58,7 @@ namespace qwin {
   X(SDL_RenderClear) \
   X(SDL_RenderCopy) \
   X(SDL_RenderFillRect) \
+  X(SDL_RenderFlush) \
   X(SDL_RenderPresent) \
   X(SDL_RenderReadPixels) \
   X(SDL_SetClipboardText) \
@@ -74,9 +76,12 @@ namespace qwin {
   X(SDL_ShowCursor) \
   X(SDL_ShowMessageBox) \
   X(SDL_ShowWindow) \
+  X(SDL_SoftStretchLinear) \
   X(SDL_StartTextInput) \
   X(SDL_StopTextInput) \
   X(SDL_UnloadObject) \
+  X(SDL_UpperBlit) \
+  X(SDL_UpperBlitScaled) \
   X(SDL_UnlockTexture) \
   X(SDL_UpdateTexture) \
   X(SDL_WaitEventTimeout) \
