@@ -6,8 +6,20 @@ DEBS := cmake ninja-build g++ clang pkg-config libclang-rt-14-dev \
 
 JOBS ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
-# The game and the test build: warnings are errors.
-TEST_CONFIG := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESS_SANITIZE=ON -DTESS_WERROR=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+# The game and the test build: warnings are errors. The test build is clang's,
+# with the sanitizers and libFuzzer's coverage: the tests and the fuzzers run
+# the same libraries, built once. Its content is made by the release build's
+# tools (the same bytes, made far faster than by sanitized tools).
+RELEASE_CONFIG := -DCMAKE_BUILD_TYPE=Release -DTESS_TESTS=OFF -DTESS_WERROR=ON
+HOST_TOOLS := imagegen oggtone anic rezpack
+TEST_CONFIG := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	-DTESS_SANITIZE=ON -DTESS_FUZZ=ON -DTESS_WERROR=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+	-DTESS_HOST_TOOLS=$(CURDIR)/build/tools
+# A test folder configured with another compiler is made again.
+CONFIGURE_TEST = { grep -qs 'CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' build-test/CMakeCache.txt || rm -rf build-test; } && \
+	cmake -S . -B build $(CMAKE_GEN) $(RELEASE_CONFIG) >/dev/null && \
+	cmake --build build -j $(JOBS) --target $(HOST_TOOLS) >/dev/null && \
+	cmake -S . -B build-test $(CMAKE_GEN) $(TEST_CONFIG) >/dev/null
 
 .PHONY: deps run build test test-build layers bench fuzz fuzz-ci gallery clean levels
 
@@ -27,33 +39,54 @@ deps:
 	fi
 
 build: deps
-	@cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DTESS_TESTS=OFF -DTESS_WERROR=ON >/dev/null
+	@cmake -S . -B build $(CMAKE_GEN) $(RELEASE_CONFIG) >/dev/null
 	@cmake --build build -j $(JOBS)
 
 run: build
 	./build/tessarine
 
 test-build: deps
-	@cmake -S . -B build-test $(CMAKE_GEN) $(TEST_CONFIG) >/dev/null
+	@$(CONFIGURE_TEST)
 	@cmake --build build-test -j $(JOBS)
 
 # Only platform/ includes SDL, curl or POSIX headers; no library reaches a layer above it
 # (nor a shell floor one above or beside it, by include or by call: each floor's
-# library is linked whole over the floors below); every source file is in the
-# .clang-format style; clang-tidy finds nothing.
+# library is linked whole over the floors below; nor a gameplay floor, by include
+# or by a symbol its library uses); every source file is in the .clang-format
+# style; clang-tidy finds nothing.
+SHELL_FLOOR_LINKS = cmake --build build-test -j $(JOBS) --target shell_floor_links >/dev/null || \
+	  { cmake --build build-test -j 1 --target shell_floor_links 2>&1 | grep -E "FAILED|undefined reference|error:"; \
+	    echo "Shell floor break: a call above the floor that makes it (shell/CMakeLists.txt)"; exit 1; }; \
+	  echo "Shell floors: every call links"
 layers: deps
 	@./tools/check_layers.sh
 	@./tools/check_format.sh
-	@cmake -S . -B build-test $(CMAKE_GEN) $(TEST_CONFIG) >/dev/null
-	@cmake --build build-test -j $(JOBS) --target shell_floor_links >/dev/null || \
-	  { cmake --build build-test -j 1 --target shell_floor_links 2>&1 | grep -E "FAILED|undefined reference|error:"; \
-	    echo "Shell floor break: a call above the floor that makes it (shell/CMakeLists.txt)"; exit 1; }
-	@echo "Shell floors: every call links"
+	@$(CONFIGURE_TEST)
+	@$(SHELL_FLOOR_LINKS)
+	@cmake --build build-test -j $(JOBS) --target gameplay >/dev/null
+	@./tools/check_layers.sh --calls build-test
 	@./tools/run_tidy.sh build-test $(JOBS)
 
-test: layers test-build fuzz-ci
-	@cd build-test && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --output-on-failure -j $(JOBS) --timeout 600
+# The checks of `layers`, the test build, the short fuzz pass, the tests
+# (CTest runs each test alone), then every test binary once whole and once
+# shuffled: the seed is printed, a new one each run unless TEST_SHUFFLE_SEED
+# is given. clang-tidy needs only the configured build: it runs beside the
+# rest, at a lower priority, so it takes the processors the build and the
+# tests leave idle.
+test: deps
+	@./tools/check_layers.sh
+	@./tools/check_format.sh
+	@$(CONFIGURE_TEST)
+	@nice -n 10 ./tools/run_tidy.sh build-test $(JOBS) >build-test/tidy.log 2>&1 & tidy=$$!; rc=0; \
+	{ { $(SHELL_FLOOR_LINKS); } && \
+	  cmake --build build-test -j $(JOBS) && \
+	  ./tools/check_layers.sh --calls build-test && \
+	  $(call FUZZ_RUN,$(FUZZ_CI_OPTIONS)) && \
+	  ( cd build-test && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	    ctest --output-on-failure -j $(JOBS) --timeout 600 ) && \
+	  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 TEST_SHUFFLE_SEED=$(TEST_SHUFFLE_SEED) \
+	    ./tools/run_test_binaries.sh build-test $(JOBS); } || rc=1; \
+	wait $$tidy || rc=1; cat build-test/tidy.log; exit $$rc
 
 # Every career level from an empty data folder through the title and the
 # globe (a lost level ends that run: the levels after it are played each by
@@ -90,11 +123,10 @@ FUZZ_SECONDS ?= 60
 FUZZ_CI_RUNS ?= 20000
 FUZZ_CI_SECONDS ?= 15
 FUZZ_JOBS ?= $(JOBS)
-FUZZ_BUILD = cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESS_TESTS=OFF -DTESS_FUZZ=ON >/dev/null && \
-	  cmake --build build-fuzz -j $(JOBS) --target tess_fuzz
+FUZZ_CI_OPTIONS = -seed=1 -runs=$(FUZZ_CI_RUNS) -max_total_time=$(FUZZ_CI_SECONDS)
+FUZZ_BUILD = $(CONFIGURE_TEST) && cmake --build build-test -j $(JOBS) --target tess_fuzz
 # Every fuzzer with the options $(1); one line per target with its runs and coverage.
-FUZZ_RUN = tests/fuzz/run_fuzzers.sh build-fuzz $(FUZZ_JOBS) $(1)
+FUZZ_RUN = tests/fuzz/run_fuzzers.sh build-test $(FUZZ_JOBS) $(1)
 
 fuzz: deps
 	@$(FUZZ_BUILD)
@@ -103,7 +135,7 @@ fuzz: deps
 # The short fuzz pass that `make test` runs before the unit tests.
 fuzz-ci: deps
 	@$(FUZZ_BUILD)
-	@$(call FUZZ_RUN,-seed=1 -runs=$(FUZZ_CI_RUNS) -max_total_time=$(FUZZ_CI_SECONDS))
+	@$(call FUZZ_RUN,$(FUZZ_CI_OPTIONS))
 
 gallery: build
 	@cmake --build build --target gallery

@@ -66,23 +66,41 @@ struct Started {
 // Starts the game; sleep: the settings file asks for the sleep pacing
 // ([Internal] EnableSleep=1) instead of the spin.
 // seedData: a data folder whose contents the run starts with.
+// mirror: a display on which the headless, scripted run shows its frames in
+// a real X11 window too (the window check's mirror; TESSARINE_WINDOW_CHECK).
 Started StartGame(const fs::path& work, const std::string& script, int fromMs, const std::string& display, bool sleep,
-                  const fs::path& seedData = {}) {
+                  const fs::path& seedData = {}, const std::string& mirror = "") {
   Started g;
   fs::remove_all(work);
   fs::create_directories(work / "data");
   if (!seedData.empty()) fs::copy(seedData, work / "data", fs::copy_options::recursive);
   { std::ofstream(work / "script.txt") << script; }
   if (sleep) {
-    fs::create_directories(work / "data" / "Quorvane" / "Tessarine");
-    std::ofstream(work / "data" / "Quorvane" / "Tessarine" / "Tessarine.ini") << "[Internal]\nEnableSleep=1\n";
+    // Into the seed's settings file, when it has one, under its own [Internal].
+    const fs::path ini = work / "data" / "Quorvane" / "Tessarine" / "Tessarine.ini";
+    fs::create_directories(ini.parent_path());
+    std::string text;
+    if (std::ifstream in(ini); in) text.assign(std::istreambuf_iterator<char>(in), {});
+    const size_t at = text.find("[Internal]\n");
+    if (at == std::string::npos)
+      text = "[Internal]\nEnableSleep=1\n" + text;
+    else
+      text.insert(at + 11, "EnableSleep=1\n");
+    std::ofstream(ini) << text;
   }
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "TESSARINE_", 10) != 0) env.emplace_back(*e);
+    if (std::strncmp(*e, "TESSARINE_", 10) != 0 && std::strncmp(*e, "DISPLAY=", 8) != 0 &&
+        std::strncmp(*e, "SDL_VIDEODRIVER=", 16) != 0)
+      env.emplace_back(*e);
   if (display.empty()) {
     env.push_back("TESSARINE_BACKEND=headless");
     env.push_back("TESSARINE_SCRIPT=" + (work / "script.txt").string());
+    if (!mirror.empty()) {
+      env.push_back("TESSARINE_WINDOW_CHECK=1");
+      env.push_back("SDL_VIDEODRIVER=x11");
+      env.push_back("DISPLAY=" + mirror);
+    }
   } else {
     env.push_back("DISPLAY=" + display);
   }
@@ -174,6 +192,7 @@ Run RunGame(const fs::path& work, const std::string& script, int fromMs) {
 }
 
 constexpr int kScreenW = 1280, kScreenH = 1024;  // Xvfb's screen
+constexpr double kStartWaitMs = 100;             // the program's own wait before its window
 
 // Xvfb on a free display for the window runs; 0 when it is not installed.
 pid_t StartXvfb(std::string& display) {
@@ -202,6 +221,37 @@ pid_t StartXvfb(std::string& display) {
     nanosleep(&t, nullptr);
   }
   return pid;
+}
+
+// openbox on the display, when it is installed (a window manager as a desktop
+// has one); 0 otherwise.
+pid_t StartOpenbox(const std::string& display) {
+  char exe[] = "/usr/bin/openbox";
+  if (access(exe, X_OK) != 0) return 0;
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "DISPLAY=", 8) != 0) env.emplace_back(*e);
+  env.push_back("DISPLAY=" + display);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  char* argv[] = {exe, nullptr};
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, exe, &files, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&files);
+  if (rc != 0) return 0;
+  SleepMs(500);
+  return pid;
+}
+
+void StopServer(pid_t p) {
+  if (p <= 0) return;
+  kill(p, SIGTERM);
+  waitpid(p, nullptr, 0);
 }
 
 struct Stat {
@@ -280,7 +330,16 @@ std::string JobsScript(int jobs) {
 
 struct Jobs {
   Level rows[std::size(kJobCounts)];
+  // What one more job costs: runs with the fewest running jobs and with the
+  // most, taken in turns; a frame's processor time only grows with what else
+  // the machine does, so the fastest run of each is the figure. Rounds are
+  // added until that slope holds still.
+  std::vector<double> fewest, most;
+  bool slopeOk = true, slopeSteady = false;
+  double slope = 0;
 };
+constexpr size_t kSlopeFirst = 1, kSlopeLast = std::size(kJobCounts) - 1;
+constexpr int kMinRounds = 5, kMaxRounds = 15;
 
 Jobs RunJobs(const fs::path& work) {
   Jobs j;
@@ -295,6 +354,23 @@ Jobs RunJobs(const fs::path& work) {
       l.cpuUs.push_back(run.cpuMs * 1000.0 / static_cast<double>(run.frames));
       l.constructions = run.constructions;
     }
+  }
+  const int span = kJobCounts[kSlopeLast] - kJobCounts[kSlopeFirst];
+  double last = 0;
+  for (int i = 0; i < kMaxRounds && !j.slopeSteady; ++i) {
+    const Run lo = RunGame(work, JobsScript(kJobCounts[kSlopeFirst]), kLevelFromMs);
+    const Run hi = RunGame(work, JobsScript(kJobCounts[kSlopeLast]), kLevelFromMs);
+    if (!lo.ok || !hi.ok || lo.frames <= 0 || hi.frames <= 0) {
+      j.slopeOk = false;
+      break;
+    }
+    j.fewest.push_back(lo.cpuMs * 1000.0 / static_cast<double>(lo.frames));
+    j.most.push_back(hi.cpuMs * 1000.0 / static_cast<double>(hi.frames));
+    j.slope =
+        (*std::min_element(j.most.begin(), j.most.end()) - *std::min_element(j.fewest.begin(), j.fewest.end())) / span;
+    // Steady: above zero and within a tenth of the round before.
+    j.slopeSteady = i + 1 >= kMinRounds && j.slope > 0 && std::fabs(j.slope - last) <= 0.1 * j.slope;
+    last = j.slope;
   }
   return j;
 }
@@ -333,12 +409,17 @@ void PrintFrameCosts(const Stat& title, const Level& career4, const Level& caree
   // The first jobs also pay for what any job brings once (its pictures'
   // first decodes, its sounds' first plays): the slope from the fewest jobs
   // to the most is what one more job costs.
-  const size_t first = 1, last = std::size(kJobCounts) - 1;
-  if (jobs.rows[first].ok && jobs.rows[last].ok && kJobCounts[last] > kJobCounts[first]) {
-    const double more =
-        (Of(jobs.rows[last].cpuUs).median - Of(jobs.rows[first].cpuUs).median) / (kJobCounts[last] - kJobCounts[first]);
-    std::printf("each job beyond %d, up to %d: %5.1f us a frame\n", kJobCounts[first], kJobCounts[last], more);
+  if (!jobs.slopeOk || jobs.fewest.empty()) {
+    std::printf("each job beyond %d, up to %d: the runs failed\n", kJobCounts[kSlopeFirst], kJobCounts[kSlopeLast]);
+    return;
   }
+  if (jobs.slope > 0)
+    std::printf("each job beyond %d, up to %d: %5.2f us a frame  (the fastest of %zu runs each%s)\n",
+                kJobCounts[kSlopeFirst], kJobCounts[kSlopeLast], jobs.slope, jobs.fewest.size(),
+                jobs.slopeSteady ? "" : ", not yet steady");
+  else
+    std::printf("each job beyond %d, up to %d: under the noise of %zu runs each\n", kJobCounts[kSlopeFirst],
+                kJobCounts[kSlopeLast], jobs.fewest.size());
 }
 
 bool HasExe(const char* path) { return access(path, X_OK) == 0; }
@@ -396,9 +477,11 @@ void ClickAt(const std::string& display, const fs::path& work, int x, int y) {
 // level, with the spin and the sleep pacing.
 struct Windows {
   enum { kTitleSpin, kTitleSleep, kLevelSpin, kLevelSleep, kCases };
-  bool xvfb = false, xdotool = false;
+  bool xvfb = false, xdotool = false, openbox = false;
   std::vector<double> ms[kCases];
   int failed[kCases] = {};
+  std::vector<double> first, firstPicture;  // exec to the first frame, to the first after start-up
+  std::vector<double> titlePeak;            // the title with EnableSleep=1, to its end
 
   void Print() const {
     static const char* names[kCases] = {"window, title, spin: ms a frame", "window, title, EnableSleep=1: ms a frame",
@@ -408,8 +491,8 @@ struct Windows {
       std::printf("window: skipped, Xvfb is not installed\n");
       return;
     }
-    std::printf("\nReal window under Xvfb (%dx%d, no window manager; processor time of all threads)\n", kScreenW,
-                kScreenH);
+    std::printf("\nReal window under Xvfb (%dx%d, %s; processor time of all threads)\n", kScreenW, kScreenH,
+                openbox ? "openbox" : "no window manager");
     for (int c = 0; c < kCases; ++c) {
       if ((c == kLevelSpin || c == kLevelSleep) && !xdotool) {
         std::printf("%s: skipped, xdotool is not installed\n", names[c]);
@@ -422,6 +505,21 @@ struct Windows {
       const Stat st = Of(ms[c]);
       std::printf("%-44s %9.3f ms  (spread %.3f .. %.3f, %zu runs%s)\n", names[c], st.median, st.low, st.high,
                   ms[c].size(), failed[c] ? ", some failed" : "");
+    }
+    // The start's own wait (the program waits 100 ms before its window) is
+    // in every figure from the exec: named apart.
+    auto row = [](const char* what, const std::vector<double>& v, double less) {
+      if (v.empty()) return;
+      const Stat st = Of(v);
+      std::printf("%-44s %9.1f ms  (%.1f less the start's own %.0f ms wait; spread %.1f .. %.1f, %zu runs)\n", what,
+                  st.median, st.median - less, less, st.low, st.high, v.size());
+    };
+    row("window: exec to the first picture", first, kStartWaitMs);
+    row("window: exec to the first after start-up", firstPicture, kStartWaitMs);
+    if (!titlePeak.empty()) {
+      const Stat st = Of(titlePeak);
+      std::printf("%-44s %9.1f MB  (spread %.1f .. %.1f, %zu runs)\n", "window, title 60 s, EnableSleep=1: peak",
+                  st.median, st.low, st.high, titlePeak.size());
     }
   }
 };
@@ -436,7 +534,8 @@ struct Click {
 // lost, and one after it has gone lands on grass.
 constexpr Click kToLevel1[] = {
     {3500, 512, 384}, {12000, 287, 721}, {31500, 612, 746}, {37000, 512, 542}, {39500, 512, 542}};
-constexpr int kWindowTitleFromMs = 12000, kWindowLevelFromMs = 42000, kWindowRunMs = 54000;
+// The title runs a minute after its logo.
+constexpr int kWindowTitleFromMs = 12000, kWindowLevelFromMs = 42000, kWindowRunMs = 72000;
 constexpr int kWindowRounds = 2;
 
 Windows RunWindows(const fs::path& root) {
@@ -445,7 +544,9 @@ Windows RunWindows(const fs::path& root) {
   std::string displays[Windows::kCases];
   pid_t servers[Windows::kCases] = {};
   w.xvfb = true;
+  pid_t managers[Windows::kCases] = {};
   for (int c = 0; c < Windows::kCases && w.xvfb; ++c) w.xvfb = (servers[c] = StartXvfb(displays[c])) != 0;
+  for (int c = 0; c < Windows::kCases && w.xvfb; ++c) w.openbox = (managers[c] = StartOpenbox(displays[c])) != 0;
   for (int round = 0; w.xvfb && round < kWindowRounds; ++round) {
     Started games[Windows::kCases];
     for (int c = 0; c < Windows::kCases; ++c) {
@@ -470,17 +571,18 @@ Windows RunWindows(const fs::path& root) {
       if (games[c].pid <= 0) continue;
       const Run r = FinishGame(games[c], true);
       const bool level = c == Windows::kLevelSpin || c == Windows::kLevelSleep;
-      if (r.ok && r.frames > 0 && (!level || r.played))
+      if (r.ok && r.frames > 0 && (!level || r.played)) {
         w.ms[c].push_back(r.cpuMs / static_cast<double>(r.frames));
-      else
+        w.first.push_back(r.firstFrame);
+        w.firstPicture.push_back(r.firstPicture);
+        if (c == Windows::kTitleSleep) w.titlePeak.push_back(r.peakMb);
+      } else {
         ++w.failed[c];
+      }
     }
   }
-  for (pid_t p : servers)
-    if (p > 0) {
-      kill(p, SIGTERM);
-      waitpid(p, nullptr, 0);
-    }
+  for (pid_t p : managers) StopServer(p);
+  for (pid_t p : servers) StopServer(p);
   return w;
 }
 
@@ -495,6 +597,11 @@ struct MemoryRoads {
   bool failed[kRoads] = {};
   std::vector<double> decodes, again;  // a game second
   bool decodesFailed = false;
+  // The same roads (the title a minute long) with EnableSleep=1, the
+  // headless run's frames shown in an X11 window under Xvfb as well.
+  bool xvfb = false, openbox = false;
+  std::vector<double> window[kRoads];
+  bool windowFailed[kRoads] = {};
 };
 
 // The save the continued road starts from: career 35 built on, then the
@@ -518,12 +625,47 @@ bool ReadDecodes(const std::string& errPath, long& all, long& again) {
   return false;
 }
 
+constexpr int kWindowRoadRuns = 3;
+const char kToTitle[] = "wait 1500\nkey SPACE\nwait 1500\nkey SPACE\n";
+
+// Three displays, one a road, each road's runs side by side.
+void RunWindowRoads(const fs::path& root, const fs::path& seed, bool haveSave, const std::string& continued,
+                    MemoryRoads& m) {
+  std::string displays[MemoryRoads::kRoads];
+  pid_t servers[MemoryRoads::kRoads] = {}, managers[MemoryRoads::kRoads] = {};
+  m.xvfb = true;
+  for (int r = 0; r < MemoryRoads::kRoads && m.xvfb; ++r) m.xvfb = (servers[r] = StartXvfb(displays[r])) != 0;
+  for (int r = 0; r < MemoryRoads::kRoads && m.xvfb; ++r) m.openbox = (managers[r] = StartOpenbox(displays[r])) != 0;
+  const std::string scripts[MemoryRoads::kRoads] = {std::string(kToTitle) + "wait 60000\nquit\n", LevelScript(35, true),
+                                                    continued};
+  for (int i = 0; m.xvfb && i < kWindowRoadRuns; ++i) {
+    Started games[MemoryRoads::kRoads];
+    for (int r = 0; r < MemoryRoads::kRoads; ++r) {
+      if (r == MemoryRoads::kContinued && !haveSave) continue;
+      games[r] = StartGame(root / ("window-road" + std::to_string(r)), scripts[r], 0, "", true,
+                           r == MemoryRoads::kContinued ? seed : fs::path(), displays[r]);
+    }
+    for (int r = 0; r < MemoryRoads::kRoads; ++r) {
+      if (games[r].pid <= 0) {
+        m.windowFailed[r] = true;
+        continue;
+      }
+      const Run run = FinishGame(games[r], false);
+      if (run.ok && (r == MemoryRoads::kTitle || run.played))
+        m.window[r].push_back(run.peakMb);
+      else
+        m.windowFailed[r] = true;
+    }
+  }
+  for (pid_t p : managers) StopServer(p);
+  for (pid_t p : servers) StopServer(p);
+}
+
 MemoryRoads RunMemoryRoads(const fs::path& root) {
   MemoryRoads m;
-  const std::string title = "wait 1500\nkey SPACE\nwait 1500\nkey SPACE\nwait 10000\nquit\n";
+  const std::string title = std::string(kToTitle) + "wait 10000\nquit\n";
   const std::string continued =
-      "wait 1500\nkey SPACE\nwait 1500\nkey SPACE\nwait 2000\ncommand 24201\nwait 3000\ncommand 24100\nwait "
-      "12000\nquit\n";
+      std::string(kToTitle) + "wait 2000\ncommand 24201\nwait 3000\ncommand 24100\nwait 12000\nquit\n";
   const fs::path seed = root / "save" / "data";
   const Run saved = RunGame(root / "save", SaveScript(), 0);
   const bool haveSave = saved.ok && saved.played;
@@ -560,6 +702,7 @@ MemoryRoads RunMemoryRoads(const fs::path& root) {
       m.decodesFailed = true;
     }
   }
+  RunWindowRoads(root, seed, haveSave, continued, m);
   return m;
 }
 
@@ -577,15 +720,39 @@ void PrintMemoryRoads(const MemoryRoads& m) {
     std::printf("%-44s %9.1f MB  (spread %.1f .. %.1f, %zu runs%s)\n", names[r], st.median, st.low, st.high,
                 m.peak[r].size(), m.failed[r] ? ", some failed" : "");
   }
+  static const char* windowNames[MemoryRoads::kRoads] = {"window, title after 60 s: peak resident",
+                                                         "window, career 35 built on: peak resident",
+                                                         "window, career 35 continued: peak resident"};
+  if (!m.xvfb) {
+    std::printf("window roads: skipped, Xvfb is not installed\n");
+  } else {
+    std::printf(
+        "In a window (X11 under Xvfb %dx%d, %s, EnableSleep=1; the headless script's frames shown in it; "
+        "goal: under 45 MB each)\n",
+        kScreenW, kScreenH, m.openbox ? "openbox" : "no window manager");
+    for (int r = 0; r < MemoryRoads::kRoads; ++r) {
+      if (m.window[r].empty()) {
+        std::printf("%s: the runs failed\n", windowNames[r]);
+        continue;
+      }
+      const Stat st = Of(m.window[r]);
+      std::printf("%-44s %9.1f MB  (spread %.1f .. %.1f, %zu runs%s)\n", windowNames[r], st.median, st.low, st.high,
+                  m.window[r].size(), m.windowFailed[r] ? ", some failed" : "");
+    }
+  }
   if (m.decodes.empty()) {
     std::printf("title after its first minute: the runs failed\n");
     return;
   }
-  const Stat all = Of(m.decodes), again = Of(m.again);
-  std::printf("%-44s %9.3f     (spread %.3f .. %.3f, %zu runs%s)\n", "title after 1 min: decodes a game second",
-              all.median, all.low, all.high, m.decodes.size(), m.decodesFailed ? ", some failed" : "");
-  std::printf("%-44s %9.3f     (spread %.3f .. %.3f; goal 0)\n", "  of them decoded before (again)", again.median,
-              again.low, again.high);
+  // A picture decoded for the first time, and one decoded again after its
+  // frames were let go.
+  std::vector<double> first;
+  for (size_t i = 0; i < m.decodes.size(); ++i) first.push_back(m.decodes[i] - m.again[i]);
+  const Stat once = Of(first), again = Of(m.again);
+  std::printf("%-44s %9.3f     (spread %.3f .. %.3f, %zu runs%s)\n", "title after 1 min: first decodes a game second",
+              once.median, once.low, once.high, first.size(), m.decodesFailed ? ", some failed" : "");
+  std::printf("%-44s %9.3f     (spread %.3f .. %.3f; goal 0)\n", "title after 1 min: repeated decodes a game second",
+              again.median, again.low, again.high);
 }
 }  // namespace
 

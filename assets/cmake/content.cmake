@@ -53,10 +53,10 @@ foreach(a ${TESS_ARCHIVES})
       endif()
       add_custom_command(OUTPUT ${out}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${workdir} ${outdir}
-        COMMAND $<TARGET_FILE:imagegen> subst ${tess_palette} ${src} ${workdir}/${stem}.svg
+        COMMAND ${tess_tool_imagegen} subst ${tess_palette} ${src} ${workdir}/${stem}.svg
         COMMAND ${TESS_RSVG_CONVERT} -o ${workdir}/${stem}.png ${workdir}/${stem}.svg
-        COMMAND $<TARGET_FILE:imagegen> ${finish}
-        DEPENDS ${src} ${tess_palette} imagegen
+        COMMAND ${tess_tool_imagegen} ${finish}
+        DEPENDS ${src} ${tess_palette} ${tess_tool_imagegen_DEP}
         COMMENT "Drawing ${a}/${rel}" VERBATIM)
       tess_asset_generated(${a} ${out})
     elseif(name MATCHES "^(.+)\\.set$")
@@ -94,15 +94,15 @@ foreach(a ${TESS_ARCHIVES})
           set(script ${outdir}/${stem}/${uitem}.QXM)
           list(APPEND outs ${picture} ${script})
           list(APPEND cmds
-            COMMAND $<TARGET_FILE:imagegen> qxm ${tess_palette} ${src} ${item} ${base_rel}/${uitem}.PNG ${script})
+            COMMAND ${tess_tool_imagegen} qxm ${tess_palette} ${src} ${item} ${base_rel}/${uitem}.PNG ${script})
         else()
           set(picture ${outdir}/${stem}/${uitem}.PNG)
           list(APPEND outs ${picture})
         endif()
         list(APPEND cmds
-          COMMAND $<TARGET_FILE:imagegen> frame ${tess_palette} ${src} ${item} ${w}.svg
+          COMMAND ${tess_tool_imagegen} frame ${tess_palette} ${src} ${item} ${w}.svg
           COMMAND ${TESS_RSVG_CONVERT} -o ${w}.png ${w}.svg
-          COMMAND $<TARGET_FILE:imagegen> png ${w}.png ${picture} ${edge})
+          COMMAND ${tess_tool_imagegen} png ${w}.png ${picture} ${edge})
       endforeach()
       if(NOT outs)
         message(FATAL_ERROR "${src} has no frame lines")
@@ -110,7 +110,7 @@ foreach(a ${TESS_ARCHIVES})
       add_custom_command(OUTPUT ${outs}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${dirs}
         ${cmds}
-        DEPENDS ${src} ${tess_palette} imagegen
+        DEPENDS ${src} ${tess_palette} ${tess_tool_imagegen_DEP}
         COMMENT "Drawing ${a}/${rel}" VERBATIM)
       tess_asset_generated(${a} ${outs})
     else()

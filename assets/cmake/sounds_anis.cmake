@@ -20,8 +20,8 @@ foreach(a ${TESS_ARCHIVES})
     get_filename_component(dir ${out} DIRECTORY)
     add_custom_command(OUTPUT ${out}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-      COMMAND $<TARGET_FILE:${tool}> ${src} ${out}
-      DEPENDS ${src} ${tool}
+      COMMAND ${tess_tool_${tool}} ${src} ${out}
+      DEPENDS ${src} ${tess_tool_${tool}_DEP}
       COMMENT "Making ${a}/${rel}" VERBATIM)
     tess_asset_generated(${a} ${out})
   endforeach()

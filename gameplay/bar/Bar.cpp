@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gameplay/core/PlayPorts.h"
 #include "gameplay/core/SaveBlock.h"
 #include "gameplay/levels/LevelMgr.h"
-#include "gameplay/map/MapHost.h"
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/resources/PlayerResources.h"
 #include "shell/cues/SoundCues.h"
@@ -295,7 +295,7 @@ void CBar::Redraw() {
 
 bool CBar::OpenMenu(int nType, bool bAsync) {
   if (bAsync) {
-    GetMapHost().PostCommand(kCmdBarOpenPage, nType);
+    GetLogicHost().PostCommand(kCmdBarOpenPage, nType);
     return true;
   }
   return m_MenuHost.SwitchTo(nType);

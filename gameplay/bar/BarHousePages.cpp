@@ -37,6 +37,17 @@ bool NextUpgradeSlot(const CHouse& h, int& nSlot) {
   return nSlot >= 0 && nSlot < kHouseUpgradeSlots && h.m_aSlots[nSlot].id != 0;
 }
 
+// The worker's answer to a disabled REPAIR of a damaged house: what the
+// repair view's status line says is short, or the general line.
+const char* WhyNoRepair(const CMapPlot& p) {
+  const JobCosts c = p.GetRepairCosts(p.m_House.m_nDamageSeverity);
+  const CPlayerResources& r = GetPlayerResources();
+  const bool bWorkers = r.GetFreeWorkers() >= c.workers, bMaterials = r.GetMaterials() >= c.materials;
+  if (p.HasJob() || p.m_nState != PLOT_DAMAGED || (bWorkers && bMaterials)) return "Worker_CantRepairHouse";
+  if (!bWorkers) return bMaterials ? "Worker_CantRepairWorkers" : "Worker_CantRepairWorkersAndMaterials";
+  return "Worker_CantRepairMaterials";
+}
+
 }  // namespace
 
 bool HasInspectStage() {
@@ -318,7 +329,7 @@ bool CBarMenuHouse::OnDisabledClick(int nId) {
     case BARCMD_HOUSE_UPGRADE:
       WorkerSay(h.IsMaxUpgraded() ? "Worker_HouseAlreadyAtMaxUpgrade" : "Worker_CantUpgradeHouse");
       break;
-    case BARCMD_HOUSE_REPAIR: WorkerSay(IsDamaged(*p) ? "Worker_CantRepairHouse" : "Worker_HouseNotDamaged"); break;
+    case BARCMD_HOUSE_REPAIR: WorkerSay(IsDamaged(*p) ? WhyNoRepair(*p) : "Worker_HouseNotDamaged"); break;
     case BARCMD_HOUSE_DEMOLISH: WorkerSay("Worker_CantDemolishHouse"); break;
     case BARCMD_HOUSE_INSPECT: WorkerSay("Worker_CantInspectHouse"); break;
     case BARCMD_HOUSE_PERMIT: WorkerSay("Worker_CantBuyPermit"); break;

@@ -9,7 +9,6 @@
 #include "gameplay/goals/GoalMgr.h"
 #include "gameplay/goals/Goals.h"
 #include "gameplay/levels/LevelMgr.h"
-#include "gameplay/map/MapHost.h"
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/people/Person.h"
 #include "gameplay/resources/PlayerResources.h"
@@ -17,6 +16,7 @@
 #include "shell/gameutil/GameUtilImages.h"
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/gameutil/GameUtilText.h"
+#include "shell/logics/GenericLogics.h"
 #include "shell/text/LocalText.h"
 #include "shell/users/UserList.h"
 #include "zuv32/libs/QorText/QorText.h"
@@ -143,7 +143,7 @@ bool IsBuildingAvailable(int nType) {
 
 // ---- Helpers ----
 
-void barpage::PostPage(int nType) { GetMapHost().PostCommand(kCmdBarOpenPage, nType); }
+void barpage::PostPage(int nType) { GetLogicHost().PostCommand(kCmdBarOpenPage, nType); }
 
 void barpage::WorkerSay(const char* sLine) {
   const bool bSaid = sLine && GetWorker().Say(sLine, 0, false);

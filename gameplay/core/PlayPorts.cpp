@@ -2,11 +2,14 @@
 
 #include "platform/core/winapi.h"
 #include "shell/gamemgr/GameObjects.h"
+#include "shell/gameutil/GameUtil.h"
 #include "shell/logics/GenericLogics.h"
 
 int CPlayClock::GetPlaySubState() const { return GetLogicValues().nPlaySubState; }
 
 bool CPlayClock::IsDebugSpeedUp() const { return GetDebugSwitch() && (GetAsyncKeyState(VK_SPACE) & 0x8000) != 0; }
+
+int CPlayClock::GetLevelTime() const { return static_cast<int>(GetGameTime()); }
 
 namespace {
 CPlayView g_defaultView;

@@ -6,9 +6,11 @@
 
 #include "gameplay/core/PlayPorts.h"
 #include "gameplay/core/SaveBlock.h"
+#include "gameplay/goals/GoalMiniBar.h"
 #include "gameplay/houses/HouseTypes.h"
 #include "gameplay/levels/LevelMgr.h"
-#include "gameplay/map/MapHost.h"
+#include "gameplay/map/MapEngine.h"
+#include "gameplay/people/Person.h"
 #include "shell/gamemgr/GameObjects.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/text/LocalText.h"
@@ -121,6 +123,7 @@ void CGoalMgr::Reset() {
   m_nCount = 0;
   m_nCursor = 0;
   m_bForceIncomplete = m_bForceComplete = false;
+  m_sMiniLabel.clear();
 }
 
 void CGoalMgr::ReleaseGoals() {
@@ -134,14 +137,14 @@ void CGoalMgr::ReleaseGoals() {
 
 void CGoalMgr::Clear() {
   ReleaseGoals();
-  GetMapHost().RemoveSprites(kMiniBarSpriteId);
-  GetMapHost().RemoveSprites(kMiniLabelSpriteId);
+  RemoveLogicSprites(kMiniBarSpriteId);
+  RemoveLogicSprites(kMiniLabelSpriteId);
   Reset();
 }
 
 bool CGoalMgr::Setup() {
   Clear();
-  GetMapHost().CreateSprite(kMiniBarSpriteId, 0, 0, 1950, "GoalMiniLogic");
+  MakeLogicSprite(kMiniBarSpriteId, 0, 0, 1950, "GoalMiniLogic");
   return true;
 }
 
@@ -200,14 +203,13 @@ bool CGoalMgr::SetupTriggers() {
 }
 
 void CGoalMgr::Check() {
-  CMapHost& host = GetMapHost();
-  if (host.IsLevelFinished() || GetPlayClock().GetPlaySubState() != 2) return;
+  if (GetPlayClock().IsLevelFinished() || GetPlayClock().GetPlaySubState() != 2) return;
   int nChanged = 0;
   for (int i = 0; i < m_nCount; ++i)
     if (m_apGoals[i]->Update(true)) ++nChanged;
   if (nChanged > 0) {
     RefreshMiniLabel();
-    if (GetPlayView().GetBarPage() == kMoneyPage) host.RequestBarRebuild();
+    if (GetPlayView().GetBarPage() == kMoneyPage) GetPlayView().RefreshBar(BAR_REBUILD);
   }
   for (int i = 0; i < m_nCount; ++i) {
     CGoalBase* p = m_apGoals[i];
@@ -216,7 +218,7 @@ void CGoalMgr::Check() {
     if (!bDue) continue;
     char sLine[32];
     std::snprintf(sLine, sizeof(sLine), "NewGoal%i", i + 1);
-    if (host.MayorSay(sLine, 1000)) p->hidden = false;
+    if (GetMayor().Say(sLine, 1000, false)) p->hidden = false;
   }
 }
 
@@ -277,8 +279,8 @@ std::string CGoalMgr::MakeMiniLabelText() const {
 }
 
 void CGoalMgr::RefreshMiniLabel() {
-  std::string s = MakeMiniLabelText();
-  GetMapHost().SetGoalsLabel(s.c_str(), s.size() > 128 ? 775 : 850);
+  m_sMiniLabel = MakeMiniLabelText();
+  SetGoalsMiniLabel(m_sMiniLabel.c_str(), MiniLabelSize(m_sMiniLabel));
 }
 
 BYTE* CGoalMgr::Save(BYTE* p, BYTE* pEnd) const {
@@ -325,10 +327,10 @@ const BYTE* CGoalMgr::Load(const BYTE* p, const BYTE* pEnd) {
   m_nCursor = nCursor;
   m_bForceIncomplete = bForceIncomplete;
   m_bForceComplete = bForceComplete;
-  GetMapHost().RemoveSprites(kMiniBarSpriteId);
-  GetMapHost().RemoveSprites(kMiniLabelSpriteId);
-  GetMapHost().CreateSprite(kMiniBarSpriteId, 0, 0, 1950, "GoalMiniLogic");
+  RemoveLogicSprites(kMiniBarSpriteId);
+  RemoveLogicSprites(kMiniLabelSpriteId);
+  MakeLogicSprite(kMiniBarSpriteId, 0, 0, 1950, "GoalMiniLogic");
   RefreshMiniLabel();
-  GetMapHost().RunSpriteLogicOnce(kMiniBarSpriteId, 250);
+  RunSpriteLogicNow(kMiniBarSpriteId, 250);
   return in.Finish();
 }

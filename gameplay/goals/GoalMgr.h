@@ -38,6 +38,10 @@ class CGoalMgr {
   void RefreshMiniLabel();
   // The label text RefreshMiniLabel cuts into the mini-bar (UTF-8).
   std::string MakeMiniLabelText() const;
+  // The font size RefreshMiniLabel cuts the label at (smaller for a long one).
+  static int MiniLabelSize(const std::string& sLabel) { return sLabel.size() > 128 ? 775 : 850; }
+  // The label RefreshMiniLabel last cut (empty since the last reset).
+  const std::string& GetMiniLabel() const { return m_sMiniLabel; }
 
   int GetCount() const { return m_nCount; }
   CGoalBase* GetGoal(int i) const { return (i >= 0 && i < m_nCount) ? m_apGoals[i] : nullptr; }
@@ -59,6 +63,7 @@ class CGoalMgr {
 
   CGoalBase* m_apGoals[kMaxGoals];
   int32_t m_nCount;
+  std::string m_sMiniLabel;
   CRezFileSource* m_pRez = nullptr;
 };
 

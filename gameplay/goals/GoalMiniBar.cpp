@@ -3,11 +3,15 @@
 #include "gameplay/core/PlayPorts.h"
 #include "gameplay/goals/GoalMgr.h"
 #include "gameplay/levels/LevelMgr.h"
-#include "gameplay/map/MapHost.h"
+#include "gameplay/map/MapPicture.h"
+#include "gameplay/people/Person.h"
+#include "shell/gamemgr/GameObjects.h"
 #include "shell/gameutil/GameUtil.h"
+#include "shell/gameutil/GameUtilImages.h"
 #include "shell/logics/GenericLogics.h"
 #include "shell/logics/LogicKit.h"
 #include "zuv32/libs/EngineBase/EngineObject.h"
+#include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/Sprites/Logic.h"
 #include "zuv32/libs/Sprites/Sprite.h"
 #include "zuv32/libs/Sprites/SpriteMgr.h"
@@ -57,7 +61,7 @@ void StartFade(CSprite* p, int nState) {
 
 int GoalMiniLogic(CSprite* p) {
   if (!p) return 1;
-  CMapHost& host = GetMapHost();
+  const bool bMayorShown = GetMayor().m_bVisible;
   const int nSub = GetPlayClock().GetPlaySubState();
   CLogic& l = p->m_Logic;
   // One place in a window and in full screen: further left the ticker would
@@ -81,7 +85,7 @@ int GoalMiniLogic(CSprite* p) {
       break;
     }
     case kStateHidden:
-      if (!host.IsMayorOnScreen() && nSub == 2 && host.GetLevelTime() >= 2000) {
+      if (!bMayorShown && nSub == 2 && GetPlayClock().GetLevelTime() >= 2000) {
         l.m_nState = LOGIC_FADE_IN_BEGIN;
         l.m_nTimer = 500;
       }
@@ -98,7 +102,7 @@ int GoalMiniLogic(CSprite* p) {
       }
       break;
     case kStateShown:
-      if (nSub != 2 || host.IsMayorOnScreen()) l.m_nState = LOGIC_FADE_OUT_BEGIN;
+      if (nSub != 2 || bMayorShown) l.m_nState = LOGIC_FADE_OUT_BEGIN;
       break;
     case LOGIC_FADE_OUT_BEGIN: StartFade(p, LOGIC_FADE_OUT); break;
     case LOGIC_FADE_OUT:
@@ -133,4 +137,14 @@ int GoalMiniBarLogic(CSprite* p) {
 bool AddGoalMiniBarLogics(CLogicMgr& logics) {
   return logics.RegisterLogic(GoalMiniLogic, "GoalMiniLogic", 0) &&
          logics.RegisterLogic(GoalMiniBarLogic, "GoalMiniBarLogic", 0);
+}
+
+bool SetGoalsMiniLabel(const char* sUtf8, int nSize) {
+  CImageMgr* pImages = GetGameImageMgr();
+  CImageSet* pSet = pImages ? pImages->FindSet("GAME_GOALS_MINI") : nullptr;
+  CImageFrame* p0 = pSet ? pSet->GetFrame(0) : nullptr;
+  CImageFrame* p1 = pSet ? pSet->GetFrame(1) : nullptr;
+  if (!p0 || !p1 || !sUtf8) return false;
+  CopyFrameAlpha(p1, p0, true, true);
+  return CutGoalsLabel(p1, sUtf8, nSize);
 }

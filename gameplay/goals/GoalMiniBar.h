@@ -9,3 +9,6 @@ int GoalMiniLogic(CSprite* pSprite);
 int GoalMiniBarLogic(CSprite* pSprite);
 // Registers both logics by name (over any earlier definitions).
 bool AddGoalMiniBarLogics(CLogicMgr& logics);
+// The label text cut into the mini-bar's picture (the game's image set
+// "GAME_GOALS_MINI") at the given font size; false when its frames are missing.
+bool SetGoalsMiniLabel(const char* sUtf8, int nSize);

@@ -1,11 +1,13 @@
 #include "gameplay/levels/LevelMgr.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "gameplay/core/Amounts.h"
+#include "gameplay/core/PlayPorts.h"
 #include "gameplay/core/SaveBlock.h"
 #include "gameplay/levels/GoalKindNames.h"
 #include "shell/gamemgr/GameObjects.h"
@@ -342,4 +344,10 @@ const BYTE* CLevelMgr::Load(const BYTE* p, const BYTE* pEnd) {
 CLevelMgr& GetLevelMgr() {
   static CLevelMgr s;
   return s;
+}
+
+int GetLevelTimeLeftMs() {
+  const long long nLeft =
+      static_cast<long long>(GetLevelMgr().GetInfo().LevelTimeSecs) * 1000 - GetPlayClock().GetLevelTime();
+  return nLeft > 0 ? static_cast<int>(std::min<long long>(nLeft, 0x7fffffff)) : 0;
 }

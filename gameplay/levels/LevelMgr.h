@@ -96,3 +96,6 @@ class CLevelMgr {
 };
 
 CLevelMgr& GetLevelMgr();
+// Milliseconds of the level's time still left (the level's time less what
+// the play clock says has run).
+int GetLevelTimeLeftMs();

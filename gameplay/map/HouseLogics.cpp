@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "gameplay/core/Amounts.h"
+#include "gameplay/core/PlayPorts.h"
 #include "gameplay/effects/ScreenEffects.h"
 #include "gameplay/houses/HouseTypes.h"
 #include "gameplay/levels/LevelMgr.h"
-#include "gameplay/map/MapHost.h"
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/map/MapPlot.h"
 #include "gameplay/map/PlotEffects.h"
@@ -82,7 +82,6 @@ constexpr int kIconVarPopStart = 1;
 constexpr int kDemolishVarExplo = 1;    // the explosion's serial
 constexpr int kDemolishVarSetType = 2;  // the house type of its set (7 once switched)
 constexpr int kExploVarStart = 1;
-constexpr int kExploVarCleared = 5;  // set once the house is cleared
 // The price label.
 constexpr int kPriceVarNumber = 1;  // the number's serial
 constexpr int kPriceVarPhaseStart = 2;
@@ -264,7 +263,7 @@ int HouseStateLogic(CSprite* p) {
         p->SetHidden(false);
         ClearTranslucency(p);
         V(p, kIconVarPopStart) = Now();
-        if (GetMapHost().GetLevelTime() >= 1000) PlayAppearCue(V(p, kIconVarState));
+        if (GetPlayClock().GetLevelTime() >= 1000) PlayAppearCue(V(p, kIconVarState));
         State(p) = kPopping;
       }
       break;

@@ -37,6 +37,8 @@ int HouseWorkersLogic(CSprite* pSprite);
 int HouseConstructLogic(CSprite* pSprite);
 int HouseDemolishLogic(CSprite* pSprite);
 int HouseDemolishExploLogic(CSprite* pSprite);
+// 1 in the explosion's variable once it cleared the house (the plot drawn again).
+constexpr int kExploVarCleared = 5;
 // The number sprite (money or earnings digits) with that serial, or null.
 CSpriteNum* FindNumberBySerial(int32_t nSerial);
 // Digit set of the price label for a plot state (3 or 7).

@@ -5,15 +5,23 @@
 #include <string>
 
 #include "gameplay/core/Amounts.h"
+#include "gameplay/core/PlayPorts.h"
 #include "gameplay/core/SaveBlock.h"
 #include "gameplay/levels/LevelMgr.h"
-#include "gameplay/map/MapHost.h"
+#include "gameplay/map/MapEngine.h"
+#include "gameplay/map/MapPicture.h"
 #include "gameplay/map/MapUpcalls.h"
+#include "gameplay/map/PlotEffects.h"
+#include "gameplay/people/Person.h"
 #include "gameplay/resources/PlayerResources.h"
 #include "shell/cues/SoundCues.h"
 #include "shell/gamemgr/CommandIds.h"
 #include "shell/gamemgr/GameObjects.h"
 #include "shell/gameutil/GameUtil.h"
+#include "shell/gameutil/GameUtilImages.h"
+#include "shell/gameutil/GameUtilScreen.h"
+#include "shell/logics/GenericLogics.h"
+#include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
 #include "zuv32/libs/Util/QorRand.h"
 #include "zuv32/libs/Util/QorShuffleBag.h"
@@ -23,7 +31,26 @@ namespace {
 
 constexpr int kNoCategory = -1;
 
+bool LoadGamePicture(const char* sPicture) { return LoadMapPicture(GetGameImageMgr(), &GetRezMgr(), sPicture); }
+MapPictureLoader g_pfnLoadPicture = LoadGamePicture;
+
+// The picture loaded, or only said to be under a quiet scope.
+bool LoadPicture(const char* sPicture) { return IsModelQuiet() || g_pfnLoadPicture(sPicture); }
+
+CImageFrame* ComposedFrame() {
+  CImageMgr* pImages = GetGameImageMgr();
+  CImageSet* pSet = pImages ? pImages->FindSet("GAME_DUMMY_MAPS") : nullptr;
+  return pSet ? pSet->GetFrame(1) : nullptr;
+}
+
+// Repaints an area of the screen from the composed picture.
+void RepaintFromComposed(const RECT& rc) {
+  if (CImageFrame* p = ComposedFrame()) BlitFrameToScreenBuffers(p, rc, rc);
+}
+
 }  // namespace
+
+void SetMapPictureLoader(MapPictureLoader pfn) { g_pfnLoadPicture = pfn ? pfn : LoadGamePicture; }
 
 CMapMgr& GetMapMgr() {
   static CMapMgr s_map;
@@ -40,7 +67,7 @@ bool CMapView::Init(const char* sPicture, const char* sModelSet) {
   if (!sPicture || !*sPicture || !sModelSet || !*sModelSet) return false;
   QorCopyCut(m_sPicture, sPicture);
   QorCopyCut(m_sModelSet, sModelSet);
-  if (!GetMapHost().LoadMapPicture(m_sPicture)) return false;
+  if (!LoadPicture(m_sPicture)) return false;
   std::snprintf(m_sModelSetName, sizeof(m_sModelSetName), "GAME_HOUSES_MODELS_%.44s", m_sModelSet);
   std::snprintf(m_sModelSetPath, sizeof(m_sModelSetPath), "GAME_IMAGES_HOUSES_MODELS_%.37s", m_sModelSet);
   QorUpperAsciiInPlace(m_sModelSetName);
@@ -63,13 +90,18 @@ static RECT ClampedBox(int x, int y, int nRight, int nBottom) {
 RECT CMapView::GetCleanBox(int x, int y) { return ClampedBox(x, y, 1024, 768); }
 RECT CMapView::GetRestoreBox(int x, int y) { return ClampedBox(x, y, 1024, 632); }
 
-void CMapView::Compose() { GetMapHost().ComposeMap(); }
-void CMapView::Show() { GetMapHost().ShowMap(); }
+void CMapView::Compose() { ComposeMapPicture(GetGameImageMgr(), &GetRezMgr(), GetMapMgr(), GetLevelMgr().GetTitle()); }
+
+void CMapView::Show() {
+  if (CImageFrame* p = ComposedFrame()) {
+    const RECT rc = {0, 0, p->GetWidth(), p->GetHeight()};
+    BlitFrameToScreenBuffers(p, rc, rc);
+  }
+}
 
 void CMapMgr::Reset() {
-  CMapHost& host = GetMapHost();
-  host.RemoveSprites(kSelectionSpriteId);
-  host.RemoveSprites(kHoverSpriteId);
+  RemoveLogicSprites(kSelectionSpriteId);
+  RemoveLogicSprites(kHoverSpriteId);
   StopJobSounds();
   for (CMapPlot& p : m_aPlots) {
     p.m_Sprites.RemoveAll();
@@ -112,11 +144,10 @@ void CMapMgr::CreatePlotSprites() {
 }
 
 void CMapMgr::CreateCursorSprites() {
-  CMapHost& host = GetMapHost();
-  host.RemoveSprites(kSelectionSpriteId);
-  host.CreateSprite(kSelectionSpriteId, 0, 0, 50, "PlotSelectionLogic");
-  host.RemoveSprites(kHoverSpriteId);
-  host.CreateSprite(kHoverSpriteId, 0, 0, 45, "PlotHoverLogic");
+  RemoveLogicSprites(kSelectionSpriteId);
+  MakeLogicSprite(kSelectionSpriteId, 0, 0, 50, "PlotSelectionLogic");
+  RemoveLogicSprites(kHoverSpriteId);
+  MakeLogicSprite(kHoverSpriteId, 0, 0, 45, "PlotHoverLogic");
 }
 
 constexpr int kMaxPlotCoord = 1 << 20;
@@ -217,20 +248,24 @@ bool CMapMgr::Show(bool bCompose) {
   if (m_nPlots < 1 || !m_View.m_bHaveSet) return false;
   if (bCompose) m_View.Compose();
   m_View.Show();
-  GetMapHost().RedrawBar();
+  GetPlayView().RefreshBar(BAR_REDRAW);
   return true;
 }
 
 void CMapMgr::RestorePicture() {
-  if (m_View.m_bHaveSet) GetMapHost().LoadMapPicture(m_View.m_sPicture);
+  if (m_View.m_bHaveSet) LoadPicture(m_View.m_sPicture);
 }
 
 void CMapMgr::RepaintStrip() {
-  if (m_View.m_bHaveSet) GetMapHost().RepaintMapStrip(CMapView::GetBandBox());
+  if (m_View.m_bHaveSet) RepaintFromComposed(CMapView::GetBandBox());
 }
 
 void CMapMgr::RedrawPlot(CMapPlot* pPlot) {
-  if (pPlot) GetMapHost().RedrawPlot(*pPlot);
+  // The houses of the neighbouring plots reach into this plot's box, so
+  // cleaning the box alone would cut them: the picture is composed again
+  // (every house in plot order), then the box is shown.
+  if (!pPlot || !RecomposeMapPicture(GetGameImageMgr(), &GetRezMgr(), *this, GetLevelMgr().GetTitle(), *pPlot)) return;
+  RepaintFromComposed(CMapView::GetRestoreBox(pPlot->m_nX, pPlot->m_nY));
 }
 
 CMapPlot* CMapMgr::GetOrderedPlot(int nPos) {
@@ -273,7 +308,7 @@ bool CMapMgr::OnClick(int x, int y) {
   }
   if (!GetLevelMgr().IsTutorialLevel()) {
     DeselectPlot();
-    GetMapHost().OpenBarMenu(1, false);
+    GetPlayView().OpenBarPage(1, false);
   }
   return false;
 }
@@ -301,7 +336,7 @@ void CMapMgr::SelectPlot(CMapPlot* pPlot) {
   PlayNamedSound("GAME_HOUSE_PLOTSELECTED");
   if (pPlot->m_nState == PLOT_MAIL) {
     pPlot->SetState(PLOT_NORMAL);
-    GetMapHost().PostCommand(kCmdOpenPlotMail, 0);
+    GetLogicHost().PostCommand(kCmdOpenPlotMail, 0);
   }
 }
 
@@ -326,11 +361,11 @@ void CMapMgr::OpenPlotMenu(CMapPlot* pPlot, bool bPosted) {
       break;
     default: nPage = (nKind != JOB_NONE && nKind != JOB_INTEREST) ? 16 : 15; break;
   }
-  GetMapHost().OpenBarMenu(nPage, bPosted);
+  GetPlayView().OpenBarPage(nPage, bPosted);
 }
 
 void CMapMgr::StopJobSounds() {
-  for (int k = JOB_REPAIR; k <= JOB_INSPECT; ++k) GetMapHost().FadeOutLoop(GetJobLoopSound(k), 500);
+  for (int k = JOB_REPAIR; k <= JOB_INSPECT; ++k) FadeOutLoopSound(GetJobLoopSound(k), 500);
 }
 
 void CMapMgr::LockAllPlots() {
@@ -349,12 +384,12 @@ void CMapMgr::StartEarningsAnimation() {
   uint32_t nEnd = nStart + 500 * CountPlots(-1, 1, kNoCategory) + 1000;
   for (int i = 0; i < m_nPlots; ++i) {
     if (!m_aPlots[i].IsPlayers()) continue;
-    if (GetMapHost().ShowEarnings(m_aPlots[i], nStart, nEnd)) {
+    if (StartPlotEarnings(m_aPlots[i], nStart, nEnd)) {
       nStart += 500;
       nEnd += 325;
     }
   }
-  GetMapHost().MayorSay("EarningsAdd", 0);
+  GetMayor().Say("EarningsAdd", 0, false);
 }
 
 // --- queries ---
@@ -504,7 +539,7 @@ int CMapMgr::ShowRentCollected() {
   for (int i = 0; i < m_nPlots; ++i) {
     CMapPlot& p = m_aPlots[i];
     if (p.IsPlayers() && p.GetCategory() == HOUSECAT_HOUSE && p.m_nState == PLOT_NORMAL) {
-      GetMapHost().ShowCollectRent(p);
+      ShowPlotEffect(p, EPlotEffect::CollectRent);
       ++n;
     }
   }
@@ -570,7 +605,7 @@ const BYTE* CMapMgr::Load(const BYTE* p, const BYTE* pEnd) {
   m_bRecompose = bRecompose;
   m_bInputLock = bLock;
   m_View = view;
-  m_View.m_bHaveSet = GetMapHost().LoadMapPicture(m_View.m_sPicture);
+  m_View.m_bHaveSet = LoadPicture(m_View.m_sPicture);
   CreateCursorSprites();
   CreatePlotSprites();
   for (int i = 0; i < m_nPlots; ++i) m_aPlots[i].SetJobSoundVolume(i == m_nSelected ? 100 : 40);

@@ -37,6 +37,13 @@ class CMapView {
   bool m_bHaveSet;
 };
 
+// Loads a map picture into the two-frame set "GAME_DUMMY_MAPS" (false when
+// the picture or the set is missing). The default loads it with the game's
+// image manager and archives; tests of the model without pictures give their
+// own. Null restores the default.
+using MapPictureLoader = bool (*)(const char* sPicture);
+void SetMapPictureLoader(MapPictureLoader pfn);
+
 class CMapMgr {
  public:
   static constexpr int kSelectionSpriteId = 5304;

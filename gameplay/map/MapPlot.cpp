@@ -8,9 +8,11 @@
 #include "gameplay/core/PlayStats.h"
 #include "gameplay/core/SaveBlock.h"
 #include "gameplay/levels/LevelMgr.h"
-#include "gameplay/map/MapHost.h"
+#include "gameplay/map/MapEngine.h"
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/map/MapUpcalls.h"
+#include "gameplay/map/PlotEffects.h"
+#include "gameplay/people/Person.h"
 #include "gameplay/resources/PlayerResources.h"
 #include "shell/cues/SoundCues.h"
 #include "shell/gameutil/GameUtil.h"
@@ -54,8 +56,8 @@ bool IsSelected(const CMapPlot& p) { return p.m_nIndex >= 0 && GetMapMgr().GetSe
 // animation and, while the plot is selected, the bar.
 void OnCompounded(const CMapPlot& p, const char* sSound) {
   PlayNamedSound(sSound);
-  GetPlayView().ShowCompound(p.m_nIndex);
-  if (IsSelected(p)) GetPlayView().FlagBarRedraw();
+  ShowPlotEffect(p, EPlotEffect::Compound);
+  if (IsSelected(p)) GetPlayView().RefreshBar(BAR_REDRAW_AND_REBUILD);
 }
 
 }  // namespace
@@ -101,13 +103,13 @@ bool CHouseSprites::Create(int nSlot) {
   Remove(nSlot);
   CMapPlot* plot = GetPlot();
   if (!plot) return false;
-  anSerials[nSlot] = GetMapHost().CreatePlotSprite(*plot, k->nId, plot->m_nX, plot->m_nY, k->z, k->sLogic);
+  anSerials[nSlot] = MakePlotSprite(*plot, k->nId, plot->m_nX, plot->m_nY, k->z, k->sLogic);
   return anSerials[nSlot] != 0;
 }
 
 void CHouseSprites::Remove(int nSlot) {
   if (nSlot < 0 || nSlot >= HSPR_COUNT) return;
-  if (anSerials[nSlot]) GetMapHost().RemoveSpriteBySerial(anSerials[nSlot]);
+  if (anSerials[nSlot]) RemovePlotSprite(anSerials[nSlot]);
   anSerials[nSlot] = 0;
 }
 
@@ -197,7 +199,7 @@ void CMapPlot::SetState(int nState) {
   }
   m_nState = nState;
   m_nMsInState = 0;
-  GetMapHost().RequestBarRebuild();
+  GetPlayView().RefreshBar(BAR_REBUILD);
 }
 
 // --- costs ---
@@ -328,7 +330,7 @@ bool CMapPlot::StartInspect() {
 void CMapPlot::SendTrucks() {
   const int n = m_Job.m_nWorkers;
   const int nSpacing = LerpClamped(1, 10, 400, 200, n);
-  for (int i = 0; i < n; ++i) GetMapHost().SendTruck(*this, i, i == 0, 250 + i * nSpacing);
+  for (int i = 0; i < n; ++i) SendWorkerTruck(*this, i == 0, 250 + i * nSpacing);
   PlayNamedSound("GAME_JOBDRIVESTART");
 }
 
@@ -341,23 +343,22 @@ void CMapPlot::StartJobTimer() {
 }
 
 void CMapPlot::SetJobSoundVolume(int nPercent) {
-  if (const char* s = GetJobLoopSound(m_Job.m_nKind)) GetMapHost().SetLoopVolume(m_nIndex, s, nPercent);
+  if (const char* s = GetJobLoopSound(m_Job.m_nKind)) SetLoopSoundVolume(s, nPercent);
 }
 
 void CMapPlot::FadeJobSound(int nPercent, int nMs) {
-  if (const char* s = GetJobLoopSound(m_Job.m_nKind)) GetMapHost().FadeLoop(m_nIndex, s, nPercent, nMs);
+  if (const char* s = GetJobLoopSound(m_Job.m_nKind)) FadeLoopSound(s, nPercent, nMs);
 }
 
 void CMapPlot::OnJobKindEnded(int nKind) {
   const char* s = GetJobLoopSound(nKind);
-  if (s && GetMapMgr().CountJobs(nKind) == 0) GetMapHost().FadeOutLoop(s, 500);
+  if (s && GetMapMgr().CountJobs(nKind) == 0) FadeOutLoopSound(s, 500);
 }
 
 void CMapPlot::FinishJob() {
   const int nKind = m_Job.m_nKind;
   if (nKind == JOB_NONE) return;
   CPlayerResources& res = GetPlayerResources();
-  CMapHost& host = GetMapHost();
   CUser& user = GetUserList().GetCurrentUser();
   const bool bTutorialRunning = GetPlayClock().IsTutorialRunning();
   bool bRestartInterest = false;
@@ -374,12 +375,12 @@ void CMapPlot::FinishJob() {
       AddPlayStat(PLAYSTAT_UPGRADES);
       int nId = m_House.GetLastUpgradeId();
       if (nId > 0) {
-        host.ShowUpgradeStars(*this, IsTutorialLevel() ? 10 : 20);
+        ShowPlotEffect(*this, EPlotEffect::UpgradeStars, IsTutorialLevel() ? 10 : 20);
         if (nId < CUser::kNumUpgrades) {
           if (!bTutorialRunning && !user.m_bUpgrade[nId]) {
             char sLine[32];
             std::snprintf(sLine, sizeof(sLine), "FirstUpgrade_%i", nId);
-            host.MayorSay(sLine, 500);
+            GetMayor().Say(sLine, 500, false);
           }
           user.m_bUpgrade[nId] = true;
         }
@@ -393,13 +394,13 @@ void CMapPlot::FinishJob() {
       const bool bKnownType = nType >= 0 && nType < CUser::kNumHouseTypes;
       int nCount = (!bKnownType || user.m_bHouseConstructed[nType]) ? 7 : (IsTutorialLevel() ? 10 : 20);
       if (GetPlayClock().GetPlaySubState() == 5) nCount = 5;
-      host.ShowFireworks(*this, nCount);
+      ShowPlotEffect(*this, EPlotEffect::Fireworks, nCount);
       if (IsCareer()) user.m_bHouseConstructed[HOUSE_SURFSHOP] = true;
       if (bKnownType) {
         if (!bTutorialRunning && !user.m_bHouseConstructed[nType]) {
           char sLine[32];
           std::snprintf(sLine, sizeof(sLine), "FirstTimeHouse_%i", nType);
-          host.MayorSay(sLine, 500);
+          GetMayor().Say(sLine, 500, false);
         }
         user.m_bHouseConstructed[nType] = true;
       }
@@ -444,14 +445,14 @@ void CMapPlot::FinishJob() {
     StartInterest();
     if (nKind == JOB_CONSTRUCT && IsSelected(*this)) GetMapMgr().OpenPlotMenu(this, true);
   }
-  GetMapHost().RequestBarRebuild();
+  GetPlayView().RefreshBar(BAR_REBUILD);
   OnJobKindEnded(nKind);
   if (nKind == JOB_INTEREST) {
-    host.ShowCollectRent(*this);
+    ShowPlotEffect(*this, EPlotEffect::CollectRent);
   } else {
     int nCue = nKind == JOB_DEMOLISH ? 2 : (nKind == JOB_CONSTRUCT && m_House.m_nType >= 7 ? 1 : 0);
-    host.PlayHouseCue(*this, nCue);
-    host.ShowJobDone(*this);
+    PlayHouseCue(nCue);
+    ShowPlotEffect(*this, EPlotEffect::JobDone);
   }
   if (nKind == JOB_CONSTRUCT || nKind == JOB_DEMOLISH) GetMapMgr().RedrawPlot(this);
 }
@@ -476,7 +477,7 @@ bool CMapPlot::AcceptOffer(int nPrice, int nNewOwner) {
   GetPlayerResources().AddMoney(nPrice);
   AddEarnings(nPrice);
   ChangeOwner(nNewOwner);
-  GetMapHost().ShowSold(*this);
+  ShowPlotEffect(*this, EPlotEffect::Sold);
   AddPlayStat(PLAYSTAT_HOUSES_SOLD);
   return true;
 }
@@ -491,7 +492,7 @@ bool CMapPlot::Buy() {
   if (!GetPlayerResources().SpendMoney(m_House.GetValue())) return false;
   ChangeOwner(1);
   AddPlayStat(PLAYSTAT_HOUSES_BOUGHT);
-  GetMapHost().ShowSold(*this);
+  ShowPlotEffect(*this, EPlotEffect::Sold);
   return true;
 }
 
@@ -508,7 +509,7 @@ bool CMapPlot::PayTaxes() {
   if (nBill <= 0) return true;
   if (!GetPlayerResources().SpendMoney(nBill)) return false;
   SetState(PLOT_NORMAL);
-  GetPlayView().FlagBarRedraw();
+  GetPlayView().RefreshBar(BAR_REDRAW_AND_REBUILD);
   PlayNamedSound("GAME_HOUSE_TAXESPAID");
   return true;
 }
@@ -524,7 +525,7 @@ bool CMapPlot::BuyPermit() {
   if (!GetPlayerResources().SpendMoney(GetPermitCost(nullptr))) return false;
   m_House.m_bPermitBought = true;
   AddPlayStat(PLAYSTAT_PERMITS);
-  GetPlayView().FlagBarRedraw();
+  GetPlayView().RefreshBar(BAR_REDRAW_AND_REBUILD);
   PlayNamedSound("GAME_HOUSE_BUYPERMIT");
   return true;
 }

@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <string>
 
+#include "gameplay/core/PlayTrace.h"
 #include "gameplay/effects/ScreenEffects.h"
+#include "gameplay/houses/HouseTypes.h"
 #include "gameplay/map/HouseLogics.h"
+#include "gameplay/map/MapEngine.h"
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/map/MapPlot.h"
 #include "shell/cues/SoundCues.h"
@@ -296,4 +299,116 @@ int PlotHardhatDriveLogic(CSprite* p) {
     Delete(p);
   }
   return 0;
+}
+
+// ---- The effects the map shows on its plots ----
+
+namespace {
+
+constexpr int32_t kEffectId = 1701;
+constexpr int kEffectZ = 1890;
+constexpr int32_t kTruckId = 5306, kEarningsId = 6002;
+
+int RandIn(int a, int b) { return b <= a ? a : a + QorRand() % (b - a + 1); }
+
+CSprite* SpawnOnPlot(const CMapPlot& plot, int32_t nId, int x, int y, int z, const char* sLogic, int nWaitMs) {
+  CSprite* p = Spawn(nId, x, y, z, sLogic);
+  if (!p) return nullptr;
+  SetSpritePlot(p, const_cast<CMapPlot*>(&plot));
+  if (nWaitMs > 0) p->m_Logic.m_nTimer = static_cast<uint32_t>(nWaitMs);
+  return p;
+}
+
+void Box(const CMapPlot& plot, int& w, int& h, int& off) {
+  w = 60;
+  h = 60;
+  off = 20;
+  GetHouseSpriteBox(plot.GetShownType(), w, h, off);
+}
+
+void ShowJobDone(const CMapPlot& plot) {
+  PlayTrace("job done on plot %i at %i ms", plot.m_nIndex, Now());
+  int w, h, off;
+  Box(plot, w, h, off);
+  CSprite* p = Spawn(kEffectId, plot.m_nX, plot.m_nY + off, kEffectZ, "AniAlphaForwardCustomLogic");
+  if (!p) return;
+  p->SetImageSet("GAME_HOUSES_SPLASH");
+  p->SetAni("GAME_FORWARD100", false);
+  V(p, LOGIC_VAR_START) = Now();
+  V(p, LOGIC_VAR_END) = Now() + 500;
+}
+
+void ShowFireworks(const CMapPlot& plot, int nCount) {
+  int w, h, off;
+  Box(plot, w, h, off);
+  int nWait = 500;
+  for (int i = 0; i < nCount; ++i) {
+    const int x = RandIn(plot.m_nX - w / 2, plot.m_nX + w / 2);
+    const int y = RandIn(plot.m_nY + off / 2 - h / 2, plot.m_nY + off / 2);
+    if (CSprite* p = Spawn(kEffectId, x, y, kEffectZ, "PlotFireworkLogic")) p->m_Logic.m_nTimer = nWait;
+    nWait += RandIn(100, 500);
+  }
+  PlaySoundHouseFireworkLaunch();
+}
+
+void ShowUpgradeStars(const CMapPlot& plot, int nCount) {
+  int w, h, off;
+  Box(plot, w, h, off);
+  int nWait = 0;
+  for (int i = 0; i < nCount; ++i) {
+    nWait += RandIn(50, 250);
+    const int x = RandIn(plot.m_nX - w / 2, plot.m_nX + w / 2);
+    const int y = RandIn(plot.m_nY + off / 2 - h / 4, plot.m_nY + off / 2);
+    if (CSprite* p = Spawn(kEffectId, x, y, kEffectZ, "PlotStarLogic")) p->m_Logic.m_nTimer = nWait;
+  }
+  if (CSprite* g = Spawn(kEffectId, plot.m_nX, plot.m_nY, 0, "PlotGlowLogic"))
+    V(g, kGlowVarHouseType) = plot.m_House.m_nType;
+  PlaySoundHouseUpgradeStarLaunch();
+}
+
+}  // namespace
+
+void ShowPlotEffect(const CMapPlot& plot, EPlotEffect effect, int nCount) {
+  if (IsModelQuiet()) return;
+  switch (effect) {
+    case EPlotEffect::Sold:
+      SpawnOnPlot(plot, kEffectId, plot.m_nX, plot.m_nY, kEffectZ, "PlotSoldAniLogic", 700);
+      break;
+    case EPlotEffect::CollectRent:
+      SpawnOnPlot(plot, kEffectId, plot.m_nX, plot.m_nY, kEffectZ, "PlotCollectRentAniLogic", 0);
+      break;
+    case EPlotEffect::Compound:
+      SpawnOnPlot(plot, kEffectId, plot.m_nX, plot.m_nY, kEffectZ, "PlotCompoundAniLogic", 0);
+      break;
+    case EPlotEffect::JobDone: ShowJobDone(plot); break;
+    case EPlotEffect::Fireworks: ShowFireworks(plot, nCount); break;
+    case EPlotEffect::UpgradeStars: ShowUpgradeStars(plot, nCount); break;
+  }
+}
+
+void SendWorkerTruck(const CMapPlot& plot, bool bLeader, int nDelayMs) {
+  if (IsModelQuiet()) return;
+  if (CSprite* p = SpawnOnPlot(plot, kTruckId, 191, 616, 1, "PlotHardhatDriveLogic", nDelayMs)) {
+    V(p, kTruckVarFirst) = bLeader ? 1 : 0;
+    PlayTrace("truck 5306 for plot %i leaves after %i ms at %i ms", plot.m_nIndex, nDelayMs, Now());
+  }
+}
+
+bool StartPlotEarnings(const CMapPlot& plot, uint32_t nStart, uint32_t nEnd) {
+  if (IsModelQuiet()) return false;
+  CSprite* p = SpawnOnPlot(plot, kEarningsId, plot.m_nX, plot.m_nY, 1900, "HouseAddValueToEarningsLogic", 0);
+  if (!p) return false;
+  V(p, kEarnVarStart) = static_cast<int32_t>(nStart);
+  V(p, kEarnVarFlyAt) = static_cast<int32_t>(nEnd);
+  return true;
+}
+
+void PlayHouseCue(int nCue) {
+  if (IsModelQuiet()) return;
+  if (nCue == 1)
+    PlaySoundHouseElevator();
+  else if (nCue == 2)
+    PlaySoundHouseReverse();
+  else
+    PlaySoundHouseDoorbell();
 }

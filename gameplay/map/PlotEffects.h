@@ -4,11 +4,33 @@
 // SetSpritePlot and the glow its house type in kGlowVarHouseType.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/core/wintypes.h"
 
 class CSprite;
 class CMapPlot;
 class CKeyframePath;
+
+// The one door for what the map shows on a plot. Nothing is made under a
+// CQuietModelScope (MapEngine.h) or without a game engine.
+enum class EPlotEffect {
+  Sold,         // the sold icon, after 700 ms
+  CollectRent,  // the rent icon (gold on a prime plot)
+  Compound,     // the compound icon of damage or taxes
+  JobDone,      // the splash of a finished job
+  Fireworks,    // nCount rockets over the house, the first after 500 ms
+  UpgradeStars  // nCount stars and the house's glow
+};
+void ShowPlotEffect(const CMapPlot& plot, EPlotEffect effect, int nCount = 0);
+// A worker truck for the plot's job leaves after nDelayMs; the leader's
+// arrival starts the job's timer.
+void SendWorkerTruck(const CMapPlot& plot, bool bLeader, int nDelayMs);
+// The earnings sprite of a player plot at the level's end (start and fly
+// times); false when none was made.
+bool StartPlotEarnings(const CMapPlot& plot, uint32_t nStart, uint32_t nEnd);
+// A finished job's cue: 0 doorbell, 1 elevator, 2 reverse.
+void PlayHouseCue(int nCue);
 
 // House number of a plot's highlight: its type, the type being built during
 // a construction, 0 during a demolition.

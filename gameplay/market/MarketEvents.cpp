@@ -6,7 +6,6 @@
 #include "gameplay/core/SaveBlock.h"
 #include "gameplay/goals/GoalMgr.h"
 #include "gameplay/levels/LevelMgr.h"
-#include "gameplay/map/MapHost.h"
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/resources/PlayerResources.h"
 #include "shell/gameutil/GameUtil.h"
@@ -23,7 +22,7 @@ constexpr int kOfferPage = 18;
 bool IsCareer() { return GetLevelMgr().GetMode() == 0; }
 int Level() { return GetLevelMgr().GetLevel(); }
 bool IsTutorialLevel() { return GetLevelMgr().IsTutorialLevel(); }
-int LevelTime() { return GetMapHost().GetLevelTime(); }
+int LevelTime() { return GetPlayClock().GetLevelTime(); }
 bool IsSelected(const CMapPlot* p) { return p && GetMapMgr().GetSelectedIndex() == p->m_nIndex; }
 
 bool IsPlainPlayerHouse(const CMapPlot& p) {
@@ -149,7 +148,7 @@ CMapPlot* CMarketEvents::FindDamagePlot(int nFallbackMinMs) {
 bool CMarketEvents::DoDamage(CMapPlot* p) {
   if (!p || p->m_House.m_nDamageCategory != DAMAGE_NONE || !p->m_House.Damage()) return false;
   p->SetState(PLOT_DAMAGED);
-  if (IsSelected(p)) GetPlayView().FlagBarRedraw();
+  if (IsSelected(p)) GetPlayView().RefreshBar(BAR_REDRAW_AND_REBUILD);
   return true;
 }
 
@@ -189,7 +188,7 @@ CMapPlot* CMarketEvents::NextListingCandidate(int nMinMsInState) {
 
 void CMarketEvents::DoListing(CMapPlot* p) {
   p->SetState(PLOT_FORSALE);
-  if (IsSelected(p)) GetPlayView().FlagBarRedraw();
+  if (IsSelected(p)) GetPlayView().RefreshBar(BAR_REDRAW_AND_REBUILD);
 }
 
 bool CMarketEvents::TickListing() {
@@ -214,7 +213,7 @@ bool CMarketEvents::ForceListing() {
   }
   if (!p) return false;
   p->SetState(PLOT_FORSALE);
-  GetPlayView().FlagBarRedraw();
+  GetPlayView().RefreshBar(BAR_REDRAW_AND_REBUILD);
   return true;
 }
 
@@ -230,8 +229,8 @@ bool CMarketEvents::DoOffer() {
   p->m_House.m_nOfferBuyer = 0;
   p->SetState(PLOT_OFFER);
   if (IsSelected(p)) {
-    GetPlayView().FlagBarRedraw();
-    GetMapHost().OpenBarMenu(kOfferPage, false);
+    GetPlayView().RefreshBar(BAR_REDRAW_AND_REBUILD);
+    GetPlayView().OpenBarPage(kOfferPage, false);
   }
   return true;
 }
@@ -266,8 +265,8 @@ void CMarketEvents::DoTaxes(CMapPlot* p) {
   p->m_House.m_bTaxed = true;
   p->SetState(PLOT_TAXES);
   if (IsSelected(p)) {
-    GetPlayView().FlagBarRedraw();
-    GetMapHost().OpenBarMenu(kTaxPage, false);
+    GetPlayView().RefreshBar(BAR_REDRAW_AND_REBUILD);
+    GetPlayView().OpenBarPage(kTaxPage, false);
   }
 }
 
@@ -293,13 +292,13 @@ bool CMarketEvents::ForceTaxes() {
 
 bool CMarketEvents::TickMail() {
   if (IsCareer() && Level() < 8) return false;
-  CMapHost& host = GetMapHost();
-  const bool bTriggered = host.HasTriggeredMail();
+  const CPlayClock& clock = GetPlayClock();
+  const bool bTriggered = clock.HasTriggeredMail();
   if (bTriggered && m_Mail.nCountdown > 10000 && GetMapMgr().CountPlotsInState(PLOT_MAIL) == 0)
     m_Mail.nCountdown = 10000;
   if (!TickCountdown(m_Mail.nCountdown, 0)) return false;
   CMapPlot* p = nullptr;
-  if (host.HasMailForLevel() && GetPlayerResources().GetRentTimer().elapsed <= 3500) {
+  if (clock.HasMailForLevel() && GetPlayerResources().GetRentTimer().elapsed <= 3500) {
     const int nMin = bTriggered ? 6000 : 10000;
     p = PickRandom(
         [nMin](const CMapPlot& q) { return IsPlainPlayerHouse(q) && !IsSelected(&q) && q.m_nMsInState >= nMin; });
@@ -309,7 +308,7 @@ bool CMarketEvents::TickMail() {
 }
 
 bool CMarketEvents::ForceMail() {
-  if (!GetMapHost().HasMailForLevel() || GetGoalMgr().AllComplete()) return false;
+  if (!GetPlayClock().HasMailForLevel() || GetGoalMgr().AllComplete()) return false;
   CMapPlot* p = PickRandom([](const CMapPlot& q) { return IsPlainPlayerHouse(q) && !IsSelected(&q); });
   if (!p) return false;
   p->SetState(PLOT_MAIL);

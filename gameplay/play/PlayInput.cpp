@@ -28,8 +28,10 @@
 #include "shell/gamemgr/StateFactory.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/gameutil/GameUtilSprites.h"
+#include "shell/log/LogSystem.h"
 #include "shell/saves/SaveGame.h"
 #include "shell/settings/Options.h"
+#include "shell/users/DataFiles.h"
 #include "shell/users/UserList.h"
 #include "zuv32/libs/DDrawMgr/Blitter.h"
 #include "zuv32/libs/QorGui/QorGui.h"
@@ -105,10 +107,13 @@ bool CPlayState::OnCommand(int nNotifyCode, int nId, LPARAM lParam) {
       return true;
     case kCmdSaveAndQuit:
       FrameOnce();
-      if (GetSaveFile().SaveGame(GetZuvEngine().IsValid(), GetUserList()))
+      if (GetSaveFile().SaveGame(GetZuvEngine().IsValid(), GetUserList())) {
         GetGameStateMgr().SetState(STATE_TITLE, 0, 0, 0);
-      else
+      } else {
+        NoteWriteFailureTold();
+        DebugPrintf("WARNING - Telling the player: ERROR_SAVEGAME\n");
         ShowOkMessage("ERROR_SAVEGAME", false, kCmdReplyNone);
+      }
       return true;
     case kCmdSetPlaySubLater:
       if (!GetDelayedSub()) SetSubDelayed(nArg, 500);

@@ -10,7 +10,6 @@
 #include "gameplay/goals/Goals.h"
 #include "gameplay/houses/HouseTypes.h"
 #include "gameplay/levels/LevelMgr.h"
-#include "gameplay/map/MapHost.h"
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/play/PlayState.h"
 #include "gameplay/resources/PlayerResources.h"

@@ -12,7 +12,7 @@
 #include "gameplay/goals/GoalMgr.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/mail/MailMgr.h"
-#include "gameplay/map/MapHost.h"
+#include "gameplay/map/MapEngine.h"
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/market/MarketEvents.h"
 #include "gameplay/people/Person.h"
@@ -68,31 +68,6 @@ enum ETrailer {
   TR_TIP = 48  // 5 values
 };
 static_assert(TR_TIP + 5 == CPlayState::kTrailerValues, "trailer layout");
-
-// A map host that makes no sprite and plays nothing: the spare records of a
-// load being checked must not reach the screen.
-class CQuietMapHost : public CMapHost {
- public:
-  bool LoadMapPicture(const char*) override { return true; }
-  bool CreateSprite(int32_t, int, int, int, const char*) override { return false; }
-  void RemoveSprites(int32_t) override {}
-  int32_t CreatePlotSprite(CMapPlot&, int32_t, int, int, int, const char*) override { return 0; }
-  void RemoveSpriteBySerial(int32_t) override {}
-  void RunSpriteLogicOnce(int32_t, uint32_t) override {}
-  void SetLoopVolume(int, const char*, int) override {}
-  void FadeLoop(int, const char*, int, int) override {}
-  void FadeOutLoop(const char*, int) override {}
-};
-
-// Installs a host for its lifetime and puts the previous one back.
-class CHostScope {
- public:
-  explicit CHostScope(CMapHost* p) : m_pPrev(&GetMapHost()) { SetMapHost(p); }
-  ~CHostScope() { SetMapHost(m_pPrev); }
-
- private:
-  CMapHost* m_pPrev;
-};
 
 BYTE* PutInts(BYTE* p, BYTE* pEnd, std::initializer_list<int32_t> values) {
   CSaveOut out(p, pEnd);
@@ -264,10 +239,9 @@ const BYTE* ParseBody(const BYTE* p, const BYTE* pEnd, ParsedBody& b) {
 
 const BYTE* CPlayState::LoadGameData(const BYTE* p, const BYTE* pEnd) {
   if (!p || !pEnd || pEnd < p) return nullptr;
-  // First every block into spare records, with a host that shows nothing.
+  // First every block into spare records, with the model quiet: nothing shows.
   {
-    CQuietMapHost quiet;
-    CHostScope scope(&quiet);
+    CQuietModelScope quiet;
     auto parsed = std::make_unique<ParsedBody>();
     if (!ParseBody(p, pEnd, *parsed)) {
       LogPrintf("CPlayState::LoadGameData() - The saved game does not read; nothing restored\n");

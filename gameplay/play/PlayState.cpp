@@ -15,12 +15,10 @@
 #include "gameplay/goals/GoalMgr.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/mail/MailMgr.h"
-#include "gameplay/map/MapHost.h"
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/market/MarketEvents.h"
 #include "gameplay/people/Person.h"
 #include "gameplay/people/Talks.h"
-#include "gameplay/play/PlayMapHost.h"
 #include "gameplay/play/PlaySave.h"
 #include "gameplay/resources/PlayerResources.h"
 #include "gameplay/signs/PopupTipSign.h"
@@ -29,6 +27,7 @@
 #include "platform/core/timeapi.h"
 #include "platform/core/winapi.h"
 #include "shell/cues/SoundCues.h"
+#include "shell/dialogs/MessageBoxes.h"
 #include "shell/gamemgr/CheatCodes.h"
 #include "shell/gamemgr/GameObjects.h"
 #include "shell/gamemgr/StateFactory.h"
@@ -40,6 +39,7 @@
 #include "shell/logics/GenericLogics.h"
 #include "shell/saves/SaveGame.h"
 #include "shell/settings/Options.h"
+#include "shell/users/DataFiles.h"
 #include "shell/users/UserList.h"
 #include "zuv32/libs/DSndMgr/DSndMgr.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
@@ -56,9 +56,6 @@
 
 namespace {
 
-constexpr int32_t kMoneyCap = 99999999;
-constexpr int32_t kMaterialsCap = 999999;
-constexpr int32_t kWorkersCap = 99;
 constexpr DWORD kButtonFlags = QORGUI_HOVERABLE | QORGUI_STICKY_HOVER;
 
 PlayGame g_Game;
@@ -124,13 +121,11 @@ class CPlayStateView : public CPlayView {
  public:
   int GetBarPage() const override { return GetBar().GetMenuHost().GetPageType(); }
   void FlashBarTab(int nTab) override { GetBar().FlashPurchaseTab(nTab); }
-  // The page is built again too, so that its buttons follow the money,
-  // workers and materials that changed.
-  void FlagBarRedraw() override {
-    GetBar().Redraw();
-    GetBar().GetMenuHost().RequestRebuild();
+  void RefreshBar(int nWhat) override {
+    if (nWhat & BAR_REDRAW) GetBar().Redraw();
+    if (nWhat & BAR_REBUILD) GetBar().GetMenuHost().RequestRebuild();
   }
-  void ShowCompound(int nPlot) override { ShowPlotCompound(nPlot); }
+  void OpenBarPage(int nPage, bool bPosted) override { GetBar().OpenMenu(nPage, bPosted); }
   // The bar's page buttons, the signs' buttons and the tutorial's control
   // arrows live in the play screen's control list.
   CQorGuiMgr* GetGuiList() const override { return g_pPlay ? &g_Controls : nullptr; }
@@ -152,9 +147,13 @@ class CPlayStateClock : public CPlayClock {
   int GetPlaySubState() const override { return g_Game.nSubStateCopy; }
   bool IsTutorialRunning() const override { return TutorialRunning(); }
   bool IsReturnToGlobe() const override { return g_Game.bReturnToGlobe; }
+  int GetLevelTime() const override { return g_Game.nLevelTime; }
+  bool IsLevelFinished() const override { return g_Game.bLevelEnded; }
+  // Mail may arrive while the mode's list has a letter for this level.
+  bool HasMailForLevel() const override { return GetMailMgr().PickForLevel(GetLevelMgr().GetLevel()) != nullptr; }
+  bool HasTriggeredMail() const override { return GetMailMgr().FindTriggered(GetLevelMgr().GetLevel()) != nullptr; }
 };
 CPlayStateClock g_Clock;
-CPlayMapHost g_MapHost;
 
 }  // namespace
 
@@ -198,10 +197,10 @@ bool CPlayState::Init(int nType, int a, int b, int c) {
   if (!CGameState::Init(nType, a, b, c)) return false;
   g_pPlay = this;
   m_bRegistered = true;
+  m_bSavedBeforeLeaving = m_bTellSaveFailed = false;
   SetGamePlayState(this);
   SetPlayView(&g_View);
   SetPlayClock(&g_Clock);
-  SetMapHost(&g_MapHost);
   CSaveFile& save = GetSaveFile();
   const bool bContinue = save.IsLoadingSavedGame();
   PlayGame& g = g_Game;
@@ -552,6 +551,12 @@ bool CPlayState::RunStep(int32_t nSub) {
 // ---- Frame ----
 
 bool CPlayState::Frame() {
+  if (m_bTellSaveFailed) {
+    m_bTellSaveFailed = false;
+    NoteWriteFailureTold();
+    DebugPrintf("WARNING - Telling the player: ERROR_SAVEGAME\n");
+    ShowOkMessage("ERROR_SAVEGAME", false, kCmdReplyNone);
+  }
   if (m_nSub == PLAYSUB_FROZEN) return true;
   PlayGame& g = g_Game;
   g.nSubStateCopy = m_nSub;
@@ -701,10 +706,22 @@ bool CPlayState::CheckpointNow() {
   return GetSaveFile().SetCheckpoint(s_Buffer.data(), static_cast<size_t>(pEnd - s_Buffer.data()));
 }
 
+bool CPlayState::SaveBeforeLeaving() {
+  PlayGame& g = g_Game;
+  if (g.bNoAutoSave || !m_bRegistered) return true;
+  Checkpoint();
+  // No checkpoint yet (the level has not run): nothing to write.
+  if (GetSaveFile().GetCheckpointLength() == 0) return true;
+  LogPrintf("CPlayState::SaveBeforeLeaving() - Saving the game data...\n");
+  m_bSavedBeforeLeaving = GetSaveFile().SaveGame(EngineValid(), GetUserList());
+  if (!m_bSavedBeforeLeaving) LogPrintf("WARNING - The game could not be saved; the player stays in it\n");
+  return m_bSavedBeforeLeaving;
+}
+
 void CPlayState::Term() {
   PlayGame& g = g_Game;
   g.bTerminating = true;
-  if (!g.bNoAutoSave && m_bRegistered) {
+  if (!g.bNoAutoSave && m_bRegistered && !m_bSavedBeforeLeaving) {
     Checkpoint();
     LogPrintf("CPlayState::Term() - Auto-saving the game data...\n");
     GetSaveFile().SaveGame(EngineValid(), GetUserList());
@@ -740,7 +757,6 @@ void CPlayState::Term() {
     SetGamePlayState(nullptr);
     SetPlayView(nullptr);
     SetPlayClock(nullptr);
-    SetMapHost(nullptr);
     g_pPlay = nullptr;
     m_bRegistered = false;
   }
@@ -774,7 +790,12 @@ bool CPlayState::OnResume(int nType) {
       Post(kCmdShowScores, 0);
       break;
     case STATE_QUIT:
-      if (GetPlayDialogs().GetQuitToDesktop()) {
+      if (!GetPlayDialogs().GetQuitCancelled() && !SaveBeforeLeaving()) {
+        // Nothing is lost: the player stays in the town and is told at the
+        // next frame (no dialog opens while this one is closing).
+        m_bTellSaveFailed = true;
+        Redraw(true);
+      } else if (GetPlayDialogs().GetQuitToDesktop()) {
         if (HWND w = GetGameMainWindow()) PostMessage(w, WM_CLOSE, 0, 0);
       } else if (!GetPlayDialogs().GetQuitCancelled()) {
         Post(kCmdToTitle, 0);
@@ -819,8 +840,11 @@ bool CPlayState::Redraw(bool) {
     if (CImageMgr* images = GetGameImageMgr())
       if (CImageSet* set = images->FindSet("GAME_EARNINGS_LABEL"))
         if (CImageFrame* f = set->GetFrame(set->GetFirst())) {
+          // Centred under the counter (its point 264, 23; digits 26 high).
+          constexpr int kCounterX = 264, kRibbonTop = 37;
           const RECT rc = {0, 0, f->GetWidth(), f->GetHeight()};
-          const RECT dst = {260, 9, 260 + f->GetWidth(), 9 + f->GetHeight()};
+          const int left = kCounterX - f->GetWidth() / 2;
+          const RECT dst = {left, kRibbonTop, left + f->GetWidth(), kRibbonTop + f->GetHeight()};
           BlitFrameToScreenBuffers(f, dst, rc);
         }
   }

@@ -100,6 +100,10 @@ class CPlayState : public CGameState {
   void PostCommandDelayed(int32_t nId, int32_t nMs);
   bool Checkpoint();
   bool CheckpointNow();
+  // The game written before the player leaves it: false only when there was
+  // a game to write and the file could not be written (the player is told
+  // and stays); the Term after a true answer writes nothing more.
+  bool SaveBeforeLeaving();
   // Why the checkpoint of a second is skipped now: the level is not running,
   // or a tip arrow, a level sign, a demolition explosion or a worker truck is
   // on the screen.
@@ -168,6 +172,8 @@ class CPlayState : public CGameState {
   int32_t m_anReservedTip[5] = {};
   int32_t m_nCheckpointCountdown = 0;
   bool m_bRegistered = false;
+  bool m_bSavedBeforeLeaving = false;
+  bool m_bTellSaveFailed = false;
   bool m_bLevelDonePosted = false;
 };
 

@@ -243,7 +243,7 @@ void CPlayerResources::FinishPurchases(bool bChanged) {
     AnnounceDone(4, kPages, 3);
     m_Draft.Clear();
   }
-  if (bAnyDone) GetPlayView().FlagBarRedraw();
+  if (bAnyDone) GetPlayView().RefreshBar(BAR_REDRAW_AND_REBUILD);
 }
 
 BYTE* CPlayerResources::Save(BYTE* p, BYTE* pEnd) const {

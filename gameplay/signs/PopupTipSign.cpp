@@ -19,8 +19,8 @@ namespace {
 CQorGuiMgr* g_pSignGui = nullptr;
 DWORD g_nLastPopupTipTime = 0;
 
-// Sign variables.
-constexpr int V_TIP = 0, V_T0 = 66, V_T1 = 67, V_STOPPED = 68, V_SOUND = 69;
+// Sign variables (v[0] is the tip).
+constexpr int V_T0 = 66, V_T1 = 67, V_STOPPED = 68, V_SOUND = 69;
 constexpr int32_t ST_FIRST = 0;
 constexpr int kSignX = 200, kSignTopY = 87, kSignY = 287;
 constexpr int32_t kWaitMs = 650;

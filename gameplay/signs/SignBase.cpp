@@ -6,7 +6,6 @@
 
 #include "gameplay/core/PlayPorts.h"
 #include "gameplay/levels/LevelMgr.h"
-#include "gameplay/map/MapHost.h"
 #include "gameplay/people/Person.h"
 #include "gameplay/people/Talks.h"
 #include "shell/cues/SoundCues.h"
@@ -191,7 +190,7 @@ bool CSignPass::CreateButtons() {
 bool CSignPass::Compose() {
   ClearBoard();
   DrawHeader();
-  const int nElapsed = std::max(0, GetMapHost().GetLevelTime());
+  const int nElapsed = std::max(0, GetPlayClock().GetLevelTime());
   if (!IsCasual()) {
     SetTalkText("Pass");
     const long long nExpertMs = static_cast<long long>(GetLevelMgr().GetInfo().LevelExpertTimeSecs) * 1000;

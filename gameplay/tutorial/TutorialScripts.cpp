@@ -20,9 +20,8 @@
 namespace {
 
 // Page and tab numbers of the bar.
-constexpr int PAGE_MONEY = 1, PAGE_WORKERS = 2, PAGE_BLUEPRINTS = 4, PAGE_BLUEPRINT_ADV = 5, PAGE_CONSTRUCT_HOUSE = 10,
-              PAGE_HOUSE = 13;
-constexpr int TAB_MONEY = 1, TAB_WORKERS = 2, TAB_MATERIALS = 3, TAB_BLUEPRINTS = 4;
+constexpr int PAGE_MONEY = 1, PAGE_CONSTRUCT_HOUSE = 10;
+constexpr int TAB_MONEY = 1, TAB_MATERIALS = 3;
 constexpr int kDirControl = 3;
 
 constexpr int Bit(int s) { return 1 << s; }

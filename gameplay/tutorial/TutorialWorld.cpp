@@ -8,7 +8,6 @@
 #include "gameplay/core/PlayStats.h"
 #include "gameplay/goals/GoalMgr.h"
 #include "gameplay/levels/LevelMgr.h"
-#include "gameplay/map/MapHost.h"
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/market/MarketEvents.h"
 #include "gameplay/people/Person.h"
@@ -179,7 +178,7 @@ int CTutorialWorld::GetGoalsComplete() const { return GetGoalMgr().CompleteCount
 bool CTutorialWorld::HasGoalKind(int nKind) const { return GetGoalMgr().HasKind(nKind); }
 bool CTutorialWorld::AllGoalsCompleteExceptRent() const { return GetGoalMgr().AllCompleteExceptRent(); }
 
-int CTutorialWorld::GetLevelTimeMs() const { return GetMapHost().GetLevelTime(); }
+int CTutorialWorld::GetLevelTimeMs() const { return GetPlayClock().GetLevelTime(); }
 int CTutorialWorld::GetLevelTimeLeftMs() const { return ::GetLevelTimeLeftMs(); }
 int CTutorialWorld::GetLevelTimeSecs() const { return GetLevelMgr().GetInfo().LevelTimeSecs; }
 int CTutorialWorld::GetFrameDelta() const { return static_cast<int>(::GetFrameDelta()); }

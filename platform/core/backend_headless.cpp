@@ -128,7 +128,7 @@ class HeadlessBackend : public detail::Backend {
 
   DesktopMode Desktop() override { return g_headlessDesktop; }
 
-  // The window mirror sees the main window and every frame, at the frame's size.
+  // The window mirror sees the main window, its full-screen switches and every frame.
   void Stop() override {
     if (mirror_) mirror_->Stop();
     mirror_.reset();
@@ -146,8 +146,9 @@ class HeadlessBackend : public detail::Backend {
     if (mirror_) mirror_->Present(hwnd, frame);
   }
 
-  bool SetFullscreen(HWND, bool on) override {
+  bool SetFullscreen(HWND hwnd, bool on) override {
     fullscreen_ = on;
+    if (mirror_) mirror_->SetFullscreen(hwnd, on);
     return true;
   }
   bool IsFullscreen() const override { return fullscreen_; }

@@ -12,6 +12,7 @@
 #include "platform/core/backend_impl.h"
 #include "platform/core/canvas.h"
 #include "platform/core/imm.h"
+#include "platform/core/loader_pages.h"
 #include "platform/core/scale.h"
 #include "platform/core/sdl_lib.h"
 #include "platform/core/winapi.h"
@@ -117,18 +118,17 @@ int VirtualKeyFromSdl(SDL_Keycode k) {
 }
 
 class SdlBackend : public detail::Backend {
-  // One texture per recent source (the buffers of a flip chain take turns).
-  struct SourceTexture {
-    SDL_Texture* tex = nullptr;
-    uint64_t source = 0;
-    Uint32 format = 0;
-    int w = 0, h = 0;
-    bool scaled = false;       // the picture at the size it is shown, by scaler_
-    unsigned scaler = 0;       // the scaler's set-up it was made with
-    std::vector<uint8_t> raw;  // scaled: the frame's pixels it was scaled from
-    unsigned serial = 0;       // which texture this is, of all made
+  // What the one texture holds against each recent source of frames (the
+  // pages of a flip chain take turns): the tiles written into it since it
+  // last held that source's picture. A frame's changes are told against its
+  // own source's last present.
+  struct Source {
+    uint64_t id = 0;
+    std::vector<uint8_t> written;  // per 32 x 32 tile of the frame
+    unsigned used = 0;             // when it was last presented
   };
-  static constexpr int kTextures = 3;
+  static constexpr int kSources = 3;
+  static constexpr int kTile = 32;
 
  public:
   ~SdlBackend() override { Stop(); }
@@ -309,216 +309,138 @@ class SdlBackend : public detail::Backend {
     return pressed;
   }
 
-  // The frame's own pixels go to the texture of its source, only what changed
-  // since that source was last shown; frames SDL cannot take as they are
-  // (8-bit) go through their converted picture. SDL's software renderer
-  // would scale the whole picture at every present: there the texture holds
-  // the picture at the size it is shown, and only what changed is scaled.
+  // The frame goes to the one texture at its own size, as 0x00RRGGBB; the
+  // renderer scales it to the window. Only what differs from what the
+  // texture holds is written: the frame's changes since its source was last
+  // shown, and the tiles written for other sources since then (SDL's
+  // software renderer keeps the texture in memory: those are compared first).
   void Present(HWND, const FrameImage& frame) override {
     if (!renderer_) return;
-    if (software_ && PresentScaled(frame)) return;
-    Uint32 format = TextureFormatOf(frame);
-    const void* pixels = frame.pixels;
-    int pitch = frame.pitch, w = frame.width, h = frame.height;
-    bool whole = !frame.changed || frame.source == 0;
-    if (!format) {
-      const detail::StoredFrame* f = detail::LastFrame();
-      if (!f) return;
-      format = SDL_PIXELFORMAT_RGB888;
-      pixels = f->pixels.data();
-      pitch = f->width * 4;
-      w = f->width;
-      h = f->height;
+    detail::FramePixels px;
+    if (!px.Reset(frame)) return;
+    const int w = frame.width, h = frame.height;
+    bool whole = !frame.changed || frame.source == 0 || frame.bitsPerPixel == 8;
+    if (!texture_ || texW_ != w || texH_ != h) {
+      if (texture_) Sdl().SDL_DestroyTexture(texture_);
+      texture_ = Sdl().SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
+      texW_ = w;
+      texH_ = h;
+      for (Source& c : sources_) c = Source{};
+      if (!texture_) return;
       whole = true;
     }
-    SourceTexture* t = TextureFor(frame.source, format, w, h, false, whole);
-    if (!t) return;
-    // The same picture as shown: nothing to upload or present.
-    if (!whole && frame.changedCount == 0 && t->tex == texture_) return;
-    const int bytes = SDL_BYTESPERPIXEL(format);
+    tilesW_ = (w + kTile - 1) / kTile;
+    tilesH_ = (h + kTile - 1) / kTile;
+    const size_t tiles = static_cast<size_t>(tilesW_) * tilesH_;
+    Source* src = SourceFor(frame.source, tiles, whole);
+    // 0 leave, 1 write, 2 write when it differs
+    need_.assign(tiles, 0);
     if (whole) {
-      Sdl().SDL_UpdateTexture(t->tex, nullptr, pixels, pitch);
+      std::fill(need_.begin(), need_.end(), 1);
     } else {
-      for (int i = 0; frame.changed && i < frame.changedCount; ++i) {
-        const RECT& c = frame.changed[i];
-        SDL_Rect r{std::max<int>(c.left, 0), std::max<int>(c.top, 0), 0, 0};
-        r.w = std::min<int>(c.right, w) - r.x;
-        r.h = std::min<int>(c.bottom, h) - r.y;
-        if (r.w <= 0 || r.h <= 0) continue;
-        const auto* at =
-            static_cast<const uint8_t*>(pixels) + static_cast<size_t>(r.y) * pitch + static_cast<size_t>(r.x) * bytes;
-        Sdl().SDL_UpdateTexture(t->tex, &r, at, pitch);
-      }
+      for (int i = 0; i < frame.changedCount; ++i) MarkTiles(frame.changed[i], 1);
+      for (size_t t = 0; t < tiles; ++t)
+        if (src->written[t] && !need_[t]) need_[t] = software_ ? 2 : 1;
     }
-    texture_ = t->tex;
-    texScaled_ = false;
-    texW_ = w;
-    texH_ = h;
+    const bool any = WriteTiles(px);
+    for (Source& c : sources_)
+      if (&c != src && !c.written.empty())
+        for (size_t t = 0; t < tiles; ++t) c.written[t] |= need_[t];
+    std::fill(src->written.begin(), src->written.end(), 0);
     if (check_) CheckPicture(frame);
+    // The same picture as shown: nothing to present.
+    if (!any && shown_) return;
     Draw();
+    // The window's libraries have all started by its first picture.
+    if (!shown_) ReleaseCleanLibraryPages();
+    shown_ = true;
   }
 
-  // The texture kept for a source at that format and size, made when there
-  // is none (whole: it has to be filled completely).
-  SourceTexture* TextureFor(uint64_t source, Uint32 format, int w, int h, bool scaled, bool& whole) {
-    for (SourceTexture& c : textures_)
-      if (c.tex && c.source == source && c.format == format && c.w == w && c.h == h && c.scaled == scaled &&
-          (!scaled || c.scaler == scalerSerial_))
+  // The record of a source, made (and the frame taken whole) when it has none.
+  Source* SourceFor(uint64_t id, size_t tiles, bool& whole) {
+    ++presents_;
+    Source* oldest = &sources_[0];
+    for (Source& c : sources_) {
+      if (c.id == id && id != 0 && c.written.size() == tiles) {
+        c.used = presents_;
         return &c;
-    SourceTexture* t = &textures_[nextTexture_];
-    nextTexture_ = (nextTexture_ + 1) % kTextures;
-    if (t->tex) Sdl().SDL_DestroyTexture(t->tex);
-    if (t->tex == texture_) texture_ = nullptr;
-    *t = SourceTexture{};
-    t->tex = Sdl().SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, w, h);
-    if (!t->tex) return nullptr;
-    t->source = source;
-    t->format = format;
-    t->w = w;
-    t->h = h;
-    t->scaled = scaled;
-    t->scaler = scalerSerial_;
-    t->serial = ++textureSerial_;
+      }
+      if (c.used < oldest->used) oldest = &c;
+    }
+    *oldest = Source{};
+    oldest->id = id;
+    oldest->written.assign(tiles, 0);
+    oldest->used = presents_;
     whole = true;
-    return t;
+    return oldest;
   }
 
-  // A changed rectangle of the frame, 32 x 32 tiles at a time: a tile whose
-  // pixels are what the texture was scaled from is left; runs of the others
-  // along a row of tiles are scaled again. True when any was.
-  bool ScaleChanged(const FrameImage& frame, const RECT& c, SourceTexture& t, uint32_t* out, int pitch) {
-    constexpr int kTile = 32;
-    const int bytes = frame.bitsPerPixel / 8;
-    const size_t rowBytes = static_cast<size_t>(frame.width) * bytes;
-    const int l = std::max<int>(c.left, 0), top = std::max<int>(c.top, 0);
-    const int r = std::min<int>(c.right, frame.width), b = std::min<int>(c.bottom, frame.height);
-    const auto* src = static_cast<const uint8_t*>(frame.pixels);
-    bool any = false;
-    for (int y0 = top; y0 < b; y0 = (y0 / kTile + 1) * kTile) {
-      const int y1 = std::min(b, (y0 / kTile + 1) * kTile);
-      int run = -1;  // the left edge of a run of changed tiles
-      for (int x0 = l;; x0 = (x0 / kTile + 1) * kTile) {
-        bool changed = false;
-        const int x1 = std::min(r, (x0 / kTile + 1) * kTile);
-        if (x0 < r) {
-          const size_t n = static_cast<size_t>(x1 - x0) * bytes;
-          for (int y = y0; y < y1; ++y) {
-            const uint8_t* now = src + static_cast<size_t>(y) * frame.pitch + static_cast<size_t>(x0) * bytes;
-            uint8_t* held = &t.raw[rowBytes * static_cast<size_t>(y) + static_cast<size_t>(x0) * bytes];
-            if (changed || std::memcmp(now, held, n) != 0) {
-              std::memcpy(held, now, n);
-              changed = true;
-            }
-          }
+  void MarkTiles(const RECT& c, uint8_t mark) {
+    const int l = std::max<int>(c.left, 0) / kTile, t = std::max<int>(c.top, 0) / kTile;
+    const int r = std::min<int>((std::min<int>(c.right, texW_) + kTile - 1) / kTile, tilesW_);
+    const int b = std::min<int>((std::min<int>(c.bottom, texH_) + kTile - 1) / kTile, tilesH_);
+    for (int y = t; y < b; ++y)
+      for (int x = l; x < r; ++x) need_[static_cast<size_t>(y) * tilesW_ + x] = mark;
+  }
+
+  // Whether the texture's pixels of a tile are the frame's (software renderer only).
+  bool TileHolds(const detail::FramePixels& px, int tx, int ty) {
+    const SDL_Rect r = TileRect(tx, ty, 1);
+    void* locked = nullptr;
+    int pitch = 0;
+    if (Sdl().SDL_LockTexture(texture_, &r, &locked, &pitch) != 0) return false;
+    row_.resize(static_cast<size_t>(r.w));
+    bool same = true;
+    for (int y = 0; same && y < r.h; ++y) {
+      px.Row(r.y + y, r.x, r.x + r.w, row_.data());
+      const auto* held =
+          reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked) + static_cast<size_t>(y) * pitch);
+      for (int x = 0; x < r.w; ++x)
+        if ((held[x] ^ row_[static_cast<size_t>(x)]) & 0xFFFFFF) {
+          same = false;
+          break;
         }
-        if (changed) changedTiles_.push_back((y0 / kTile) * ((frame.width + kTile - 1) / kTile) + x0 / kTile);
-        if (changed && run < 0) run = x0;
-        if (!changed && run >= 0) {
-          scaler_.Scale(frame, scaler_.OutputOf(RECT{run, y0, std::min(x0, r), y1}), out, pitch);
-          run = -1;
+    }
+    Sdl().SDL_UnlockTexture(texture_);
+    return same;
+  }
+
+  SDL_Rect TileRect(int tx, int ty, int count) const {
+    SDL_Rect r{tx * kTile, ty * kTile, 0, 0};
+    r.w = std::min(texW_, (tx + count) * kTile) - r.x;
+    r.h = std::min(texH_, (ty + 1) * kTile) - r.y;
+    return r;
+  }
+
+  // Writes the marked tiles, a run along a row of tiles at a time; need_ is
+  // left holding 1 for each tile written. True when any was.
+  bool WriteTiles(const detail::FramePixels& px) {
+    bool any = false;
+    for (int ty = 0; ty < tilesH_; ++ty) {
+      uint8_t* row = &need_[static_cast<size_t>(ty) * tilesW_];
+      for (int tx = 0; tx < tilesW_; ++tx)
+        if (row[tx] == 2) row[tx] = TileHolds(px, tx, ty) ? 0 : 1;
+      for (int tx = 0; tx < tilesW_;) {
+        if (!row[tx]) {
+          ++tx;
+          continue;
+        }
+        int end = tx;
+        while (end < tilesW_ && row[end]) ++end;
+        const SDL_Rect r = TileRect(tx, ty, end - tx);
+        void* locked = nullptr;
+        int pitch = 0;
+        if (Sdl().SDL_LockTexture(texture_, &r, &locked, &pitch) == 0) {
+          for (int y = 0; y < r.h; ++y)
+            px.Row(r.y + y, r.x, r.x + r.w,
+                   reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked) + static_cast<size_t>(y) * pitch));
+          Sdl().SDL_UnlockTexture(texture_);
           any = true;
         }
-        if (x0 >= r) break;
+        tx = end;
       }
     }
     return any;
-  }
-
-  // Whether the scaled texture t, just brought up to the frame, holds the
-  // picture the window shows from another texture. The two textures shown
-  // last (a flip chain's buffers take turns) keep which of their 32 x 32
-  // tiles hold different frame pixels; a frame's changed tiles are compared
-  // again, all of them when a texture is new to the pair or taken whole.
-  bool SameAsShown(const FrameImage& frame, const SourceTexture& t, bool whole) {
-    const SourceTexture* shown = nullptr;
-    for (const SourceTexture& c : textures_)
-      if (c.tex && c.tex == texture_ && &c != &t && c.scaled && c.scaler == t.scaler && c.raw.size() == t.raw.size())
-        shown = &c;
-    // 8-bit frames: the same pixels may stand for other colours.
-    if (!shown || !texScaled_ || frame.bitsPerPixel == 8) {
-      // The pair's record of t would miss this frame's changes.
-      if (pair_.a == t.serial || pair_.b == t.serial) pair_ = Pair{};
-      return false;
-    }
-    constexpr int kTile = 32;
-    const int bytes = frame.bitsPerPixel / 8;
-    const int tilesW = (frame.width + kTile - 1) / kTile, tilesH = (frame.height + kTile - 1) / kTile;
-    const size_t rowBytes = static_cast<size_t>(frame.width) * bytes;
-    auto differs = [&](int tile) {
-      const int x0 = (tile % tilesW) * kTile, y0 = (tile / tilesW) * kTile;
-      const size_t n = static_cast<size_t>(std::min(frame.width, x0 + kTile) - x0) * bytes;
-      for (int y = y0; y < std::min(frame.height, y0 + kTile); ++y) {
-        const size_t at = rowBytes * static_cast<size_t>(y) + static_cast<size_t>(x0) * bytes;
-        if (std::memcmp(&t.raw[at], &shown->raw[at], n) != 0) return true;
-      }
-      return false;
-    };
-    auto set = [&](int tile, bool d) {
-      if (pair_.differs[static_cast<size_t>(tile)] != d) pair_.count += d ? 1 : -1;
-      pair_.differs[static_cast<size_t>(tile)] = d;
-    };
-    const bool known =
-        (pair_.a == t.serial && pair_.b == shown->serial) || (pair_.a == shown->serial && pair_.b == t.serial);
-    if (!known || whole || pair_.differs.size() != static_cast<size_t>(tilesW) * tilesH) {
-      pair_.a = t.serial;
-      pair_.b = shown->serial;
-      pair_.differs.assign(static_cast<size_t>(tilesW) * tilesH, 0);
-      pair_.count = 0;
-      for (int tile = 0; tile < tilesW * tilesH; ++tile) set(tile, differs(tile));
-    } else {
-      for (int tile : changedTiles_) set(tile, differs(tile));
-    }
-    return pair_.count == 0;
-  }
-
-  // The picture where it is shown at another size than its own: false when
-  // it is shown at its own size (or cannot be read).
-  bool PresentScaled(const FrameImage& frame) {
-    int ow = clientW_, oh = clientH_;
-    Sdl().SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-    const detail::FitRect fit = detail::FitPicture(ow, oh - MenuHeight(), frame.width, frame.height);
-    if (fit.w <= 0 || fit.h <= 0 || (fit.w == frame.width && fit.h == frame.height)) return false;
-    if (frame.bitsPerPixel == 8 ? !frame.palette : !TextureFormatOf(frame)) return false;
-    if (!scaler_.Matches(frame.width, frame.height, fit.w, fit.h, fit.whole)) {
-      scaler_.Setup(frame.width, frame.height, fit.w, fit.h, fit.whole);
-      ++scalerSerial_;
-    }
-    // An 8-bit frame's palette may have changed: taken whole.
-    bool whole = !frame.changed || frame.source == 0 || frame.bitsPerPixel == 8;
-    SourceTexture* t = TextureFor(frame.source, SDL_PIXELFORMAT_RGB888, fit.w, fit.h, true, whole);
-    if (!t) return true;
-    if (!whole && frame.changedCount == 0 && t->tex == texture_) return true;
-    void* locked = nullptr;
-    int pitch = 0;
-    if (Sdl().SDL_LockTexture(t->tex, nullptr, &locked, &pitch) != 0) return true;
-    auto* out = static_cast<uint32_t*>(locked);
-    const size_t rowBytes = static_cast<size_t>(frame.width) * (frame.bitsPerPixel / 8);
-    const auto* src = static_cast<const uint8_t*>(frame.pixels);
-    bool any = whole;
-    changedTiles_.clear();
-    if (whole) {
-      t->raw.resize(rowBytes * static_cast<size_t>(frame.height));
-      for (int y = 0; y < frame.height; ++y)
-        std::memcpy(&t->raw[rowBytes * static_cast<size_t>(y)], src + static_cast<size_t>(y) * frame.pitch, rowBytes);
-      scaler_.Scale(frame, RECT{0, 0, fit.w, fit.h}, out, pitch);
-    } else {
-      for (int i = 0; i < frame.changedCount; ++i) any |= ScaleChanged(frame, frame.changed[i], *t, out, pitch);
-    }
-    // Written over, but the same picture as shown: nothing to present.
-    if (!any && t->tex == texture_) {
-      Sdl().SDL_UnlockTexture(t->tex);
-      return true;
-    }
-    if (check_) CheckScaled(frame, static_cast<const uint8_t*>(locked), pitch);
-    Sdl().SDL_UnlockTexture(t->tex);
-    // The other buffer's picture, as shown, is this one: nothing to present.
-    if (SameAsShown(frame, *t, whole)) return true;
-    texture_ = t->tex;
-    texScaled_ = true;
-    texW_ = frame.width;
-    texH_ = frame.height;
-    Draw();
-    return true;
   }
 
   bool SetFullscreen(HWND, bool on) override {
@@ -600,10 +522,9 @@ class SdlBackend : public detail::Backend {
   }
 
   void DestroyNative() {
-    for (SourceTexture& t : textures_) {
-      if (t.tex) Sdl().SDL_DestroyTexture(t.tex);
-      t = SourceTexture{};
-    }
+    if (texture_) Sdl().SDL_DestroyTexture(texture_);
+    for (Source& c : sources_) c = Source{};
+    shown_ = false;
     if (barTex_) Sdl().SDL_DestroyTexture(barTex_);
     if (dropTex_) Sdl().SDL_DestroyTexture(dropTex_);
     if (imeTex_) Sdl().SDL_DestroyTexture(imeTex_);
@@ -611,7 +532,6 @@ class SdlBackend : public detail::Backend {
     if (renderer_) Sdl().SDL_DestroyRenderer(renderer_);
     if (window_) Sdl().SDL_DestroyWindow(window_);
     texture_ = nullptr;
-    texScaled_ = false;
     software_ = false;
     renderer_ = nullptr;
     window_ = nullptr;
@@ -644,7 +564,7 @@ class SdlBackend : public detail::Backend {
       bool whole = true;
       SDL_Rect dst = DestRect(&whole);
       ClearAround(dst);
-      Sdl().SDL_SetTextureScaleMode(texture_, whole || texScaled_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+      Sdl().SDL_SetTextureScaleMode(texture_, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
       Sdl().SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
     } else {
       Sdl().SDL_RenderClear(renderer_);
@@ -705,15 +625,6 @@ class SdlBackend : public detail::Backend {
     Sdl().SDL_SetRenderTarget(renderer_, nullptr);
     Sdl().SDL_DestroyTexture(target);
     if (ok) Compare(reinterpret_cast<const uint8_t*>(shown.data()), w * 4, want, wantPitch, w, h);
-  }
-
-  // The scaled picture about to be shown must be the whole frame scaled
-  // afresh, pixel for pixel, whatever parts of it were scaled before.
-  void CheckScaled(const FrameImage& frame, const uint8_t* shown, int shownPitch) {
-    const int w = scaler_.OutWidth(), h = scaler_.OutHeight();
-    std::vector<uint32_t> want(static_cast<size_t>(w) * h);
-    if (!scaler_.Scale(frame, RECT{0, 0, w, h}, want.data(), w * 4)) return;
-    Compare(shown, shownPitch, reinterpret_cast<const uint8_t*>(want.data()), w * 4, w, h);
   }
 
   // Two pictures of 0x??RRGGBB pixels; the first mismatches are reported.
@@ -1113,21 +1024,15 @@ class SdlBackend : public detail::Backend {
   HWND hwnd_ = nullptr;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  SourceTexture textures_[kTextures];
-  int nextTexture_ = 0;
-  SDL_Texture* texture_ = nullptr;  // the one shown
-  bool texScaled_ = false;          // it is already at the size shown
-  int texW_ = 0, texH_ = 0;         // the picture's own size
-  bool software_ = false;           // SDL's software renderer
-  detail::FrameScaler scaler_;
-  unsigned scalerSerial_ = 0;
-  unsigned textureSerial_ = 0;
-  std::vector<int> changedTiles_;  // the frame tiles the last scaled present changed
-  struct Pair {
-    unsigned a = 0, b = 0;  // the two textures' serials
-    std::vector<uint8_t> differs;
-    int count = 0;  // tiles that differ
-  } pair_;
+  SDL_Texture* texture_ = nullptr;  // the picture at its own size
+  int texW_ = 0, texH_ = 0;
+  bool shown_ = false;  // the window shows the texture's picture
+  Source sources_[kSources];
+  unsigned presents_ = 0;
+  int tilesW_ = 0, tilesH_ = 0;
+  std::vector<uint8_t> need_;  // per tile: what this present writes
+  std::vector<uint32_t> row_;  // a converted row piece
+  bool software_ = false;      // SDL's software renderer
   int clientW_ = 1024, clientH_ = 768;
   bool fullscreen_ = false;
 };

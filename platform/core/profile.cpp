@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <pwd.h>
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -23,6 +24,46 @@
 
 namespace qwin {
 
+namespace {
+std::function<void(const std::string&)> g_notice;
+
+void Notice(const std::string& line) {
+  if (g_notice) g_notice(line);
+}
+
+// A folder that is the user's alone: a real folder (no link), owned by the
+// user, that no one else may enter.
+bool IsPrivateFolder(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+}
+
+// Without any home: the user's home from the user database when it is a
+// folder of the user's own, else a private folder in the temporary folder
+// (made 0700); "" when that folder exists and is not private.
+std::string FolderWithoutHome() {
+  if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') {
+    struct stat st;
+    if (stat(pw->pw_dir, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid())
+      return std::string(pw->pw_dir) + "/.local/share";
+  }
+  std::string tmp = "/tmp";
+  if (const char* t = std::getenv("TMPDIR"); t && t[0] == '/') tmp = t;
+  while (tmp.size() > 1 && tmp.back() == '/') tmp.pop_back();
+  const std::string own = tmp + "/tessarine-" + std::to_string(static_cast<unsigned long>(geteuid()));
+  if (mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) {
+    Notice("ERROR - No home folder, and the private data folder " + own + " cannot be made\n");
+    return std::string();
+  }
+  if (!IsPrivateFolder(own)) {
+    Notice("ERROR - No home folder, and " + own +
+           " is not a private folder of this user (a link, someone else's, or open to others); it is not used\n");
+    return std::string();
+  }
+  return own;
+}
+}  // namespace
+
 std::string CommonAppDataFolder() {
   std::string base;
   if (const char* t = std::getenv("TESSARINE_DATA_HOME"); t && *t) {
@@ -32,7 +73,7 @@ std::string CommonAppDataFolder() {
   } else if (const char* h = std::getenv("HOME"); h && *h) {
     base = std::string(h) + "/.local/share";
   } else {
-    base = "/tmp";
+    base = FolderWithoutHome();
   }
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   return base;
@@ -71,7 +112,6 @@ bool CreateFolder(const std::string& path) {
 }
 
 namespace {
-std::function<void(const std::string&)> g_notice;
 std::function<void(const std::string&)> g_writeObserver;
 
 std::string FolderOf(const std::string& path) {
@@ -80,13 +120,20 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+}  // namespace
+
 // The file a write to path lands in: symbolic links are followed (a dangling
-// one to the file it names). Gives up after 40 links.
-std::string WriteTarget(const std::string& path) {
+// one to the file it names), but only links of the user's own (or the
+// administrator's): "" for a link someone else planted. Gives up after 40 links.
+std::string WriteTargetOf(const std::string& path) {
   std::string p = path;
   for (int i = 0; i < 40; ++i) {
     struct stat st;
     if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    if (st.st_uid != geteuid() && st.st_uid != 0) {
+      Notice("WARNING - " + p + " is a link of another user; it is not followed\n");
+      return std::string();
+    }
     char buf[PATH_MAX];
     ssize_t n = readlink(p.c_str(), buf, sizeof buf - 1);
     if (n <= 0) return p;
@@ -96,6 +143,12 @@ std::string WriteTarget(const std::string& path) {
   return p;
 }
 
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return !path.empty() && lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+namespace {
 bool WriteAll(int fd, const char* p, size_t left) {
   while (left > 0) {
     ssize_t n = write(fd, p, left);
@@ -194,7 +247,8 @@ void SetLastCopyGuard(std::function<bool(const std::string& target)> guard) { g_
 
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size, bool keepLast) {
   if (path.empty() || (size && !data)) return false;
-  const std::string target = WriteTarget(path);
+  const std::string target = WriteTargetOf(path);
+  if (target.empty()) return false;
   struct stat st;
   const bool existed = stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   const mode_t mode = existed ? (st.st_mode & 07777) : 0644;
@@ -422,8 +476,11 @@ void AddLine(IniSection& sec, IniLine line) {
   sec.body.push_back(std::move(line));
 }
 
+size_t g_parses = 0;
+
 // Splits data into lines, each cut at maxLine characters (the rest of the line is dropped).
 void ParseIni(const std::string& data, Ini& ini, size_t maxLine) {
+  ++g_parses;
   ini = Ini{};
   ini.sections.emplace_back();
   size_t pos = 0;
@@ -514,8 +571,38 @@ struct Batch {
   bool present = false;  // the file exists (on disk or by a write in the batch)
   bool readable = true;
   bool dirty = false;
+  bool fromDisk = false;  // read from (and written to) the file itself
+  bool discarded = false;
+  bool stamped = false;  // the file's stamp when its lines were read
+  qwin::FileStamp stamp;
 };
 Batch g_batch;
+
+// The lines of the file last read or written whole, while it is unchanged
+// on disk: the next batch over it takes them instead of reading it again.
+struct KnownFile {
+  bool valid = false;
+  std::string file;
+  qwin::FileStamp stamp;
+  Ini ini;
+};
+KnownFile g_known;
+
+bool TakeKnown(const std::string& file, Ini& ini, qwin::FileStamp& stamp) {
+  qwin::FileStamp now;
+  if (!g_known.valid || g_known.file != file || !qwin::StampOf(file, now) || !(now == g_known.stamp)) return false;
+  ini = std::move(g_known.ini);
+  stamp = now;
+  g_known = KnownFile{};
+  return true;
+}
+
+void KeepKnown(const std::string& file, const qwin::FileStamp& stamp, Ini&& ini) {
+  g_known.valid = true;
+  g_known.file = file;
+  g_known.stamp = stamp;
+  g_known.ini = std::move(ini);
+}
 
 bool InBatch(const char* file) { return g_batch.depth > 0 && file && g_batch.file == file; }
 
@@ -721,7 +808,14 @@ bool OpenBatch(const std::string& file, bool& active) {
 
 ProfileWriteBatch::ProfileWriteBatch(const std::string& file) {
   if (!OpenBatch(file, m_bActive)) return;
-  g_batch.present = LoadIni(file.c_str(), g_batch.ini);
+  g_batch.fromDisk = true;
+  if (TakeKnown(file, g_batch.ini, g_batch.stamp)) {
+    g_batch.present = g_batch.stamped = true;
+  } else {
+    // Stamped before the read: a change while it is read is found next time.
+    g_batch.stamped = StampOf(file, g_batch.stamp);
+    g_batch.present = LoadIni(file.c_str(), g_batch.ini);
+  }
   g_batch.readable = g_batch.present || !FileExists(file);
 }
 
@@ -734,21 +828,46 @@ ProfileWriteBatch::ProfileWriteBatch(const std::string& file, const std::string&
 std::string ProfileWriteBatch::PendingText() const { return m_bActive ? Serialize(g_batch.ini) : std::string(); }
 
 void ProfileWriteBatch::Discard() {
-  if (m_bActive) g_batch.dirty = false;
+  if (!m_bActive) return;
+  g_batch.dirty = false;
+  g_batch.discarded = true;
 }
 
 bool ProfileWriteBatch::Commit() {
   if (!m_bActive || g_batch.depth != 1 || !g_batch.dirty) return !m_bFailed;
   g_batch.dirty = false;
   std::string data = Serialize(g_batch.ini);
-  if (!WriteFileAtomic(g_batch.file, data.data(), data.size(), true)) m_bFailed = true;
+  if (!WriteFileAtomic(g_batch.file, data.data(), data.size(), true))
+    m_bFailed = true;
+  else
+    m_bWrote = true;
   return !m_bFailed;
 }
 
 ProfileWriteBatch::~ProfileWriteBatch() {
   if (!m_bActive) return;
   Commit();
-  if (--g_batch.depth == 0) g_batch = Batch{};
+  if (--g_batch.depth > 0) return;
+  // What the file now holds stays known while it is unchanged.
+  FileStamp stamp;
+  if (g_batch.fromDisk && g_batch.present && !g_batch.dirty && !g_batch.discarded && !m_bFailed &&
+      StampOf(g_batch.file, stamp) && stamp.size <= kMaxProfileFileSize &&
+      (m_bWrote || (g_batch.stamped && stamp == g_batch.stamp)))
+    KeepKnown(g_batch.file, stamp, std::move(g_batch.ini));
+  g_batch = Batch{};
+}
+
+size_t ProfileParseCount() { return g_parses; }
+
+bool StampOf(const std::string& path, FileStamp& out) {
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  out.dev = static_cast<uint64_t>(st.st_dev);
+  out.ino = static_cast<uint64_t>(st.st_ino);
+  out.size = static_cast<uint64_t>(st.st_size);
+  out.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  out.ctimeNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return true;
 }
 
 }  // namespace qwin
@@ -765,6 +884,10 @@ ProfileText::ProfileText(const std::string& text) : m(std::make_unique<Impl>()) 
 }
 
 ProfileText::~ProfileText() = default;
+
+void KeepParsedFile(const std::string& path, const FileStamp& stamp, ProfileText&& text) {
+  if (text.m->parsed) KeepKnown(path, stamp, std::move(text.m->ini));
+}
 
 bool ProfileText::Has(const char* section, const char* key) const {
   std::string_view value;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,7 +40,12 @@ LONG RegSetValueEx(HKEY key, const char* name, DWORD reserved, DWORD type, const
 LONG RegCloseKey(HKEY key);
 
 namespace qwin {
-// $TESSARINE_DATA_HOME, else $XDG_DATA_HOME, else ~/.local/share; no trailing slash.
+// $TESSARINE_DATA_HOME, else $XDG_DATA_HOME, else $HOME/.local/share; no
+// trailing slash. Without any of them: the user database's home (when it is
+// the user's own folder) plus /.local/share, else the private folder
+// "tessarine-<uid>" in $TMPDIR (default /tmp), made 0700 and used only while
+// it is a real folder of the user's that no one else may enter; "" when it
+// is not (the reason goes to the file notices).
 std::string CommonAppDataFolder();
 // Full path of the running executable.
 std::string ExecutablePath();
@@ -52,6 +58,12 @@ PathKind LookAtPath(const std::string& path);
 // Renames the path itself (a link stays a link) and syncs its folder.
 bool RenamePath(const std::string& from, const std::string& to);
 bool CreateFolder(const std::string& path);  // with its parents
+// A folder itself (not a link to one).
+bool IsFolder(const std::string& path);
+// The file a write to path replaces: its links followed, only those of the
+// user's own or the administrator's; "" for a link another user planted
+// (such a write is refused).
+std::string WriteTargetOf(const std::string& path);
 
 // No settings or registry file the game writes comes near this size; a larger
 // one is read as empty and never rewritten.
@@ -76,6 +88,16 @@ std::string LastGoodCopyPath(const std::string& path);
 // replaces the last good copy; false keeps the last good copy as it is.
 void SetLastCopyGuard(std::function<bool(const std::string& target)> guard);
 
+// What tells one version of a file from another: a write by rename or in
+// place changes it.
+struct FileStamp {
+  uint64_t dev = 0, ino = 0, size = 0;
+  int64_t mtimeNs = 0, ctimeNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// False for anything but a regular file (links followed).
+bool StampOf(const std::string& path, FileStamp& out);
+
 // A settings text parsed as the profile functions read it, without a file.
 class ProfileText {
  public:
@@ -88,9 +110,17 @@ class ProfileText {
   std::string Get(const char* section, const char* key) const;
 
  private:
+  friend void KeepParsedFile(const std::string& path, const FileStamp& stamp, ProfileText&& text);
   struct Impl;
   std::unique_ptr<Impl> m;
 };
+// The text was read from path while it had that stamp: the next write batch
+// over the file takes its lines instead of reading and parsing it again
+// (while the file still has that stamp). Batches keep what they read or
+// wrote the same way, so a start and an exit parse the file once.
+void KeepParsedFile(const std::string& path, const FileStamp& stamp, ProfileText&& text);
+// How many times a settings text was parsed (for tests).
+size_t ProfileParseCount();
 bool ReadWholeFile(const std::string& path, std::string& out);
 // False (and out empty) for a file larger than maxSize; *pTooLarge tells why.
 bool ReadWholeFileBounded(const std::string& path, size_t maxSize, std::string& out, bool* pTooLarge = nullptr);
@@ -128,6 +158,7 @@ class ProfileWriteBatch {
  private:
   bool m_bActive = false;
   bool m_bFailed = false;
+  bool m_bWrote = false;
 };
 
 // The same for the registry: while one is alive the registry file is read

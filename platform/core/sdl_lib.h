@@ -23,6 +23,7 @@ namespace qwin {
   X(SDL_FreeSurface) \
   X(SDL_GL_GetProcAddress) \
   X(SDL_GetAudioDeviceName) \
+  X(SDL_GetAudioDriver) \
   X(SDL_GetClipboardText) \
   X(SDL_GetCurrentAudioDriver) \
   X(SDL_GetCurrentVideoDriver) \
@@ -31,6 +32,7 @@ namespace qwin {
   X(SDL_GetKeyboardState) \
   X(SDL_GetModState) \
   X(SDL_GetNumAudioDevices) \
+  X(SDL_GetNumAudioDrivers) \
   X(SDL_GetNumVideoDisplays) \
   X(SDL_GetRendererInfo) \
   X(SDL_GetRendererOutputSize) \

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <set>
 #include <string>
@@ -67,10 +69,22 @@ class DeviceCore {
     CloseCapture();
   }
 
-  bool OpenOutput(int nDeviceIndex, std::string* pError) {
-    if (m_bHeadless) return true;
-    m_pOutput = OpenSdlOutput(nDeviceIndex, mixer.Rate(), &DeviceCore::MixThunk, this, pError);
-    return m_pOutput != nullptr;
+  // The output opens when the first sound plays, so a silent run (sound
+  // muted, or nothing played yet) starts no sound client at all.
+  void SetOutputDevice(int nDeviceIndex) { m_nDeviceIndex = nDeviceIndex; }
+  // Called without the mixer's lock (SDL's audio thread takes it). A device
+  // that does not open leaves the voices running on the clock, unheard.
+  void EnsureOutput() {
+    std::lock_guard<std::mutex> once(m_openMutex);
+    if (m_bHeadless || m_bOutputTried) return;
+    m_bOutputTried = true;
+    std::string error;
+    m_pOutput = OpenSdlOutput(m_nDeviceIndex, mixer.Rate(), &DeviceCore::MixThunk, this, &error);
+    if (m_pOutput) return;
+    std::fprintf(stderr, "WARNING - The sound device did not open (%s), the game runs silent.\n", error.c_str());
+    std::lock_guard<std::mutex> lock(mixer.Mutex());
+    m_nLastTick = timeGetTime();
+    m_bHeadless = true;
   }
 
   void OpenCapture(const char* sPath) {
@@ -132,7 +146,10 @@ class DeviceCore {
     if (self->m_capture.IsOpen()) self->m_capture.Append(pOut, nFrames);
   }
 
-  bool m_bHeadless;
+  bool m_bHeadless;  // the mix follows the clock (no output)
+  std::mutex m_openMutex;
+  bool m_bOutputTried = false;
+  int m_nDeviceIndex = -1;
   std::unique_ptr<AudioOutput> m_pOutput;
   WavCapture m_capture;
   DWORD m_nLastTick;
@@ -314,6 +331,7 @@ class Buffer final : public IDirectSoundBuffer {
 
   HRESULT Play(DWORD nReserved, DWORD, DWORD nFlags) override {
     if (nReserved != 0) return DSERR_INVALIDPARAM;
+    if (!m_bPrimary) m_core->EnsureOutput();
     auto lock = SyncLock();
     if (m_bPrimary) {
       if (!(nFlags & DSBPLAY_LOOPING)) return DSERR_INVALIDPARAM;
@@ -561,11 +579,11 @@ HRESULT DirectSoundCreate(const GUID* pGuid, IDirectSound** ppDS, void* pOuter) 
   } catch (const std::bad_alloc&) {
     return DSERR_OUTOFMEMORY;
   }
-  std::string error;
-  if (!core->OpenOutput(headless ? -1 : index, &error)) {
-    SetLastError(error.empty() ? "no audio device" : error);
+  if (!headless && !SoundSystemPresent()) {
+    SetLastError("no sound server or sound card found");
     return DSERR_NODRIVER;
   }
+  core->SetOutputDevice(headless ? -1 : index);
   SetLastError("");
   const char* capture = std::getenv("TESSARINE_AUDIO_CAPTURE");
   if (capture && *capture) core->OpenCapture(capture);
@@ -583,10 +601,14 @@ HRESULT DirectSoundEnumerateA(LPDSENUMCALLBACKA pfnCallback, void* pContext) {
     pfnCallback(&g, "Headless Mixer", "headless", pContext);
     return DS_OK;
   }
+  if (!SoundSystemPresent()) return DS_OK;  // no devices
+  // The primary device is named before SDL's audio starts: a caller that
+  // wants only it starts no sound client.
+  const char* asked = std::getenv("SDL_AUDIODRIVER");
+  if (!pfnCallback(nullptr, "Primary Sound Driver", asked ? asked : "", pContext)) return DS_OK;
   std::string driver;
   std::vector<std::string> names;
-  if (!ListSdlDevices(&driver, &names)) return DS_OK;  // no devices
-  if (!pfnCallback(nullptr, "Primary Sound Driver", driver.c_str(), pContext)) return DS_OK;
+  if (!ListSdlDevices(&driver, &names)) return DS_OK;
   for (size_t i = 0; i < names.size(); ++i) {
     GUID g = DeviceGuid(static_cast<int>(i));
     if (!pfnCallback(&g, names[i].c_str(), driver.c_str(), pContext)) break;

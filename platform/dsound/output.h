@@ -20,6 +20,11 @@ class AudioOutput {
 // no device can be opened.
 std::unique_ptr<AudioOutput> OpenSdlOutput(int nDeviceIndex, int nRate, MixCallback pfnMix, void* pContext,
                                            std::string* pError);
+// Whether a sound server or sound card is there to play through, found
+// without starting SDL's audio (which loads every sound client library):
+// a driver SDL has named by SDL_AUDIODRIVER, a PulseAudio or PipeWire
+// server, or a sound device.
+bool SoundSystemPresent();
 // The SDL audio driver's name and its output devices; false when SDL audio
 // cannot start.
 bool ListSdlDevices(std::string* pDriver, std::vector<std::string>* pNames);

@@ -1,3 +1,11 @@
+#include <dirent.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 #include "platform/core/sdl_lib.h"
 #include "platform/dsound/output.h"
 
@@ -51,6 +59,55 @@ std::unique_ptr<AudioOutput> OpenSdlOutput(int nDeviceIndex, int nRate, MixCallb
   out->SetId(id);
   Sdl().SDL_PauseAudioDevice(id, 0);
   return out;
+}
+
+namespace {
+
+bool Exists(const std::string& path) { return !path.empty() && access(path.c_str(), F_OK) == 0; }
+
+// A sound card's playback device under /dev/snd, or the old OSS device.
+bool HasSoundCard() {
+  if (Exists("/dev/dsp")) return true;
+  DIR* dir = opendir("/dev/snd");
+  if (!dir) return false;
+  bool found = false;
+  while (const dirent* e = readdir(dir))
+    if (std::strncmp(e->d_name, "pcmC", 4) == 0 && e->d_name[std::strlen(e->d_name) - 1] == 'p') found = true;
+  closedir(dir);
+  return found;
+}
+
+// Whether SDL has an audio driver of one of the names (a comma-separated list).
+bool SdlHasAudioDriver(const std::string& names) {
+  std::string error;
+  if (!LoadSdl(&error)) return false;
+  const int n = Sdl().SDL_GetNumAudioDrivers();
+  size_t from = 0;
+  while (from <= names.size()) {
+    size_t to = names.find(',', from);
+    if (to == std::string::npos) to = names.size();
+    const std::string one = names.substr(from, to - from);
+    for (int i = 0; i < n; ++i)
+      if (const char* d = Sdl().SDL_GetAudioDriver(i); d && strcasecmp(d, one.c_str()) == 0) return true;
+    from = to + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool SoundSystemPresent() {
+  if (const char* asked = std::getenv("SDL_AUDIODRIVER"); asked && *asked) return SdlHasAudioDriver(asked);
+  for (const char* name : {"PULSE_SERVER", "PIPEWIRE_REMOTE"}) {
+    const char* v = std::getenv(name);
+    if (v && *v) return true;
+  }
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string dir =
+      runtime && *runtime ? std::string(runtime) : "/run/user/" + std::to_string(static_cast<unsigned>(getuid()));
+  for (const char* socket : {"/pulse/native", "/pipewire-0"})
+    if (Exists(dir + socket)) return true;
+  return Exists("/run/pulse/native") || Exists("/var/run/pulse/native") || HasSoundCard();
 }
 
 bool ListSdlDevices(std::string* pDriver, std::vector<std::string>* pNames) {

@@ -27,7 +27,7 @@ constexpr int32_t kFall = 101, kWobble = 102, kRest = 103, kRise = 104, kLand = 
 constexpr int32_t kWaiting = 110, kPopping = 111, kShowing = 112, kFadingOut = 113, kStay = 114, kFadeIn = 115;
 
 // v[0] the plot index (set by the town); the rest the logic's own.
-constexpr int V_PLOT = 0, V_T0 = 1, V_END = 2, V_KIND = 3, V_Y0 = 4, V_X0 = 5, V_DY = 6, V_DX = 7;
+constexpr int V_PLOT = 0, V_T0 = 1, V_END = 2, V_KIND = 3, V_Y0 = 4;
 
 TitleLogicFlags g_Flags;
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "gameplay/houses/HouseTypes.h"
-#include "gameplay/map/MapHost.h"
+#include "gameplay/map/MapEngine.h"
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/map/MapPlot.h"
 #include "screens/title/TitleLogics.h"
@@ -46,8 +46,8 @@ class CEngineTitleHost : public ITitleTownHost {
   void RemoveSprite(int32_t nSerial) override {
     if (nSerial != 0 && IsGameEngineValid()) RemoveSpriteBySerial(nSerial, false);
   }
-  void PlayLoop(const char* sSound, int nPercent) override { GetMapHost().SetLoopVolume(-1, sSound, nPercent); }
-  void FadeOutLoop(const char* sSound, int nMs) override { GetMapHost().FadeOutLoop(sSound, nMs); }
+  void PlayLoop(const char* sSound, int nPercent) override { SetLoopSoundVolume(sSound, nPercent); }
+  void FadeOutLoop(const char* sSound, int nMs) override { FadeOutLoopSound(sSound, nMs); }
   void RedrawPlot(const CTitlePlot& plot) override { RedrawTitlePlot(GetTitleTown(), plot); }
   void RequestLogoWobble() override;
 };

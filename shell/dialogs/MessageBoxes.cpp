@@ -102,6 +102,7 @@ bool ShowAboutBox() {
 // ---- E-mail capture ----
 
 void SetEmailServerPost(CEmailServerPost* pPost) { g_pEmailPost = pPost; }
+CEmailServerPost* GetEmailServerPost() { return g_pEmailPost; }
 
 std::string EscapeEmailFormValue(const char* sValue) {
   std::string out;

@@ -35,6 +35,8 @@ class CEmailServerPost {
                           int nAttempts, DWORD nIntervalMs) = 0;
 };
 void SetEmailServerPost(CEmailServerPost* pPost);
+// The one installed; null when none.
+CEmailServerPost* GetEmailServerPost();
 
 // A value made safe to stand between "=" and "&" of a form body.
 std::string EscapeEmailFormValue(const char* sValue);

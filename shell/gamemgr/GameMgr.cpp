@@ -57,6 +57,8 @@ namespace {
 constexpr DWORD kProfileCheckMs = 100;
 constexpr DWORD kProfileMajorWaitMs = 250;
 constexpr DWORD kProfileMinorWaitMs = 30000;
+// After a failed write the next try waits this long.
+constexpr DWORD kProfileRetryWaitMs = 2000;
 }  // namespace
 
 // ---- The static objects -------------------------------------------------------
@@ -548,16 +550,19 @@ bool CGameMgr::Init(CAppWnd* pWnd, const char* sCommandLine) {
   std::string exe = qwin::ExecutablePath();
   size_t slash = exe.find_last_of("/\\");
   m_sProgramFolder = slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
-  SetDataFolder(ComputeDataFolder(g_sDataPathSubName, m_sProgramFolder));
-  const std::string settings = GetSettingsPath();
   qwin::SetFileNoticeSink([](const std::string& line) {
     LogPrintf("%s", line.c_str());
     DebugPrintf("%s", line.c_str());
   });
+  SetDataFolder(ComputeDataFolder(g_sDataPathSubName, m_sProgramFolder));
+  const std::string settings = GetSettingsPath();
   // A damaged settings file gives way to its last good copy and is kept
   // beside it; no later write makes it the last good copy.
   std::string recoveryNote;
-  m_bTellSettingsLost = RecoverDamagedSettings(settings, &recoveryNote).tellPlayer;
+  const SettingsRepair repair = RecoverDamagedSettings(settings, &recoveryNote);
+  m_bTellSettingsLost = repair.tellPlayer;
+  m_bTellWriteFailed = m_bLastWriteFailed = m_bOptionsBaseline = false;
+  ResetWriteFailureNotice();
   InstallSettingsLastCopyGuard(settings);
   // The settings file is read once for every step up to the profiles.
   auto settingsScope = std::make_unique<qwin::ProfileWriteBatch>(settings);
@@ -654,6 +659,8 @@ bool CGameMgr::Init(CAppWnd* pWnd, const char* sCommandLine) {
   CUserList& users = GetUserList();
   users.Init();
   users.Load(settings.c_str());
+  // The box says whether the kept file's profiles were read.
+  m_sSettingsLostKey = repair.readAsItIs && users.GetCount() > 0 ? "ERROR_SETTINGSDAMAGED" : "ERROR_SETTINGSLOST";
   users.EnsureCurrentUser();
   m_bUsersLoaded = true;
   if (ProfilesBelongToOtherEdition(m_Options.sVersionSuffix, m_Build.sVersionSuffix)) {
@@ -712,6 +719,8 @@ void CGameMgr::Term() {
   LogPrintf("CGameMgr::Term() - Enter\n");
   LogPrintf("Terminating the state manager...\n");
   g_StateMgr.Term();
+  // A settings file lost in this run is not told in the next.
+  m_bTellSettingsLost = false;
   if (g_pPlayState) {
     LogPrintf("Terminating the play state...\n");
     g_pPlayState->Term();
@@ -800,16 +809,36 @@ constexpr DWORD kIdlePictureMs = 60000;
 constexpr size_t kIdlePictureBudget = size_t(12) << 20;
 }  // namespace
 
+GameOptions CGameMgr::OptionsToWrite() const {
+  GameOptions o = m_Options;
+  o.nMusicVolume = m_nMusicVolume;
+  o.nMusicTrack = 0;
+  if (g_Engine.IsValid()) {
+    o.bMuteSound = !g_bSoundOn;
+    o.nEffectsVolume = g_nSoundVolume;
+    o.bFullScreen = !g_Engine.IsWindowed();
+  }
+  return o;
+}
+
 bool CGameMgr::WriteProfiles() {
   if (!m_bUsersLoaded) return false;
   m_nLastProfileWrite = GetTickCount();
+  const GameOptions options = OptionsToWrite();
   qwin::ProfileWriteBatch batch(GetSettingsPath());
   SaveOptions(false);
   CUserList& users = GetUserList();
   users.StoreCurrentUser();
   users.Save(GetSettingsPath().c_str(), users.GetCurrentUser().m_sGuid.c_str());
-  if (batch.Commit()) return true;
+  m_bLastWriteFailed = !batch.Commit();
+  if (!m_bLastWriteFailed) {
+    m_WrittenOptions = options;
+    m_bOptionsBaseline = true;
+    return true;
+  }
   users.MarkUnstored();
+  // Told once a run (not when a save's own message said it already).
+  if (!WriteFailureTold()) m_bTellWriteFailed = true;
   return false;
 }
 
@@ -819,17 +848,43 @@ void CGameMgr::WriteChangedProfiles(DWORD nDelta) {
   m_nProfileCheckMs += nDelta;
   if (!m_bUsersLoaded || m_nProfileCheckMs < kProfileCheckMs) return;
   m_nProfileCheckMs = 0;
-  const CUserList::Change change = GetUserList().UnstoredChange();
+  CUserList::Change change = GetUserList().UnstoredChange();
+  // The options as they stood once the game was up are what the file holds.
+  if (!m_bOptionsBaseline && m_bStartupComplete) {
+    m_WrittenOptions = OptionsToWrite();
+    m_bOptionsBaseline = true;
+  }
+  if (m_bOptionsBaseline && !(OptionsToWrite() == m_WrittenOptions)) change = CUserList::Change::kMajor;
   if (change == CUserList::Change::kNone) return;
   const DWORD since = GetTickCount() - m_nLastProfileWrite;
-  if (since >= (change == CUserList::Change::kMajor ? kProfileMajorWaitMs : kProfileMinorWaitMs)) WriteProfiles();
+  DWORD wait = change == CUserList::Change::kMajor ? kProfileMajorWaitMs : kProfileMinorWaitMs;
+  if (m_bLastWriteFailed) wait = std::max(wait, kProfileRetryWaitMs);
+  if (since >= wait) WriteProfiles();
+}
+
+void CGameMgr::TellWriteFailed() {
+  if (!m_bTellWriteFailed) return;
+  if (WriteFailureTold()) {
+    m_bTellWriteFailed = false;
+    return;
+  }
+  // Over a screen the player can answer, never over another dialog.
+  const int type = g_StateMgr.GetCurrentType();
+  if (g_StateMgr.GetCoveredState() || type == STATE_LOADING || type == STATE_LOGO || type == STATE_LOGO2 || type < 0)
+    return;
+  m_bTellWriteFailed = false;
+  NoteWriteFailureTold();
+  LogPrintf("Telling the player that the settings file could not be written\n");
+  DebugPrintf("WARNING - Telling the player: ERROR_SETTINGSWRITE\n");
+  GetShellDialogs().ShowOkMessage("ERROR_SETTINGSWRITE", false, kCmdReplyNone);
 }
 
 void CGameMgr::TellSettingsLost() {
   if (!m_bTellSettingsLost || g_StateMgr.GetCurrentType() != STATE_TITLE) return;
   m_bTellSettingsLost = false;
   LogPrintf("Telling the player that the settings file could not be used\n");
-  GetShellDialogs().ShowOkMessage("ERROR_SETTINGSLOST", false, kCmdReplyNone);
+  DebugPrintf("WARNING - Telling the player: %s\n", m_sSettingsLostKey);
+  GetShellDialogs().ShowOkMessage(m_sSettingsLostKey, false, kCmdReplyNone);
 }
 
 bool CGameMgr::Frame() {
@@ -852,6 +907,7 @@ bool CGameMgr::Frame() {
   if (CSoundDevice* dev = g_Engine.GetSoundDevice()) dev->UpdateEffects();
   WriteChangedProfiles(delta);
   TellSettingsLost();
+  TellWriteFailed();
   // Once a second, archive pictures not drawn for a while give their pixels
   // back when they hold too much (they are decoded again when next drawn), and the archives' pages
   // read since leave memory.

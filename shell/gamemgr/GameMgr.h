@@ -165,11 +165,25 @@ class CGameMgr : public CGameMgrBase {
   bool m_bSurveyOpened = false;
   DWORD m_nLastProfileWrite = 0;  // tick of the last write of the profiles
   DWORD m_nProfileCheckMs = 0;    // frame time since the profiles were last compared
-  // The settings file could not be used: the player is told once the title shows.
+  // The settings file could not be used: the player is told once the title
+  // shows, in the words of the key (whether its profiles were read).
   bool m_bTellSettingsLost = false;
+  const char* m_sSettingsLostKey = "ERROR_SETTINGSLOST";
+  // A write of the settings file failed: the player is told once a run, and
+  // the write is tried again after a pause.
+  bool m_bTellWriteFailed = false;
+  bool m_bLastWriteFailed = false;
+  // The options as the last write (or the start) left them: a change is
+  // written as a profile's is.
+  bool m_bOptionsBaseline = false;
+  GameOptions m_WrittenOptions;
 
+  // What SaveOptions would write of the options now (the music track aside:
+  // it follows the screens and waits for the next write).
+  GameOptions OptionsToWrite() const;
   void WriteChangedProfiles(DWORD nDelta);
   void TellSettingsLost();
+  void TellWriteFailed();
 };
 
 // ---- The main window and the application ----

@@ -32,6 +32,10 @@ void AddScriptQuery(const std::string& sName, ScriptQueryFn fn) { Queries()[sNam
 
 void ClearScriptQueries() { Queries().clear(); }
 
+CScriptQueriesScope::CScriptQueriesScope() : m_Before(Queries()) {}
+
+CScriptQueriesScope::~CScriptQueriesScope() { Queries() = m_Before; }
+
 bool AnswerScriptQueryLine(const std::string& sWhat, std::vector<std::string>& lines) {
   std::istringstream in(sWhat);
   std::string name, word;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,19 @@ using ScriptQueryFn = std::function<void(const std::vector<std::string>& args, s
 void AddScriptQuery(const std::string& sName, ScriptQueryFn fn);
 // Drops every answer (tests).
 void ClearScriptQueries();
+
+// Keeps the answers as they are when it is made and puts them back when it
+// goes, so what a test adds or clears leaves with it.
+class CScriptQueriesScope {
+ public:
+  CScriptQueriesScope();
+  ~CScriptQueriesScope();
+  CScriptQueriesScope(const CScriptQueriesScope&) = delete;
+  CScriptQueriesScope& operator=(const CScriptQueriesScope&) = delete;
+
+ private:
+  std::map<std::string, std::vector<ScriptQueryFn>> m_Before;
+};
 // "NAME [ARGS]": false when no part answers NAME. "names" lists the names.
 bool AnswerScriptQueryLine(const std::string& sWhat, std::vector<std::string>& lines);
 

@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr int kMaxStateType = 48;
-
 GameStateMakerFn* Makers() {
   static GameStateMakerFn s_apMakers[kMaxStateType + 1] = {};
   return s_apMakers;
@@ -30,6 +28,14 @@ GameStateMakerFn GetStateMaker(int nType) { return StateTypeHasClass(nType) ? Ma
 void ResetStateMakers() {
   GameStateMakerFn* p = Makers();
   for (int i = 0; i <= kMaxStateType; ++i) p[i] = nullptr;
+}
+
+CStateMakersScope::CStateMakersScope() {
+  for (int i = 0; i <= kMaxStateType; ++i) m_Before[i] = Makers()[i];
+}
+
+CStateMakersScope::~CStateMakersScope() {
+  for (int i = 0; i <= kMaxStateType; ++i) Makers()[i] = m_Before[i];
 }
 
 CGameState* CreateState(int nType) {

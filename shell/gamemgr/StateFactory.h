@@ -4,10 +4,15 @@
 // and PushState fail.
 #pragma once
 
+#include <array>
+
 #include "shell/gamemgr/GameState.h"
 #include "zuv32/libs/App/State.h"
 
 using GameStateMakerFn = CGameState* (*)();
+
+// The highest type that may have a class.
+constexpr int kMaxStateType = 48;
 
 // True when the type has a class (1 to 48, not SELECT, DOWNLOAD or JOIN).
 bool StateTypeHasClass(int nType);
@@ -21,6 +26,19 @@ bool RegisterState(int nType) {
 GameStateMakerFn GetStateMaker(int nType);
 // Removes every maker.
 void ResetStateMakers();
+
+// Keeps every type's maker as it is when it is made and puts them back when
+// it goes, so the screens a test registers or removes leave with it.
+class CStateMakersScope {
+ public:
+  CStateMakersScope();
+  ~CStateMakersScope();
+  CStateMakersScope(const CStateMakersScope&) = delete;
+  CStateMakersScope& operator=(const CStateMakersScope&) = delete;
+
+ private:
+  std::array<GameStateMakerFn, kMaxStateType + 1> m_Before{};
+};
 
 CGameState* CreateState(int nType);
 

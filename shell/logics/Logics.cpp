@@ -54,6 +54,15 @@ void AddLogicSet(LogicSetFn pfnSet) {
   if (pfnSet && std::find(sets.begin(), sets.end(), pfnSet) == sets.end()) sets.push_back(pfnSet);
 }
 
+void RemoveLogicSet(LogicSetFn pfnSet) {
+  std::vector<LogicSetFn>& sets = LogicSets();
+  sets.erase(std::remove(sets.begin(), sets.end(), pfnSet), sets.end());
+}
+
+CLogicSetsScope::CLogicSetsScope() : m_Before(LogicSets()) {}
+
+CLogicSetsScope::~CLogicSetsScope() { LogicSets() = m_Before; }
+
 const LogicSetFn* GetLogicSets(size_t* pCount) {
   if (pCount) *pCount = LogicSets().size();
   return LogicSets().data();

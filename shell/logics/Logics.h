@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "zuv32/libs/Sprites/Logic.h"
 
@@ -20,8 +21,23 @@ using LogicSetFn = bool (*)(CLogicMgr& logics);
 // No two sets name the same logic, so the order they are added in does not
 // matter.
 void AddLogicSet(LogicSetFn pfnSet);
+// Drops a set; one not added is let be.
+void RemoveLogicSet(LogicSetFn pfnSet);
 // The sets added so far, in the order they were added.
 const LogicSetFn* GetLogicSets(size_t* pCount);
+
+// Keeps the sets as they are when it is made and puts them back when it
+// goes, so what a test adds leaves with it.
+class CLogicSetsScope {
+ public:
+  CLogicSetsScope();
+  ~CLogicSetsScope();
+  CLogicSetsScope(const CLogicSetsScope&) = delete;
+  CLogicSetsScope& operator=(const CLogicSetsScope&) = delete;
+
+ private:
+  std::vector<LogicSetFn> m_Before;
+};
 
 // Registers the shell's names, then every added set, with the engine's logic
 // registry (definition flags 0); false without an engine or registry, or

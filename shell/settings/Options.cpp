@@ -98,7 +98,11 @@ int ReadIniInt(const char* sSection, const char* sKey, int nDefault, const char*
   char buf[64] = {};
   GetPrivateProfileString(sSection, sKey, DecimalText(def, nDefault), buf, sizeof buf, sPath);
   buf[sizeof buf - 1] = 0;
-  const char* s = buf;
+  return IniIntValue(buf, nDefault);
+}
+
+int IniIntValue(const char* sValue, int nDefault) {
+  const char* s = sValue ? sValue : "";
   while (*s == ' ' || *s == '\t') ++s;
   bool bDigits = (*s >= '0' && *s <= '9') || ((*s == '-' || *s == '+') && s[1] >= '0' && s[1] <= '9');
   return bDigits ? ParseIntClamped(s) : (*s ? 0 : nDefault);

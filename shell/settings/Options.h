@@ -12,6 +12,10 @@ void WriteIniInt64(const char* sSection, const char* sKey, int64_t nValue, const
 // At most 63 characters; an empty or missing value gives the default.
 int64_t ReadIniInt64(const char* sSection, const char* sKey, int64_t nDefault, const char* sPath);
 int ReadIniInt(const char* sSection, const char* sKey, int nDefault, const char* sPath);
+// A stored value as ReadIniInt converts it: leading blanks, an optional sign
+// and decimal digits (clamped to the int range); other text gives 0 and an
+// empty value the default.
+int IniIntValue(const char* sValue, int nDefault);
 // Control characters become blanks, so a value can never start a new line;
 // a value that reading would change (blanks at an end, a pair of quotes
 // around it) is written in quotes, so it reads back as it was.
@@ -76,6 +80,8 @@ struct GameOptions {
   // Decided at load for the sound layer.
   bool bConvertSounds44to22 = false;
   bool bConvertSoundsTo8Bit = false;
+
+  bool operator==(const GameOptions&) const = default;
 };
 
 // What the running game holds at shut-down.

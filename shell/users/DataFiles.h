@@ -17,9 +17,9 @@ std::string DamagedCopyPath(const std::string& sSettingsPath);
 // What one of the two files (the settings file, its last good copy) holds.
 enum class SettingsFileKind {
   kMissing,     // nothing there
-  kSound,       // the profiles as the game writes them
+  kSound,       // the profiles read whole (see CUserList::IsSoundSettingsText)
   kNoProfiles,  // ended lines and no trace of a profile (start-up options only)
-  kDamaged,     // readable, with the profiles cut or changed
+  kDamaged,     // cut short, a line no reader takes, or a count or GUID the file contradicts
   kUnusable,    // a folder, a link loop, too large or not readable
 };
 SettingsFileKind ClassifySettingsText(const std::string& sText);
@@ -32,7 +32,8 @@ struct SettingsRepair {
   Keep keepFile = Keep::kNo;  // the settings file kept under DamagedCopyPath
   bool restoreLast = false;   // the last good copy takes its place
   bool keepLast = false;      // the last good copy, unusable too, is moved aside
-  bool tellPlayer = false;    // the profiles are lost for this run
+  bool tellPlayer = false;    // the player is told what was kept aside
+  bool readAsItIs = false;    // the kept file is still read for what it holds
   bool operator==(const SettingsRepair&) const = default;
 };
 SettingsRepair DecideSettingsRepair(SettingsFileKind file, SettingsFileKind last);
@@ -47,3 +48,9 @@ SettingsRepair RecoverDamagedSettings(const std::string& sSettingsPath, std::str
 // becomes the last good copy while that copy is sound; it is kept under
 // DamagedCopyPath.
 void InstallSettingsLastCopyGuard(const std::string& sSettingsPath);
+
+// A failed write of the game's files is told to the player once a run: the
+// first message about one notes it, and the others then stay quiet.
+bool WriteFailureTold();
+void NoteWriteFailureTold();
+void ResetWriteFailureNotice();

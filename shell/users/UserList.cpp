@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <map>
+#include <set>
+#include <string_view>
 
 #include "platform/core/profile.h"
 #include "shell/gameutil/GameUtil.h"
@@ -107,28 +111,27 @@ bool CUser::Load(const char* sSection, const char* sPath) {
   m_sSubmitName = IniStoredText(ReadIniText(s, "SubmitName", "", kMaxScoreName, sPath));
   m_sGuid = IniStoredText(ReadIniText(s, "Guid", "", kMaxGuid, sPath));
   m_nNumPlays = ReadIniInt(s, "NumPlays", 0, sPath);
-  if (m_nNumPlays < 0) m_nNumPlays = 0;
   m_bDisableTips = ReadIniFlag(s, "DisableTips", false, sPath);
   m_bMusicMute = ReadIniFlag(s, "MusicMute", false, sPath);
   m_bDidSaveGameWarning = ReadIniFlag(s, "DidSaveGameWarning", false, sPath);
   m_bDidFinishedGame = ReadIniFlag(s, "DidFinishedGame", false, sPath);
   m_bDidFinishedGamePerfect = ReadIniFlag(s, "DidFinishedGamePerfect", false, sPath);
   m_nCareerEarnings = ReadIniInt64(s, "CareerEarnings", 0, sPath);
-  if (m_nCareerEarnings < 0) m_nCareerEarnings = 0;
   if (m_nCareerEarnings > kMaxCareerEarnings) m_nCareerEarnings = kMaxCareerEarnings;
-  LoadInts("Tip%i", m_nTip, kNumTips, 0, 0x7fffffff, s, sPath);
-  LoadInts("LevelStatus%i", m_nLevelStatus, kNumLevels, 0, 3, s, sPath);
-  LoadInts("LevelNumPlays%i", m_nLevelNumPlays, kNumLevels, 0, 0x7fffffff, s, sPath);
+  // Integers as stored, negative ones too (they are written back as read);
+  // a status never above perfect.
+  LoadInts("Tip%i", m_nTip, kNumTips, INT_MIN, INT_MAX, s, sPath);
+  LoadInts("LevelStatus%i", m_nLevelStatus, kNumLevels, INT_MIN, 3, s, sPath);
+  LoadInts("LevelNumPlays%i", m_nLevelNumPlays, kNumLevels, INT_MIN, INT_MAX, s, sPath);
   char key[40];
   for (int i = 0; i < kNumLevels; ++i) {
     std::snprintf(key, sizeof key, "LevelBestTime%i", i);
-    int v = ReadIniInt(s, key, 0, sPath);
-    m_nLevelBestTime[i] = v < 0 ? 0u : static_cast<uint32_t>(v);
+    m_nLevelBestTime[i] = static_cast<uint32_t>(ReadIniInt(s, key, 0, sPath));
   }
   LoadFlags("CityGift%i", m_bCityGift, kNumCityGifts, s, sPath);
   LoadFlags("HouseConstructed%i", m_bHouseConstructed, kNumHouseTypes, s, sPath);
   LoadFlags("Upgrade%i", m_bUpgrade, kNumUpgrades, s, sPath);
-  LoadInts("CasualLevelStatus%i", m_nCasualLevelStatus, kNumCasualLevels, 0, 3, s, sPath);
+  LoadInts("CasualLevelStatus%i", m_nCasualLevelStatus, kNumCasualLevels, INT_MIN, 3, s, sPath);
   return true;
 }
 
@@ -396,33 +399,86 @@ int CUserList::Load(const char* sPath) {
 }
 
 namespace {
-// "-" and decimal digits, as WriteIniInt and WriteIniInt64 write them.
-bool IsIntegerText(const std::string& s) {
-  size_t i = !s.empty() && s[0] == '-' ? 1 : 0;
-  if (i == s.size()) return false;
-  for (; i < s.size(); ++i)
-    if (s[i] < '0' || s[i] > '9') return false;
-  return true;
+// The keys of each profile section ("userN", folded) in file order, and the
+// section the file ends in.
+struct ProfileKeys {
+  std::map<std::string, std::set<std::string>> keys;
+  std::string lastSection;
+};
+
+std::string_view Trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+std::string Folded(std::string_view s) {
+  std::string out(Trimmed(s));
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// Only the profile sections' lines are folded: the others are passed over.
+ProfileKeys ScanProfileKeys(const std::string& sText) {
+  ProfileKeys out;
+  std::set<std::string>* keys = nullptr;
+  size_t pos = 0;
+  while (pos < sText.size()) {
+    size_t end = sText.find('\n', pos);
+    if (end == std::string::npos) end = sText.size();
+    const std::string_view t = Trimmed(std::string_view(sText.data() + pos, end - pos));
+    pos = end + 1;
+    if (t.size() >= 2 && t.front() == '[' && t.find(']') != std::string_view::npos) {
+      out.lastSection = Folded(t.substr(1, t.find(']') - 1));
+      keys = out.lastSection.rfind("user", 0) == 0 ? &out.keys[out.lastSection] : nullptr;
+      continue;
+    }
+    const size_t eq = t.find('=');
+    if (keys && eq != std::string_view::npos && t.front() != ';') keys->insert(Folded(t.substr(0, eq)));
+  }
+  return out;
+}
+
+// A file cut at a line end: it ends in a profile section that holds the
+// first keys a save writes and no others, and the next of them is in another
+// profile section of the file (an older layout lacks its keys everywhere, a
+// hand edit leaves no such prefix).
+bool EndsInACutProfile(const std::string& sText) {
+  const ProfileKeys p = ScanProfileKeys(sText);
+  if (p.lastSection.rfind("user", 0) != 0) return false;
+  auto last = p.keys.find(p.lastSection);
+  const std::set<std::string> none;
+  const std::set<std::string>& mine = last == p.keys.end() ? none : last->second;
+  const std::vector<std::string>& names = CUser::KeyNames();
+  size_t k = 0;
+  while (k < names.size() && mine.count(Folded(names[k]))) ++k;
+  if (k == names.size() || mine.size() != k) return false;
+  const std::string next = Folded(names[k]);
+  for (const auto& [name, keys] : p.keys)
+    if (name != p.lastSection && keys.count(next)) return true;
+  return false;
 }
 }  // namespace
 
 bool CUserList::IsSoundSettingsText(const std::string& sText) {
+  return IsSoundSettingsText(sText, qwin::ProfileText(sText));
+}
+
+bool CUserList::IsSoundSettingsText(const std::string& sText, const qwin::ProfileText& text) {
   // Every write ends each of its lines; a cut one does not.
-  if (sText.empty() || sText.back() != '\n') return false;
-  const qwin::ProfileText text(sText);
-  const std::string count = text.Get("Misc", "NumUsers");
-  if (count.size() != 1 || count[0] < '0' || count[0] > '0' + kMaxUsers) return false;
-  if (!text.Has("Misc", "DefaultUserGuid")) return false;
-  const int n = count[0] - '0';
-  const std::vector<std::string>& keys = CUser::KeyNames();
+  if (sText.empty() || sText.back() != '\n' || EndsInACutProfile(sText)) return false;
+  // The count as the reader takes it (a missing one is 0); the slots must
+  // agree with it: a profile (a name and a usable GUID) in each slot below
+  // it, none above. Missing keys and sections read as empty profiles.
+  const int n = IniIntValue(text.Get("Misc", "NumUsers").c_str(), 0);
+  if (n > kMaxUsers) return false;
   char section[16];
   for (int i = 0; i < kMaxUsers; ++i) {
     std::snprintf(section, sizeof section, "User%i", i);
-    for (size_t k = 0; k < keys.size(); ++k) {
-      if (!text.Has(section, keys[k].c_str())) return false;
-      if (k >= CUser::kNumTextKeys && !IsIntegerText(text.Get(section, keys[k].c_str()))) return false;
-    }
-    if (i < n && (text.Get(section, "Name").empty() || !CUser::IsSafeGuid(text.Get(section, "Guid")))) return false;
+    // (As the reader keeps it: cut to its length.)
+    const bool bGuid = CUser::IsSafeGuid(IniStoredText(QorCutUtf8(text.Get(section, "Guid"), CUser::kMaxGuid)));
+    if (i < n && (!bGuid || text.Get(section, "Name").empty())) return false;
+    if (i >= n && bGuid) return false;
   }
   return true;
 }

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace qwin {
+class ProfileText;
+}
+
 class CUser {
  public:
   static constexpr int kNumTips = 22;
@@ -90,11 +94,13 @@ class CUserList {
   // The count; *pbWritten (when given) tells whether the file was replaced.
   int Save(const char* sPath, const char* sDefaultGuid, bool* pbWritten = nullptr);
   int Load(const char* sPath);
-  // Whether a settings text holds the profiles as Save leaves them: the
-  // last line ended, the count readable, every key of every slot's section
-  // there (integers as decimal numbers), and a name and a usable GUID in
-  // each slot below the count.
+  // Whether a settings text's profiles read whole: the last line ended, and
+  // the count (as the reader converts it) agreeing with the slots, a name
+  // and a usable GUID in each below it and no GUID above. Values the reader
+  // converts, missing keys and missing sections are no damage.
   static bool IsSoundSettingsText(const std::string& sText);
+  // The same over the text already parsed.
+  static bool IsSoundSettingsText(const std::string& sText, const qwin::ProfileText& parsed);
   void EnsureCurrentUser();
   // Copies the current user back into the slot with its GUID.
   bool StoreCurrentUser();

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -21,6 +22,7 @@
 #include "assets/EmbeddedResources.h"
 #include "platform/core/backend.h"
 #include "platform/core/resources.h"
+#include "tests/support/Guards.h"
 #include "tests/support/RezBuilder.h"
 #include "tests/support/SoundHost.h"
 #include "tests/support/SurfacePage.h"
@@ -207,6 +209,7 @@ class GlobalContent : public ::testing::Test {
     files.SetMgr(&rez);
     qxm.SetFileSource(&files);
     qxm.SetText(&text);
+    decoderGuard.emplace(GetImageLoaderDecoder, SetImageLoaderDecoder, GetImageLoaderDecoder());
     ASSERT_TRUE(images.RegisterDecoder(&qxm));
   }
   void TearDown() override {
@@ -215,7 +218,7 @@ class GlobalContent : public ::testing::Test {
     sounds.Clear();
     images.Term();
     ddm.Term(true);
-    if (GetImageLoaderDecoder() == &qxm) SetImageLoaderDecoder(nullptr);
+    decoderGuard.reset();
     QxmAlphaEnabled = saveAlpha;
     QorSetDebugSink(nullptr);
     unsetenv("TESSARINE_AUDIT");
@@ -290,6 +293,7 @@ class GlobalContent : public ::testing::Test {
   CRezFileSource files;
   CQxmDecoder qxm;
   bool saveAlpha = false;
+  std::optional<HostGuard<CImageDecoder>> decoderGuard;
 };
 
 TEST_F(GlobalContent, NothingIsMissing) {

@@ -55,7 +55,7 @@ class Reproducible : public ::testing::Test {
   // folder of its own.
   using Job = std::function<void(const fs::path& dir)>;
   void RunJobs(const std::vector<Job>& jobs) {
-    const unsigned workers = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+    const unsigned workers = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
     std::atomic<size_t> next{0};
     std::vector<std::thread> threads;
     for (unsigned w = 0; w < workers; ++w) {

@@ -12,6 +12,7 @@
 
 #include "platform/core/profile.h"
 #include "shell/gameutil/GameUtil.h"
+#include "shell/settings/Options.h"
 #include "shell/users/DataFiles.h"
 #include "shell/users/UserList.h"
 #include "tests/support/TestHosts.h"
@@ -38,7 +39,7 @@ void CheckSoundText(const std::string& sText) {
   CUserList users;
   const int n = users.Load(kPath.c_str());
   const std::string count = qwin::ProfileText(sText).Get("Misc", "NumUsers");
-  if (n != count[0] - '0') std::abort();
+  if (n != IniIntValue(count.c_str(), 0)) std::abort();
   users.EnsureCurrentUser();
   users.StoreCurrentUser();
   users.Save(kPath.c_str(), users.GetCurrentUser().m_sGuid.c_str());

@@ -29,9 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const DWORD flags = (DWORD)(data[0] | (data[1] << 8)) & 0x3FFF;
   const int sizeY = (data[2] % 40) * 64;  // 0 to 39 points
   const int sizeX = (data[3] & 1) ? sizeY : 0;
-  int left = (int8_t)data[4], top = (int8_t)data[5], right = left + data[6], bottom = top + data[7];
-  const int shadowX = (int8_t)data[8] % 6, shadowY = (int8_t)data[9] % 6;
-  const int spacing = (int8_t)data[10] % 30, extra = (int8_t)data[11] * 4;
+  // A byte read as a signed one, -128 to 127.
+  const auto s8 = [&](int i) { return data[i] < 128 ? int(data[i]) : int(data[i]) - 256; };
+  int left = s8(4), top = s8(5), right = left + data[6], bottom = top + data[7];
+  const int shadowX = s8(8) % 6, shadowY = s8(9) % 6;
+  const int spacing = s8(10) % 30, extra = s8(11) * 4;
   std::string s(reinterpret_cast<const char*>(data + 12), size - 12);
   s = s.c_str();  // up to the first zero byte
   std::vector<BYTE> bits(64 * 32 * 4, 0);

@@ -14,6 +14,7 @@
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/logics/GenericLogics.h"
 #include "shell/logics/Logics.h"
+#include "tests/support/Guards.h"
 #include "tests/support/LogicHost.h"
 #include "tests/support/SpriteEngine.h"
 
@@ -26,13 +27,9 @@ struct FxFixture : ::testing::Test, TestSpriteEngine<> {
   FxFixture() : TestSpriteEngine(true) {
     EXPECT_TRUE(AddLogics(&links));
     EXPECT_TRUE(AddGameplayEffectLogics(&logics));
-    SetGameEngine(&links);
-    SetLogicHost(&host);
   }
   ~FxFixture() override {
     mgr.Clear();
-    SetGameEngine(nullptr);
-    SetLogicHost(nullptr);
     SetFrameDelta(0);
   }
   // One frame at game time t with a frame delta of d: the sprites' logics.
@@ -51,4 +48,6 @@ struct FxFixture : ::testing::Test, TestSpriteEngine<> {
   }
 
   FxHost host;
+  HostGuard<CEngineLinks> engineGuard{GetGameEngine, SetGameEngine, &links};
+  HostGuard<CLogicHost> hostGuard{GetLogicHost, SetLogicHost, &host};
 };

@@ -16,23 +16,13 @@
 #include "gameplay/map/MapUpcalls.h"
 #include "gameplay/resources/PlayerResources.h"
 #include "shell/gamemgr/GameMgr.h"
+#include "tests/support/Guards.h"
 #include "tests/support/MemoryRez.h"
 
 class CTestHooks : public CPlayView, public CPlayClock, public CResourcePlots, public CMapUpcalls {
  public:
-  CTestHooks() {
-    SetPlayView(this);
-    SetPlayClock(this);
-    SetResourcePlots(this);
-    SetMapUpcalls(this);
-  }
-  ~CTestHooks() override {
-    SetPlayView(nullptr);
-    SetPlayClock(nullptr);
-    SetResourcePlots(nullptr);
-    SetMapUpcalls(nullptr);
-    GetGameMgr().SetEnglish(true);
-  }
+  CTestHooks() = default;
+  ~CTestHooks() override { GetGameMgr().SetEnglish(true); }
   // The game's language: English or not (several texts in capitals).
   void SetEnglish(bool b) { GetGameMgr().SetEnglish(b); }
 
@@ -46,19 +36,25 @@ class CTestHooks : public CPlayView, public CPlayClock, public CResourcePlots, p
     return false;
   }
   void DelayMarketEvents(int nMs) override { nRaisedTo = nMs; }
-  void ShowCompound(int nPlot) override { compounds.push_back(nPlot); }
   int GetBarPage() const override { return nBarPage; }
   void FlashBarTab(int nTab) override { flashedTabs.push_back(nTab); }
-  void FlagBarRedraw() override { ++nBarRedraws; }
+  void RefreshBar(int nWhat) override {
+    if (nWhat & BAR_REDRAW) ++nBarRedraws;
+  }
 
   int nSubState = 2;
   bool bSpeedUp = false;
   bool bTutorial = false;
   int nBusyWorkers = 0;
   std::vector<int> workingTypes;
-  std::vector<int> compounds;
   int nRaisedTo = 0;
   int nBarPage = 0;
   std::vector<int> flashedTabs;
   int nBarRedraws = 0;
+
+ private:
+  HostGuard<CPlayView> m_ViewGuard{GetPlayView, SetPlayView, this};
+  HostGuard<CPlayClock> m_ClockGuard{GetPlayClock, SetPlayClock, this};
+  HostGuard<const CResourcePlots> m_PlotsGuard{GetResourcePlots, SetResourcePlots, this};
+  HostGuard<CMapUpcalls> m_UpcallsGuard{GetMapUpcalls, SetMapUpcalls, this};
 };

@@ -2,6 +2,7 @@
 // are saved, the local score tables among them, before the profiles.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "shell/cues/SoundCues.h"
 #include "shell/gamemgr/StateFactory.h"
 #include "tests/shell/gamemgr/startup_fixture.h"
+#include "tests/support/Guards.h"
 
 namespace {
 
@@ -17,11 +19,11 @@ class SettingsFile : public StartupFixture {
  protected:
   void SetUp() override {
     StartupFixture::SetUp();
-    SetGameParts(&parts);
+    partsGuard.emplace(GetGameParts, SetGameParts, &parts);
     InstallOnline();
   }
   void TearDown() override {
-    SetGameParts(nullptr);
+    partsGuard.reset();
     StartupFixture::TearDown();
   }
   std::vector<std::string> Sections() const {
@@ -31,6 +33,7 @@ class SettingsFile : public StartupFixture {
     return out;
   }
   COnlineParts parts;
+  std::optional<HostGuard<CGameParts>> partsGuard;
 };
 
 TEST_F(SettingsFile, AFreshFileListsItsSectionsInOrderAndKeepsTheMusicTrack) {

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,7 +25,10 @@
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gamemgr/GameMgrHosts.h"
 #include "shell/gamemgr/GameParts.h"
+#include "shell/gamemgr/ScriptQueries.h"
 #include "shell/gamemgr/StateFactory.h"
+#include "shell/logics/Logics.h"
+#include "tests/support/Guards.h"
 #include "tests/support/Shot.h"
 #include "tests/support/SurfacePage.h"
 #include "tests/support/TempDir.h"
@@ -42,6 +46,11 @@ struct ScreenTestParts : CGameParts {
 
 class GameFixture : public ::testing::Test {
  protected:
+  // What the install calls add to the registries leaves with the test.
+  CStateMakersScope stateMakers;
+  CLogicSetsScope logicSets;
+  CScriptQueriesScope scriptQueries;
+
   void SetUp() override {
     oldCwd = std::filesystem::current_path();
     std::filesystem::current_path(tmp.Folder());
@@ -56,11 +65,11 @@ class GameFixture : public ::testing::Test {
     InstallDialogs();
     InstallScreens();
     InstallGameMgrHosts();
-    SetGameParts(&parts);
+    partsGuard.emplace(GetGameParts, SetGameParts, &parts);
   }
   void TearDown() override {
     if (started) GetGameApp().Term();
-    SetGameParts(nullptr);
+    partsGuard.reset();
     ResetStateMakers();
     qwin::ClearResources();
     qwin::UseVirtualClock(false);
@@ -122,4 +131,5 @@ class GameFixture : public ::testing::Test {
   std::filesystem::path oldCwd;
   bool started = false;
   ScreenTestParts parts;
+  std::optional<HostGuard<CGameParts>> partsGuard;
 };

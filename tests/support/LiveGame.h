@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,7 @@ class LiveGame {
       setenv("TESSARINE_AUDIT", "1", 1);
       setenv("TESSARINE_PLAY_TRACE", "1", 1);
       setenv("TESSARINE_DATA_HOME", dir.File("data").c_str(), 1);
+      if (m_childSetup && !m_childSetup()) _exit(126);
       execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -168,10 +170,14 @@ class LiveGame {
     Finish();
   }
   bool Lost() const { return m_bLost; }
+  // Run in the game's process just before the program starts (after the
+  // environment is set): another user, limits; false ends it with 126.
+  void SetChildSetup(std::function<bool()> setup) { m_childSetup = std::move(setup); }
 
  private:
   pid_t m_pid = -1;
   FILE* m_to = nullptr;
   FILE* m_from = nullptr;
   bool m_bLost = false;
+  std::function<bool()> m_childSetup;
 };

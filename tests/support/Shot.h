@@ -1,18 +1,26 @@
 // Pictures of what a test drew, written under shots/ in the build folder for a
-// person to look at.
+// person to look at (or under TESS_SHOTS_DIR when set, so that two runs of one
+// binary at once write apart).
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "platform/core/backend.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 
+// The folder the shots go to.
+inline std::filesystem::path ShotFolder() {
+  const char* sDir = std::getenv("TESS_SHOTS_DIR");
+  return sDir && *sDir ? std::filesystem::path(sDir) : std::filesystem::path(TESS_BINARY_DIR) / "shots";
+}
+
 // shots/<sName> in the build folder (sName may hold sub-folders); its folder is made.
 inline std::string ShotPath(const std::string& sName) {
-  const std::filesystem::path path = std::filesystem::path(TESS_BINARY_DIR) / "shots" / sName;
+  const std::filesystem::path path = ShotFolder() / sName;
   std::filesystem::create_directories(path.parent_path());
   return path.string();
 }

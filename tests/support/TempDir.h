@@ -1,5 +1,5 @@
 // A fresh folder of the test's own, removed afterwards; unless asked not to,
-// TESSARINE_DATA_HOME points at it.
+// TESSARINE_DATA_HOME points at it while it lives.
 #pragma once
 
 #include <unistd.h>
@@ -16,11 +16,23 @@ class TempDir {
     std::string tmpl = (std::filesystem::temp_directory_path() / "tess_test_XXXXXX").string();
     char* p = mkdtemp(tmpl.data());
     m_path = p ? p : tmpl;
-    if (bDataHome) setenv("TESSARINE_DATA_HOME", m_path.c_str(), 1);
+    if (bDataHome) {
+      const char* sBefore = std::getenv("TESSARINE_DATA_HOME");
+      m_bDataHome = true;
+      m_bHadDataHome = sBefore != nullptr;
+      if (sBefore) m_sDataHomeBefore = sBefore;
+      setenv("TESSARINE_DATA_HOME", m_path.c_str(), 1);
+    }
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   ~TempDir() {
+    if (m_bDataHome) {
+      if (m_bHadDataHome)
+        setenv("TESSARINE_DATA_HOME", m_sDataHomeBefore.c_str(), 1);
+      else
+        unsetenv("TESSARINE_DATA_HOME");
+    }
     std::error_code ec;
     std::filesystem::remove_all(m_path, ec);
   }
@@ -40,6 +52,8 @@ class TempDir {
 
  private:
   std::string m_path;
+  bool m_bDataHome = false, m_bHadDataHome = false;
+  std::string m_sDataHomeBefore;
 };
 
 // "{" hex "-" ... "}" with eleven groups of upper-case hex digits.

@@ -1,6 +1,5 @@
-// The small hosts the tests install in the place of the game's, and a guard
-// that installs one for its life and puts back the one it found:
-// HostGuard<CUserListHost> g(GetUserListHost, SetUserListHost, &mine).
+// The small hosts the tests install in the place of the game's (installed
+// with the guards of Guards.h).
 #pragma once
 
 #include <cstdint>
@@ -9,21 +8,7 @@
 
 #include "shell/settings/Options.h"
 #include "shell/users/UserList.h"
-
-template <class Host>
-class HostGuard {
- public:
-  HostGuard(Host& (*pfnGet)(), void (*pfnSet)(Host*), Host* pHost) : m_pfnSet(pfnSet), m_pBefore(&pfnGet()) {
-    pfnSet(pHost);
-  }
-  ~HostGuard() { m_pfnSet(m_pBefore); }
-  HostGuard(const HostGuard&) = delete;
-  HostGuard& operator=(const HostGuard&) = delete;
-
- private:
-  void (*m_pfnSet)(Host*);
-  Host* m_pBefore;
-};
+#include "tests/support/Guards.h"
 
 // A new profile's names as the test gives them; the settings file is
 // written by the test's own writer when it has one.

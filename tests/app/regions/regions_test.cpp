@@ -44,7 +44,7 @@ struct ScriptedRun {
 
 // The title: the logo's fades, the demo town animating, the help, about and
 // options boxes and the mouse over the screen. A level: bar tabs, a blueprint,
-// a Cottage built to its end, a refused one, the menu dialog opened
+// a Colonial built to its end, a refused one, the menu dialog opened
 // and resumed, materials bought, in a window. Career 35 full screen: six jobs
 // at once, their trucks and trails, the jobs' bars and their ends.
 const ScriptedRun kRuns[] = {{"Title", "regions_run.txt", 12, false},

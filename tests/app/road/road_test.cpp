@@ -260,6 +260,24 @@ constexpr int kScoresMenu = 42075;
 // settings file keeps them. A third game with a debug code typed during play
 // gets the cheater notice instead of the name, and enters nothing.
 TEST_F(Road, AFinishedCasualTownsScoreIsOnTheLocalTabAndInTheSettingsFile) {
+  const std::string ini = dir.File("data/Quorvane/Tessarine/Tessarine.ini");
+  CQorServerPost post;  // the table's clients want one; nothing is posted
+  ASSERT_TRUE(post.Init());
+  LeaderBoardSettings settings;
+  settings.pServerPost = &post;
+  SetLeaderBoardSettings(settings);
+  struct Restore {
+    ~Restore() { SetLeaderBoardSettings(LeaderBoardSettings{}); }
+  } restore;
+  // Town 1's local table as the settings file holds it now.
+  auto fileTable = [&] {
+    std::vector<std::string> out;
+    CHighScoreMgr table;
+    if (!table.Init("casual_1", 0, CHighScoreMgr::kMaxEntries)) return out;
+    table.Load(ini.c_str());
+    for (int i = 0; i < table.GetCount(); ++i) out.push_back(table.GetEntry(i)->name);
+    return out;
+  };
   Start();
   game.Wait(3000);
   game.Click(512, 384);
@@ -353,6 +371,10 @@ TEST_F(Road, AFinishedCasualTownsScoreIsOnTheLocalTabAndInTheSettingsFile) {
     ASSERT_EQ(IntField(scores[0], "rows"), round + 1) << scores[0];
     EXPECT_EQ(IntField(scores[0], "highlighted"), 1) << "the game just played, ranked first";
     EXPECT_EQ(Field(scores[1], "name"), names[round]);
+    // Already in the settings file, while the game runs.
+    const std::vector<std::string> stored = fileTable();
+    ASSERT_EQ(stored.size(), static_cast<size_t>(round + 1)) << round;
+    EXPECT_EQ(stored[0], names[round]);
     if (round == 1) {
       EXPECT_EQ(Field(scores[2], "name"), names[0]);
       EXPECT_LT(IntField(scores[1], "time"), IntField(scores[2], "time"));
@@ -365,20 +387,6 @@ TEST_F(Road, AFinishedCasualTownsScoreIsOnTheLocalTabAndInTheSettingsFile) {
   EXPECT_EQ(game.Finish(), 0);
 
   // The settings file holds town 1's table with both games, best first.
-  const std::string ini = dir.File("data/Quorvane/Tessarine/Tessarine.ini");
   ASSERT_TRUE(fs::exists(ini));
-  CQorServerPost post;  // the table's clients want one; nothing is posted
-  ASSERT_TRUE(post.Init());
-  LeaderBoardSettings settings;
-  settings.pServerPost = &post;
-  SetLeaderBoardSettings(settings);
-  {
-    CHighScoreMgr table;
-    ASSERT_TRUE(table.Init("casual_1", 0, CHighScoreMgr::kMaxEntries));
-    table.Load(ini.c_str());
-    ASSERT_EQ(table.GetCount(), 2);
-    EXPECT_STREQ(table.GetEntry(0)->name, names[1]);
-    EXPECT_STREQ(table.GetEntry(1)->name, names[0]);
-  }
-  SetLeaderBoardSettings(LeaderBoardSettings{});
+  EXPECT_EQ(fileTable(), (std::vector<std::string>{names[1], names[0]}));
 }

@@ -19,7 +19,6 @@
 #include "gameplay/goals/GoalMiniBar.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/map/HouseLogics.h"
-#include "gameplay/map/MapHost.h"
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/people/Person.h"
 #include "gameplay/people/Talks.h"
@@ -27,6 +26,8 @@
 #include "shell/logics/GenericLogics.h"
 #include "shell/text/LocalText.h"
 #include "tests/screens/game_fixture.h"
+#include "tests/support/Guards.h"
+#include "tests/support/Shot.h"
 #include "zuv32/libs/QorGui/QorGuiImage.h"
 #include "zuv32/libs/Sprites/Sprite.h"
 
@@ -38,10 +39,20 @@ class CBarStandInHooks : public CPlayView, public CPlayClock {
   CQorGuiMgr* GetGuiList() const override { return pGui; }
   int GetBarPage() const override { return GetBar().GetMenuHost().GetPageType(); }
   void FlashBarTab(int n) override { GetBar().FlashPurchaseTab(n); }
-  void FlagBarRedraw() override { GetBar().GetMenuHost().RequestRebuild(); }
+  void RefreshBar(int nWhat) override {
+    if (nWhat & BAR_REDRAW) GetBar().Redraw();
+    if (nWhat & BAR_REBUILD) GetBar().GetMenuHost().RequestRebuild();
+  }
+  void OpenBarPage(int nPage, bool bPosted) override { GetBar().OpenMenu(nPage, bPosted); }
+  // The level's time left, when a test sets it; the game clock otherwise.
+  int GetLevelTime() const override {
+    if (!nRemaining) return CPlayClock::GetLevelTime();
+    return GetLevelMgr().GetInfo().LevelTimeSecs * 1000 - *nRemaining;
+  }
   int nSubState = 2;
   bool bTutorial = false;
   CQorGuiMgr* pGui = nullptr;
+  std::optional<int> nRemaining;
 };
 
 // The worker's talks asked for by name, kept by a talk finder in front of
@@ -58,23 +69,6 @@ inline CTalk* StandInFindTalk(const char* sName) {
   }
   return GetTalkLibrary().FindTalk(sName);
 }
-
-class CBarStandInMapHost : public CMapHost {
- public:
-  // The level's time left, when a test sets it; the game clock otherwise.
-  int GetLevelTime() const override {
-    if (!nRemaining) return CMapHost::GetLevelTime();
-    return GetLevelMgr().GetInfo().LevelTimeSecs * 1000 - *nRemaining;
-  }
-  std::optional<int> nRemaining;
-  void OpenBarMenu(int nPage, bool bPosted) override { GetBar().OpenMenu(nPage, bPosted); }
-  void RequestBarRebuild() override { GetBar().GetMenuHost().RequestRebuild(); }
-  void RedrawBar() override { GetBar().Redraw(); }
-  // No trucks drive here: the job's timer starts at once.
-  void SendTruck(const CMapPlot& plot, int, bool bLeader, int) override {
-    if (CMapPlot* p = bLeader ? GetMapMgr().GetPlot(plot.m_nIndex) : nullptr) p->StartJobTimer();
-  }
-};
 
 class CBarSoundLog : public CBarSounds {
  public:
@@ -183,23 +177,21 @@ class BarFixture : public GameFixture {
     GameFixture::SetUp();
     InstallGameplayHooks();
     hooks.pGui = &StandInGui();
-    SetPlayView(&hooks);
-    SetPlayClock(&hooks);
+    viewGuard.emplace(GetPlayView, SetPlayView, &hooks);
+    clockGuard.emplace(GetPlayClock, SetPlayClock, &hooks);
     WorkerLinesAsked().clear();
     CPerson::SetTalkFinder(StandInFindTalk);
     GetWorker().SetKind(PERSON_WORKER, false);
-    SetMapHost(&mapHost);
-    SetBarSounds(&sounds);
+    soundsGuard.emplace(GetBarSounds, SetBarSounds, &sounds);
   }
   void TearDown() override {
     if (started) GetGameStateMgr().SetState(STATE_TITLE, 0, 0, 0);
     GetBar().Term();
-    SetBarSounds(nullptr);
-    SetMapHost(nullptr);
+    soundsGuard.reset();
     CPerson::SetTalkFinder(nullptr);
     GetWorker() = CPerson();
-    SetPlayView(nullptr);
-    SetPlayClock(nullptr);
+    viewGuard.reset();
+    clockGuard.reset();
     GameFixture::TearDown();
   }
   // The game on the stand-in play screen of a level.
@@ -305,12 +297,14 @@ class BarFixture : public GameFixture {
     return nullptr;
   }
   static void ShotTo(const std::string& sName) {
-    const std::filesystem::path dir = std::filesystem::path(TESS_BINARY_DIR) / "shots" / "bar";
+    const std::filesystem::path dir = ShotFolder() / "bar";
     std::filesystem::create_directories(dir);
     EXPECT_TRUE(qwin::SaveLastFrameAsPng((dir / sName).string().c_str())) << sName;
   }
 
   CBarStandInHooks hooks;
-  CBarStandInMapHost mapHost;
   CBarSoundLog sounds;
+  std::optional<HostGuard<CPlayView>> viewGuard;
+  std::optional<HostGuard<CPlayClock>> clockGuard;
+  std::optional<HostGuard<CBarSounds>> soundsGuard;
 };

@@ -22,7 +22,7 @@ TEST_F(BarPlaythrough, CareerLevelFourThroughEveryPage) {
   CPlayerResources& r = GetPlayerResources();
   // Enough money for every purchase on the way, and two thirds of the time left.
   r.AddMoney(400000);
-  mapHost.nRemaining = GetDeadlineScaleMs(GetLevelMgr().GetInfo().LevelTimeSecs) * 2 / 3;
+  hooks.nRemaining = GetDeadlineScaleMs(GetLevelMgr().GetInfo().LevelTimeSecs) * 2 / 3;
   Run(100);
   EXPECT_EQ(PageType(), BARPAGE_MONEY);
   ShotTo("01-money.png");
@@ -53,7 +53,7 @@ TEST_F(BarPlaythrough, CareerLevelFourThroughEveryPage) {
   ASSERT_TRUE(WaitForPage(BARPAGE_MATERIALS, 20000));
   EXPECT_EQ(r.GetMaterials(), nMaterials + 100);
 
-  // A blueprint: the tab, the buildings and back, the cottage (type 2).
+  // A blueprint: the tab, the buildings and back, the Colonial (type 2).
   Click(573, 610);
   ASSERT_EQ(PageType(), BARPAGE_BLUEPRINTS);
   Move(ControlAt(BARCMD_BLUEPRINT_BASE + 2).x, ControlAt(BARCMD_BLUEPRINT_BASE + 2).y);
@@ -93,12 +93,12 @@ TEST_F(BarPlaythrough, CareerLevelFourThroughEveryPage) {
     ShotTo("12-plot-bought.png");
   }
 
-  // Construct: the house page of the lot, a cottage, the job page.
+  // Construct: the house page of the lot, a Colonial, the job page.
   ClickControl(BARCMD_PLOT_CONSTRUCT_HOUSE);
   ASSERT_EQ(PageType(), BARPAGE_CONSTRUCT_HOUSE);
   ShotTo("13-construct-house.png");
   Move(ControlAt(BARCMD_CONSTRUCT_HOUSE_FIRST + 1).x, ControlAt(BARCMD_CONSTRUCT_HOUSE_FIRST + 1).y);
-  ShotTo("14-construct-cottage-hover.png");
+  ShotTo("14-construct-colonial-hover.png");
   ClickControl(BARCMD_CONSTRUCT_HOUSE_FIRST + 1);
   ASSERT_EQ(PageType(), BARPAGE_JOB_IN_PROGRESS);
   Run(3000);

@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "gameplay/core/SaveBlock.h"
+#include "gameplay/tutorial/Tutorial.h"
+#include "shell/gameutil/GameUtilSprites.h"
 #include "tests/gameplay/bar/BarStandIn.h"
+#include "tests/gameplay/tutorial/TutorialRecorder.h"
 #include "tests/support/PlayedSounds.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
@@ -228,12 +231,12 @@ TEST_F(BarTest, DeadlineMeterSprites) {
   ASSERT_NE(Sprite(kDeadlineBarId), nullptr);
   ASSERT_NE(Sprite(kDeadlineStarId), nullptr);
   const int nScale = GetDeadlineScaleMs(GetLevelMgr().GetInfo().LevelTimeSecs);
-  mapHost.nRemaining = 0;
+  hooks.nRemaining = 0;
   Run(50);
   EXPECT_TRUE(Sprite(kDeadlineBarId)->IsHidden());
   const struct { int percent, frame; } cases[] = {{25, 2}, {24, 4}, {9, 5}, {100, 2}};
   for (const auto& c : cases) {
-    mapHost.nRemaining = static_cast<int>(static_cast<long long>(nScale) * c.percent / 100);
+    hooks.nRemaining = static_cast<int>(static_cast<long long>(nScale) * c.percent / 100);
     Run(50);
     EXPECT_FALSE(Sprite(kDeadlineBarId)->IsHidden());
     EXPECT_EQ(FrameOf(Sprite(kDeadlineBarId), "GAME_BAR_OPP_METER"), c.frame) << c.percent;
@@ -244,6 +247,43 @@ TEST_F(BarTest, DeadlineMeterSprites) {
     EXPECT_EQ(Sprite(kDeadlineMeterId), nullptr) << level << "/" << mode;
     EXPECT_TRUE(GetBar().IsDeadlineMeterShown());
   }
+}
+
+// Level 4's hints point up at the deadline meter from just below it: first
+// at x 82, then under the perfect-time star.
+TEST_F(BarTest, DeadlineMeterHintsPointAtTheMeterFromBelow) {
+  Play(4);
+  RECT meter, star;
+  ASSERT_TRUE(GetSpriteRect(Sprite(kDeadlineMeterId), meter));
+  ASSERT_TRUE(GetSpriteRect(Sprite(kDeadlineStarId), star));
+  CTutorialRecorder w;
+  GetTutorial().Init();
+  GetTutorial().SetLevel(4);
+  GetTutorial().Counter(TUTC_INTRO2) = 1;
+  w.blueprints = {1, 2};  // no blueprint hint in between
+  const int tipY = meter.bottom + 2;
+  ASSERT_LE(tipY, 38) << "no lower than the hint's point below the meter";
+  const int starX = (star.left + star.right) / 2;
+  const struct {
+    int levelMs;
+    std::vector<std::string> expect;
+  } rows[] = {
+      {2000, {}},
+      {2001, {"Say DeadlineMeter 0 0", "ArrowAt 82 " + std::to_string(tipY) + " 8 0 0"}},
+      {60000, {}},
+      {60001,
+       {"Say DeadlineMeterPerfect 0 0", "ArrowAt " + std::to_string(starX) + " " + std::to_string(tipY) + " 8 0 0"}},
+  };
+  for (const auto& r : rows) {
+    w.Quiet();
+    w.levelMs = r.levelMs;
+    w.Take();
+    GetTutorial().Tick();
+    EXPECT_EQ(w.Take(), r.expect) << r.levelMs;
+  }
+  EXPECT_GT(starX, star.left);
+  EXPECT_LT(starX, star.right);
+  GetTutorial().Clear();
 }
 
 TEST_F(BarTest, SavedBlockSizesAndLoadThenSaveGivesTheSameBytes) {
@@ -298,7 +338,7 @@ TEST_F(BarTest, LocksAndAvailabilityByLevel) {
   }
   for (int id = 3111; id <= 3118; ++id) EXPECT_EQ(StandInGui().Find(id), nullptr) << id;
   EXPECT_TRUE(IsDisabled(3107));
-  // Career 5: the cottage plain, the bungalow locked and disabled.
+  // Career 5: the Colonial plain, the Tudor locked and disabled.
   Play(5);
   GetPlayerResources().Reset();
   GetPlayerResources().AddMoney(100000);
@@ -468,6 +508,40 @@ TEST_F(BarTest, StatusLinesAndDisabledPresses) {
   WorkerLinesAsked().clear();
   ClickControl(3027);
   EXPECT_EQ(WorkerLinesAsked(), std::vector<std::string>{"Worker_CantPerformActionBecauseHouseIsDamaged"});
+  // A disabled REPAIR: the worker names what is short, as the repair view's status line does.
+  const JobCosts c = p->GetRepairCosts(p->m_House.m_nDamageSeverity);
+  ASSERT_GT(c.workers, 0);
+  ASSERT_GT(c.materials, 0);
+  const struct {
+    int workers, materials;
+    const char* said;
+  } repairs[] = {
+      {c.workers - 1, c.materials, "Worker_CantRepairWorkers"},
+      {c.workers, c.materials - 1, "Worker_CantRepairMaterials"},
+      {c.workers - 1, c.materials - 1, "Worker_CantRepairWorkersAndMaterials"},
+  };
+  for (const auto& f : repairs) {
+    r.Reset();
+    r.AddWorkers(f.workers);
+    r.AddMaterials(f.materials);
+    GetBar().GetMenuHost().RequestRebuild();
+    Run(50);
+    ASSERT_TRUE(IsDisabled(3028)) << f.said;
+    WorkerLinesAsked().clear();
+    ClickControl(3028);
+    EXPECT_EQ(WorkerLinesAsked(), std::vector<std::string>{f.said});
+  }
+  // Enough of both but a job under way: the general line.
+  r.AddWorkers(c.workers);
+  r.AddMaterials(c.materials);
+  p->m_Job.Set(p->m_nIndex, JOB_INSPECT, 0, 5000, 0);
+  GetBar().GetMenuHost().RequestRebuild();
+  Run(50);
+  ASSERT_TRUE(IsDisabled(3028));
+  WorkerLinesAsked().clear();
+  ClickControl(3028);
+  EXPECT_EQ(WorkerLinesAsked(), std::vector<std::string>{"Worker_CantRepairHouse"});
+  p->m_Job.Clear();
   // Paused: a disabled press says nothing.
   WorkerLinesAsked().clear();
   hooks.nSubState = 5;
@@ -520,7 +594,7 @@ TEST_F(BarTest, BlueprintOverviewTellsWhatCanBeDraftedNow) {
     Move(300, 300);
     return Status();
   };
-  EXPECT_EQ(overview(), Local("QXS_BLUEPRINTS_2")) << "the Rambler's is owned, the Cottage's affordable";
+  EXPECT_EQ(overview(), Local("QXS_BLUEPRINTS_2")) << "the Rambler's is owned, the Colonial's affordable";
   r.SpendMoney(r.GetMoney());
   EXPECT_EQ(overview(), Local("QXS_BLUEPRINTS_3"));
   for (int t = 2; t <= 4; ++t) r.GiveBlueprint(t);
@@ -585,6 +659,23 @@ TEST_F(BarTest, ConstructLeadsToTheJobPage) {
   // Once built, the house page.
   for (int t = 0; t < 120000 && PageType() != BARPAGE_HOUSE; t += 200) Run(200);
   EXPECT_EQ(PageType(), BARPAGE_HOUSE);
+  // A building for premier lots only, on a plain lot: the worker names the lot.
+  Play(25);
+  CMapPlot* plain = MakeOwned(0);
+  ASSERT_NE(plain, nullptr);
+  plain->m_nPrime = 0;
+  r.Reset();
+  r.AddMoney(10000000);
+  r.AddWorkers(50);
+  r.AddMaterials(50000);
+  r.GiveBlueprint(HOUSE_MUSEUM);
+  GetBar().OpenMenu(BARPAGE_CONSTRUCT_BUILDING, false);
+  Run(50);
+  const int nMuseum = static_cast<int>(BARCMD_CONSTRUCT_BUILDING_BASE) + HOUSE_MUSEUM;
+  ASSERT_TRUE(IsDisabled(nMuseum));
+  WorkerLinesAsked().clear();
+  ClickControl(nMuseum);
+  EXPECT_EQ(WorkerLinesAsked(), std::vector<std::string>{"Worker_CantConstructWithoutPremierLot"});
   // A tutorial level: no BACK and the first house at 446.
   Play(2);
   ASSERT_NE(MakeOwned(0), nullptr);

@@ -98,29 +98,32 @@ TEST_F(GoalsTest, AddKeepsTheListWithoutGaps) {
 }
 
 TEST_F(GoalsTest, HouseTextsCountWhatIsMissing) {
-  ASSERT_TRUE(Build(6, {{4, 1}}, {}));
-  auto g = Make(GOAL_HOUSE, 4, 3);
+  ASSERT_TRUE(Build(6, {{3, 1}}, {}));
+  auto g = Make(GOAL_HOUSE, 3, 3);
   EXPECT_EQ(Long(*g), "Own 3 Tudors (2 more needed)");
   EXPECT_EQ(Short(*g), "3 Tudors");
-  Find(4, 1)->m_House.ChangeOwner(0);
+  Find(3, 1)->m_House.ChangeOwner(0);
   EXPECT_EQ(Long(*g), "Own 3 Tudors");  // nothing achieved yet
-  EXPECT_EQ(Long(*Make(GOAL_HOUSE, 4, 1)), "Own 1 Tudor");
-  EXPECT_EQ(Long(*Make(GOAL_BLUEPRINT, 4, 0)), "Buy the Tudor blueprint");
-  EXPECT_EQ(Long(*Make(GOAL_TUTORIAL, 1, 2)), "Construct a Cottage");
+  EXPECT_EQ(Long(*Make(GOAL_HOUSE, 3, 1)), "Own 1 Tudor");
+  EXPECT_EQ(Long(*Make(GOAL_BLUEPRINT, 3, 0)), "Buy the Tudor blueprint");
+  EXPECT_EQ(Long(*Make(GOAL_TUTORIAL, 1, 2)), "Construct a Colonial");
   EXPECT_EQ(Long(*Make(GOAL_TUTORIAL, 1, 0)), "Construct a house");
   EXPECT_EQ(Long(*Make(GOAL_TUTORIAL, 7, 0)), "<none>");
   EXPECT_EQ(Long(*Make(GOAL_NONE, 0, 0)), "None");
 }
 
 TEST_F(GoalsTest, UpgradeGoal) {
-  ASSERT_TRUE(Build(4, {{4, 3}, {3, 1}}, {}));
-  auto g = Make(103, 3, 4);
+  ASSERT_TRUE(Build(4, {{3, 3}, {4, 1}}, {}));
+  auto g = Make(103, 3, 3);
   EXPECT_EQ(Long(*g), "Own 3 Tudors upgraded with three stars");
   EXPECT_EQ(Short(*g), "3 three-star Tudors");
   for (int i = 0; i < map.GetPlotCount(); ++i)
     for (int k = 0; k < 3; ++k) map.GetPlot(i)->m_House.MarkNextUpgradeDone();
   EXPECT_TRUE(g->Evaluate());
-  map.GetPlot(0)->m_House.Set(0, 4, 1);
+  // One of the Tudors built again, without its stars (the town's order is random).
+  CMapPlot* tudor = Find(3, 1);
+  ASSERT_NE(tudor, nullptr);
+  tudor->m_House.Set(tudor->m_nIndex, 3, 1);
   EXPECT_FALSE(g->Evaluate());
 }
 
@@ -157,15 +160,15 @@ TEST_F(GoalsTest, MoneyTicksAndUnticks) {
   goals.Check();
   EXPECT_TRUE(g->IsComplete());
   EXPECT_EQ(played.Starts("GAME_BAR_GOALCHECK"), 1);
-  EXPECT_NE(host.sLabel.find("\xE2\x97\x8F $1,000 cash"), std::string::npos);
-  EXPECT_EQ(host.sLabel.rfind("Goals:    ", 0), 0u);
+  EXPECT_NE(goals.GetMiniLabel().find("\xE2\x97\x8F $1,000 cash"), std::string::npos);
+  EXPECT_EQ(goals.GetMiniLabel().rfind("Goals:    ", 0), 0u);
   EXPECT_TRUE(goals.AllComplete());
   Res().SpendMoney(1);
   hooks.nBarPage = 1;
   goals.Check();
   EXPECT_FALSE(g->IsComplete());
   EXPECT_EQ(played.Starts("GAME_BAR_GOALUNCHECK"), 1);
-  EXPECT_EQ(host.nRebuilds, 1);
+  EXPECT_EQ(hooks.nRebuilds, 1);
   hooks.nSubState = 3;
   Res().AddMoney(1);
   goals.Check();
@@ -202,15 +205,15 @@ TEST_F(GoalsTest, TriggersHideGoalsUntilTheMayorSpeaks) {
   ASSERT_TRUE(goals.SetupTriggers());
   EXPECT_FALSE(goals.GetGoal(0)->hidden);
   ASSERT_TRUE(goals.GetGoal(1)->hidden);
-  host.bMayorTakes = false;
+  stage.bMayorTakes = false;
   Res().AddMoney(500);
   goals.Check();
   EXPECT_TRUE(goals.GetGoal(1)->GetTrigger()->IsComplete());
   EXPECT_TRUE(goals.GetGoal(1)->hidden);  // the mayor is busy
-  EXPECT_EQ(host.said.back(), "NewGoal2");
-  EXPECT_NE(host.sLabel.find("cash"), std::string::npos);
-  EXPECT_EQ(host.sLabel.find("Sell"), std::string::npos);
-  host.bMayorTakes = true;
+  EXPECT_EQ(stage.said.back(), "NewGoal2");
+  EXPECT_NE(goals.GetMiniLabel().find("cash"), std::string::npos);
+  EXPECT_EQ(goals.GetMiniLabel().find("Sell"), std::string::npos);
+  stage.bMayorTakes = true;
   goals.Check();
   EXPECT_FALSE(goals.GetGoal(1)->hidden);
 
@@ -222,6 +225,7 @@ TEST_F(GoalsTest, TriggersHideGoalsUntilTheMayorSpeaks) {
   goals.Check();
   EXPECT_TRUE(goals.GetGoal(0)->hidden);  // a NONE trigger is never met
   GetLevelStats().Add(PLAYSTAT_HOUSES_SOLD, 1);
+  stage.FreeMayor();  // his last line is over
   goals.Check();
   EXPECT_FALSE(goals.GetGoal(0)->hidden);  // every visible goal is complete
 

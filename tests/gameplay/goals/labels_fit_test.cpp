@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "gameplay/houses/HouseTypes.h"
@@ -15,6 +16,7 @@
 #include "shell/gameutil/GameUtilText.h"
 #include "shell/text/LocalText.h"
 #include "tests/gameplay/map/TownTestSupport.h"
+#include "tests/support/Guards.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
@@ -54,13 +56,13 @@ class GoalLabels : public TownTest {
     ASSERT_NE(text.LoadFont("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", "Primary", false, 0,
                             true, 0, 1700),
               nullptr);
-    SetGameText(&text);
+    textGuard.emplace(GetGameText, SetGameText, &text);
     int w = 0, h = 0;
     ASSERT_TRUE(PngSize(fs::path(TESS_BINARY_DIR) / "assets/stage/MAIN/GAME/IMAGES/GOALS/MINI/1.PNG", w, h));
     ASSERT_TRUE(frame.Create(w, h, false, true));
   }
   void TearDown() override {
-    SetGameText(nullptr);
+    textGuard.reset();
     frame.Term();
     text.Term();
     ddm.Term(true);
@@ -70,6 +72,7 @@ class GoalLabels : public TownTest {
   CQorInfo strings;
   CDirectDrawMgr ddm;
   CQorText text;
+  std::optional<HostGuard<CQorText>> textGuard;
   CImageFrame frame;
 };
 
@@ -86,9 +89,10 @@ TEST_F(GoalLabels, EveryShippedLevelsGoalsFitTheMiniBar) {
       }
       // Hidden goals come into the label as they show up: all of them at once is the longest.
       goals.RefreshMiniLabel();
-      ASSERT_FALSE(host.sLabel.empty());
-      ASSERT_TRUE(CutGoalsLabel(&frame, host.sLabel.c_str(), host.nLabelSize));
-      EXPECT_FALSE(text.HasOverflow()) << (nMode ? "town " : "level ") << n << ": " << host.sLabel;
+      const std::string& sLabel = goals.GetMiniLabel();
+      ASSERT_FALSE(sLabel.empty());
+      ASSERT_TRUE(CutGoalsLabel(&frame, sLabel.c_str(), CGoalMgr::MiniLabelSize(sLabel)));
+      EXPECT_FALSE(text.HasOverflow()) << (nMode ? "town " : "level ") << n << ": " << sLabel;
       ++nChecked;
     }
   }

@@ -5,6 +5,7 @@
 #endif
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +78,7 @@ TEST_F(ContentTest, LevelFilesAgreeWithTheBuiltInLevels) {
 TEST_F(ContentTest, EveryLevelLoadsItsTalkBooks) {
   CLevelMgr lm;
   lm.SetFileSource(&s_rez);
+  int nPrevCity = -1;
   for (int nMode = 0; nMode <= 1; ++nMode) {
     for (int n = 1; n <= (nMode ? kCasualTowns : kCareerLevels); ++n) {
       lm.Load(n, nMode);
@@ -93,6 +95,16 @@ TEST_F(ContentTest, EveryLevelLoadsItsTalkBooks) {
       if (nMode == 0 && lm.IsLastLevelOfCity()) {
         EXPECT_NE(lib.FindTalk("Gift"), nullptr) << n;
       }
+      // Only a city's first level welcomes the player to it; the others welcome back.
+      if (nMode == 0) {
+        const TalkLine* intro = lib.FindTalk("Intro") ? lib.FindTalk("Intro")->GetLine(0) : nullptr;
+        ASSERT_NE(intro, nullptr) << n;
+        const bool bFirstOfCity = n == 1 || lm.GetInfo().city != nPrevCity;
+        std::string sOpening = intro->text.substr(0, 11);
+        for (char& ch : sOpening) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(sOpening == "WELCOME TO ", bFirstOfCity) << intro->text << " in level " << n;
+        nPrevCity = lm.GetInfo().city;
+      }
       EXPECT_STRNE(lm.GetTitle(), "");
       // Every talk the code and the tutorial can ask for in this level.
       std::vector<std::string> names = CTutorial::GetTalkNames(n, nMode);
@@ -100,7 +112,8 @@ TEST_F(ContentTest, EveryLevelLoadsItsTalkBooks) {
            {"EarningsAdd", "NewGoal1", "NewGoal2", "NewGoal3", "NewGoal4", "Worker_GeneralButtonHelp",
             "Worker_GeneralButtonHelp2", nMode ? "PassEndless" : "Pass", "Worker_CantConstructWithoutBlueprint",
             "Worker_CantConstructWorkers", "Worker_CantConstructMaterials", "Worker_CantConstructWorkersAndMaterials",
-            "Worker_CantConstructWithoutPremierLot"})
+            "Worker_CantConstructWithoutPremierLot", "Worker_CantRepairWorkers", "Worker_CantRepairMaterials",
+            "Worker_CantRepairWorkersAndMaterials"})
         names.push_back(s);
       for (const std::string& s : names)
         EXPECT_NE(lib.FindTalk(s.c_str()), nullptr) << s << " missing in " << (nMode ? "town " : "level ") << n;
@@ -125,7 +138,13 @@ TEST_F(ContentTest, NoTalkFileHoldsMoreTalksThanABook) {
 
 TEST_F(ContentTest, TextsOfHouseTypesAndCities) {
   InitHouseTypeTexts();
-  EXPECT_STREQ(GetHouseTypeName(1), "Rambler");
+  // The six houses by type, smallest first, as every text names them.
+  static const char* const kHouses[][2] = {{"Rambler", "Ramblers"}, {"Colonial", "Colonials"},   {"Tudor", "Tudors"},
+                                           {"Estate", "Estates"},   {"Victorian", "Victorians"}, {"Palace", "Palaces"}};
+  for (int t = 1; t <= 6; ++t) {
+    EXPECT_STREQ(GetHouseTypeName(t), kHouses[t - 1][0]) << t;
+    EXPECT_STREQ(GetHouseTypePluralName(t), kHouses[t - 1][1]) << t;
+  }
   EXPECT_STREQ(GetHouseTypePluralName(18), "Cost-Marts");
   EXPECT_EQ(GetUpgradeName(24), "Go-Kart Track");
   EXPECT_EQ(GetUpgradeName(0), "Upgrade");
@@ -283,10 +302,10 @@ TEST_F(ContentTest, TextsNameHousesButtonsAndTabsAsTheBarShowsThem) {
     std::istringstream words(Lower(s));
     for (std::string w; words >> w;) tabs.insert(w);
   }
-  ASSERT_TRUE(houses.count("Cottage") && buttons.count("Build House") && tabs.count("materials"));
+  ASSERT_TRUE(houses.count("Colonial") && buttons.count("Build House") && tabs.count("materials"));
   // House styles the game has no type of.
-  static const char* const kNotOurs[] = {"Colonial", "Ranch",     "Duplex", "Townhouse", "Cabin",  "Chalet",
-                                         "Villa",    "Farmhouse", "Condo",  "Apartment", "Palace", "Manor"};
+  static const char* const kNotOurs[] = {"Cottage", "Bungalow", "Mansion",   "Ranch", "Duplex",    "Townhouse", "Cabin",
+                                         "Chalet",  "Villa",    "Farmhouse", "Condo", "Apartment", "Manor"};
   const std::regex button("((?:[A-Z][A-Za-z-]* )+)button");
   const std::regex tab("\\bthe ([a-z]+) (?:tab|page)\\b");
   int nTexts = 0;

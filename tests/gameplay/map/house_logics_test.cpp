@@ -1,22 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "gameplay/core/PlayPorts.h"
 #include "gameplay/levels/LevelMgr.h"
 #include "gameplay/map/HouseLogics.h"
-#include "gameplay/map/MapHost.h"
 #include "gameplay/map/MapPlot.h"
 #include "gameplay/map/PlotEffects.h"
 #include "shell/users/UserList.h"
 #include "tests/gameplay/EffectsTestKit.h"
+#include "tests/support/Guards.h"
 #include "tests/support/RecordingSprites.h"
 #include "zuv32/libs/Sprites/DrawObject.h"
 #include "zuv32/libs/Sprites/SpriteNum.h"
 
 namespace {
 
-struct LevelTimeHost : CMapHost {
+struct LevelTimeClock : CPlayClock {
   int GetLevelTime() const override { return levelMs; }
   int levelMs = 0;
 };
@@ -24,13 +26,13 @@ struct LevelTimeHost : CMapHost {
 struct HouseLogicsTest : FxFixture {
   HouseLogicsTest() {
     EXPECT_TRUE(AddHouseLogics(&logics));
-    SetMapHost(&mapHost);
+    clockGuard.emplace(GetPlayClock, SetPlayClock, &levelClock);
     plot.m_nX = 300;
     plot.m_nY = 200;
   }
   ~HouseLogicsTest() override {
     mgr.Clear();
-    SetMapHost(nullptr);
+    clockGuard.reset();
   }
   CSprite* Make(int32_t id, const char* sLogic) {
     CSprite* p = fx::Spawn(id, plot.m_nX, plot.m_nY, 100, sLogic);
@@ -38,8 +40,9 @@ struct HouseLogicsTest : FxFixture {
     SetSpritePlot(p, &plot);
     return p;
   }
-  LevelTimeHost mapHost;
+  LevelTimeClock levelClock;
   CMapPlot plot;
+  std::optional<HostGuard<CPlayClock>> clockGuard;
 };
 
 TEST(HouseLogicsPure, PopRunsUpThenBackToTheRestFrame) {
@@ -216,15 +219,7 @@ TEST_F(HouseLogicsTest, PopIconsRiseFadeAndGo) {
 
 namespace {
 
-struct RedrawHost : LevelTimeHost {
-  void RedrawPlot(const CMapPlot&) override { ++redraws; }
-  int redraws = 0;
-};
-
-struct DemolishTest : HouseLogicsTest {
-  DemolishTest() { SetMapHost(&redraw); }
-  RedrawHost redraw;
-};
+using DemolishTest = HouseLogicsTest;
 
 TEST_F(DemolishTest, ExplosionClearsTheHouseOnceAndGoes) {
   plot.m_House.m_nType = 2;
@@ -234,13 +229,15 @@ TEST_F(DemolishTest, ExplosionClearsTheHouseOnceAndGoes) {
   FrameAt(1000);
   ASSERT_EQ(Count(5509), 1);
   FrameAt(1016);
-  EXPECT_EQ(Find(5509)->m_nY, plot.m_nY - 32);
+  CSprite* explo = Find(5509);
+  EXPECT_EQ(explo->m_nY, plot.m_nY - 32);
   EXPECT_TRUE(demolish->IsHidden());
-  FrameAt(1400);
+  FrameAt(1200);
+  EXPECT_EQ(explo->m_Logic.m_anVars[kExploVarCleared], 0);
   FrameAt(1416);
-  EXPECT_EQ(redraw.redraws, 1);
+  EXPECT_EQ(explo->m_Logic.m_anVars[kExploVarCleared], 1);  // the plot drawn again
   FrameAt(1800);
-  EXPECT_EQ(redraw.redraws, 1);
+  EXPECT_EQ(explo->m_Logic.m_anVars[kExploVarCleared], 1);
   FrameAt(2100);
   EXPECT_EQ(Count(5509), 0);
 }
@@ -253,8 +250,7 @@ TEST_F(DemolishTest, LoadedLateDemolitionShowsNoExplosion) {
   CSprite* explo = Make(5509, "HouseDemolishExploLogic");
   (void)explo;
   FrameAt(1000);
-  EXPECT_EQ(Count(5509), 0);
-  EXPECT_EQ(redraw.redraws, 0);
+  EXPECT_EQ(Count(5509), 0);  // gone before it could clear the house
 }
 
 }  // namespace
@@ -339,9 +335,9 @@ struct PriceLabelTest : ::testing::Test, TestSpriteEngine<CTestLinks> {
     EXPECT_TRUE(AddHouseLogics(&logics));
     for (const char* set : {"GAME_NUMBERS_BLUE", "GAME_NUMBERS_RED", "GAME_NUMBERS_GOLD"})
       links.AddSet(set, 0, 12, 10, 16);
-    SetGameEngine(&links);
-    SetLogicHost(&host);
-    SetMapHost(&mapHost);
+    engineGuard.emplace(GetGameEngine, SetGameEngine, &links);
+    hostGuard.emplace(GetLogicHost, SetLogicHost, &host);
+    clockGuard.emplace(GetPlayClock, SetPlayClock, &levelClock);
     CSpriteNum::SetMainEngine(&links);
     plot.m_nX = 300;
     plot.m_nY = 200;
@@ -351,9 +347,9 @@ struct PriceLabelTest : ::testing::Test, TestSpriteEngine<CTestLinks> {
   ~PriceLabelTest() override {
     mgr.Clear();
     CSpriteNum::SetMainEngine(nullptr);
-    SetMapHost(nullptr);
-    SetGameEngine(nullptr);
-    SetLogicHost(nullptr);
+    clockGuard.reset();
+    engineGuard.reset();
+    hostGuard.reset();
   }
   void FrameAt(DWORD t) {
     host.now = t;
@@ -367,8 +363,11 @@ struct PriceLabelTest : ::testing::Test, TestSpriteEngine<CTestLinks> {
     return v;
   }
   FxHost host;
-  LevelTimeHost mapHost;
+  LevelTimeClock levelClock;
   CMapPlot plot;
+  std::optional<HostGuard<CEngineLinks>> engineGuard;
+  std::optional<HostGuard<CLogicHost>> hostGuard;
+  std::optional<HostGuard<CPlayClock>> clockGuard;
 };
 
 TEST_F(PriceLabelTest, NumberStaysWhileListedFadesInAndGoesWithTheListing) {
@@ -411,9 +410,10 @@ TEST_F(HouseLogicsTest, EarningsFlyThenCountOnceInCareerFromLevelFour) {
     int mode, level;
     bool counts;
   } const cases[] = {{1, 1, false}, {1, 6, false}, {0, 1, false}, {0, 3, false}, {0, 4, true}, {0, 35, true}};
+  std::optional<ValueGuard<int>> mode;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode * 100 + c.level);
-    SetGameMode(c.mode);
+    mode.emplace(GetGameMode, SetGameMode, c.mode);
     GetLevelMgr().Load(c.level, c.mode);
     ASSERT_EQ(GetLevelMgr().GetLevel(), c.level);
     nEarnings = 0;
@@ -426,7 +426,7 @@ TEST_F(HouseLogicsTest, EarningsFlyThenCountOnceInCareerFromLevelFour) {
     EXPECT_EQ(nEarnings, c.counts ? plot.m_House.GetValue() : 0);
     mgr.Clear();
   }
-  SetGameMode(0);
+  mode.reset();
   nEarnings = 0;
 }
 

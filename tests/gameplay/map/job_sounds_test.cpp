@@ -1,4 +1,4 @@
-#include "gameplay/map/MapHost.h"
+#include "gameplay/map/MapEngine.h"
 #include "tests/shell/cues/cue_fixture.h"
 
 namespace {
@@ -6,26 +6,30 @@ namespace {
 using JobSoundsTest = CueFixture;
 
 TEST_F(JobSoundsTest, LoopsStartFadeAndStop) {
-  CMapHost host;
-  host.SetLoopVolume(0, "GAME_MONEYADD", 40);
+  SetLoopSoundVolume("GAME_MONEYADD", 40);
   EXPECT_EQ(Playing("GAME_MONEYADD"), 1);
   EXPECT_EQ(VolumeOf("GAME_MONEYADD"), Pct(40));
-  host.SetLoopVolume(0, "GAME_MONEYADD", 100);  // playing: only the volume changes
+  SetLoopSoundVolume("GAME_MONEYADD", 100);  // playing: only the volume changes
   EXPECT_EQ(Playing("GAME_MONEYADD"), 1);
   EXPECT_EQ(VolumeOf("GAME_MONEYADD"), Pct(100));
-  host.FadeLoop(0, "GAME_MONEYADD", 40, 500);
+  FadeLoopSound("GAME_MONEYADD", 40, 500);
   Frames(600);
   EXPECT_EQ(VolumeOf("GAME_MONEYADD"), Pct(40));
   EXPECT_EQ(Playing("GAME_MONEYADD"), 1);  // still looping
-  host.FadeOutLoop("GAME_MONEYADD", 500);
+  FadeOutLoopSound("GAME_MONEYADD", 500);
   Frames(600);
   EXPECT_EQ(Playing("GAME_MONEYADD"), 0);
 
+  {
+    const CQuietModelScope quiet;  // a saved game's spare records being read
+    SetLoopSoundVolume("GAME_MONEYADD", 100);
+    EXPECT_EQ(Playing("GAME_MONEYADD"), 0);
+  }
   g_bSoundOn = false;
-  host.SetLoopVolume(0, "GAME_MONEYADD", 100);
+  SetLoopSoundVolume("GAME_MONEYADD", 100);
   EXPECT_EQ(Playing("GAME_MONEYADD"), 0);
-  host.SetLoopVolume(0, "NO_SUCH_SOUND", 100);
-  host.FadeOutLoop(nullptr, 0);
+  SetLoopSoundVolume("NO_SUCH_SOUND", 100);
+  FadeOutLoopSound(nullptr, 0);
 }
 
 }  // namespace

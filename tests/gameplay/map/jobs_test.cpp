@@ -79,8 +79,8 @@ TEST_F(JobsTest, ConstructRunsToAHouse) {
   EXPECT_EQ(Res().GetMaterials(), 50);
   EXPECT_EQ(Res().GetFreeWorkers(), 1);
   EXPECT_EQ(p->m_nState, PLOT_CONSTRUCTING);
-  EXPECT_EQ(host.truckDelays, (std::vector<int>{250, 628}));  // 250 + 377.8 ms
-  EXPECT_FALSE(p->StartConstruct(2));                         // a job runs
+  EXPECT_EQ(stage.Timers("PlotHardhatDriveLogic"), (std::vector<int>{250, 628}));  // 250 + 377.8 ms
+  EXPECT_FALSE(p->StartConstruct(2));                                              // a job runs
   Run(20, 1000);
   EXPECT_EQ(p->m_Job.m_nKind, JOB_CONSTRUCT);  // trucks not arrived yet
   RunJob(p, 15);
@@ -90,16 +90,16 @@ TEST_F(JobsTest, ConstructRunsToAHouse) {
   EXPECT_EQ(p->m_nState, PLOT_NORMAL);
   EXPECT_EQ(GetLevelStats().Get(PLAYSTAT_CONSTRUCTIONS), 1);
   EXPECT_EQ(GetLevelStats().GetConstructedOfType(2), 1);
-  EXPECT_EQ(host.nFireworks, 20);
+  EXPECT_EQ(stage.Count("PlotFireworkLogic"), 20);
   EXPECT_TRUE(GetUserList().GetCurrentUser().m_bHouseConstructed[2]);
-  EXPECT_EQ(host.said.back(), "FirstTimeHouse_2");
+  EXPECT_EQ(stage.said.back(), "FirstTimeHouse_2");
   EXPECT_EQ(Res().GetFreeWorkers(), 3);
 
   Give(0, 0, 150);
   CMapPlot* q = Find(0, 1);
   ASSERT_TRUE(q->StartConstruct(2));
   RunJob(q, 15);
-  EXPECT_EQ(host.nFireworks, 7);  // built before
+  EXPECT_EQ(stage.Count("PlotFireworkLogic"), 20 + 7);  // built before: 7 more
 }
 
 TEST_F(JobsTest, UpgradeNeedsThePermitForTheFourthStarLate) {
@@ -110,7 +110,12 @@ TEST_F(JobsTest, UpgradeNeedsThePermitForTheFourthStarLate) {
   for (int i = 0; i < 3; ++i) p->m_House.MarkNextUpgradeDone();
   EXPECT_FALSE(p->CanUpgrade());
   ASSERT_TRUE(p->CanBuyPermit());
-  ASSERT_TRUE(p->BuyPermit());
+  {
+    CPlayedSounds played({"GAME_HOUSE_BUYPERMIT"});
+    ASSERT_TRUE(played.IsReady());
+    ASSERT_TRUE(p->BuyPermit());
+    EXPECT_EQ(played.Starts("GAME_HOUSE_BUYPERMIT"), 1);
+  }
   EXPECT_EQ(Res().GetMoney(), 98000);
   EXPECT_EQ(GetLevelStats().Get(PLAYSTAT_PERMITS), 1);
   EXPECT_FALSE(p->CanBuyPermit());
@@ -121,7 +126,7 @@ TEST_F(JobsTest, UpgradeNeedsThePermitForTheFourthStarLate) {
   EXPECT_EQ(p->GetRentIncome(), 2250);
   RunJob(p, 12);
   EXPECT_EQ(p->m_House.GetUpgradesDone(), 4);
-  EXPECT_EQ(host.nStars, 20);
+  EXPECT_EQ(stage.Count("PlotStarLogic"), 20);
   EXPECT_EQ(GetLevelStats().Get(PLAYSTAT_UPGRADES), 1);
   EXPECT_FALSE(p->CanUpgrade());
 }
@@ -228,7 +233,7 @@ TEST_F(JobsTest, TradeOperations) {
   EXPECT_EQ(city->m_House.m_nOwner, 1);
   EXPECT_EQ(city->m_nResaleCountdown, 0);
   EXPECT_EQ(GetLevelStats().Get(PLAYSTAT_HOUSES_BOUGHT), 1);
-  EXPECT_EQ(host.nSold, 2);
+  EXPECT_EQ(stage.Count("PlotSoldAniLogic"), 2);
 }
 
 TEST_F(JobsTest, CasualOffersEarnNoCareerMoney) {
@@ -276,13 +281,15 @@ TEST_F(JobsTest, LateBillsAndDamageCompoundWithTheirSound) {
     p->SetState(c.state);
     CPlayedSounds played({"GAME_HOUSE_TAXESCOMPOUND", "GAME_HOUSE_DAMAGECOMPOUND"});
     ASSERT_TRUE(played.IsReady());
-    hooks.compounds.clear();
+    const int nShown = stage.Count("PlotCompoundAniLogic");
     Run(1, nInterval - 1);
     EXPECT_EQ(played.Starts(c.sound), 0) << c.sound;
     Run(1, 1);
     EXPECT_EQ(played.Starts(c.sound), 1) << c.sound;
     EXPECT_EQ(played.Starts("GAME_HOUSE_TAXESCOMPOUND") + played.Starts("GAME_HOUSE_DAMAGECOMPOUND"), 1) << c.sound;
-    EXPECT_EQ(hooks.compounds, std::vector<int>{0}) << c.sound;
+    EXPECT_EQ(stage.Count("PlotCompoundAniLogic"), nShown + 1) << c.sound;
+    const std::vector<std::string> shown = stage.PlotSprites();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "0:1701:1890:PlotCompoundAniLogic"), shown.end()) << c.sound;
   }
 }
 

@@ -49,16 +49,15 @@ TEST_F(MapTest, BuildFailures) {
   EXPECT_FALSE(map.Build("Normal", "Level01", "T", "T"));  // no plots
   EXPECT_FALSE(Build(3, {}, {}) && map.Build("Normal", "Level01", "T", "Missing"));
   EXPECT_FALSE(map.Build("", "Level01", "T", "T"));
-  host.bPicture = false;
+  stage.bPicture = false;
   EXPECT_FALSE(Build(3, {}, {}));
   EXPECT_EQ(map.GetPlotCount(), 0);
-  host.bPicture = true;
-  host.sprites.clear();
-  host.plotSprites.clear();
+  stage.bPicture = true;
+  stage.mgr.Clear();
   ASSERT_TRUE(Build(3, {}, {}));
   EXPECT_STREQ(map.m_View.m_sModelSetName, "GAME_HOUSES_MODELS_NORMAL");
   EXPECT_STREQ(map.m_View.m_sModelSetPath, "GAME_IMAGES_HOUSES_MODELS_NORMAL");
-  EXPECT_EQ(host.sprites, (std::vector<std::string>{"5304:PlotSelectionLogic", "5305:PlotHoverLogic"}));
+  EXPECT_EQ(stage.Sprites(), (std::vector<std::string>{"5304:PlotSelectionLogic", "5305:PlotHoverLogic"}));
 }
 
 TEST_F(MapTest, LayoutPlacesPrimeThenPlayerThenCityHouses) {
@@ -129,7 +128,7 @@ TEST_F(MapTest, ClicksSelectOpenPagesAndRespectLocks) {
   ASSERT_TRUE(played.IsReady());
   EXPECT_TRUE(map.OnClick(p->m_nX + 3, p->m_nY + 38));
   EXPECT_EQ(map.GetSelectedIndex(), 2);
-  EXPECT_EQ(host.pages.back(), 13);
+  EXPECT_EQ(hooks.pages.back(), 13);
   EXPECT_EQ(played.Starts("GAME_HOUSE_PLOTSELECTED"), 1);
 
   map.GetPlot(3)->m_bClickLock = true;
@@ -142,17 +141,18 @@ TEST_F(MapTest, ClicksSelectOpenPagesAndRespectLocks) {
   EXPECT_EQ(map.GetSelectedIndex(), 2);
   EXPECT_FALSE(map.OnClick(1000, 500));  // empty ground
   EXPECT_EQ(map.GetSelectedIndex(), -1);
-  EXPECT_EQ(host.pages.back(), 1);
+  EXPECT_EQ(hooks.pages.back(), 1);
   map.SetInputLock(true);
   EXPECT_FALSE(map.OnClick(p->m_nX, p->m_nY + 38));
 }
 
 TEST_F(MapTest, SelectingAPlotWithMailOpensIt) {
   ASSERT_TRUE(Build(2, {{1, 2}}, {}));
+  const ScopedLogicHost host;
   map.GetPlot(1)->SetState(PLOT_MAIL);
   map.SelectPlot(map.GetPlot(1));
   EXPECT_EQ(map.GetPlot(1)->m_nState, PLOT_NORMAL);
-  EXPECT_EQ(host.commands, std::vector<int>{45247});
+  EXPECT_EQ(host.posts, (std::vector<std::pair<int32_t, int32_t>>{{45247, 0}}));
 }
 
 TEST_F(MapTest, PlotMenuPages) {
@@ -174,7 +174,7 @@ TEST_F(MapTest, PlotMenuPages) {
     c.plot->m_Job.Clear();
     if (c.job) c.plot->m_Job.Set(c.plot->m_nIndex, c.job, 0, 1000, 0);
     map.OpenPlotMenu(c.plot, false);
-    EXPECT_EQ(host.pages.back(), c.page) << c.plot->m_nIndex << " state " << c.state << " job " << c.job;
+    EXPECT_EQ(hooks.pages.back(), c.page) << c.plot->m_nIndex << " state " << c.state << " job " << c.job;
   }
 }
 
@@ -256,26 +256,26 @@ TEST_F(MapTest, Queries) {
   EXPECT_EQ(map.CountPlayerPrimePlots(), 1);
   EXPECT_TRUE(map.PlayerOwnsType(7));
   EXPECT_FALSE(map.PlayerOwnsType(19));
-  CMapPlot* tudor = Find(4, 1);
-  tudor->m_House.MarkNextUpgradeDone();
-  tudor->m_House.MarkNextUpgradeDone();
+  CMapPlot* estate = Find(4, 1);
+  estate->m_House.MarkNextUpgradeDone();
+  estate->m_House.MarkNextUpgradeDone();
   EXPECT_EQ(map.CountPlayerTypeUpgraded(4, 2), 1);
   EXPECT_EQ(map.CountPlayerUpgradeLevel(2), 1);
   EXPECT_EQ(map.GetTotalRent(), 2 * 750 + 9600);
-  tudor->SetState(PLOT_FORSALE);
+  estate->SetState(PLOT_FORSALE);
   EXPECT_EQ(map.GetTotalRent(), 2 * 750);
-  EXPECT_EQ(map.FindOldestPlayerListing(), tudor);
+  EXPECT_EQ(map.FindOldestPlayerListing(), estate);
   Find(1, 1)->m_Job.Set(Find(1, 1)->m_nIndex, JOB_UPGRADE, 0, 5000, 2);
   EXPECT_EQ(map.GetBusyWorkers(1), 2);
   EXPECT_EQ(map.GetProjectedRent(), 900 + 750 + 9600);
   EXPECT_EQ(map.CountJobs(JOB_UPGRADE), 1);
   // A house being built or demolished does not work for the player yet.
   EXPECT_TRUE(map.PlayerHasWorkingType(4));
-  tudor->m_Job.Set(tudor->m_nIndex, JOB_DEMOLISH, 0, 5000, 1);
+  estate->m_Job.Set(estate->m_nIndex, JOB_DEMOLISH, 0, 5000, 1);
   EXPECT_FALSE(map.PlayerHasWorkingType(4));
-  tudor->m_Job.Set(tudor->m_nIndex, JOB_CONSTRUCT, 4, 5000, 1);
+  estate->m_Job.Set(estate->m_nIndex, JOB_CONSTRUCT, 4, 5000, 1);
   EXPECT_FALSE(map.PlayerHasWorkingType(4));
-  tudor->m_Job.Clear();
+  estate->m_Job.Clear();
   Res().AddMoney(1000);
   EXPECT_EQ(map.GetNetWorth(), 1000 + 2 * 50000);
   EXPECT_EQ(map.PickRandomPlotOfType(-1, 0, 1)->m_House.m_nOwner, 0);
@@ -289,6 +289,9 @@ TEST_F(MapTest, SaveAndLoad) {
   map.GetPlot(1)->m_nResaleCountdown = 1234;
   map.SelectPlot(map.GetPlot(1));
   map.GetPlot(4)->m_Job.Set(4, JOB_REPAIR, 2, 10000, 1);
+  // The prime plot's house: worth 120 percent, also once loaded.
+  const int nPrimeValue = map.GetPlot(4)->m_House.GetValue();
+  ASSERT_EQ(nPrimeValue, ScalePercent(GetHouseTypeValue(false, map.GetPlot(4)->m_House.m_nType), 120, 100));
   std::vector<BYTE> buf(20000);
   BYTE* pEnd = map.Save(buf.data(), buf.data() + buf.size());
   ASSERT_NE(pEnd, nullptr);
@@ -300,16 +303,16 @@ TEST_F(MapTest, SaveAndLoad) {
 
   std::vector<BYTE> before(buf.begin(), buf.begin() + nSize);
   map.Reset();
-  host.sprites.clear();
-  host.plotSprites.clear();
+  stage.mgr.Clear();
   ASSERT_EQ(map.Load(buf.data(), buf.data() + nSize), buf.data() + nSize);
   EXPECT_EQ(map.GetPlotCount(), 5);
   EXPECT_EQ(map.GetSelectedIndex(), 1);
   EXPECT_EQ(map.GetPlot(1)->m_nResaleCountdown, 1234);
   EXPECT_EQ(map.GetPlot(4)->m_Job.m_nKind, JOB_REPAIR);
+  EXPECT_EQ(map.GetPlot(4)->m_House.GetValue(), nPrimeValue);
   EXPECT_STREQ(map.m_View.m_sPicture, "Level01");
-  EXPECT_EQ(host.sprites.size(), 2u);
-  EXPECT_EQ(host.plotSprites.size(), 5u * HSPR_COUNT);  // the plots' sprites made anew
+  EXPECT_EQ(stage.Sprites().size(), 2u);
+  EXPECT_EQ(stage.PlotSprites().size(), 5u * HSPR_COUNT);  // the plots' sprites made anew
   std::vector<BYTE> again(nSize);
   ASSERT_NE(map.Save(again.data(), again.data() + nSize), nullptr);
   EXPECT_EQ(again, before);
@@ -329,19 +332,21 @@ TEST_F(MapTest, EveryPlotGetsItsElevenSpritesAndLosesThemWhenCleared) {
       "1:5504:105:HouseWorkersLogic", "1:5507:40:HouseConstructLogic", "1:5508:35:HouseDemolishLogic",
       "1:5510:112:HousePriceLogic",   "1:5511:105:HousePrimeLogic",    "1:5512:105:HouseInspectedLogic",
       "1:5513:105:HousePermitLogic",  "1:5514:105:HouseDonateLogic"};
-  ASSERT_EQ(host.plotSprites.size(), 2u * HSPR_COUNT);
-  for (int i = 0; i < HSPR_COUNT; ++i) EXPECT_EQ(host.plotSprites[HSPR_COUNT + i], kExpected[i]);
+  const std::vector<std::string> made = stage.PlotSprites();
+  ASSERT_EQ(made.size(), 2u * HSPR_COUNT);
+  for (int i = 0; i < HSPR_COUNT; ++i) EXPECT_EQ(made[HSPR_COUNT + i], kExpected[i]);
   CHouseSprites& s = map.GetPlot(1)->m_Sprites;
   EXPECT_EQ(s.nPlot, 1);
   EXPECT_EQ(s.GetPlot(), map.GetPlot(1));
-  EXPECT_EQ(s.anSerials[HSPR_DONATE], 2 * HSPR_COUNT);
+  const int32_t nFirst = map.GetPlot(0)->m_Sprites.anSerials[HSPR_JOB];
+  EXPECT_EQ(s.anSerials[HSPR_DONATE], nFirst + 2 * HSPR_COUNT - 1);
   // Recreating a slot removes its old sprite first.
   ASSERT_TRUE(s.CreatePriceSprite());
-  EXPECT_EQ(host.removedSerials.back(), HSPR_COUNT + HSPR_PRICE + 1);
+  EXPECT_EQ(stage.Removed(), std::vector<int32_t>{nFirst + HSPR_COUNT + HSPR_PRICE});
   EXPECT_FALSE(CHouseSprites().CreateAll(-1));
-  host.removedSerials.clear();
   map.Reset();
-  EXPECT_EQ(host.removedSerials.size(), 2u * HSPR_COUNT);
+  EXPECT_TRUE(stage.PlotSprites().empty());  // every house sprite removed
+  EXPECT_TRUE(stage.Sprites().empty());      // and both highlights
   EXPECT_EQ(s.nPlot, -1);
   EXPECT_EQ(s.anSerials[HSPR_JOB], 0);
 }

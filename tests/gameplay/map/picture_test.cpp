@@ -8,6 +8,7 @@
 #include "platform/core/backend.h"
 #include "shell/gameutil/GameUtilText.h"
 #include "tests/gameplay/map/TownTestSupport.h"
+#include "tests/support/Guards.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/RezBuilder.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
@@ -170,7 +171,7 @@ TEST_F(PictureTest, TheTitlePlateFollowsTheTitle) {
   ASSERT_NE(text.LoadFont("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", "Primary", false, 0, true,
                           0, 1700),
             nullptr);
-  SetGameText(&text);
+  const HostGuard<CQorText> textGuard(GetGameText, SetGameText, &text);
   ASSERT_NE(images.AddFrameOfSize(120, 40, "GAME_MAP_TITLE", 0, false), nullptr);
   ASSERT_NE(images.AddFrameOfSize(120, 40, "GAME_MAP_TITLE", 1, false), nullptr);
   ASSERT_TRUE(Build(2, {{1, 1}}, {{1, 1}}));
@@ -190,7 +191,6 @@ TEST_F(PictureTest, TheTitlePlateFollowsTheTitle) {
   EXPECT_EQ(alpha(), elm);
   ASSERT_TRUE(ComposeMapPicture(&images, &rezMgr, map, "WILLOW"));
   EXPECT_EQ(alpha(), willow);
-  SetGameText(nullptr);
   text.Term();
 }
 

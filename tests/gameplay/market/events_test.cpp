@@ -57,6 +57,13 @@ TEST_F(EventsTest, ResetSeedsTheListingOrder) {
   EXPECT_EQ(first[6], -1);
   EXPECT_EQ(ev.m_Listing.nCountdown, 15000);
   EXPECT_EQ(ev.m_Taxes.nCountdown, 60000);
+  // The first letter: early in career level 8, where mail begins.
+  const struct { int level, mode, mail; } firstMail[] = {{8, 0, 30000}, {7, 0, 60000}, {9, 0, 60000}, {8, 1, 60000}};
+  for (const auto& c : firstMail) {
+    LoadLevel(c.level, c.mode);
+    ASSERT_TRUE(ev.Reset());
+    EXPECT_EQ(ev.m_Mail.nCountdown, c.mail) << c.level << "/" << c.mode;
+  }
 }
 
 TEST_F(EventsTest, OfferOnTheOldestListing) {
@@ -122,6 +129,70 @@ TEST_F(EventsTest, EventsWaitForAStoppedRentTimer) {
   SetGameTime(0);
 }
 
+// An offer needs its listing on the market long enough (25 s in career
+// level 2, 6 s in level 3, 5 s elsewhere); in career no event comes once
+// every goal is complete.
+TEST_F(EventsTest, OffersWaitForTheirTimeOnTheMarket) {
+  struct Case {
+    int level, mode, msListed;
+    bool goalsComplete, offer;
+  } cases[] = {{2, 0, 24999, false, false}, {2, 0, 25000, false, true},  {3, 0, 5999, false, false},
+               {3, 0, 6000, false, true},   {12, 0, 4999, false, false}, {12, 0, 5000, false, true},
+               {12, 0, 30000, true, false}, {2, 1, 30000, true, true}};
+  for (const Case& c : cases) {
+    LoadLevel(c.level, c.mode);
+    GetGoalMgr().Clear();
+    ASSERT_TRUE(GetGoalMgr().Add(GOAL_MONEY, c.goalsComplete ? 0 : 90000000, 0));
+    GetGoalMgr().Check();
+    ASSERT_EQ(GetGoalMgr().AllComplete(), c.goalsComplete);
+    ASSERT_TRUE(Build(2, {{1, 2}}, {}));
+    ev.Reset();
+    Res().StartRentTimer();
+    CMapPlot* p = map.GetPlot(0);
+    p->ListForSale();
+    p->m_nMsInState = c.msListed;
+    ev.m_Offer.nCountdown = 0;
+    Frames(1, 16);
+    EXPECT_EQ(p->m_nState == PLOT_OFFER, c.offer) << c.level << "/" << c.mode << " after " << c.msListed;
+  }
+}
+
+// Each event that finds no house tries again after its own short wait.
+TEST_F(EventsTest, AnEventWithoutAHouseRetriesSoon) {
+  LoadLevel(16, 0);
+  GetLevelMgr().GetInfo().DamageFirstTimeSecs = 0;
+  GetLevelMgr().GetInfo().TaxesFirstTimeSecs = 0;
+  GetLevelMgr().GetInfo().SellFirstTimeSecs = 0;
+  ASSERT_TRUE(Build(2, {{0, 2}}, {}));  // two empty lots of the player's
+  Res().StartRentTimer();
+  const struct {
+    CEventTimer CMarketEvents::*timer;
+    int retry;
+  } cases[] = {{&CMarketEvents::m_Damage, 1067}, {&CMarketEvents::m_Taxes, 1024}, {&CMarketEvents::m_Listing, 3025}};
+  for (const auto& c : cases) {
+    ev.Reset();
+    for (CEventTimer* t : {&ev.m_Damage, &ev.m_Listing, &ev.m_Offer, &ev.m_Taxes, &ev.m_Mail}) t->nCountdown = 900000;
+    (ev.*c.timer).nCountdown = 0;
+    Frames(1, 16);
+    EXPECT_EQ((ev.*c.timer).nCountdown, c.retry);
+  }
+}
+
+// Two houses billed equally long ago: the bill goes to the first plot.
+TEST_F(EventsTest, ATaxBillOnEqualTimersGoesToTheFirstPlot) {
+  LoadLevel(14, 0);
+  ASSERT_TRUE(Build(3, {{1, 3}}, {}));
+  ev.Reset();
+  for (int i = 0; i < 3; ++i) {
+    map.GetPlot(i)->m_House.m_nHouseTimer = i == 0 ? 1000 : 5000;
+    map.GetPlot(i)->m_nMsInState = 20000;
+  }
+  ASSERT_TRUE(ev.ForceTaxes());
+  EXPECT_EQ(map.GetPlot(1)->m_nState, PLOT_TAXES);
+  EXPECT_EQ(map.GetPlot(2)->m_nState, PLOT_NORMAL);
+  EXPECT_EQ(map.GetPlot(0)->m_nState, PLOT_NORMAL);
+}
+
 TEST_F(EventsTest, TaxBillsStopForADonatedBank) {
   LoadLevel(14, 0);
   ASSERT_TRUE(Build(3, {{1, 1}, {7, 1}}, {}));
@@ -182,13 +253,34 @@ TEST_F(EventsTest, ListingsQualifyByTheRules) {
   map.GetPlot(0)->m_nResaleCountdown = 1000;
   map.GetPlot(1)->m_nResaleCountdown = 1000;
   EXPECT_FALSE(ev.ForceListing());
+  // Affordable: a value below a third (33 percent) of the net worth, or a
+  // prime plot, or money of at least 80 percent of the value.
+  const struct {
+    int playerType, money, prime;
+    bool listed;
+  } afford[] = {
+      {0, 39999, 0, false},  // net worth 39,999: a third is 13,199
+      {0, 40000, 0, true},   // 80 percent of 50,000
+      {3, 1516, 0, false},   // 151,516: a third is 50,000, not above the value
+      {3, 1519, 0, true},    // 151,519: 50,001
+      {2, 10000, 0, false},  // 85,000
+      {0, 0, 1, true},       // a prime plot (holding a city Rambler)
+  };
+  LoadLevel(12, 0);
+  for (const auto& c : afford) {
+    ASSERT_TRUE(Build(2, {{c.playerType, 1}}, {{1, 1}}, {c.prime, c.prime}));
+    ev.Reset();
+    Res().Reset();
+    Res().AddMoney(c.money);
+    EXPECT_EQ(ev.ForceListing(), c.listed) << c.playerType << "/" << c.money << "/" << c.prime;
+  }
 }
 
 TEST_F(EventsTest, MailComesEarlyInARentPeriod) {
   LoadLevel(8, 0);
   ASSERT_TRUE(Build(3, {{1, 2}}, {}));
   ev.Reset();
-  host.bMail = true;
+  hooks.bMail = true;
   Run(1, 20000);
   Res().StartRentTimer();
   SetFrameDelta(4000);

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 #include "gameplay/people/Person.h"
 #include "platform/core/backend.h"
 #include "platform/ddraw/ddraw.h"
 #include "shell/gameutil/GameUtilText.h"
+#include "tests/support/Guards.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
@@ -24,7 +26,7 @@ class BubbleDrawing : public ::testing::Test {
     ASSERT_NE(text.LoadFont("/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf", "Comic", false, 0, true, 0,
                             1700),
               nullptr);
-    SetGameText(&text);
+    textGuard.emplace(GetGameText, SetGameText, &text);
     set.SetName("GAME_BAR_OPP_BUBBLES_WORKER");
     ASSERT_NE(set.AddFrameOfSize(353, 96, 0, false), nullptr);
     ASSERT_NE(set.AddFrameOfSize(353, 96, 1, false), nullptr);
@@ -35,7 +37,7 @@ class BubbleDrawing : public ::testing::Test {
     std::strcpy(person.m_sLineText, "HELLO THERE");
   }
   void TearDown() override {
-    SetGameText(nullptr);
+    textGuard.reset();
     set.Term();
     text.Term();
     ddm.Term(true);
@@ -62,6 +64,7 @@ class BubbleDrawing : public ::testing::Test {
   }
   CDirectDrawMgr ddm;
   CQorText text;
+  std::optional<HostGuard<CQorText>> textGuard;
   CImageSet set;
   CPerson person;
 };

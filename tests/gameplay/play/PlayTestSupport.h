@@ -10,6 +10,7 @@
 #include "gameplay/people/Talks.h"
 #include "gameplay/play/PlaySave.h"
 #include "gameplay/play/PlayState.h"
+#include "gameplay/signs/SignMgr.h"
 #include "gameplay/tutorial/Tutorial.h"
 #include "platform/core/timeapi.h"
 #include "shell/cues/SoundCues.h"
@@ -33,6 +34,8 @@ class PlayTest : public TownTest {
     std::snprintf(GetPlayGame().sGameId, sizeof(GetPlayGame().sGameId), "{0123-4567}");
   }
   void TearDown() override {
+    // A level end shows its sign; the next test starts without one.
+    GetSignMgr().Destroy();
     ResetPeople();
     GetPlayGame() = PlayGame();
     qwin::UseVirtualClock(false);

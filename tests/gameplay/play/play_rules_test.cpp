@@ -1,11 +1,14 @@
 // The play screen's rules at their edges: when the checkpoint of a second is
 // skipped and how often it comes, which levels fail on time, and the expert
 // time's boundary; the screen's sprites live in a sprite engine.
+#include <optional>
+
 #include "gameplay/signs/SignMgr.h"
 #include "gameplay/tutorial/Tutorial.h"
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/logics/Logics.h"
 #include "tests/gameplay/play/PlayTestSupport.h"
+#include "tests/support/Guards.h"
 #include "tests/support/LogicHost.h"
 #include "tests/support/SpriteEngine.h"
 #include "zuv32/libs/Sprites/Sprite.h"
@@ -17,15 +20,15 @@ class PlayRulesTest : public PlayTest, public TestSpriteEngine<> {
   void SetUp() override {
     PlayTest::SetUp();
     ASSERT_TRUE(AddLogics(&links));
-    SetGameEngine(&links);
-    SetLogicHost(&logicHost);
+    engineGuard.emplace(GetGameEngine, SetGameEngine, &links);
+    hostGuard.emplace(GetLogicHost, SetLogicHost, &logicHost);
   }
   void TearDown() override {
     mgr.Clear();
     GetSignMgr().Destroy();
     GetTutorial().Clear();
-    SetGameEngine(nullptr);
-    SetLogicHost(nullptr);
+    engineGuard.reset();
+    hostGuard.reset();
     SetGameMode(0);
     PlayTest::TearDown();
   }
@@ -34,6 +37,8 @@ class PlayRulesTest : public PlayTest, public TestSpriteEngine<> {
     p.RestoreSubStates(nSub, 0, 0, 0, 0, 0, pending, tip);
   }
   TestLogicHost logicHost;
+  std::optional<HostGuard<CEngineLinks>> engineGuard;
+  std::optional<HostGuard<CLogicHost>> hostGuard;
 };
 
 TEST_F(PlayRulesTest, CheckpointIsSkippedWhileSomethingIsUnderWay) {
@@ -109,9 +114,10 @@ TEST_F(PlayRulesTest, OnlyACareerLevelFailsOnTime) {
     int remaining;
     int32_t sub;
   } const cases[] = {{0, 0, PLAYSUB_LEVELFAILED}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}};
+  std::optional<ValueGuard<int>> mode;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode * 10 + c.remaining);
-    SetGameMode(c.mode);
+    mode.emplace(GetGameMode, SetGameMode, c.mode);
     LoadLevel(c.mode ? 2 : 12, c.mode);
     CPlayState p;
     GetPlayGame().nSubStateCopy = PLAYSUB_RUN;
@@ -137,9 +143,10 @@ TEST_F(PlayRulesTest, ThePassedLevelsStatusAtTheExpertTime) {
       {0, 1, 3, {0, 0}},      {0, 299999, 3, {0, 0}}, {0, 300000, 3, {0, 0}},
       {0, 300001, 2, {0, 0}}, {0, 900000, 2, {0, 0}}, {1, 100000, 0, {2, 1}},
   };
+  std::optional<ValueGuard<int>> mode;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.levelMs);
-    SetGameMode(c.mode);
+    mode.emplace(GetGameMode, SetGameMode, c.mode);
     LoadLevel(c.mode ? 3 : 12, c.mode);
     GetLevelMgr().GetInfo().LevelExpertTimeSecs = 300;
     GetUserList().GetCurrentUser() = CUser();

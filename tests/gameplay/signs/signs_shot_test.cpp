@@ -18,6 +18,8 @@
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gamemgr/GameObjects.h"
 #include "tests/screens/connection/dialog_fixture.h"
+#include "tests/support/Guards.h"
+#include "tests/support/Shot.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/QorGui/QorGui.h"
 #include "zuv32/libs/Sprites/Sprite.h"
@@ -55,18 +57,12 @@ CQorGuiMgr StandInPlay::s_gui;
 
 class PlayGuiHooks : public CPlayView, public CPlayClock {
  public:
-  PlayGuiHooks() {
-    SetPlayView(this);
-    SetPlayClock(this);
-  }
-  ~PlayGuiHooks() override {
-    SetPlayView(nullptr);
-    SetPlayClock(nullptr);
-  }
   CQorGuiMgr* GetGuiList() const override { return &StandInPlay::s_gui; }
   bool IsReturnToGlobe() const override { return bGlobe; }
   int GetPlaySubState() const override { return 2; }
   bool bGlobe = false;
+  HostGuard<CPlayView> viewGuard{GetPlayView, SetPlayView, this};
+  HostGuard<CPlayClock> clockGuard{GetPlayClock, SetPlayClock, this};
 };
 
 class SignShots : public DialogFixture {
@@ -110,7 +106,7 @@ class SignShots : public DialogFixture {
     Commands();
   }
   static void Shot(const char* sName) {
-    const std::filesystem::path dir = std::filesystem::path(TESS_BINARY_DIR) / "shots" / "signs";
+    const std::filesystem::path dir = ShotFolder() / "signs";
     std::filesystem::create_directories(dir);
     EXPECT_TRUE(qwin::SaveLastFrameAsPng((dir / sName).string().c_str())) << sName;
   }
@@ -159,7 +155,7 @@ TEST_F(SignShots, BoardGivesItsPixelsBackAndTheNextSignLooksTheSame) {
   EXPECT_TRUE(set->GetFrame(0)->IsDeferred());
   EXPECT_TRUE(set->GetFrame(1)->IsDeferred());
   ShowAndShoot(SIGN_INTRO, "intro-again.png");
-  const std::filesystem::path dir = std::filesystem::path(TESS_BINARY_DIR) / "shots" / "signs";
+  const std::filesystem::path dir = ShotFolder() / "signs";
   EXPECT_EQ(ReadBytes(dir / "intro-first.png"), ReadBytes(dir / "intro-again.png"));
 }
 

@@ -9,14 +9,13 @@
 #include <vector>
 
 #include "gameplay/tutorial/TutorialWorld.h"
+#include "tests/support/Guards.h"
 
 class CTutorialRecorder : public CTutorialWorld {
  public:
   CTutorialRecorder() {
-    SetTutorialWorld(this);
     for (int& t : tips) t = 1;  // every once-per-player hint given already
   }
-  ~CTutorialRecorder() override { SetTutorialWorld(nullptr); }
 
   // The mayor stands idle long enough for any Free(n) up to 6 s.
   void Quiet() {
@@ -144,11 +143,17 @@ class CTutorialRecorder : public CTutorialWorld {
  private:
   template <class... A>
   bool Log(const char* f, A... a) {
-    char s[160];
-    std::snprintf(s, sizeof s, f, a...);
-    log.emplace_back(s);
+    if constexpr (sizeof...(A) == 0) {
+      log.emplace_back(f);
+    } else {
+      char s[160];
+      std::snprintf(s, sizeof s, f, a...);
+      log.emplace_back(s);
+    }
     return true;
   }
+
+  HostGuard<CTutorialWorld> m_Guard{GetTutorialWorld, SetTutorialWorld, this};
 };
 
 inline TutPlot Plot(int state, int owner, int type) {

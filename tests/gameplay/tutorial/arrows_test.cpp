@@ -5,12 +5,15 @@
 #include <filesystem>
 
 #include "gameplay/effects/ScreenEffects.h"
+#include "gameplay/map/MapPlot.h"
 #include "gameplay/people/Person.h"
 #include "gameplay/tutorial/Tutorial.h"
 #include "platform/core/backend.h"
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/logics/GenericLogics.h"
+#include "tests/gameplay/tutorial/TutorialRecorder.h"
 #include "tests/screens/connection/dialog_fixture.h"
+#include "tests/support/Shot.h"
 #include "tests/support/SurfacePage.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/Sprites/Sprite.h"
@@ -55,6 +58,36 @@ TEST_F(Arrows, EachDirectionMovesTheArrowOffItsPointAsWritten) {
     EXPECT_EQ(All()[0]->m_nY, 400 + r.dy) << r.dir;
   }
   EXPECT_FALSE(GetTutorial().ShowArrow(500, 400, 5, true, 0)) << "no picture for 5";
+}
+
+// An arrow at a plot points down at it: its tip on the sign a plot in such a
+// state shows, 24 pixels above the plot point, else on the lot's top edge; a
+// lot under another in its column takes the tip below that one's picture.
+TEST_F(Arrows, AnArrowAtAPlotStandsOverIt) {
+  CTutorialRecorder world;
+  auto plot = [](int state, int x, int y) {
+    TutPlot p = Plot(state, 1, 1);
+    p.x = x;
+    p.y = y;
+    return p;
+  };
+  const struct {
+    std::vector<TutPlot> plots;
+    int tipY;
+  } rows[] = {
+      {{plot(PLOT_FORSALE, 500, 400)}, 376},
+      {{plot(PLOT_DAMAGED, 500, 400)}, 376},
+      {{plot(PLOT_NORMAL, 500, 400)}, 396},
+      {{plot(PLOT_FORSALE, 500, 400), plot(PLOT_NORMAL, 500, 260)}, 384},
+  };
+  for (const auto& r : rows) {
+    CTutorial::RemoveArrows();
+    world.plots = r.plots;
+    ASSERT_TRUE(GetTutorial().ArrowAtPlot(0, true, 0));
+    ASSERT_EQ(All().size(), 1u);
+    EXPECT_EQ(All()[0]->m_nX, 500) << r.tipY;
+    EXPECT_EQ(All()[0]->m_nY, r.tipY - 52) << r.tipY;  // direction 2 stands 52 above its point
+  }
 }
 
 TEST_F(Arrows, TheDrawnTipTouchesThePointItShows) {
@@ -165,7 +198,7 @@ TEST_F(Arrows, HideArrowsFadesEveryArrowOnce) {
     ASSERT_TRUE(GetTutorial().ShowArrow(x, y, dir, true, dir == 9 ? 5000 : 0));
   }
   Frames(1000);
-  const std::filesystem::path dir = std::filesystem::path(TESS_BINARY_DIR) / "shots" / "tutorial";
+  const std::filesystem::path dir = ShotFolder() / "tutorial";
   std::filesystem::create_directories(dir);
   EXPECT_TRUE(qwin::SaveLastFrameAsPng((dir / "arrows.png").string().c_str()));
   EXPECT_EQ(All().size(), 8u);

@@ -58,6 +58,7 @@ std::vector<Row> Level1Rows() {
       {Level1Town, {"Say Intro2 1500 0"}},
       {Quiet, {"Say TutYouOwnHouses 0 0", "ArrowAtPlot 0 0 0", "ArrowAtPlot 1 0 0", "ArrowAtPlot 3 0 0"}},
       {Quiet, {"Say TutYouCollectRent 0 1", "ArrowAtTab 1 2 0 0", "Bar UnlockTabs", "LockTabsExcept 1"}},
+      {[](CTutorialRecorder& r) { r.lineMs = 1500; }, {}},  // the button waits for more than 1,500 ms
       {[](CTutorialRecorder& r) { r.lineMs = 1600; }, {"SkipButtonFades 9500 300 300"}},
       {Quiet, {"Say TutClickMoney 0 1", "ArrowAtTab 1 2 0 0"}},
       {[](CTutorialRecorder& r) { r.page = 1; }, {"StartRentTimer", "SkipLine", "HideArrows", "Bar LockTabs"}},

@@ -1,9 +1,12 @@
 // The tutorial's view of the real bar: the hover its waiting steps count.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "gameplay/bar/BarTutorialLocks.h"
 #include "gameplay/tutorial/TutorialWorld.h"
 #include "tests/gameplay/bar/BarStandIn.h"
+#include "tests/support/Guards.h"
 
 namespace {
 
@@ -11,8 +14,13 @@ class TutorialWorldBar : public BarFixture {
  protected:
   void SetUp() override {
     BarFixture::SetUp();
-    SetTutorialWorld(nullptr);
+    worldGuard.emplace(GetTutorialWorld, SetTutorialWorld, nullptr);
   }
+  void TearDown() override {
+    worldGuard.reset();
+    BarFixture::TearDown();
+  }
+  std::optional<HostGuard<CTutorialWorld>> worldGuard;
 };
 
 // Level 2 waits for the mouse over the upgrade button and level 3 over the

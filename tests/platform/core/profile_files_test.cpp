@@ -83,6 +83,26 @@ TEST_F(ProfileFiles, AWriteKeepsPermissionsAndWritesThroughALink) {
   EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
+// A link someone else planted is not followed: the write fails and its
+// target stays as it was.
+TEST_F(ProfileFiles, ALinkOfAnotherUserIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "only the administrator can give a link to another user here";
+  const std::string target = dir + "/victim.txt";
+  Put(target, "keep me\n");
+  const std::string link = dir + "/planted.ini";
+  fs::create_symlink(target, link);
+  ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+  EXPECT_EQ(qwin::WriteTargetOf(link), "");
+  EXPECT_FALSE(WritePrivateProfileString("A", "k", "1", link.c_str()));
+  EXPECT_EQ(Read(target), "keep me\n");
+  EXPECT_TRUE(fs::is_symlink(link));
+  ASSERT_FALSE(notices.empty());
+  EXPECT_NE(notices.back().find("is a link of another user"), std::string::npos);
+  // One of the user's own is followed.
+  ASSERT_EQ(lchown(link.c_str(), 0, 0), 0);
+  EXPECT_EQ(qwin::WriteTargetOf(link), target);
+}
+
 TEST_F(ProfileFiles, EachWriteKeepsTheFileItReplaces) {
   const std::string last = qwin::LastGoodCopyPath(ini);
   ASSERT_TRUE(WritePrivateProfileString("A", "k", "1", ini.c_str()));

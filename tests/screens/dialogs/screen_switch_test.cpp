@@ -125,6 +125,9 @@ TEST_P(EditedDialog, KeepsWhatThePlayerSetOverBothSwitches) {
 
 COptionsState* Options() { return dynamic_cast<COptionsState*>(GetGameStateMgr().GetCurrentState()); }
 
+// Where the sliders' knobs stood when the player left them.
+int g_nEffectsKnobX = -1, g_nMusicKnobX = -1;
+
 INSTANTIATE_TEST_SUITE_P(
     EveryEdit, EditedDialog,
     ::testing::Values(EditCase{"OptionsSliders", [] { return ShowOptionsDialog(true); },
@@ -133,11 +136,17 @@ INSTANTIATE_TEST_SUITE_P(
                                  Options()->OnCommand(0, kCmdEffectsChange, 0);
                                  Options()->GetMusicSlider()->SetValue(20);
                                  Options()->OnCommand(0, kCmdMusicChange, 0);
+                                 g_nEffectsKnobX = Options()->GetEffectsSlider()->GetKnobX();
+                                 g_nMusicKnobX = Options()->GetMusicSlider()->GetKnobX();
                                },
                                [] {
                                  ASSERT_NE(Options(), nullptr);
                                  EXPECT_EQ(Options()->GetEffectsSlider()->GetValue(), 35);
                                  EXPECT_EQ(Options()->GetMusicSlider()->GetValue(), 20);
+                                 // The knobs stand where they were left, not at the saved volumes.
+                                 EXPECT_NE(g_nEffectsKnobX, g_nMusicKnobX);
+                                 EXPECT_EQ(Options()->GetEffectsSlider()->GetKnobX(), g_nEffectsKnobX);
+                                 EXPECT_EQ(Options()->GetMusicSlider()->GetKnobX(), g_nMusicKnobX);
                                  Options()->OnCommand(0, kCmdOptionsOk, 0);
                                  EXPECT_EQ(GetGameMgr().GetOptions().nEffectsVolume, 35);
                                  EXPECT_EQ(GetGameMgr().GetOptions().nMusicVolume, 20);

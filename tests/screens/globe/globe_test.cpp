@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "screens/globe/GlobeLogics.h"
 #include "shell/logics/GenericLogics.h"
 #include "shell/users/UserList.h"
+#include "tests/support/Guards.h"
 #include "tests/support/LogicHost.h"
 #include "zuv32/libs/Sprites/Logic.h"
 #include "zuv32/libs/Sprites/Sprite.h"
@@ -18,10 +20,10 @@ class GlobeLogics : public ::testing::Test {
  protected:
   void SetUp() override {
     host.sub = 0;
-    SetLogicHost(&host);
+    hostGuard.emplace(GetLogicHost, SetLogicHost, &host);
   }
   void TearDown() override {
-    SetLogicHost(nullptr);
+    hostGuard.reset();
     GetGlobeCities().Clear();
     GetGlobeFrameInput() = GlobeFrameInput();
   }
@@ -30,6 +32,7 @@ class GlobeLogics : public ::testing::Test {
   }
   bool Deleted(const CSprite& s) const { return (s.m_dwObjectFlags & OBJ_FLAG_DELETE) != 0; }
   TestLogicHost host;
+  std::optional<HostGuard<CLogicHost>> hostGuard;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "gameplay/core/PlayStats.h"
@@ -16,6 +17,7 @@
 #include "shell/text/LocalText.h"
 #include "shell/users/UserList.h"
 #include "tests/screens/game_fixture.h"
+#include "tests/support/Guards.h"
 #include "tests/support/TestHosts.h"
 #include "zuv32/libs/QorText/QorText.h"
 
@@ -468,7 +470,8 @@ TEST_F(ScoreScreens, TheWidestValuesOfAnEntryFitTheirCells) {
 TEST_F(ScoreScreens, AFinishedCasualGameEntersWithWhatWasPlayed) {
   StartOn(STATE_TITLE);
   InstallFinishedGameSource();
-  SetGameMode(1);
+  std::optional<ValueGuard<int>> mode;
+  mode.emplace(GetGameMode, SetGameMode, 1);
   GetPlayGame().nLevel = 2;
   GetPlayGame().nLevelTime = 754321;
   GetPlayGame().nGameStartTime = 1234567;
@@ -486,7 +489,7 @@ TEST_F(ScoreScreens, AFinishedCasualGameEntersWithWhatWasPlayed) {
   EXPECT_EQ(e->materialsused, 345);
   EXPECT_STREQ(e->gameguid, "{game-77}");
   EXPECT_EQ(e->gamestart, 1234567);
-  SetGameMode(0);
+  mode.emplace(GetGameMode, SetGameMode, 0);
   GetPlayGame() = PlayGame();
   GetGameStats().Reset();
 }

@@ -85,7 +85,12 @@ TEST_F(TellFriend, SendChecksTheValues) {
   } cases[] = {{"good", {"Ann", "ann@x.org", "", "bob@y.org", "plain"}, false},
                {"no friend with @", {"Ann", "ann@x.org", "bob", "", "carl"}, true},
                {"player address without @", {"Ann", "ann.x.org", "bob@y.org"}, true},
-               {"empty name", {"", "ann@x.org", "bob@y.org"}, true}};
+               {"empty name", {"", "ann@x.org", "bob@y.org"}, true},
+               // Longer than a field takes, of characters that escape to three each.
+               {"longest texts",
+                {std::string(80, '%'), "a@" + std::string(78, '%'), std::string(80, '~'), "b@" + std::string(78, '+'),
+                 std::string(80, '&'), std::string(80, '=')},
+                false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     GetTellFriendValues() = TellFriendValues{};
@@ -96,6 +101,12 @@ TEST_F(TellFriend, SendChecksTheValues) {
     DispatchOne();
     EXPECT_EQ(Current(), STATE_TITLE);
     const TellFriendValues& v = GetTellFriendValues();
+    // Each copy holds what its field shows, at most the field's length, ended.
+    const char* const copies[] = {v.sName, v.sAddress, v.sFriends[0], v.sFriends[1], v.sFriends[2], v.sFriends[3]};
+    for (size_t i = 0; i < std::size(copies); ++i) {
+      const std::string shown = i < c.fields.size() ? c.fields[i].substr(0, CTellFriendState::kMaxChars) : "";
+      EXPECT_EQ(std::string(copies[i]), shown) << "field " << i;
+    }
     EXPECT_EQ(v.bBad, c.bad);
     EXPECT_EQ(v.bSend, !c.bad);
     Answers expected = {{kCmdTellFriendClosed, 0}};

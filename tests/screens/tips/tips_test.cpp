@@ -2,6 +2,8 @@
 // sign over a stand-in play screen.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "gameplay/signs/PopupTipSign.h"
 #include "screens/tips/HowToPlay.h"
 #include "screens/tips/PopupTips.h"
@@ -9,6 +11,7 @@
 #include "shell/logics/GenericLogics.h"
 #include "shell/users/UserList.h"
 #include "tests/screens/connection/dialog_fixture.h"
+#include "tests/support/Guards.h"
 #include "zuv32/libs/QorGui/QorGui.h"
 #include "zuv32/libs/Sprites/Sprite.h"
 
@@ -27,9 +30,11 @@ class Tips : public DialogFixture {
     RegisterStateMaker(STATE_PLAY, [] { return static_cast<CGameState*>(new StandInPlay()); });
     GetLogicValues().nPlaySubState = 2;
     GetLogicValues().dwInputFlags = 0;
+    // The play screen installs its own; the one found goes back after.
+    signGuiGuard.emplace(GetPopupTipSignGui, SetPopupTipSignGui, nullptr);
   }
   void TearDown() override {
-    SetPopupTipSignGui(nullptr);
+    signGuiGuard.reset();
     GetLogicValues().nPlaySubState = 0;
     GetLogicValues().dwInputFlags = 0;
     DialogFixture::TearDown();
@@ -40,6 +45,7 @@ class Tips : public DialogFixture {
   }
   static CSprite* Sign() { return GetZuvEngine().GetSpriteMgr()->FindSprite(kPopupTipSignId); }
   static int* TipCounters() { return GetUserList().GetCurrentUser().m_nTip; }
+  std::optional<HostGuard<CQorGuiMgr>> signGuiGuard;
 };
 
 TEST(TipTables, PageFramesDirectionsAndAnchorMoves) {
@@ -221,7 +227,7 @@ TEST_F(Tips, SignSlidesInWaitsAndFadesOutWithTheArrows) {
   Run(50);
   CQorGuiMgr gui;
   gui.Init(Wnd(), nullptr);
-  SetPopupTipSignGui(&gui);
+  const HostGuard<CQorGuiMgr> signGui(GetPopupTipSignGui, SetPopupTipSignGui, &gui);
   ASSERT_TRUE(ShowPopupTipSign(5));
   CSprite* arrow =
       GetZuvEngine().GetSpriteMgr()->CreateSpriteByLogicName(kPopupTipArrowId, 500, 500, 2300, "PopupTipArrowLogic", 0);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "screens/title/TitleDemo.h"
 #include "screens/title/TitleTown.h"
 #include "shell/gameutil/GameUtil.h"
+#include "tests/support/Guards.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
 #include "zuv32/libs/Util/QorRand.h"
 
@@ -46,7 +48,7 @@ std::string ReadAsset(const char* sPath) {
 class TitleTown : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetTitleTownHost(&host);
+    hostGuard.emplace(GetTitleTownHost, SetTitleTownHost, &host);
     SetFrameDelta(16);
     QorSrand(1234);
     CQorInfo plots, layout;
@@ -59,7 +61,7 @@ class TitleTown : public ::testing::Test {
   }
   void TearDown() override {
     town.Reset();
-    SetTitleTownHost(nullptr);
+    hostGuard.reset();
   }
   void Run(int nMs, CTitleDemo* pDemo) {
     for (int t = 0; t < nMs; t += 16) {
@@ -74,6 +76,7 @@ class TitleTown : public ::testing::Test {
     return nullptr;
   }
   RecordingHost host;
+  std::optional<HostGuard<ITitleTownHost>> hostGuard;
   CTitleTown& town = GetTitleTown();
 };
 

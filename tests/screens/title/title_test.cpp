@@ -4,6 +4,7 @@
 
 #include "gameplay/GameplayInstall.h"
 #include "screens/dialogs/GameMenu.h"
+#include "screens/title/TitleDemo.h"
 #include "screens/title/TitleLogics.h"
 #include "screens/title/TitleState.h"
 #include "screens/title/TitleTown.h"
@@ -12,6 +13,7 @@
 #include "shell/gameutil/GameUtilText.h"
 #include "shell/users/UserList.h"
 #include "tests/screens/game_fixture.h"
+#include "tests/support/Guards.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/QorGui/QorGui.h"
 #include "zuv32/libs/QorText/QorText.h"
@@ -25,6 +27,9 @@ class TitleScreen : public GameFixture {
     GameFixture::SetUp();
     InstallGameplayHooks();
     InstallScreens();
+    // The demo's timers run on from one title to the next; each test starts
+    // where the program does.
+    GetTitleDemo().Reset();
   }
   void ToTitle() {
     ASSERT_TRUE(Start());
@@ -141,7 +146,7 @@ TEST_F(TitleScreen, MenuAndModeDialogsDrawTheirButtons) {
   SendMessage(Wnd(), WM_KEYDOWN, VK_ESCAPE, 0);
   Run(1000);
   EXPECT_EQ(Current(), int(STATE_TITLE));
-  SetGameMode(1);
+  const ValueGuard<int> casual(GetGameMode, SetGameMode, 1);
   ASSERT_TRUE(ShowModeDialog(true));
   Run(1000);
   EXPECT_EQ(Current(), int(STATE_MODE));

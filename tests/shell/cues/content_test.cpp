@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "platform/core/resources.h"
 #include "shell/cues/SoundCues.h"
 #include "tests/shell/cues/cue_fixture.h"
+#include "tests/support/Guards.h"
 #include "zuv32/libs/Rez/RezMgr.h"
 #include "zuv32/libs/SoundMgr/SoundMgr.h"
 
@@ -25,12 +27,11 @@ class ShippedSounds : public ::testing::Test {
     // As the start-up and the title screen load them.
     ASSERT_GT(mgr.AddSoundsFromDir(rez.GetDir("GAME_SOUNDS"), "GAME", "_"), 0);
     ASSERT_GT(mgr.AddSoundsFromDir(rez.GetDir("TITLE_SOUNDS"), "TITLE", "_"), 0);
-    SetCueSoundMgr(&mgr);
-    SetCueRezMgr(&rez);
+    cues.emplace(&mgr, &rez);
     g_bSoundOn = true;
   }
   void TearDown() override {
-    ReleaseCueSounds(mgr);
+    ReleaseCueSounds(mgr, cues);
     rez.Close();
     qwin::ClearResources();
   }
@@ -40,6 +41,7 @@ class ShippedSounds : public ::testing::Test {
   CueHost host;
   COggVorbisDecoder ogg{false};
   CSoundMgr mgr;
+  std::optional<CueSoundsGuard> cues;
 };
 
 TEST_F(ShippedSounds, EveryCueHasItsSound) {

@@ -6,24 +6,33 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/timeapi.h"
 #include "shell/cues/SoundCues.h"
+#include "tests/support/Guards.h"
 #include "tests/support/RezBuilder.h"
 #include "tests/support/SoundHost.h"
 #include "tests/support/WavFile.h"
 #include "zuv32/libs/Rez/RezMgr.h"
 #include "zuv32/libs/SoundMgr/SoundMgr.h"
 
+// The cues' sound manager and archive, installed while it lives.
+struct CueSoundsGuard {
+  CueSoundsGuard(CSoundMgr* pMgr, CRezMgr* pRez)
+      : mgrGuard(GetCueSoundMgr, SetCueSoundMgr, pMgr), rezGuard(GetCueRezMgr, SetCueRezMgr, pRez) {}
+  HostGuard<CSoundMgr> mgrGuard;
+  HostGuard<CRezMgr> rezGuard;
+};
+
 // Stops the music and the ambient loop and lets go of the sound manager.
-inline void ReleaseCueSounds(CSoundMgr& mgr) {
+inline void ReleaseCueSounds(CSoundMgr& mgr, std::optional<CueSoundsGuard>& cues) {
   GetAmbientPlayer().Term();
   StopMusic(0);
   GetSoundUnloadList().Clear();
-  SetCueSoundMgr(nullptr);
-  SetCueRezMgr(nullptr);
+  cues.reset();
   mgr.Clear();
 }
 
@@ -62,13 +71,12 @@ class CueFixture : public ::testing::Test {
     ASSERT_EQ(mgr.AddSoundsFromDir(rez.GetDir("GAME_SOUNDS"), "GAME", "_"), 7);
     // Archive names are short; this one is stored under its long name.
     ASSERT_NE(mgr.AddSound("GAME_GOALSCOMPLETED", rez.GetItem("GAME_SOUNDS_GOALS", kRezTypeWav)), nullptr);
-    SetCueSoundMgr(&mgr);
-    SetCueRezMgr(&rez);
+    cues.emplace(&mgr, &rez);
     SetMusicVolume(100);
     g_bSoundOn = true;
   }
   void TearDown() override {
-    ReleaseCueSounds(mgr);
+    ReleaseCueSounds(mgr, cues);
     qwin::UseVirtualClock(false);
     g_bSoundOn = true;
     g_nSoundVolume = 100;
@@ -103,4 +111,5 @@ class CueFixture : public ::testing::Test {
   CSoundDevice device;
   CueHost host;
   CSoundMgr mgr;
+  std::optional<CueSoundsGuard> cues;
 };

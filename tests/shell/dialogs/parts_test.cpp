@@ -20,6 +20,7 @@
 #include "shell/gamemgr/StateFactory.h"
 #include "shell/saves/SaveGame.h"
 #include "shell/text/StringTable.h"
+#include "tests/support/Guards.h"
 #include "tests/support/StartScreens.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestHosts.h"
@@ -650,7 +651,7 @@ struct FakePost : CEmailServerPost {
 
 TEST(EmailPost, FormAndConditions) {
   FakePost post;
-  SetEmailServerPost(&post);
+  const HostGuard<CEmailServerPost> postGuard(GetEmailServerPost, SetEmailServerPost, &post);
   CGameMgr& mgr = GetGameMgr();
   BuildParams& b = mgr.GetBuildParams();
   GameOptions& o = mgr.GetOptions();
@@ -684,7 +685,6 @@ TEST(EmailPost, FormAndConditions) {
 
   EXPECT_EQ(EscapeEmailFormValue("a&b=[c]\\"), "a\\046b\\075\\133c\\135\\\\");
   EXPECT_EQ(EscapeEmailFormValue("\xC8"), "\\310");
-  SetEmailServerPost(nullptr);
   b = savedBuild;
   o = savedOptions;
 }

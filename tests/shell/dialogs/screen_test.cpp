@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "shell/gameutil/AppGlobals.h"
 #include "shell/gameutil/GameUtilText.h"
 #include "shell/text/LocalText.h"
+#include "tests/support/Guards.h"
 #include "tests/support/Shot.h"
 #include "tests/support/StartScreens.h"
 #include "tests/support/SurfacePage.h"
@@ -134,7 +136,7 @@ class DialogScreen : public ::testing::Test {
     ASSERT_NE(text.LoadFont("/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf", "Title", false, 0, true, 0,
                             1700),
               nullptr);
-    SetGameText(&text);
+    textGuard.emplace(GetGameText, SetGameText, &text);
 
     GetGameStateMgr().Init(nullptr);
     InstallDialogs();
@@ -143,14 +145,13 @@ class DialogScreen : public ::testing::Test {
     Drain();
   }
   void TearDown() override {
-    SetDialogFadeObserver(nullptr);
     GetGameStateMgr().Term();
     ResetToStartScreens();
     MessageBoxParams = CMessageBoxParams();
     CMessageBoxDraw::SetCopySurfaceMaker(nullptr);
     CMessageBoxDraw::TermStatics();
     GetZuvEngine().Term();
-    SetGameText(nullptr);
+    textGuard.reset();
     g_AppGlobals.mainWindow = nullptr;
     DestroyWindow(hwnd);
     qwin::UseVirtualClock(false);
@@ -189,6 +190,7 @@ class DialogScreen : public ::testing::Test {
 
   HWND hwnd = nullptr;
   CQorText text;
+  std::optional<HostGuard<CQorText>> textGuard;
 };
 
 // A written shot, read back; pixels as 0xRRGGBB with y counted from the top.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/core/openurl.h"
@@ -12,6 +13,7 @@
 #include "shell/entry/StartupOptions.h"
 #include "shell/entry/WinMain.h"
 #include "shell/gameutil/AppGlobals.h"
+#include "tests/support/Guards.h"
 #include "tests/support/TempDir.h"
 #include "zuv32/libs/App/App.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
@@ -146,7 +148,8 @@ class CountingApp : public CApp {};
 
 TEST_F(EntryTest, CancelInTheDialogEndsWithoutAWindow) {
   CountingApp app;
-  SetWinMainApp(&app);
+  std::optional<HostGuard<CApp>> appGuard;
+  appGuard.emplace(GetWinMainApp, SetWinMainApp, &app);
   qwin::SetScriptedAnswer(2);
   EXPECT_EQ(WinMain(GetModuleHandle(nullptr), nullptr, "-adv", SW_SHOWNORMAL), 0);
   EXPECT_EQ(qwin::MainWindow(), nullptr);
@@ -155,7 +158,7 @@ TEST_F(EntryTest, CancelInTheDialogEndsWithoutAWindow) {
   std::string ini = (dir_ / "Quorvane" / "Tessarine" / "Tessarine.ini").string();
   qwin::InjectKey(VK_LSHIFT, true);
   qwin::SetScriptedAnswer(1);
-  SetWinMainApp(nullptr);  // no application: WinMain ends after the dialog
+  appGuard.emplace(GetWinMainApp, SetWinMainApp, nullptr);  // no application: WinMain ends after the dialog
   EXPECT_EQ(WinMain(GetModuleHandle(nullptr), nullptr, "", SW_SHOWNORMAL), 0);
   EXPECT_TRUE(fs::exists(ini));
   EXPECT_EQ(g_AppGlobals.screenWidth, GetSystemMetrics(SM_CXSCREEN));

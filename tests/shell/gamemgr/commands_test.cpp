@@ -2,6 +2,7 @@
 // forwarding, the window's message filter and the game clock.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "shell/gameutil/AppGlobals.h"
 #include "shell/gameutil/GameUtil.h"
 #include "tests/support/DialogSpy.h"
+#include "tests/support/Guards.h"
 #include "tests/support/StartScreens.h"
 
 namespace {
@@ -87,13 +89,13 @@ class CommandsTest : public ::testing::Test {
     dialogs.showOkMessage = [this](const char* k, bool, int r) {
       boxes.push_back(std::string("ok ") + k + " " + std::to_string(r));
     };
-    SetGameParts(&parts);
+    partsGuard.emplace(GetGameParts, SetGameParts, &parts);
     g_events.clear();
     Drain();
   }
   void TearDown() override {
     GetGameStateMgr().Term();
-    SetGameParts(nullptr);
+    partsGuard.reset();
     ResetToStartScreens();
     g_AppGlobals.mainWindow = nullptr;
     qwin::ResetWindowSystem();
@@ -115,6 +117,7 @@ class CommandsTest : public ::testing::Test {
   std::vector<std::string> boxes;
   SpyParts parts;
   DialogSpy dialogs;
+  std::optional<HostGuard<CGameParts>> partsGuard;
 };
 
 TEST_F(CommandsTest, ExitOutsidePlayClosesAtOnce) {
@@ -208,7 +211,8 @@ TEST_F(CommandsTest, TitleCommandInTheTitleDoesNothing) {
 
 TEST_F(CommandsTest, FailedContinueGoesToTheGlobeInCareerAndWarnsInCasual) {
   Start(STATE_TITLE);
-  SetGameMode(0);
+  std::optional<ValueGuard<int>> mode;
+  mode.emplace(GetGameMode, SetGameMode, 0);
   SetGoToGlobeFlag(false);
   EXPECT_TRUE(Command(43042));
   std::vector<Posted> q = Drain();
@@ -216,12 +220,12 @@ TEST_F(CommandsTest, FailedContinueGoesToTheGlobeInCareerAndWarnsInCasual) {
   EXPECT_EQ(q[0].id, 42023);
   EXPECT_EQ(q[0].lParam, STATE_GLOBE);
   EXPECT_TRUE(GetGoToGlobeFlag());
-  SetGameMode(1);
+  mode.emplace(GetGameMode, SetGameMode, 1);
   EXPECT_TRUE(Command(43042));
   EXPECT_TRUE(Drain().empty());
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], "ok ERROR_LOADGAME 42064");
-  SetGameMode(0);
+  mode.emplace(GetGameMode, SetGameMode, 0);
   SetGoToGlobeFlag(false);
 }
 

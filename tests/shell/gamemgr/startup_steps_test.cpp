@@ -3,6 +3,7 @@
 // and the windowed display's system commands and desktop changes.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "shell/users/UserList.h"
 #include "tests/shell/gamemgr/startup_fixture.h"
 #include "tests/support/DialogSpy.h"
+#include "tests/support/Guards.h"
 #include "tests/support/StartScreens.h"
 #include "zuv32/libs/SoundMgr/SoundMgr.h"
 #include "zuv32/libs/Util/QorTranslationTable.h"
@@ -239,9 +241,10 @@ TEST_F(StartupSteps, WithoutTheMainArchiveTheProgramEndsWithZeroAndNoMessageBox)
   CCapture debug;
   QorSetDebugSink(&debug);
   testing::internal::CaptureStderr();
-  SetWinMainApp(&GetGameApp());
+  std::optional<HostGuard<CApp>> app;
+  app.emplace(GetWinMainApp, SetWinMainApp, &GetGameApp());
   const int rc = WinMain(GetModuleHandle(nullptr), nullptr, "", SW_SHOWNORMAL);
-  SetWinMainApp(nullptr);
+  app.reset();
   // Released here rather than by the static destructor, which may run after
   // the window system's own statics are gone.
   GetGameApp().Term();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 #include "platform/core/backend.h"
 #include "platform/core/winapi.h"
@@ -8,6 +9,7 @@
 #include "shell/gameutil/GameUtilScreen.h"
 #include "shell/gameutil/GameUtilSprites.h"
 #include "shell/gameutil/GameUtilText.h"
+#include "tests/support/Guards.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 #include "zuv32/libs/QorText/QorText.h"
@@ -40,15 +42,14 @@ class ScreenPages : public ::testing::Test {
     ASSERT_NE(hwnd, nullptr);
     ShowWindow(hwnd, SW_SHOW);
     ASSERT_TRUE(engine.Init(hwnd, 1024, 768, 32, 0x1080 | ENGINE_FLAG_SHADOWS | ENGINE_FLAG_WINDOWED));
-    SetGameEngine(&engine);
+    engineGuard.emplace(GetGameEngine, SetGameEngine, &engine);
     back = engine.GetDisplay()->GetBack()->GetSurface();
     work = engine.GetDisplay()->GetWork()->GetSurface();
     back->Fill(0);
     work->Fill(0);
   }
   void TearDown() override {
-    SetGameEngine(nullptr);
-    SetGameText(nullptr);
+    engineGuard.reset();
     frame.Term();
     engine.Term();
     DestroyWindow(hwnd);
@@ -58,6 +59,7 @@ class ScreenPages : public ::testing::Test {
   CImageFrame frame;
   CDirSurf* back = nullptr;
   CDirSurf* work = nullptr;
+  std::optional<HostGuard<CEngineLinks>> engineGuard;
 };
 
 TEST_F(ScreenPages, FrameAndTextReachBothPages) {
@@ -77,7 +79,8 @@ TEST_F(ScreenPages, FrameAndTextReachBothPages) {
       nullptr);
   EXPECT_FALSE(DrawTextToScreenBuffers("W", {0, 0, 60, 40}, "Sans", 0, 2000, RGB(255, 255, 255), 255, 0, 0, 0, 0, 0, 0,
                                        0));  // no text system yet
-  SetGameText(&text);
+  std::optional<HostGuard<CQorText>> textGuard;
+  textGuard.emplace(GetGameText, SetGameText, &text);
   ASSERT_TRUE(
       DrawTextToScreenBuffers("W", {0, 0, 60, 40}, "Sans", 0, 2000, RGB(255, 255, 255), 255, 0, 0, 0, 0, 0, 0, 0));
   int inkBack = 0, inkWork = 0;
@@ -88,10 +91,10 @@ TEST_F(ScreenPages, FrameAndTextReachBothPages) {
     }
   EXPECT_GT(inkBack, 10);
   EXPECT_EQ(inkBack, inkWork);
-  SetGameText(nullptr);
+  textGuard.reset();
   text.Term();
 
-  SetGameEngine(nullptr);
+  engineGuard.emplace(GetGameEngine, SetGameEngine, nullptr);
   EXPECT_FALSE(BlitFrameToScreenBuffers(&frame, dst, src));
 }
 

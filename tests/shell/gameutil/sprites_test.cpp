@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "shell/gameutil/GameUtilSprites.h"
+#include "tests/support/Guards.h"
 #include "tests/support/SpriteEngine.h"
 
 namespace {
@@ -49,14 +52,15 @@ class SpriteOps : public ::testing::Test, public TestSpriteEngine<> {
     logics.RegisterLogic(DeleteSiblings, "DeleteSiblings", 0);
     g_pMgr = &mgr;
     g_nRuns = 0;
-    SetGameEngine(&links);
+    engineGuard.emplace(GetGameEngine, SetGameEngine, &links);
   }
   void TearDown() override {
-    SetGameEngine(nullptr);
+    engineGuard.reset();
     SetFrameHotSpotResolver(nullptr);
     mgr.Clear();
   }
   CSprite* Make(int id, const char* logic = "Count") { return mgr.CreateSpriteByLogicName(id, 0, 0, 1, logic, 0); }
+  std::optional<HostGuard<CEngineLinks>> engineGuard;
 };
 
 TEST_F(SpriteOps, NothingHappensWhileTheEngineIsDown) {
@@ -69,7 +73,7 @@ TEST_F(SpriteOps, NothingHappensWhileTheEngineIsDown) {
   EXPECT_FALSE(SpriteIdExists(10));
   EXPECT_EQ(SetSpriteStateById(10, 5, 6), 0);
   EXPECT_EQ(RunSpriteLogicById(10), 0);
-  SetGameEngine(nullptr);
+  engineGuard.emplace(GetGameEngine, SetGameEngine, nullptr);
   EXPECT_EQ(RemoveSpritesById(10, false), 0);
 }
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/core/backend.h"
 #include "platform/ddraw/ddraw.h"
 #include "shell/gameutil/GameUtilText.h"
+#include "tests/support/Guards.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
@@ -27,10 +29,10 @@ class FrameText : public ::testing::Test {
     std::strcpy(style.sFont, "Sans");
     style.nSizeY = 1600;
     style.colour = RGB(255, 255, 255);
-    SetGameText(&text);
+    textGuard.emplace(GetGameText, SetGameText, &text);
   }
   void TearDown() override {
-    SetGameText(nullptr);
+    textGuard.reset();
     frame.Term();
     text.Term();
     ddm.Term(true);
@@ -39,6 +41,7 @@ class FrameText : public ::testing::Test {
   CQorText text;
   CImageFrame frame;
   TextStyle style;
+  std::optional<HostGuard<CQorText>> textGuard;
 };
 
 TEST_F(FrameText, TextMarksTheFrameAndShapesItsAlpha) {
@@ -72,7 +75,7 @@ TEST_F(FrameText, TextMarksTheFrameAndShapesItsAlpha) {
   EXPECT_FALSE(DrawTextIntoFrame(nullptr, "x", rc, &style, 0));
   EXPECT_FALSE(DrawTextIntoFrame(&frame, "x", rc, nullptr, 0));
   EXPECT_FALSE(SetFrameAlphaFromText("x", nullptr, &style));
-  SetGameText(nullptr);
+  textGuard.emplace(GetGameText, SetGameText, nullptr);
   EXPECT_FALSE(SetFrameAlphaFromText("x", &frame, &style));
 }
 

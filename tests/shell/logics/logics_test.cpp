@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "shell/gamemgr/GameMgr.h"
 #include "shell/gameutil/GameUtil.h"
 #include "shell/logics/GenericLogics.h"
+#include "tests/support/Guards.h"
 #include "tests/support/LogicHost.h"
 #include "tests/support/RecordingSprites.h"
 #include "tests/support/SpriteEngine.h"
@@ -24,13 +26,9 @@
 namespace {
 
 struct LogicsFixture : ::testing::Test, TestSpriteEngine<> {
-  LogicsFixture() : TestSpriteEngine(true) {
-    EXPECT_TRUE(AddLogics(&links));
-    SetLogicHost(&host);
-  }
+  LogicsFixture() : TestSpriteEngine(true) { EXPECT_TRUE(AddLogics(&links)); }
   ~LogicsFixture() override {
     mgr.Clear();
-    SetLogicHost(nullptr);
     SetFrameDelta(0);
   }
   CSprite* Make(const char* sLogic, int x = 0, int y = 0) {
@@ -65,6 +63,7 @@ struct LogicsFixture : ::testing::Test, TestSpriteEngine<> {
   }
 
   TestLogicHost host;
+  HostGuard<CLogicHost> hostGuard{GetLogicHost, SetLogicHost, &host};
 };
 
 SpriteLogicFn Fn(const CLogicMgr& m, const char* s) {
@@ -80,6 +79,7 @@ bool AddDoors(CLogicMgr& m) { return m.RegisterLogic(DoNothing, "Door", 0) != nu
 bool AddNothing(CLogicMgr&) { return false; }
 
 TEST(LogicNames, TheShellsNamesThenEverySetOnceInAnyOrder) {
+  const CLogicSetsScope keep;
   EXPECT_FALSE(AddLogics(nullptr));
   CEngineLinks links;
   CLogicMgr logics;
@@ -124,9 +124,33 @@ TEST(LogicNames, TheShellsNamesThenEverySetOnceInAnyOrder) {
   CSprite door;
   ASSERT_TRUE(door.Create(0, 0, 0, again.FindLogic("Door")));
   EXPECT_EQ(again.FindLogicName(&door.m_Logic), "Door");
-  // A set that fails makes the whole registration fail.
+  // A set that fails makes the whole registration fail, until it is dropped.
   AddLogicSet(AddNothing);
   EXPECT_FALSE(AddLogics(&links));
+  RemoveLogicSet(AddNothing);
+  RemoveLogicSet(AddNothing);
+  CLogicMgr third;
+  links.m_pLogicMgr = &third;
+  EXPECT_TRUE(AddLogics(&links));
+  EXPECT_EQ(third.GetCount(), n + 3);
+}
+
+TEST(LogicNames, AScopePutsBackTheSetsItFound) {
+  size_t nBefore = 0;
+  const LogicSetFn* before = GetLogicSets(&nBefore);
+  const std::vector<LogicSetFn> kept(before, before + nBefore);
+  {
+    const CLogicSetsScope scope;
+    AddLogicSet(AddNothing);
+    AddLogicSet(AddWalkers);
+    for (LogicSetFn fn : kept) RemoveLogicSet(fn);
+    size_t nIn = 0;
+    GetLogicSets(&nIn);
+    EXPECT_EQ(nIn, 2u);
+  }
+  size_t nAfter = 0;
+  const LogicSetFn* after = GetLogicSets(&nAfter);
+  EXPECT_EQ(std::vector<LogicSetFn>(after, after + nAfter), kept);
 }
 
 TEST_F(LogicsFixture, DirectFlightWithNoDurationEndsAtOnceAndPosts) {
@@ -393,10 +417,11 @@ TEST_F(LogicsFixture, DemolishCheatHiresOnlyTheMissingWorkersUpTo99) {
     int employed, free, needed, hired;
   };
   const Case cases[] = {{10, 1, 6, 5}, {95, 1, 6, 4}, {99, 0, 6, 0}, {20, 5, 3, 0}};
+  std::optional<HostGuard<CDemolishCheatPlay>> playGuard;
   for (const Case& c : cases) {
     FakePlay play;
     play.employed = c.employed, play.free = c.free, play.needed = c.needed;
-    SetDemolishCheatPlay(&play);
+    playGuard.emplace(GetDemolishCheatPlay, SetDemolishCheatPlay, &play);
     CSprite* p = Make("DemolishCheatLogic");
     FrameAt(1000);
     EXPECT_TRUE(p->IsHidden());
@@ -410,20 +435,20 @@ TEST_F(LogicsFixture, DemolishCheatHiresOnlyTheMissingWorkersUpTo99) {
     EXPECT_GE(p->m_Logic.m_nTimer, 300u);
     EXPECT_LE(p->m_Logic.m_nTimer, 1100u);
     mgr.Clear();
+    playGuard.reset();
   }
   FakePlay none;
   none.havePlot = false;
-  SetDemolishCheatPlay(&none);
+  playGuard.emplace(GetDemolishCheatPlay, SetDemolishCheatPlay, &none);
   CSprite* p = Make("DemolishCheatLogic");
   FrameAt(1000);
   p->m_Logic.m_nTimer = 0;
   FrameAt(1200);
   EXPECT_FALSE(Alive(p));
-  SetDemolishCheatPlay(nullptr);
 }
 
 TEST(LogicHost, DefaultReadsTheGameClockAndThePlayValues) {
-  SetLogicHost(nullptr);
+  const HostGuard<CLogicHost> noHost(GetLogicHost, SetLogicHost, nullptr);
   SetGameTime(123456);
   GetLogicValues().nPlaySubState = 2;
   GetLogicValues().abTalking[1] = true;

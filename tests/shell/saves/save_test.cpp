@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "shell/saves/SaveGame.h"
 #include "shell/users/UserList.h"
 #include "tests/shell/saves/SaveFolder.h"
+#include "tests/support/Guards.h"
 #include "tests/support/TempDir.h"
 #include "zuv32/libs/Util/QorRand.h"
 
@@ -165,15 +167,16 @@ TEST_F(SaveFile, LargestCheckpointFitsAndOneMoreIsRefused) {
 TEST_F(SaveFile, TheModeByteDecidesTheMode) {
   auto data = RandomBytes(300, 9);
   ASSERT_TRUE(Checkpoint(data));
-  SetGameMode(1);
+  std::optional<ValueGuard<int>> mode;
+  mode.emplace(GetGameMode, SetGameMode, 1);
   ASSERT_TRUE(save.SaveGame(true, users));
   EXPECT_EQ(static_cast<BYTE>(TempDir::Read(casualPath)[189910]), 1);
   TempDir::Write(careerPath, TempDir::Read(casualPath));
-  SetGameMode(0);
+  mode.emplace(GetGameMode, SetGameMode, 0);
   CSaveFile back;
   ASSERT_TRUE(back.LoadGame(true, users));
   EXPECT_EQ(GetGameMode(), 1);
-  SetGameMode(0);
+  mode.emplace(GetGameMode, SetGameMode, 0);
 }
 
 // A child saves two images in turn while the parent kills it at random

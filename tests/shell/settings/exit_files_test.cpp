@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "shell/users/DataFiles.h"
 #include "shell/users/UserList.h"
 #include "tests/shell/gamemgr/startup_fixture.h"
+#include "tests/support/Guards.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestHosts.h"
 #include "zuv32/libs/Util/QorRand.h"
@@ -44,7 +46,8 @@ class ExitFiles : public StartupFixture {};
 
 TEST_F(ExitFiles, AnExitWritesEachFileOnce) {
   COnlineParts parts;
-  SetGameParts(&parts);
+  std::optional<HostGuard<CGameParts>> partsGuard;
+  partsGuard.emplace(GetGameParts, SetGameParts, &parts);
   InstallOnline();
   std::map<std::string, int> writes;
   ASSERT_TRUE(RunStartAndStop([&] {
@@ -54,7 +57,7 @@ TEST_F(ExitFiles, AnExitWritesEachFileOnce) {
     qwin::SetFileWriteObserver([&](const std::string& p) { ++writes[p]; });
   }));
   qwin::SetFileWriteObserver(nullptr);
-  SetGameParts(nullptr);
+  partsGuard.reset();
   EXPECT_EQ(writes[DataFolder() + "Tessarine.ini"], 1);
   EXPECT_EQ(writes[qwin::RegistryFilePath()], 1);
   for (const auto& [path, n] : writes) EXPECT_EQ(n, 1) << path;

@@ -77,11 +77,11 @@ std::vector<Road> Roads() {
       {"too large", [](const std::string& ini) { TempDir::Write(ini, std::string((1u << 20) + 1, '\n')); }, true},
       {"the start-up options alone", [](const std::string& ini) { TempDir::Write(ini, "[Display]\nFullScreen=0\n"); },
        true},
-      {"a profile's key changed",
+      {"a profile's line no key",
        [](const std::string& ini) {
          std::string text = TempDir::Read(ini);
          const size_t at = text.find("LevelStatus3=", text.find("[User1]"));
-         text[at + 5] = 'x';
+         text[at + 12] = 'x';
          TempDir::Write(ini, text);
        },
        true},
@@ -123,11 +123,11 @@ TEST_F(SettingsRoads, WithoutALastCopyTheFileIsKeptAsideAndTheLossSaid) {
     fs::remove_all(Ini(), ec);
     TempDir::Write(Ini(), last);
     road.make(Ini());
-    const bool damaged = std::string(road.name) == "a profile's key changed";
+    const bool damaged = std::string(road.name) == "a profile's line no key";
     const bool options = std::string(road.name) == "the start-up options alone";
     int count = -1;
     ASSERT_TRUE(Run([&] { count = GetUserList().GetCount(); }));
-    // A damaged file is read for what it holds; the key changed reads as 0.
+    // A damaged file is read for what it holds; the line it cannot read gives 0.
     EXPECT_EQ(count, damaged ? 2 : 1);
     EXPECT_EQ(LogHas("has no sound last copy"), !options);
     EXPECT_EQ(fs::symlink_status(Ini() + ".damaged").type() != fs::file_type::not_found, !options);
@@ -179,6 +179,76 @@ TEST_F(SettingsRoads, AFileHardLinkedToItsLastCopyLeavesNoTemporaryFile) {
   EXPECT_EQ(TempFiles(), std::vector<std::string>{});
   EXPECT_EQ(TempDir::Read(Last()), before);
   EXPECT_EQ(ClassifySettingsText(TempDir::Read(Ini())), SettingsFileKind::kSound);
+}
+
+}  // namespace
+
+namespace {
+
+// The settings file as a link into another folder: the last copy beside the
+// real file takes the damaged file's place through the link, which stays.
+TEST_F(SettingsRoads, ALinkIntoAnotherFolderUsesTheLastCopyBesideItsTarget) {
+  MakeSoundFiles();
+  const fs::path elsewhere = tmp.Path() / "elsewhere";
+  fs::create_directories(elsewhere);
+  const std::string real = (elsewhere / "Tessarine.ini").string();
+  const std::string good = TempDir::Read(Ini());
+  TempDir::Write(real, good.substr(0, good.size() / 2));  // cut
+  TempDir::Write(qwin::LastGoodCopyPath(real), last);
+  fs::remove(Ini());
+  fs::remove(Last());
+  fs::create_symlink(real, Ini());
+  std::vector<std::string> loaded;
+  ASSERT_TRUE(Run([&] { loaded = Guids(); }));
+  EXPECT_EQ(loaded, guids);
+  EXPECT_TRUE(LogHas("its last copy took its place")) << notes;
+  EXPECT_TRUE(fs::is_symlink(Ini()));
+  EXPECT_EQ(ClassifySettingsText(TempDir::Read(real)), SettingsFileKind::kSound);
+  EXPECT_EQ(TempDir::Read(Ini() + ".damaged"), good.substr(0, good.size() / 2));
+  EXPECT_FALSE(fs::exists(Last())) << "no last copy beside the link";
+}
+
+// A folder where the last copy goes is moved aside and the copy made again.
+TEST_F(SettingsRoads, AFolderInTheLastCopysPlaceIsMovedAsideAndTheCopyMadeAgain) {
+  MakeSoundFiles();
+  fs::remove(Last());
+  fs::create_directories(fs::path(Last()) / "inside");
+  std::vector<std::string> loaded;
+  ASSERT_TRUE(Run([&] { loaded = Guids(); }));
+  EXPECT_EQ(loaded, guids);
+  EXPECT_TRUE(fs::is_regular_file(Last()));
+  EXPECT_EQ(ClassifySettingsText(TempDir::Read(Last())), SettingsFileKind::kSound);
+  EXPECT_TRUE(fs::is_directory(fs::path(Ini() + ".damaged") / "inside"));
+  EXPECT_TRUE(LogHas("was made again")) << notes;
+  EXPECT_FALSE(LogHas("has no sound last copy"));
+}
+
+// A link to nothing: read as a missing file. Into a folder that is there the
+// first write makes its target; into one that is not, the link goes aside.
+TEST_F(SettingsRoads, ADanglingLinkIsAMissingFile) {
+  struct Case {
+    const char* what;
+    fs::path target;
+    bool linkStays;
+  } cases[] = {{"into a folder that is there", tmp.Path() / "Tessarine-elsewhere.ini", true},
+               {"into a folder that is not", tmp.Path() / "gone" / "Tessarine.ini", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ec;
+    for (const std::string& p : {Ini(), Last(), Ini() + ".damaged"}) fs::remove_all(p, ec);
+    fs::create_symlink(c.target, Ini());
+    int count = -1;
+    ASSERT_TRUE(Run([&] { count = GetUserList().GetCount(); }));
+    EXPECT_EQ(count, 1) << "a first run's profile";
+    EXPECT_FALSE(LogHas("has no sound last copy")) << notes;
+    EXPECT_EQ(fs::is_symlink(Ini()), c.linkStays);
+    EXPECT_EQ(ClassifySettingsText(TempDir::Read(Ini())), SettingsFileKind::kSound);
+    EXPECT_EQ(fs::is_symlink(Ini() + ".damaged"), !c.linkStays);
+    // The next start finds its profile.
+    ASSERT_TRUE(Run([&] { count = GetUserList().GetCount(); }));
+    EXPECT_EQ(count, 1);
+    EXPECT_FALSE(LogHas("Tessarine.ini")) << notes;  // nothing about the file
+  }
 }
 
 }  // namespace

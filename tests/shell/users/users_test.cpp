@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -8,6 +9,7 @@
 #include "shell/settings/Options.h"
 #include "shell/text/LocalText.h"
 #include "shell/users/UserList.h"
+#include "tests/support/Guards.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestHosts.h"
 #include "zuv32/libs/QorInfo/QorInfo.h"
@@ -129,7 +131,7 @@ TEST_F(Users, HandEditedFileStaysInBounds) {
   const CUser& u = *list.GetUser(0);
   EXPECT_EQ(u.m_sName.size(), CUser::kMaxName);
   EXPECT_EQ(u.GetLevelStatus(5), 3);
-  EXPECT_EQ(u.m_nLevelNumPlays[3], 0);
+  EXPECT_EQ(u.m_nLevelNumPlays[3], -4);  // read as it stands
   EXPECT_EQ(u.m_nCareerEarnings, CUser::kMaxCareerEarnings);
   EXPECT_EQ(u.m_nNumPlays, 0);
   EXPECT_EQ(list.GetCurrentUser().m_sName, "");
@@ -190,14 +192,15 @@ TEST_F(Users, LevelProgressRules) {
   EXPECT_FALSE(u.SetLevelBestTime(4, 95000));
   EXPECT_EQ(u.m_nLevelBestTime[4], 90000u);
 
-  SetGameMode(1);
+  std::optional<ValueGuard<int>> mode;
+  mode.emplace(GetGameMode, SetGameMode, 1);
   EXPECT_FALSE(u.SetLevelStatus(5, 2));
   EXPECT_FALSE(u.RaiseLevelStatus(5, 2));
   EXPECT_FALSE(u.SetLevelBestTime(5, 1));
   u.CountLevelPlay(5);
   EXPECT_EQ(u.GetLevelStatus(5), 0);
   EXPECT_EQ(u.m_nLevelNumPlays[5], 0);
-  SetGameMode(0);
+  mode.emplace(GetGameMode, SetGameMode, 0);
 
   for (int i = 2; i <= 37; ++i) u.SetLevelStatus(i, 1);
   EXPECT_EQ(u.GetHighestOpenLevel(), 35);

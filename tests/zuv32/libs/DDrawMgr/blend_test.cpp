@@ -196,6 +196,25 @@ TEST_F(BlendTest, SixteenBitLimitsAndUnknownLayouts) {
     EXPECT_EQ(dst->BltTranslucent(nullptr, src, nullptr, c.translucency, nullptr), DD_OK) << c.translucency;
     EXPECT_EQ(Px(dst, 0, 0), c.want) << c.translucency;
   }
+  // The masked blends have the same upper cut-off: black through a full mask
+  // over white still darkens at 247 and leaves it white from 248.
+  ASSERT_TRUE(src->CreateAlphaMask(255));
+  const struct {
+    int translucency;
+    bool drawn;
+  } maskedCuts[] = {{247, true}, {248, false}, {254, false}};
+  for (const auto& c : maskedCuts) {
+    for (int entry = 0; entry < 2; ++entry) {
+      src->Fill(0);
+      dst->Fill(0xFFFF);
+      if (entry == 0)
+        EXPECT_TRUE(dst->BltAlphaMasked(nullptr, src, nullptr, c.translucency)) << c.translucency;
+      else
+        EXPECT_EQ(dst->BltTranslucentMasked(nullptr, src, nullptr, c.translucency, nullptr), DD_OK) << c.translucency;
+      EXPECT_EQ(Px(dst, 0, 0) != 0xFFFFu, c.drawn) << c.translucency << " entry " << entry;
+    }
+  }
+  src->FreeAlphaMask();
   src->Fill(0xFFFF);
   // A layout that is neither 555 nor 565 fails without drawing.
   CPixelLayout saved = DisplayLayout();

@@ -1,6 +1,8 @@
+#include <string>
 #include <vector>
 
 #include "ddrawmgr_fixture.h"
+#include "tests/support/Guards.h"
 #include "zuv32/libs/DDrawMgr/PixelLayout.h"
 
 namespace {
@@ -375,6 +377,8 @@ TEST_F(SurfaceTest, LoadingByUnknownExtensionFails) {
   EXPECT_FALSE(s->LoadFileIntoExisting(&mgr, "picture.xyz", 0));
   EXPECT_FALSE(s->LoadFileIntoExisting(&mgr, "noextension", 0));
   EXPECT_EQ(SurfaceTypeFromPath("a/b.Png"), IMAGE_TYPE_PNG);
+  const RestoreGuard extension(
+      [kept = std::string(GetSurfacePluginExtension())] { SetSurfacePluginExtension(kept.c_str()); });
   SetSurfacePluginExtension(".qxm");
   EXPECT_EQ(SurfaceTypeFromPath("x.QXM"), IMAGE_TYPE_PLUGIN);
   EXPECT_EQ(mgr.CreateSurfaceFromData("abc", IMAGE_TYPE_RID, 3, 0, -1), nullptr);

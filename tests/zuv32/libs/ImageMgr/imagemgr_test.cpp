@@ -4,9 +4,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/core/backend.h"
+#include "tests/support/Guards.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/PidWriter.h"
 #include "tests/support/RezBuilder.h"
@@ -262,6 +264,8 @@ class FakeDecoder : public CImageDecoder {
 }  // namespace
 
 TEST_F(ImageMgrTest, PluginDecoderItemsBecomeFramesWithAlpha) {
+  std::optional<HostGuard<CImageDecoder>> decoderGuard;  // the loaders' decoder, put back after
+  decoderGuard.emplace(GetImageLoaderDecoder, SetImageLoaderDecoder, GetImageLoaderDecoder());
   FakeDecoder dec;
   ASSERT_TRUE(CRezMgr::ExtensionToType("QXM", 3, &dec.m_nType));
   std::snprintf(dec.m_sExt, sizeof(dec.m_sExt), "QXM");
@@ -284,5 +288,5 @@ TEST_F(ImageMgrTest, PluginDecoderItemsBecomeFramesWithAlpha) {
   COffscreenSurf s;
   ASSERT_TRUE(CreateSurfaceFromImageData(IMAGE_TYPE_DECODED, &s, &ddm, &img, 0, 0, -1));
   s.Release();
-  SetImageLoaderDecoder(nullptr);
+  decoderGuard.reset();
 }

@@ -3,9 +3,11 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/core/backend.h"
 #include "platform/core/resources.h"
+#include "tests/support/Guards.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/PidWriter.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
@@ -108,6 +110,12 @@ Picture Pid4x2() {
 }  // namespace
 
 TEST(ImageLoaders, EveryFormatAtEveryDepth) {
+  // The loaders' palette is kept by copy; the one found goes back after.
+  const PALETTEENTRY* pFound = GetImageLoaderPalette();
+  const RestoreGuard palette(
+      [kept = pFound ? std::vector<PALETTEENTRY>(pFound, pFound + 256) : std::vector<PALETTEENTRY>()] {
+        SetImageLoaderPalette(kept.empty() ? nullptr : kept.data());
+      });
   PngAlphaEnabled = true;
   RegisterImageLoaders();
   struct Depth {
@@ -155,7 +163,6 @@ TEST(ImageLoaders, EveryFormatAtEveryDepth) {
       }
     }
   }
-  SetImageLoaderPalette(nullptr);
 }
 
 TEST(ImageLoaders, RefusalTable) {

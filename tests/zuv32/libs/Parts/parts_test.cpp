@@ -17,6 +17,7 @@
 #include "platform/core/timeapi.h"
 #include "platform/core/winapi.h"
 #include "platform/ddraw/ddraw.h"
+#include "tests/support/Guards.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/OggFile.h"
 #include "tests/support/RezBuilder.h"
@@ -468,6 +469,12 @@ TEST_F(PartsTest, WithoutSoundEverythingElseRuns) {
 }
 
 TEST_F(PartsTest, ImageLoadsFollowThePaletteOfAnEightBitDisplay) {
+  // The loaders' palette is kept by copy; the one found goes back after.
+  const PALETTEENTRY* pFound = GetImageLoaderPalette();
+  const RestoreGuard palette(
+      [kept = pFound ? std::vector<PALETTEENTRY>(pFound, pFound + 256) : std::vector<PALETTEENTRY>()] {
+        SetImageLoaderPalette(kept.empty() ? nullptr : kept.data());
+      });
   Open(8, kFull);
   ASSERT_EQ(engine.GetDisplay()->GetFront()->GetDepth(), 8);
   SetImageLoaderPalette(nullptr);

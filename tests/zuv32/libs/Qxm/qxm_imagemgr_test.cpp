@@ -1,7 +1,9 @@
 // A QXM item loaded through the image manager becomes a frame with an alpha mask.
 #include <cstring>
+#include <optional>
 
 #include "platform/core/backend.h"
+#include "tests/support/Guards.h"
 #include "tests/support/SurfacePage.h"
 #include "tests/zuv32/libs/Qxm/QxmTestUtil.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
@@ -41,6 +43,8 @@ TEST(QxmImageMgr, ItemBecomesAFrameWithAlpha) {
   ASSERT_TRUE(rez.OpenMemory(bytes.data(), bytes.size()));
   CRezFileSource files(&rez);
   CQorText text;
+  std::optional<HostGuard<CImageDecoder>> decoderGuard;  // the loaders' decoder, put back after
+  decoderGuard.emplace(GetImageLoaderDecoder, SetImageLoaderDecoder, GetImageLoaderDecoder());
   CQxmDecoder decoder(&files, &text);
   EXPECT_EQ(decoder.m_nType, TypeOf("QXM"));
   ASSERT_TRUE(mgr.RegisterDecoder(&decoder));
@@ -65,7 +69,7 @@ TEST(QxmImageMgr, ItemBecomesAFrameWithAlpha) {
   // A script that fails does not become a frame.
   EXPECT_EQ(set->GetFrame(2), nullptr);
 
-  SetImageLoaderDecoder(nullptr);
+  decoderGuard.reset();
   mgr.Term();
   ddm.Term(true);
   QxmAlphaEnabled = saveAlpha;
@@ -110,6 +114,8 @@ TEST(QxmImageMgr, CaptionFramesWaitForTheirFirstUse) {
   ASSERT_TRUE(rez.OpenMemory(bytes.data(), bytes.size()));
   CRezFileSource files(&rez);
   CQorText text;
+  std::optional<HostGuard<CImageDecoder>> decoderGuard;  // the loaders' decoder, put back after
+  decoderGuard.emplace(GetImageLoaderDecoder, SetImageLoaderDecoder, GetImageLoaderDecoder());
   CQxmDecoder decoder(&files, &text);
   ASSERT_TRUE(mgr.RegisterDecoder(&decoder));
   CImageSet* set = mgr.FindSet("PANEL");
@@ -142,7 +148,7 @@ TEST(QxmImageMgr, CaptionFramesWaitForTheirFirstUse) {
     }
   EXPECT_EQ(ReadPixel(a, 0, 0), 0x090807u);
   eager.Term();
-  SetImageLoaderDecoder(nullptr);
+  decoderGuard.reset();
   mgr.Term();
   ddm.Term(true);
   QxmAlphaEnabled = saveAlpha;

@@ -3,8 +3,10 @@
 // build folder for a look, and checked by pixel.
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "platform/core/backend.h"
+#include "tests/support/Guards.h"
 #include "tests/support/Shot.h"
 #include "tests/support/SurfacePage.h"
 #include "tests/zuv32/libs/Qxm/QxmTestUtil.h"
@@ -60,6 +62,8 @@ TEST(QxmPageShot, PlainKeyedAlphaTranslucentAdditiveMirrored) {
   ASSERT_TRUE(text.Init(nullptr, &files, nullptr, false));
   text.SetDefaultFont(text.LoadFont(QXM_TEST_FONT, "Sans", false, 0, true, 0, 1700));
   ASSERT_NE(text.GetDefaultFont(), nullptr);
+  std::optional<HostGuard<CImageDecoder>> decoderGuard;  // the loaders' decoder, put back after
+  decoderGuard.emplace(GetImageLoaderDecoder, SetImageLoaderDecoder, GetImageLoaderDecoder());
   CQxmDecoder decoder(&files, &text);
   ASSERT_TRUE(images.RegisterDecoder(&decoder));
   ASSERT_EQ(images.AddImageSetsFromDir(rez.GetRootDir(), "", "_"), 1);
@@ -130,7 +134,7 @@ TEST(QxmPageShot, PlainKeyedAlphaTranslucentAdditiveMirrored) {
   WriteSurfaceShot(back, 400, 120, "qxm_frames.png");  // for a person to look at; no test compares it
 
   ddm.DeleteSurface(back);
-  SetImageLoaderDecoder(nullptr);
+  decoderGuard.reset();
   images.Term();
   ddm.Term(true);
   QxmAlphaEnabled = saveAlpha;

@@ -11,6 +11,7 @@
 #include "platform/core/winapi.h"
 #include "platform/ddraw/ddraw.h"
 #include "tests/support/Shot.h"
+#include "tests/support/TempDir.h"
 #include "zuv32/libs/DDrawMgr/DIRPAL.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
@@ -296,7 +297,8 @@ TEST_F(EngineTest, PaletteFilesAndItems) {
       {"pal_test.pal", 800, 0, true},   {"pal_test.PCX", 900, 132, true}, {"pal_test.pcx", 700, 0, false},
       {"pal_test.bmp", 1078, 56, true}, {"NOPALETTE", 0, 0, false},
   };
-  const std::string dir = std::string(TESS_BINARY_DIR) + "/";
+  const TempDir tmp(false);
+  const std::string dir = tmp.Folder();
   for (const FileCase& f : files) {
     std::string path = f.size ? dir + f.name : f.name;
     if (f.size) {

@@ -1,57 +1,37 @@
-// The play screen's map host: the sprites a plot's jobs and sales set off,
-// made by the plot's own code through the host in a sprite engine, with the
-// game's logics running them.
+// The plot effects: the sprites a plot's jobs and sales set off, made by the
+// plot's own code in a sprite engine, with the game's logics running them.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "gameplay/GameplayInstall.h"
+#include "gameplay/effects/ScreenEffects.h"
 #include "gameplay/houses/HouseTypes.h"
 #include "gameplay/map/HouseLogics.h"
+#include "gameplay/map/MapEngine.h"
 #include "gameplay/map/PlotEffects.h"
-#include "gameplay/play/PlayMapHost.h"
-#include "tests/gameplay/EffectsTestKit.h"
+#include "shell/logics/Logics.h"
 #include "tests/gameplay/map/TownTestSupport.h"
 #include "zuv32/libs/Sprites/Sprite.h"
 #include "zuv32/libs/Util/QorRand.h"
 
 namespace {
 
-class PlayHostTest : public TownTest, public TestSpriteEngine<> {
+class PlotEffectsTest : public TownTest {
  protected:
-  PlayHostTest() : TestSpriteEngine(true) {}
   void SetUp() override {
     TownTest::SetUp();
-    ASSERT_TRUE(AddLogics(&links));
-    ASSERT_TRUE(AddGameplayEffectLogics(&logics));
-    ASSERT_TRUE(AddHouseLogics(&logics));
-    SetGameEngine(&links);
-    SetLogicHost(&fx);
-    SetMapHost(&playHost);
+    ASSERT_TRUE(AddLogics(&stage.links));
+    ASSERT_TRUE(AddGameplayEffectLogics(&stage.logics));
+    ASSERT_TRUE(AddHouseLogics(&stage.logics));
+    fx.sub = 5;
     QorSrand(7);
   }
-  void TearDown() override {
-    mgr.Clear();
-    SetMapHost(nullptr);
-    SetGameEngine(nullptr);
-    SetLogicHost(nullptr);
-    TownTest::TearDown();
-  }
-  // The town is built with the stand-in's map picture; the play host takes over after.
   bool BuildTown(int n, const std::vector<std::pair<int, int>>& player, const std::vector<std::pair<int, int>>& city) {
-    SetMapHost(&host);
-    const bool ok = Build(n, player, city);
-    SetMapHost(&playHost);
-    return ok;
+    return Build(n, player, city);
   }
-  // The start timers of the sprites made by the logic, in the order made.
-  std::vector<int> Timers(const char* sLogic) const {
-    std::vector<int> out;
-    for (const CSprite* p : mgr.GetList())
-      if (!p->HasObjectFlags(OBJ_FLAG_DELETE) && logics.FindLogicName(&p->m_Logic) == sLogic)
-        out.push_back(static_cast<int>(p->m_Logic.m_nTimer));
-    return out;
-  }
+  std::vector<int> Timers(const char* sLogic) const { return stage.Timers(sLogic); }
   void FrameAt(DWORD t) {
     fx.now = t;
     SetFrameDelta(16);
@@ -69,13 +49,13 @@ class PlayHostTest : public TownTest, public TestSpriteEngine<> {
     return p;
   }
 
-  CPlayMapHost playHost;
-  FxHost fx;
+  CSpriteMgr& mgr = stage.mgr;
+  ScopedLogicHost fx;
 };
 
 // How many rockets a construction sets off, and when: the first after 500 ms,
 // each next one 100 to 500 ms after the one before.
-TEST_F(PlayHostTest, FireworksCountFirstWaitAndStagger) {
+TEST_F(PlotEffectsTest, FireworksCountFirstWaitAndStagger) {
   struct Case {
     const char* name;
     int level;
@@ -115,7 +95,7 @@ TEST_F(PlayHostTest, FireworksCountFirstWaitAndStagger) {
 }
 
 // Upgrade stars: 20 (10 in tutorial levels), each 50 to 250 ms after the one before.
-TEST_F(PlayHostTest, UpgradeStarsCountAndStagger) {
+TEST_F(PlotEffectsTest, UpgradeStarsCountAndStagger) {
   struct Case {
     int level, count;
   } const cases[] = {{12, 20}, {2, 10}};
@@ -142,7 +122,7 @@ TEST_F(PlayHostTest, UpgradeStarsCountAndStagger) {
 }
 
 // A sale's sold icon starts after 700 ms, whoever buys.
-TEST_F(PlayHostTest, SoldIconWaits700Ms) {
+TEST_F(PlotEffectsTest, SoldIconWaits700Ms) {
   ASSERT_TRUE(BuildTown(3, {{1, 1}}, {{1, 1}}));
   struct Case {
     const char* name;
@@ -169,7 +149,7 @@ TEST_F(PlayHostTest, SoldIconWaits700Ms) {
 // Trucks of a job leave one after another; the job starts when the first
 // arrives, each arrival counts one worker, and the workers icon shows the
 // workers arrived.
-TEST_F(PlayHostTest, TrucksStartTheJobOnTheFirstArrivalAndTheIconCountsThem) {
+TEST_F(PlotEffectsTest, TrucksStartTheJobOnTheFirstArrivalAndTheIconCountsThem) {
   ASSERT_TRUE(BuildTown(3, {{0, 2}}, {}));
   Res().AddWorkers(10);
   Res().AddMaterials(5000);
@@ -213,6 +193,26 @@ TEST_F(PlayHostTest, TrucksStartTheJobOnTheFirstArrivalAndTheIconCountsThem) {
     Res().AddWorkers(n);
   }
   EXPECT_NE(seen.front(), seen.back()) << "cases with different crews";
+}
+
+// Under a quiet scope (a saved game's spare records being read) a plot sets
+// nothing off.
+TEST_F(PlotEffectsTest, NothingShowsWhileTheModelIsQuiet) {
+  ASSERT_TRUE(BuildTown(3, {{1, 1}}, {{1, 1}}));
+  mgr.Clear();
+  CMapPlot* p = Find(1, 1);
+  ASSERT_NE(p, nullptr);
+  {
+    const CQuietModelScope quiet;
+    ShowPlotEffect(*p, EPlotEffect::Sold);
+    ShowPlotEffect(*p, EPlotEffect::Fireworks, 5);
+    SendWorkerTruck(*p, true, 250);
+    EXPECT_FALSE(StartPlotEarnings(*p, 1000, 2000));
+    EXPECT_EQ(MakePlotSprite(*p, 5502, p->m_nX, p->m_nY, 100, "HouseJobLogic"), 0);
+    EXPECT_TRUE(mgr.GetList().empty());
+  }
+  ShowPlotEffect(*p, EPlotEffect::Sold);
+  EXPECT_EQ(Timers("PlotSoldAniLogic"), std::vector<int>{700});
 }
 
 }  // namespace
