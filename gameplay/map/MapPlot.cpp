@@ -8,6 +8,7 @@
 #include "gameplay/core/PlayStats.h"
 #include "gameplay/core/SaveBlock.h"
 #include "gameplay/levels/LevelMgr.h"
+#include "gameplay/map/HouseLogics.h"
 #include "gameplay/map/MapEngine.h"
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/map/MapUpcalls.h"
@@ -151,6 +152,7 @@ void CMapPlot::Clear() {
   std::memset(m_aPath, 0, sizeof(m_aPath));
   m_nPathPoints = 0;
   m_bClickLock = false;
+  m_nLapsedMailMs = 0;
   SetPrime(0);
 }
 
@@ -168,6 +170,7 @@ void CMapPlot::Tick() {
   m_nDamageInterval = lm.GetInfo().DamageHouseIntervalSecs * 1000;
   if (IsCareer() && GetMapUpcalls().GoalsCompleteExceptRent()) m_nDamageInterval += 30000;
   TickCountdown(m_nResaleCountdown, 0);
+  TickCountdown(m_nLapsedMailMs, 0);
 
   const bool bTutorial = IsTutorialLevel();
   const bool bLate = IsCareer() ? lm.GetLevel() >= 24 : lm.GetLevel() >= 5;
@@ -183,6 +186,7 @@ void CMapPlot::Tick() {
     if (m_House.CompoundDamage(m_nMsInState)) OnCompounded(*this, "GAME_HOUSE_DAMAGECOMPOUND");
   } else if (m_nState == PLOT_MAIL && GetPlayerResources().GetRentTimer().GetRemaining() < 500) {
     SetState(PLOT_NORMAL);
+    m_nLapsedMailMs = kStateIconFadeMs;
     GetMapUpcalls().DelayMarketEvents(1000);
   }
   if (m_Job.Tick()) FinishJob();
@@ -199,7 +203,13 @@ void CMapPlot::SetState(int nState) {
   }
   m_nState = nState;
   m_nMsInState = 0;
+  m_nLapsedMailMs = 0;
   GetPlayView().RefreshBar(BAR_REBUILD);
+}
+
+void CMapPlot::TakeLetter() {
+  if (m_nState == PLOT_MAIL) SetState(PLOT_NORMAL);
+  m_nLapsedMailMs = 0;
 }
 
 // --- costs ---

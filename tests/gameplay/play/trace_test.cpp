@@ -122,6 +122,7 @@ TEST_F(GameRunTest, MailLeftOnAHouseOpensByAClickAndPaysItsMoney) {
   EXPECT_GT(before, 0) << out;
   EXPECT_GT(after, before) << out;
   EXPECT_TRUE(fs::exists(dir / "letter.png"));
+  EXPECT_TRUE(fs::exists(dir / "closed.png"));
 }
 
 // The intro of each mode on its own clock: a casual town's mayor talks while
