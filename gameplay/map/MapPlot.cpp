@@ -53,6 +53,12 @@ void AddEarnings(int nAmount) {
 
 bool IsSelected(const CMapPlot& p) { return p.m_nIndex >= 0 && GetMapMgr().GetSelectedIndex() == p.m_nIndex; }
 
+// The player has this plot in hand: selected, or under the pointer about to
+// be clicked. A listing or an offer the player sees stays for that click.
+bool InHand(const CMapPlot& p) {
+  return IsSelected(p) || (p.m_nIndex >= 0 && GetMapMgr().GetHoveredIndex() == p.m_nIndex);
+}
+
 // A compound step of the house's damage or taxes: its sound, the plot's
 // animation and, while the plot is selected, the bar.
 void OnCompounded(const CMapPlot& p, const char* sSound) {
@@ -174,9 +180,9 @@ void CMapPlot::Tick() {
 
   const bool bTutorial = IsTutorialLevel();
   const bool bLate = IsCareer() ? lm.GetLevel() >= 24 : lm.GetLevel() >= 5;
-  if (m_nState == PLOT_OFFER && !bTutorial && !IsSelected(*this) && m_nMsInState > 25000) {
+  if (m_nState == PLOT_OFFER && !bTutorial && !InHand(*this) && m_nMsInState > 25000) {
     SetState(PLOT_FORSALE);
-  } else if (m_nState == PLOT_FORSALE && m_House.m_nOwner == 0 && !bTutorial && !IsSelected(*this) &&
+  } else if (m_nState == PLOT_FORSALE && m_House.m_nOwner == 0 && !bTutorial && !InHand(*this) &&
              m_nMsInState > (IsPrime() ? 60000 : 40000)) {
     SetState(PLOT_NORMAL);
     GetMapUpcalls().DelayMarketEvents(1000);

@@ -245,6 +245,24 @@ TEST_F(MapTest, ListingsAndOffersLapseUnlessSelected) {
   EXPECT_EQ(selected->m_nState, PLOT_FORSALE);
 }
 
+// The plot under the pointer is about to be clicked: its offer or listing
+// stays for that click, and lapses once the pointer has left.
+TEST_F(MapTest, ListingsAndOffersStayUnderThePointer) {
+  for (const int state : {PLOT_OFFER, PLOT_FORSALE}) {
+    SCOPED_TRACE(state);
+    ASSERT_TRUE(Build(2, {{1, 1}}, {{1, 1}}));
+    CMapPlot* p = Find(1, state == PLOT_OFFER ? 1 : 0);
+    ASSERT_NE(p, nullptr);
+    p->SetState(state);
+    map.HoverPlot(p);
+    Run(61, 1000);
+    EXPECT_EQ(p->m_nState, state);
+    map.HoverPlot(nullptr);
+    Run(1, 16);
+    EXPECT_EQ(p->m_nState, state == PLOT_OFFER ? PLOT_FORSALE : PLOT_NORMAL);
+  }
+}
+
 TEST_F(MapTest, DamageAgeAcrossStates) {
   ASSERT_TRUE(Build(1, {{1, 1}}, {}));
   CMapPlot* p = map.GetPlot(0);

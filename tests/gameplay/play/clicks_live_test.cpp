@@ -2,7 +2,8 @@
 // a person makes them, through the window's input. A letter opens by a click
 // on its icon, also while the icon still fades out after the rent payout took
 // the letter away, and its OK closes it; a bar button pressed a moment after
-// a plot click acts, also when the page is rebuilt while it is held down.
+// a plot click acts, also when the page is rebuilt while it is held down and
+// when the plot's offer or listing came to its end under the pointer.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -58,8 +59,8 @@ class ClicksLive : public ::testing::Test {
   void Press(int x, int y, bool bRebuildWhileDown) {
     game.Send("down " + std::to_string(x) + " " + std::to_string(y));
     game.Wait(40);
-    // A damage elsewhere changes a plot's state: the open page is rebuilt.
-    if (bRebuildWhileDown) game.Send("key F6");
+    // A listing elsewhere changes a plot's state: the open page is rebuilt.
+    if (bRebuildWhileDown) game.Send("key F8");
     game.Wait(60);
     game.Send("up " + std::to_string(x) + " " + std::to_string(y));
     game.Wait(100);
@@ -124,54 +125,65 @@ TEST_F(ClicksLive, ALetterOpensByAClickOnItsIconWhileTheIconShowsAndOKClosesIt) 
   }
 }
 
-// Rows: the button, and whether the page is rebuilt while it is held down.
-// Each click comes 1,200 ms after the plot's click, the pointer gliding
-// from the plot to the button in the meantime.
+// Rows: the button; whether the page is rebuilt while it is held down; and
+// whether the pointer rests on the plot across the moment its offer or
+// listing would lapse, before the plot's click. Each button's click comes
+// 1,200 ms after the plot's click, the pointer gliding from the plot to the
+// button in the meantime.
 TEST_F(ClicksLive, ABarButtonPressedAMomentAfterAPlotClickActs) {
   game.Send("key F3");  // money for the purchases
-  game.Wait(100);
+  // Two more houses of the player's to take offers for.
+  game.Send("command 49001 721");
+  game.Send("command 49001 1021");
+  game.Wait(20000);
   const struct {
     int cmd;
     bool rebuild;
-  } rows[] = {{kCmdBuy, false}, {kCmdBuy, true}, {kCmdAccept, false}, {kCmdAccept, true}};
+    int lapseMs;  // 0: a fresh offer or listing
+  } rows[] = {{kCmdBuy, false, 0},    {kCmdBuy, true, 0},    {kCmdBuy, false, 40000},
+              {kCmdAccept, false, 0}, {kCmdAccept, true, 0}, {kCmdAccept, false, 25000}};
   for (const auto& r : rows) {
-    SCOPED_TRACE(std::to_string(r.cmd) + (r.rebuild ? " rebuilt" : ""));
+    SCOPED_TRACE(std::to_string(r.cmd) + (r.rebuild ? " rebuilt" : "") + " " + std::to_string(r.lapseMs));
     game.Click(512, 560);  // the ground: nothing selected
     game.Wait(500);
-    std::string plot;
-    for (int t = 0; t < 40 && plot.empty(); ++t) {
-      for (const std::string& l : Plots()) {
-        const bool bCityListing = IntField(l, "state") == 3 && IntField(l, "owner") == 0 && IntField(l, "type") > 0;
-        const bool bOffer = IntField(l, "state") == 7 && IntField(l, "owner") == 1;
-        if (r.cmd == kCmdBuy ? bCityListing : bOffer) plot = l;
-      }
-      if (!plot.empty()) break;
-      if (r.cmd == kCmdBuy) {
-        game.Send("key F8");  // a listing
-      } else {
-        for (const std::string& l : Plots())
-          if (IntField(l, "owner") == 1 && IntField(l, "type") > 0 && IntField(l, "state") == 0) {
-            game.Send("command 49001 " + std::to_string(IntField(l, "id") * 100 + 5));  // listed
-            break;
-          }
-        game.Wait(100);
-        game.Send("key F7");  // an offer on it
-      }
-      game.Wait(300);
+    // A listing of the town's (a developer key), or an offer on one of the
+    // player's houses listed for it.
+    std::vector<int> before(24, -1);
+    for (const std::string& l : Plots()) before[IntField(l, "id")] = IntField(l, "state");
+    if (r.cmd == kCmdBuy) {
+      game.Send("key F8");
+    } else {
+      for (const std::string& l : Plots())
+        if (IntField(l, "owner") == 1 && IntField(l, "type") > 0 && IntField(l, "state") == 0) {
+          game.Send("command 49001 " + std::to_string(IntField(l, "id") * 100 + 5));
+          break;
+        }
+      game.Wait(100);
+      game.Send("key F7");
     }
-    ASSERT_FALSE(plot.empty());
+    game.Wait(20);
+    std::string plot;
+    for (const std::string& l : Plots()) {
+      const int state = IntField(l, "state");
+      if (state != before[IntField(l, "id")] && state == (r.cmd == kCmdBuy ? 3 : 7)) plot = l;
+    }
+    ASSERT_FALSE(plot.empty()) << ::testing::PrintToString(Plots());
     const int id = IntField(plot, "id"), px = IntField(plot, "x"), py = IntField(plot, "y");
+    if (r.lapseMs) {
+      game.Wait(r.lapseMs - 300);
+      game.Send("move " + std::to_string(px) + " " + std::to_string(py));
+      game.Wait(450);
+    }
     game.Click(px, py);
     game.Wait(20);
     int bx = 0, by = 0;
-    ASSERT_TRUE(game.FindCommand(r.cmd, bx, by));
+    ASSERT_TRUE(game.FindCommand(r.cmd, bx, by)) << "the page of the plot clicked";
     for (int i = 1; i <= 10; ++i) {
       game.Send("move " + std::to_string(px + (bx - px) * i / 10) + " " + std::to_string(py + (by - py) * i / 10));
       game.Wait(118);
     }
     Press(bx, by, r.rebuild);
-    const int owner = IntField(PlotLine(id), "owner");
-    EXPECT_EQ(owner, r.cmd == kCmdBuy ? 1 : 0) << "the click acted";
+    EXPECT_EQ(IntField(PlotLine(id), "owner"), r.cmd == kCmdBuy ? 1 : 0) << "the click acted";
   }
 }
 
