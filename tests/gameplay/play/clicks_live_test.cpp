@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,12 @@ class ClicksLive : public ::testing::Test {
     ASSERT_EQ(game.Screen(), "PLAY");
   }
   void TearDown() override {
-    if (!HasFatalFailure()) EXPECT_EQ(game.Finish(), 0);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(game.Finish(), 0);
+    // The audit found every picture, sound and text, each text in its box.
+    std::ifstream err(dir.File("err.txt"));
+    for (std::string line; std::getline(err, line);)
+      for (const char* word : {"MISSING ", "OVERFLOW ", "OVERLAP "}) EXPECT_NE(line.rfind(word, 0), 0u) << line;
   }
   std::vector<std::string> Plots() {
     std::vector<std::string> v;
