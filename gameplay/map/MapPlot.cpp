@@ -54,7 +54,8 @@ void AddEarnings(int nAmount) {
 bool IsSelected(const CMapPlot& p) { return p.m_nIndex >= 0 && GetMapMgr().GetSelectedIndex() == p.m_nIndex; }
 
 // The player has this plot in hand: selected, or under the pointer about to
-// be clicked. A listing or an offer the player sees stays for that click.
+// be clicked. A listing, an offer or a letter the player sees stays for
+// that click.
 bool InHand(const CMapPlot& p) {
   return IsSelected(p) || (p.m_nIndex >= 0 && GetMapMgr().GetHoveredIndex() == p.m_nIndex);
 }
@@ -190,7 +191,7 @@ void CMapPlot::Tick() {
     if (m_House.CompoundTaxes(m_nMsInState)) OnCompounded(*this, "GAME_HOUSE_TAXESCOMPOUND");
   } else if (m_nState == PLOT_DAMAGED && (IsCareer() ? lm.GetLevel() >= 19 : lm.GetLevel() >= 5)) {
     if (m_House.CompoundDamage(m_nMsInState)) OnCompounded(*this, "GAME_HOUSE_DAMAGECOMPOUND");
-  } else if (m_nState == PLOT_MAIL && GetPlayerResources().GetRentTimer().GetRemaining() < 500) {
+  } else if (m_nState == PLOT_MAIL && !InHand(*this) && GetPlayerResources().GetRentTimer().GetRemaining() < 500) {
     SetState(PLOT_NORMAL);
     m_nLapsedMailMs = kStateIconFadeMs;
     GetMapUpcalls().DelayMarketEvents(1000);

@@ -245,21 +245,25 @@ TEST_F(MapTest, ListingsAndOffersLapseUnlessSelected) {
   EXPECT_EQ(selected->m_nState, PLOT_FORSALE);
 }
 
-// The plot under the pointer is about to be clicked: its offer or listing
-// stays for that click, and lapses once the pointer has left.
-TEST_F(MapTest, ListingsAndOffersStayUnderThePointer) {
-  for (const int state : {PLOT_OFFER, PLOT_FORSALE}) {
-    SCOPED_TRACE(state);
+// The plot under the pointer is about to be clicked: its offer, listing or
+// letter stays for that click (the rent timer stands, so a letter would
+// lapse at once), and lapses once the pointer has left.
+TEST_F(MapTest, ListingsOffersAndLettersStayUnderThePointer) {
+  const struct {
+    int state, owner, after;
+  } rows[] = {{PLOT_OFFER, 1, PLOT_FORSALE}, {PLOT_FORSALE, 0, PLOT_NORMAL}, {PLOT_MAIL, 1, PLOT_NORMAL}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.state);
     ASSERT_TRUE(Build(2, {{1, 1}}, {{1, 1}}));
-    CMapPlot* p = Find(1, state == PLOT_OFFER ? 1 : 0);
+    CMapPlot* p = Find(1, r.owner);
     ASSERT_NE(p, nullptr);
-    p->SetState(state);
+    p->SetState(r.state);
     map.HoverPlot(p);
     Run(61, 1000);
-    EXPECT_EQ(p->m_nState, state);
+    EXPECT_EQ(p->m_nState, r.state);
     map.HoverPlot(nullptr);
     Run(1, 16);
-    EXPECT_EQ(p->m_nState, state == PLOT_OFFER ? PLOT_FORSALE : PLOT_NORMAL);
+    EXPECT_EQ(p->m_nState, r.after);
   }
 }
 

@@ -1,9 +1,10 @@
 // The game itself, driven live through a pipe: clicks on the play screen as
 // a person makes them, through the window's input. A letter opens by a click
-// on its icon, also while the icon still fades out after the rent payout took
-// the letter away, and its OK closes it; a bar button pressed a moment after
-// a plot click acts, also when the page is rebuilt while it is held down and
-// when the plot's offer or listing came to its end under the pointer.
+// on its icon, also while the icon still fades out after the rent payout
+// took the letter away (a letter under the pointer stays), and its OK closes
+// it; a bar button pressed a moment after a plot click acts, also when the
+// page is rebuilt while it is held down and when the plot's offer or listing
+// came to its end under the pointer.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -89,11 +90,13 @@ TEST_F(ClicksLive, ALetterOpensByAClickOnItsIconWhileTheIconShowsAndOKClosesIt) 
   for (const std::string& l : Plots()) base[IntField(l, "id")] = IntField(l, "y");
   const struct {
     int msAfterPayout;  // < 0: that long before it
+    bool rest;          // the pointer rests on the icon across the payout
     bool opens;
-  } rows[] = {{-3000, true}, {60, true}, {180, true}, {400, false}};
+  } rows[] = {{-3000, false, true}, {60, false, true}, {180, false, true}, {400, false, false}, {400, true, true}};
   int n = 0;
   for (const auto& r : rows) {
-    SCOPED_TRACE(r.msAfterPayout);
+    SCOPED_TRACE(std::to_string(r.msAfterPayout) + (r.rest ? " resting" : ""));
+    game.Send("move 512 560");  // the ground
     std::string mail;
     for (int t = 0; t < 4000 && mail.empty(); ++t) {
       game.Wait(250);
@@ -106,12 +109,15 @@ TEST_F(ClicksLive, ALetterOpensByAClickOnItsIconWhileTheIconShowsAndOKClosesIt) 
     }
     ASSERT_FALSE(mail.empty()) << "no letter came";
     const int id = IntField(mail, "id");
-    const int wait = RentLeft() - 500 + r.msAfterPayout;
-    ASSERT_GT(wait, 0);
-    game.Wait(wait);
-    ASSERT_EQ(IntField(PlotLine(id), "state"), r.msAfterPayout < 0 ? 9 : 0);
     // The icon's middle, over the roof and above the house's own box.
-    game.Click(IntField(mail, "x"), base[id] - 38);
+    const int x = IntField(mail, "x"), y = base[id] - 38;
+    const int wait = RentLeft() - 500 + r.msAfterPayout;
+    ASSERT_GT(wait, 1000);
+    game.Wait(wait - 1000);
+    if (r.rest) game.Send("move " + std::to_string(x) + " " + std::to_string(y));
+    game.Wait(1000);
+    ASSERT_EQ(IntField(PlotLine(id), "state"), r.msAfterPayout < 0 || r.rest ? 9 : 0);
+    game.Click(x, y);
     game.Wait(50);
     EXPECT_EQ(IntField(game.Line("state", "screen"), "type") == kMailScreen, r.opens);
     EXPECT_EQ(IntField(PlotLine(id), "selected"), r.opens ? 1 : 0);
@@ -121,9 +127,9 @@ TEST_F(ClicksLive, ALetterOpensByAClickOnItsIconWhileTheIconShowsAndOKClosesIt) 
     }
     game.Wait(2500);
     Shot("letter-" + std::to_string(n) + ".png");
-    int x = 0, y = 0;
-    ASSERT_TRUE(game.FindCommand(kCmdOk, x, y));
-    game.Click(x, y);
+    int okX = 0, okY = 0;
+    ASSERT_TRUE(game.FindCommand(kCmdOk, okX, okY));
+    game.Click(okX, okY);
     game.Wait(1500);
     EXPECT_EQ(game.Screen(), "PLAY") << "OK closes the letter";
     EXPECT_EQ(BarPage(), 13) << "the house's page under the letter";
