@@ -287,7 +287,7 @@ int HouseStateLogic(CSprite* p) {
       }
       break;
     case kFadeOutStep:
-      if (StepFade(p, false, 250)) State(p) = kWaiting;
+      if (StepFade(p, false, kStateIconFadeMs)) State(p) = kWaiting;
       break;
     default: State(p) = kWaiting; break;
   }

@@ -18,6 +18,8 @@ CMapPlot* GetSpritePlot(CSprite* pSprite);
 // to nRest over 125 ms; nRest once done.
 int PopFrame(int tMs, int nRest);
 constexpr int kPopMs = 425;
+// A state icon fades out over this long once its plot leaves the state.
+constexpr int kStateIconFadeMs = 250;
 
 // Image set of the state icon for a plot state; "GAME_HOUSES_ICONS_NOTHING"
 // for states without an icon.

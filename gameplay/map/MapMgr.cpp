@@ -273,18 +273,25 @@ CMapPlot* CMapMgr::GetOrderedPlot(int nPos) {
   return GetPlot(m_anOrder[nPos]);
 }
 
+void GetPlotHitBox(const CMapPlot& p, int& w, int& h, int& off) {
+  w = h = 140;
+  off = 0;
+  GetHouseSpriteBox(p.GetShownType(), w, h, off);
+  const int s = p.m_nState;
+  const bool bIcon = s == PLOT_DAMAGED || s == PLOT_FORSALE || s == PLOT_OFFER || s == PLOT_TAXES || p.HasLetter();
+  if (bIcon && h < 100) {
+    off -= (100 - h) / 2;
+    h = 100;
+  }
+}
+
 CMapPlot* CMapMgr::HitTest(int x, int y) {
   CMapPlot* pBest = nullptr;
   long long nBest = 0;
   for (int i = 0; i < m_nPlots; ++i) {
     CMapPlot& p = m_aPlots[i];
-    int w = 140, h = 140, off = 0;
-    GetHouseSpriteBox(p.GetShownType(), w, h, off);
-    int s = p.m_nState;
-    if ((s == 1 || s == 3 || s == 7 || s == 8 || s == 9) && h < 100) {
-      off -= (100 - h) / 2;
-      h = 100;
-    }
+    int w, h, off;
+    GetPlotHitBox(p, w, h, off);
     int dx = x - p.m_nX, dy = p.m_nY + off - y;
     if ((dx < 0 ? -dx : dx) > w / 2 + 2 || (dy < 0 ? -dy : dy) > h / 2 + 2) continue;
     long long d = static_cast<long long>(dx) * dx + static_cast<long long>(dy) * dy;
@@ -334,8 +341,8 @@ void CMapMgr::SelectPlot(CMapPlot* pPlot) {
   }
   m_nSelected = pPlot->m_nIndex;
   PlayNamedSound("GAME_HOUSE_PLOTSELECTED");
-  if (pPlot->m_nState == PLOT_MAIL) {
-    pPlot->SetState(PLOT_NORMAL);
+  if (pPlot->HasLetter()) {
+    pPlot->TakeLetter();
     GetLogicHost().PostCommand(kCmdOpenPlotMail, 0);
   }
 }

@@ -152,6 +152,10 @@ class CMapMgr {
 };
 
 CMapMgr& GetMapMgr();
+// The box a click selects the plot in (width, height, offset of its centre
+// below the plot point): the house picture's box, at least 100 high while
+// a state icon shows over it.
+void GetPlotHitBox(const CMapPlot& p, int& w, int& h, int& off);
 
 // The player's resources' questions answered from the map's plots
 // (installed at start: SetResourcePlots).

@@ -8,6 +8,7 @@
 #include "gameplay/core/PlayStats.h"
 #include "gameplay/core/SaveBlock.h"
 #include "gameplay/levels/LevelMgr.h"
+#include "gameplay/map/HouseLogics.h"
 #include "gameplay/map/MapEngine.h"
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/map/MapUpcalls.h"
@@ -47,6 +48,13 @@ bool HaveFor(const JobCosts& c) {
 }
 
 bool IsSelected(const CMapPlot& p) { return p.m_nIndex >= 0 && GetMapMgr().GetSelectedIndex() == p.m_nIndex; }
+
+// The player has this plot in hand: selected, or under the pointer about to
+// be clicked. A listing, an offer or a letter the player sees stays for
+// that click.
+bool InHand(const CMapPlot& p) {
+  return IsSelected(p) || (p.m_nIndex >= 0 && GetMapMgr().GetHoveredIndex() == p.m_nIndex);
+}
 
 // A compound step of the house's damage or taxes: its sound, the plot's
 // animation and, while the plot is selected, the bar.
@@ -147,6 +155,7 @@ void CMapPlot::Clear() {
   std::memset(m_aPath, 0, sizeof(m_aPath));
   m_nPathPoints = 0;
   m_bClickLock = false;
+  m_nLapsedMailMs = 0;
   SetPrime(0);
 }
 
@@ -164,12 +173,13 @@ void CMapPlot::Tick() {
   m_nDamageInterval = lm.GetInfo().DamageHouseIntervalSecs * 1000;
   if (IsCareer() && GetMapUpcalls().GoalsCompleteExceptRent()) m_nDamageInterval += 30000;
   TickCountdown(m_nResaleCountdown, 0);
+  TickCountdown(m_nLapsedMailMs, 0);
 
   const bool bTutorial = IsTutorialLevel();
   const bool bLate = IsCareer() ? lm.GetLevel() >= 24 : lm.GetLevel() >= 5;
-  if (m_nState == PLOT_OFFER && !bTutorial && !IsSelected(*this) && m_nMsInState > 25000) {
+  if (m_nState == PLOT_OFFER && !bTutorial && !InHand(*this) && m_nMsInState > 25000) {
     SetState(PLOT_FORSALE);
-  } else if (m_nState == PLOT_FORSALE && m_House.m_nOwner == 0 && !bTutorial && !IsSelected(*this) &&
+  } else if (m_nState == PLOT_FORSALE && m_House.m_nOwner == 0 && !bTutorial && !InHand(*this) &&
              m_nMsInState > (IsPrime() ? 60000 : 40000)) {
     SetState(PLOT_NORMAL);
     GetMapUpcalls().DelayMarketEvents(1000);
@@ -177,8 +187,9 @@ void CMapPlot::Tick() {
     if (m_House.CompoundTaxes(m_nMsInState)) OnCompounded(*this, "GAME_HOUSE_TAXESCOMPOUND");
   } else if (m_nState == PLOT_DAMAGED && (IsCareer() ? lm.GetLevel() >= 19 : lm.GetLevel() >= 5)) {
     if (m_House.CompoundDamage(m_nMsInState)) OnCompounded(*this, "GAME_HOUSE_DAMAGECOMPOUND");
-  } else if (m_nState == PLOT_MAIL && GetPlayerResources().GetRentTimer().GetRemaining() < 500) {
+  } else if (m_nState == PLOT_MAIL && !InHand(*this) && GetPlayerResources().GetRentTimer().GetRemaining() < 500) {
     SetState(PLOT_NORMAL);
+    m_nLapsedMailMs = kStateIconFadeMs;
     GetMapUpcalls().DelayMarketEvents(1000);
   }
   if (m_Job.Tick()) FinishJob();
@@ -195,7 +206,13 @@ void CMapPlot::SetState(int nState) {
   }
   m_nState = nState;
   m_nMsInState = 0;
+  m_nLapsedMailMs = 0;
   GetPlayView().RefreshBar(BAR_REBUILD);
+}
+
+void CMapPlot::TakeLetter() {
+  if (m_nState == PLOT_MAIL) SetState(PLOT_NORMAL);
+  m_nLapsedMailMs = 0;
 }
 
 // --- costs ---

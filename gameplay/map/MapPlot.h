@@ -127,6 +127,11 @@ class CMapPlot {
 
   void Tick();
   void SetState(int nState);
+  // A letter waits here: its icon shows, or still fades out after the rent
+  // payout took it away, so a click on what the player sees opens it.
+  bool HasLetter() const { return m_nState == PLOT_MAIL || m_nLapsedMailMs > 0; }
+  // The letter is being opened: the plot leaves the mail state.
+  void TakeLetter();
 
   // Job costs of the plot's house type, adjusted (workshop, tutorial, compounding).
   JobCosts GetRepairCosts(int nSeverity) const;
@@ -180,6 +185,8 @@ class CMapPlot {
   int32_t m_nPathPoints;
   bool m_bClickLock;
   int32_t m_nPrime;
+  // Time left of a lapsed letter's icon fading out (not saved).
+  int32_t m_nLapsedMailMs;
 
  private:
   bool NoJobPlayerHouse() const;

@@ -44,11 +44,8 @@ std::string F(const char* k, const std::string& v) { return QueryField(k, v); }
 
 // The screen point that selects the plot (the centre of its hit box).
 POINT PlotClickPoint(const CMapPlot& p) {
-  int w = 140, h = 140, off = 0;
-  GetHouseSpriteBox(p.GetShownType(), w, h, off);
-  const int s = p.m_nState;
-  if ((s == PLOT_DAMAGED || s == PLOT_FORSALE || s == PLOT_OFFER || s == PLOT_TAXES || s == PLOT_MAIL) && h < 100)
-    off -= (100 - h) / 2;
+  int w, h, off;
+  GetPlotHitBox(p, w, h, off);
   return POINT{p.m_nX, p.m_nY + off};
 }
 

@@ -230,11 +230,14 @@ int CTutorial::ArrowsAtPrimePlots(int nDelayMs) {
 bool CTutorial::ArrowAtTab(int nTab, int nDir, bool bSticky, int nDelayMs) {
   const CBarTab* tab = GetBar().GetTab(nTab);
   if (!tab) return false;
-  // The tip on the header's top edge; 30 above its anchor without a header.
+  // The tip on the header's drawn top edge (below the picture's clear
+  // margin), else on its box; 30 above its anchor without a header.
   int y = tab->y - 30;
   CSpriteMgr* mgr = GetGameEngine() ? GetGameEngine()->GetSpriteMgr() : nullptr;
+  const CSprite* header = mgr && tab->headerSerial ? mgr->FindSpriteBySerial(tab->headerSerial) : nullptr;
   RECT rc;
-  if (mgr && tab->headerSerial && GetSpriteRect(mgr->FindSpriteBySerial(tab->headerSerial), rc)) y = rc.top;
+  POINT drawn;
+  if (GetSpriteRect(header, rc)) y = FindSpriteDrawnPoint(header, tab->x, rc.top, 0, 1, drawn) ? drawn.y : rc.top;
   return ShowArrow(tab->x, y, nDir, bSticky, nDelayMs);
 }
 
@@ -246,13 +249,19 @@ bool CTutorial::ArrowAtControl(int nCommand, int nDir, bool bSticky, int nDelayM
     if (auto* b = dynamic_cast<CQorGuiButton*>(c); b && b->GetCommand() == nCommand) found = c;
   if (!found) return false;
   if (nDir == 3) {
-    // The tip on the drawn button's rounded top-left corner (its hit area
-    // may be wider than the picture).
+    // The tip on the drawn button's rounded top-left corner, found along the
+    // diagonal from its picture's corner (the hit area may be wider than the
+    // picture); without a picture to read, a corner's usual inset.
     constexpr int kCornerInset = 6;
     RECT rc = found->GetRect();
     if (auto* b = dynamic_cast<CQorGuiSpriteButton*>(found)) {
-      RECT drawn;
-      if (GetSpriteRect(b->GetSprite(), drawn)) rc = drawn;
+      RECT box;
+      POINT drawn;
+      if (GetSpriteRect(b->GetSprite(), box)) {
+        if (FindSpriteDrawnPoint(b->GetSprite(), box.left, box.top, 1, 1, drawn))
+          return ShowArrow(drawn.x, drawn.y, nDir, bSticky, nDelayMs);
+        rc = box;
+      }
     }
     return ShowArrow(rc.left + kCornerInset, rc.top + kCornerInset, nDir, bSticky, nDelayMs);
   }

@@ -52,40 +52,48 @@ void Arrow3051(CTutorial& t) { W(t).ArrowAtControl(3051, kDirControl, false, 0);
 void Arrow3024(CTutorial& t) { W(t).ArrowAtControl(3024, kDirControl, false, 0); }
 void Arrow3025(CTutorial& t) { W(t).ArrowAtControl(3025, kDirControl, false, 0); }
 void Arrow3027(CTutorial& t) { W(t).ArrowAtControl(3027, kDirControl, false, 0); }
-// The bar page's plate sits at screen x 11. The screen x just right of a
-// text the page draws from plate x nLeft (no wider than nMaxWidth) in its
-// font at the given size, or -1 without a text system.
+// The bar page's plate sits at screen x 11; an arrow stops this far right
+// of a text's end.
+constexpr int kPlateLeft = 11, kTextGap = 8;
+
+// The screen x just right of a text the page draws from plate x nLeft (no
+// wider than nMaxWidth) in its font at the given size, or -1 without a text
+// system.
 int PlateTextEnd(const std::string& sText, int nLeft, int nMaxWidth, int nSize, DWORD dwFlags) {
-  constexpr int kPlateLeft = 11, kGap = 8;
   TextStyle style;
   std::snprintf(style.sFont, sizeof style.sFont, "PRIMARY");
   style.nSizeY = nSize;
   style.nShadowX = style.nShadowY = 1;
   style.dwFlags = dwFlags;
   const int w = sText.empty() ? 0 : MeasureTextWidth(sText.c_str(), &style);
-  return w > 0 ? kPlateLeft + nLeft + std::min(w, nMaxWidth) + kGap : -1;
+  return w > 0 ? kPlateLeft + nLeft + std::min(w, nMaxWidth) + kTextGap : -1;
 }
 
-// The MONEY page's goals list: the point just right of the first listed
-// goal's text (the page draws it at plate x 566 in its 850 text, its first
-// line at screen y 690), so an arrow pointing left touches its end; the
-// default point without a goal or a text system.
-POINT FirstGoalEnd(int nDefaultX, int nDefaultY) {
-  constexpr int kListLeft = 566, kListWidth = 982 - 566, kFirstLineY = 690;
+// The MONEY page's goals list: the point just right of the text of the
+// first listed goal of the kind (-1: any kind), so an arrow pointing left
+// touches its end. The page draws the list at plate x 566 in its 850 text,
+// the first line at screen y 690, each goal 22 pixels below the one before
+// (34 below one that takes two lines). The default point without such a
+// goal or a text system.
+POINT GoalEnd(int nKind, int nDefaultX, int nDefaultY) {
+  constexpr int kListLeft = 566, kListWidth = 982 - 566, kFirstLineY = 690, kOneLine = 22, kTwoLines = 34;
   CGoalMgr& goals = GetGoalMgr();
+  int y = kFirstLineY;
   for (int i = 0; i < goals.GetCount(); ++i) {
     const CGoalBase* g = goals.GetGoal(i);
     std::string sText;
     if (!g || g->hidden || !g->GetText(sText) || sText.empty()) continue;
     const int x = PlateTextEnd(sText, kListLeft, kListWidth, 850, 0xC05);
-    if (x > 0) return POINT{x, kFirstLineY};
-    break;
+    if (x <= 0) break;
+    if (nKind < 0 || g->GetType() == nKind) return POINT{x, y};
+    const bool bWraps = x >= kPlateLeft + kListLeft + kListWidth + kTextGap;
+    y += bWraps ? kTwoLines : kOneLine;
   }
   return POINT{nDefaultX, nDefaultY};
 }
 
-void ArrowAtFirstGoal(CTutorial& t, int nDefaultX, int nDefaultY) {
-  const POINT pt = FirstGoalEnd(nDefaultX, nDefaultY);
+void ArrowAtGoal(CTutorial& t, int nKind, int nDefaultX, int nDefaultY) {
+  const POINT pt = GoalEnd(nKind, nDefaultX, nDefaultY);
   W(t).ArrowAt(pt.x, pt.y, 4, false, 0);
 }
 
@@ -234,7 +242,7 @@ std::vector<TutStep> Level1() {
           "TutClickMoney", MoneyArrow),
       Step(TUTC_L1_MONEY, 0, nullptr, F, "TutMoneyMenu", 0, false, ArrowAtRentMeter),
       Step(TUTC_L1_MONEY, 1, nullptr, F, "TutMoneyMenuGoals", 0, false,
-           [](CTutorial& t) { ArrowAtFirstGoal(t, 890, 690); }),
+           [](CTutorial& t) { ArrowAtGoal(t, -1, 890, 690); }),
       Step(TUTC_CONSTRUCT, 0, IdleOver1500, F, "TutConstructHouse0", 0, true,
            [](CTutorial& t) {
              W(t).SetMapLock(false);
@@ -267,7 +275,7 @@ std::vector<TutStep> GoalsIntro() {
       Step(TUTC_GOALS_INTRO, 0, nullptr, F, "TutReviewGoals0", 0, true, ReviewGoals0),
       Step(TUTC_GOALS_INTRO, 1, MoneyPageOpen, 0, nullptr, 0, false, ReviewGoals1, "TutClickMoney", MoneyArrow),
       Step(TUTC_GOALS_INTRO, 2, nullptr, F, "TutReviewGoals2", 0, false,
-           [](CTutorial& t) { ArrowAtFirstGoal(t, 855, 700); }),
+           [](CTutorial& t) { ArrowAtGoal(t, -1, 855, 700); }),
   };
 }
 
@@ -457,7 +465,7 @@ std::vector<TutStep> Level3() {
       Step(TUTC_GOALS_REVIEW, 0, nullptr, F, "TutUpdatedGoals0", 0, false, UnlockMoneyTabArrow),
       Step(TUTC_GOALS_REVIEW, 1, MoneyPageOpen, 0, nullptr, 0, false, DoneLockAllThenTabs, "TutClickMoney", MoneyArrow),
       Step(TUTC_GOALS_REVIEW, 2, nullptr, F, "TutUpdatedGoals2", 0, false,
-           [](CTutorial& t) { ArrowAtFirstGoal(t, 910, 691); }),
+           [](CTutorial& t) { ArrowAtGoal(t, GOAL_SELL, 910, 691); }),
       Step(TUTC_SELL, 0, nullptr, F, "TutSellHouse0", 0, true,
            [](CTutorial& t) {
              W(t).SetMapLock(false);

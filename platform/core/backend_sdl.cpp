@@ -788,6 +788,9 @@ class SdlBackend : public detail::Backend {
 
   void Translate(const SDL_Event& e) {
     HWND main = MainWindow();
+    // The text event that comes right after a key's own event is that key's.
+    const bool keyText = keyText_;
+    keyText_ = false;
     switch (e.type) {
       case SDL_QUIT:
         if (main) PostMessage(main, WM_CLOSE, 0, 0);
@@ -818,6 +821,10 @@ class SdlBackend : public detail::Backend {
         bool down = e.type == SDL_KEYDOWN;
         InjectKey(vk, down);
         if (!down) break;
+        // A key the input method passed on during a composition: the text it
+        // types is no result of the composition (that comes after it).
+        const SDL_Keycode sym = e.key.keysym.sym;
+        keyText_ = ImeHoldingInput() && !(sym & SDLK_SCANCODE_MASK) && sym >= SDLK_SPACE && sym != SDLK_DELETE;
         bool ctrl = GetAsyncKeyState(VK_CONTROL) & 0x8000;
         // Characters that text input does not deliver.
         if (vk == VK_RETURN)
@@ -848,14 +855,15 @@ class SdlBackend : public detail::Backend {
       }
       case SDL_TEXTINPUT: {
         // The result of a composition.
-        if (attached_ && GetImeState().composing) {
+        if (attached_ && !keyText && GetImeState().composing) {
           endPending_ = false;
           ImeCommit(e.text.text);
           Draw();
           break;
         }
-        // The input method's late result of what a key press committed.
-        if (attached_ && ImeTakeLateResult(e.text.text)) break;
+        // The input method's late result of a composition committed when
+        // its result did not come in time.
+        if (attached_ && !keyText && ImeTakeLateResult(e.text.text)) break;
         InjectTypedUtf8(e.text.text);
         break;
       }
@@ -1115,6 +1123,7 @@ class SdlBackend : public detail::Backend {
 
   bool attached_ = true;  // the main window has an input context
   bool endPending_ = false;
+  bool keyText_ = false;  // the last event was a held key's own
   bool leftShift_ = false, rightShift_ = false;
 
   bool started_ = false;

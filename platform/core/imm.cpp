@@ -4,9 +4,11 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <vector>
 
 #include "platform/core/backend_impl.h"
 #include "platform/core/canvas.h"
+#include "platform/core/timeapi.h"
 #include "platform/core/winapi.h"
 
 struct InputContext {
@@ -34,7 +36,16 @@ struct ImeData {
   std::deque<Strings> pending;  // posted, not yet read
   Strings read;                 // of the message being handled
   unsigned nextSerial = 1;
-  // Committed early at a key press: the input method's own result of it,
+  // Input that came after a key the input method passed on, in order.
+  struct Held {
+    bool key;
+    unsigned code;
+    bool down;
+  };
+  bool holding = false;
+  DWORD holdStart = 0;
+  std::vector<Held> held;
+  // Committed when the hold ran out: the input method's own result of it,
   // when it comes, is dropped.
   std::u16string lateResult;
 };
@@ -104,6 +115,21 @@ void PostComposition(WPARAM wParam, LPARAM flags, const std::u16string& result) 
   if (detail::PostInput(WM_IME_COMPOSITION, wParam, flags, st.serial)) d.pending.push_back(std::move(st));
 }
 
+// The held input, delivered in its order after what was posted before.
+void ReleaseHeld() {
+  ImeData& d = D();
+  if (!d.holding) return;
+  d.holding = false;
+  std::vector<ImeData::Held> held;
+  held.swap(d.held);
+  for (const ImeData::Held& h : held) {
+    if (h.key)
+      InjectKey(static_cast<int>(h.code), h.down);
+    else
+      InjectChar(h.code);
+  }
+}
+
 // Ends a running composition (without a result).
 void EndComposition() {
   ImeData& d = D();
@@ -116,6 +142,7 @@ void EndComposition() {
     detail::PostInput(WM_IME_ENDCOMPOSITION, 0, 0, 0);
   }
   d.composeWindow = nullptr;
+  ReleaseHeld();
 }
 
 bool Start() {
@@ -172,12 +199,37 @@ bool ImeCommit(const std::string& text) {
   d.composeWindow = nullptr;
   PostComposition(result.empty() ? 0 : result[0], result.empty() ? 0 : GCS_RESULTSTR, result);
   detail::PostInput(WM_IME_ENDCOMPOSITION, 0, 0, 0);
+  ReleaseHeld();
   return true;
 }
 
-void ImeKeyPressed() {
+bool ImeHoldKey(int vk, bool down, bool modifier) {
   ImeData& d = D();
-  if (!d.composing || d.comp.empty() || d.composeWindow != detail::InputWindow()) return;
+  if (!d.holding) {
+    if (!down || modifier || !d.composing || d.comp.empty() || d.composeWindow != detail::InputWindow()) return false;
+    d.holding = true;
+    d.holdStart = timeGetTime();
+  }
+  d.held.push_back(ImeData::Held{true, static_cast<unsigned>(vk), down});
+  return true;
+}
+
+bool ImeHoldChar(unsigned ch) {
+  ImeData& d = D();
+  if (!d.holding) return false;
+  d.held.push_back(ImeData::Held{false, ch, false});
+  return true;
+}
+
+bool ImeHoldingInput() { return D().holding; }
+
+void ImeHoldTimeout() {
+  ImeData& d = D();
+  if (!d.holding || timeGetTime() - d.holdStart < kImeHoldMs) return;
+  if (!d.composing || d.comp.empty()) {
+    ReleaseHeld();
+    return;
+  }
   const std::u16string text = d.comp;
   ImeCommit(Utf8FromUtf16(text));
   d.lateResult = text;

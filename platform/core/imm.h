@@ -59,14 +59,24 @@ namespace qwin {
 // Both return false when the window has no context (nothing composed).
 bool ImeCompose(const std::string& text, int cursor = -1);
 bool ImeCommit(const std::string& text);
-// A key pressed (not a modifier) while a composition runs in the focus
-// window: the composition is committed first, so that what the key types
-// follows it. Some input methods pass such a key on before they send the
-// result of what was composed; that late result is then dropped
+// A key (not a modifier) that the input method passes on while a composition
+// shows text comes before the composition's result, which the input method
+// sends only after it. That key and all input after it (keys and
+// characters) are held and delivered after the result, or after the
+// composition's end without one. When neither comes within kImeHoldMs the
+// composition is committed as it stands, the held input follows, and the
+// input method's own result of that text, when it comes later, is dropped
 // (ImeTakeLateResult, which ImeCommit asks too).
-void ImeKeyPressed();
-// True, once, for the late result of what ImeKeyPressed committed; any
-// other result forgets it.
+constexpr DWORD kImeHoldMs = 200;
+// True when the key or character is held (InjectKey and InjectChar ask).
+bool ImeHoldKey(int vk, bool down, bool modifier);
+bool ImeHoldChar(unsigned ch);
+// Input is being held behind a composition's result.
+bool ImeHoldingInput();
+// Commits and delivers once the hold has lasted kImeHoldMs (every pump).
+void ImeHoldTimeout();
+// True, once, for the late result of a composition that ImeHoldTimeout
+// committed; any other result forgets it.
 bool ImeTakeLateResult(const std::string& text);
 
 // What the input method shows, for queries and the composition window.

@@ -640,6 +640,7 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT removeFlags) {
   bool remove = (removeFlags & PM_REMOVE) != 0;
   if (TakeMatching(msg, hwnd, lo, hi, remove)) return TRUE;
   qwin::detail::ActiveImpl().Pump();
+  qwin::ImeHoldTimeout();
   if (TakeMatching(msg, hwnd, lo, hi, remove)) return TRUE;
   if (TakeQuit(msg, hwnd, lo, hi, remove)) return TRUE;
   return FALSE;
@@ -1015,7 +1016,7 @@ bool GetMenuItems(HMENU menu, const MenuItem** items, int* count) {
 
 void InjectKey(int vk, bool down) {
   if (vk <= 0 || vk > 255) return;
-  if (down && !IsModifierKey(vk)) ImeKeyPressed();
+  if (ImeHoldKey(vk, down, IsModifierKey(vk))) return;
   BYTE* k = S().keys;
   bool wasDown = k[vk] & 0x80;
   ApplyKey(k, vk, down);
@@ -1039,6 +1040,7 @@ void InjectKey(int vk, bool down) {
 }
 
 void InjectChar(unsigned ch) {
+  if (ImeHoldChar(ch)) return;
   HWND target = InputTarget();
   if (!target) return;
   bool alt = (S().keys[VK_MENU] & 0x80) && !(S().keys[VK_CONTROL] & 0x80);

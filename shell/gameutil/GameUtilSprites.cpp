@@ -1,7 +1,10 @@
 #include "shell/gameutil/GameUtilSprites.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
+#include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/ImageMgr/ImageMgr.h"
 
 namespace {
@@ -135,6 +138,46 @@ bool GetSpriteRect(const CSprite* pSprite, RECT& rc) {
   rc.right = rc.left + pSprite->m_pFrame->GetWidth() - 1;
   rc.bottom = rc.top + pSprite->m_pFrame->GetHeight() - 1;
   return true;
+}
+
+namespace {
+// Whether a picture's pixel shows: its alpha at least half, or without alpha
+// a colour other than its colour key.
+bool DrawsAt(CDirSurf* s, int x, int y) {
+  if (s->HasAlpha()) {
+    BYTE a = 0;
+    s->ReadAlphaRow(y, x, 1, &a);
+    return a >= 128;
+  }
+  LONG pitch = 0;
+  const BYTE* bits = s->Lock(&pitch);
+  if (!bits) return false;
+  const int bpp = s->GetBytesPerPixel();
+  DWORD v = 0;
+  std::memcpy(&v, bits + static_cast<ptrdiff_t>(y) * pitch + static_cast<ptrdiff_t>(x) * bpp,
+              static_cast<size_t>(std::min(bpp, 4)));
+  s->Unlock();
+  const DWORD mask = bpp >= 4 ? 0xFFFFFFu : (1u << (8 * bpp)) - 1;
+  return (v & mask) != (static_cast<DWORD>(s->GetColorKey()) & mask);
+}
+}  // namespace
+
+bool FindSpriteDrawnPoint(const CSprite* pSprite, int x, int y, int dx, int dy, POINT& found) {
+  RECT rc;
+  if (!GetSpriteRect(pSprite, rc) || (dx == 0 && dy == 0)) return false;
+  auto* frame = dynamic_cast<CImageFrame*>(pSprite->m_pFrame);
+  if (!frame) return false;
+  for (; x >= rc.left && x <= rc.right && y >= rc.top && y <= rc.bottom; x += dx, y += dy) {
+    RECT src = {x - rc.left, y - rc.top, x - rc.left + 1, y - rc.top + 1}, dst = src;
+    CDirSurf* s = frame->GetSurfaceToBlitFrom(dst, src);
+    if (!s) continue;  // outside the kept part: transparent
+    if (!s->HasAlpha() && !s->HasColorKey()) return false;
+    if (DrawsAt(s, src.left, src.top)) {
+      found = POINT{x, y};
+      return true;
+    }
+  }
+  return false;
 }
 
 bool SpriteHitTest(const CSprite* pSprite, int x, int y, int nMarginX, int nMarginY) {

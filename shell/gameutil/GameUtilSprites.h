@@ -35,3 +35,8 @@ void SetFrameHotSpotResolver(FrameHotSpotFn pfn);
 bool SpriteHitTest(const CSprite* pSprite, int x, int y, int nMarginX, int nMarginY);
 // That rectangle without margins; false without a frame.
 bool GetSpriteRect(const CSprite* pSprite, RECT& rc);
+// The first point where the sprite's picture shows (its frame's alpha at
+// least half, or without alpha a colour other than its key), walking from
+// screen point (x, y) by (dx, dy) one pixel a step within its rectangle;
+// false when nothing shows on the way or the frame has neither to read.
+bool FindSpriteDrawnPoint(const CSprite* pSprite, int x, int y, int dx, int dy, POINT& found);

@@ -155,6 +155,42 @@ TEST_F(MapTest, SelectingAPlotWithMailOpensIt) {
   EXPECT_EQ(host.posts, (std::vector<std::pair<int32_t, int32_t>>{{45247, 0}}));
 }
 
+// The rent payout takes a waiting letter away, but its icon fades out for a
+// while after: a click on the icon opens the letter as long as it shows;
+// then the point above the house is empty ground again.
+TEST_F(MapTest, ALetterOpensWhileItsIconShows) {
+  ASSERT_TRUE(Build(2, {{1, 2}}, {}));
+  ScopedLogicHost host;
+  CMapPlot* p = Find(1, 1);
+  ASSERT_NE(p, nullptr);
+  int w, h, off;
+  GetPlotHitBox(*p, w, h, off);
+  ASSERT_LT(h, 96) << "the house's own box leaves the icon out";
+  const int iconY = p->m_nY + off + h / 2 - 98;  // inside the box a state icon gives, above the house's
+  const struct {
+    bool lapsed;
+    int msAfter;  // since the payout took the letter
+    bool opens;
+  } rows[] = {{false, 0, true}, {true, 0, true}, {true, 100, true}, {true, 240, true}, {true, 250, false}};
+  for (const auto& r : rows) {
+    map.DeselectPlot();
+    host.posts.clear();
+    p->SetState(PLOT_MAIL);
+    if (r.lapsed) {
+      Run(1, 16);  // the rent timer stands: the letter lapses at once
+      ASSERT_EQ(p->m_nState, PLOT_NORMAL);
+      Run(1, r.msAfter);
+    }
+    EXPECT_EQ(map.HitTest(p->m_nX, iconY) == p, r.opens) << r.msAfter;
+    map.OnClick(p->m_nX, iconY);
+    const bool bOpened = host.posts == std::vector<std::pair<int32_t, int32_t>>{{45247, 0}};
+    EXPECT_EQ(bOpened, r.opens) << r.msAfter;
+    EXPECT_EQ(map.GetSelectedIndex() == p->m_nIndex, r.opens) << r.msAfter;
+    EXPECT_EQ(p->m_nState, PLOT_NORMAL);
+    EXPECT_FALSE(p->HasLetter()) << "a letter opens once";
+  }
+}
+
 TEST_F(MapTest, PlotMenuPages) {
   ASSERT_TRUE(Build(3, {{0, 1}, {1, 1}, {7, 1}}, {}));
   CMapPlot* lot = Find(0, 1);
@@ -207,6 +243,28 @@ TEST_F(MapTest, ListingsAndOffersLapseUnlessSelected) {
   EXPECT_EQ(city->m_nState, PLOT_NORMAL);
   EXPECT_GE(GetMarketEvents().m_Offer.nCountdown, 1000);
   EXPECT_EQ(selected->m_nState, PLOT_FORSALE);
+}
+
+// The plot under the pointer is about to be clicked: its offer, listing or
+// letter stays for that click (the rent timer stands, so a letter would
+// lapse at once), and lapses once the pointer has left.
+TEST_F(MapTest, ListingsOffersAndLettersStayUnderThePointer) {
+  const struct {
+    int state, owner, after;
+  } rows[] = {{PLOT_OFFER, 1, PLOT_FORSALE}, {PLOT_FORSALE, 0, PLOT_NORMAL}, {PLOT_MAIL, 1, PLOT_NORMAL}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.state);
+    ASSERT_TRUE(Build(2, {{1, 1}}, {{1, 1}}));
+    CMapPlot* p = Find(1, r.owner);
+    ASSERT_NE(p, nullptr);
+    p->SetState(r.state);
+    map.HoverPlot(p);
+    Run(61, 1000);
+    EXPECT_EQ(p->m_nState, r.state);
+    map.HoverPlot(nullptr);
+    Run(1, 16);
+    EXPECT_EQ(p->m_nState, r.after);
+  }
 }
 
 TEST_F(MapTest, DamageAgeAcrossStates) {

@@ -124,6 +124,7 @@ TEST_F(GameRunTest, MailLeftOnAHouseOpensByAClickAndPaysItsMoney) {
   EXPECT_GT(before, 0) << out;
   EXPECT_GT(after, before) << out;
   EXPECT_TRUE(fs::exists(dir / "letter.png"));
+  EXPECT_TRUE(fs::exists(dir / "closed.png"));
 }
 
 // The started game has every door a lower part asks through answered, on

@@ -4,11 +4,13 @@
 
 #include <filesystem>
 
+#include "gameplay/effects/ScreenEffects.h"
 #include "gameplay/map/MapMgr.h"
 #include "gameplay/map/MapPlot.h"
 #include "gameplay/people/Person.h"
 #include "gameplay/tutorial/Tutorial.h"
 #include "platform/core/backend.h"
+#include "shell/gameutil/GameUtilSprites.h"
 #include "shell/logics/GenericLogics.h"
 #include "tests/screens/connection/dialog_fixture.h"
 #include "tests/support/LogicHost.h"
@@ -136,6 +138,48 @@ TEST_F(Arrows, TheDrawnTipTouchesThePointItShows) {
       }
     EXPECT_GT(inkNear, 0) << "direction " << r.dir << ": the tip falls short of the point";
     EXPECT_EQ(inkBeyond, 0) << "direction " << r.dir << ": the arrow reaches past the point";
+  }
+  ddm->DeleteSurface(page);
+}
+
+TEST_F(Arrows, TabAndButtonArrowsFindTheDrawnEdgeOfTheirPicture) {
+  // A tab header's picture leaves a clear margin above the tab, and a
+  // button's rounded corner lies inside its box: the point an arrow is given
+  // is the first drawn pixel walking down from the box's top (a tab) or
+  // along the diagonal from its corner (a button).
+  constexpr DWORD kBack = 0x204060;
+  CDirectDrawMgr* ddm = CDirectDrawMgr::GetCurrent();
+  ASSERT_NE(ddm, nullptr);
+  CDirSurf* page = ddm->CreateSurface(1024, 768, 0, 0, -1);
+  ASSERT_NE(page, nullptr);
+  testpage::SurfacePage target(page);
+  const struct {
+    const char* set;
+    int frame, x, y;  // the sprite's place
+    bool diagonal;
+  } rows[] = {
+      {"GAME_BAR_TABS_MONEY", 2, 84, 618, false},  {"GAME_BAR_TABS_MATERIALS", 2, 409, 618, false},
+      {"GAME_BAR_TABS_MONEY", 3, 84, 618, false},  {"GAME_BAR_BUTTONS_SELL", 1, 512, 704, true},
+      {"GAME_BAR_BUTTONS_BUY", 4, 512, 704, true},
+  };
+  for (const auto& r : rows) {
+    CSprite* p = fx::Spawn(kTutArrowId + 1, r.x, r.y, 10, "DoNothing");
+    ASSERT_NE(p, nullptr);
+    p->SetImage(r.set, r.frame);
+    RECT box;
+    ASSERT_TRUE(GetSpriteRect(p, box)) << r.set;
+    const int dx = r.diagonal ? 1 : 0;
+    const int sx = r.diagonal ? box.left : r.x;
+    POINT pt{};
+    ASSERT_TRUE(FindSpriteDrawnPoint(p, sx, box.top, dx, 1, pt)) << r.set << " " << r.frame;
+    ASSERT_TRUE(page->Fill(kBack));
+    p->m_pFrame->Draw(p, &target);
+    EXPECT_NE(testpage::ReadPixel(page, pt.x, pt.y), kBack) << r.set << ": drawn at the point";
+    EXPECT_EQ(testpage::ReadPixel(page, pt.x - 2 * dx, pt.y - 2), kBack) << r.set << ": clear before it";
+    if (!r.diagonal) {
+      EXPECT_GT(pt.y, box.top) << r.set << ": below the box's top";
+    }
+    p->AddObjectFlags(OBJ_FLAG_DELETE);
   }
   ddm->DeleteSurface(page);
 }

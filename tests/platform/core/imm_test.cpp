@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/script.h"
+#include "platform/core/timeapi.h"
 #include "platform/core/winapi.h"
 
 namespace {
@@ -127,24 +128,35 @@ TEST_F(ImeTest, DetachingDuringACompositionEndsIt) {
   EXPECT_EQ(g_seen.back().msg, UINT(WM_IME_ENDCOMPOSITION));
 }
 
-TEST_F(ImeTest, AKeyAfterAComposedLetterFollowsIt) {
+TEST_F(ImeTest, AKeyTheInputMethodPassesOnFollowsTheCompositionsResult) {
   // Script: "c" composes, "k" presses the key (and types its character),
-  // "r" commits, "s" holds Shift; what the window gets as characters.
+  // "p" presses the key alone, "t" types the character, "r" commits, "s" holds Shift, "w" waits out the
+  // hold; what the window gets as characters. The input method passes a key
+  // on before it sends the result of what was composed, and may show the
+  // composition again before that result.
   const struct {
     const char* steps;
     std::vector<const char*> texts;
     std::u16string typed;
   } rows[] = {
-      // The input method sends the letter's result only after the key.
+      // The letter's result after the key (and the key's own text).
       {"ckr", {"a", "1", "a"}, u"a1"},
-      // A result of another text after the key is no late one.
-      {"ckr", {"a", "1", "b"}, u"a1b"},
+      {"cptcr", {"a", "1", "1", "a", "a"}, u"a1"},
       // The result in time, then the key.
       {"crk", {"a", "a", "1"}, u"a1"},
+      // The result is what the input method sends, whatever was shown.
+      {"ckr", {"a", "1", "b"}, u"b1"},
+      // A post-fix accent: the second key changes what is composed.
+      {"cckr", {"e", "\u00eb", "x", "\u00eb"}, u"\u00ebx"},
+      // Keys after the held one keep their order behind it.
+      {"ckkr", {"o", "\"", "2", "o"}, u"o\"2"},
       // A modifier leaves the composition running.
       {"csr", {"a", "", "A"}, u"A"},
-      // A new composition forgets the late result.
-      {"ckcr", {"a", "1", "e", "a"}, u"a1a"},
+      // No result in time: the composition as it stands, then the key; the
+      // input method's result of it when it comes at last is dropped.
+      {"ckwr", {"a", "1", "", "a"}, u"a1"},
+      // A cancelled composition lets the key through alone.
+      {"ckc", {"a", "1", ""}, u"1"},
   };
   for (const auto& r : rows) {
     g_seen.clear();
@@ -153,15 +165,17 @@ TEST_F(ImeTest, AKeyAfterAComposedLetterFollowsIt) {
       const std::string text = r.texts.at(i);
       if (*c == 'c') qwin::ImeCompose(text);
       if (*c == 'r') qwin::ImeCommit(text);
-      if (*c == 'k') {
+      if (*c == 't') qwin::InjectChar(static_cast<unsigned char>(text[0]));
+      if (*c == 'k' || *c == 'p') {
         qwin::InjectKey(text[0], true);
-        qwin::InjectChar(static_cast<unsigned char>(text[0]));
+        if (*c == 'k') qwin::InjectChar(static_cast<unsigned char>(text[0]));
         qwin::InjectKey(text[0], false);
       }
       if (*c == 's') {
         qwin::InjectKey(VK_SHIFT, true);
         qwin::InjectKey(VK_SHIFT, false);
       }
+      if (*c == 'w') Sleep(qwin::kImeHoldMs);
       Dispatch();
     }
     std::u16string typed;
@@ -169,7 +183,27 @@ TEST_F(ImeTest, AKeyAfterAComposedLetterFollowsIt) {
       if (s.msg == WM_CHAR) typed += static_cast<char16_t>(s.wParam);
     EXPECT_EQ(typed, r.typed) << r.steps << " " << r.texts.back();
     EXPECT_FALSE(qwin::GetImeState().composing) << r.steps;
+    EXPECT_FALSE(qwin::ImeHoldingInput()) << r.steps;
   }
+}
+
+TEST_F(ImeTest, AHeldKeyReachesTheWindowAfterTheResultsCompositionMessages) {
+  ASSERT_TRUE(qwin::ImeCompose("a"));
+  qwin::InjectKey(VK_RETURN, true);
+  qwin::InjectChar('\r');
+  Dispatch();
+  EXPECT_TRUE(qwin::ImeHoldingInput());
+  EXPECT_FALSE(GetAsyncKeyState(VK_RETURN) & 0x8000) << "held keys are not down yet";
+  for (const Seen& s : g_seen) EXPECT_NE(s.msg, UINT(WM_CHAR));
+  ASSERT_TRUE(qwin::ImeCommit("a"));
+  Dispatch();
+  std::vector<UINT> order;
+  for (const Seen& s : g_seen)
+    if (s.msg == WM_CHAR) order.push_back(static_cast<UINT>(s.wParam));
+  EXPECT_EQ(order, (std::vector<UINT>{'a', '\r'}));
+  EXPECT_EQ(g_seen.back().msg, UINT(WM_CHAR)) << "after the composition's end";
+  EXPECT_TRUE(GetAsyncKeyState(VK_RETURN) & 0x8000);
+  qwin::InjectKey(VK_RETURN, false);
 }
 
 TEST_F(ImeTest, AnEmptyCompositionCancelsWithoutAResult) {

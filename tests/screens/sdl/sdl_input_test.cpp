@@ -148,6 +148,63 @@ TEST_F(SdlInput, EditingAndTextEventsComposeTheScoreNameThatTheSettingsKeep) {
   EXPECT_TRUE(next == '\r' || next == '\n') << "the whole name, no more";
 }
 
+// The events an input method on X11 sends (recorded with a Latin post-fix
+// engine): a key that does not extend the composition comes first, with its
+// own text, and the composition's result only after it, once the
+// composition has been shown again. Each letter is typed once, in order,
+// and a post-fix accent composes.
+TEST_F(SdlInput, AKeyPassedOnDuringACompositionFollowsItsResultOnce) {
+  UseOtherLanguage();
+  RegisterStateMaker(STATE_PLAY, MakePlainState);
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(GetGameStateMgr().SetState(STATE_PLAY, 0, 0, 0));
+  Run(50);
+  GetGameMgr().GetOptions().bDisableWorldRecords = true;
+  GetUserList().SetScoreName("");
+  ASSERT_TRUE(GetGameStateMgr().PushState(STATE_SCORENAME, 0, 0, 0));
+  auto* dialog = CurrentAs<CScoreNameState>();
+  ASSERT_NE(dialog, nullptr);
+  Run(500);
+  ASSERT_TRUE(qwin::GetImeState().attached);
+  auto passedOn = [](SDL_Keycode key, const char* sOwnText, const char* sComposed) {
+    PushKey(key, true);
+    if (*sOwnText) PushText(sOwnText);
+    PushEditing("", 0);
+    PushEditing(sComposed, 0);
+    PushEditing("", 0);
+    PushText(sComposed);
+    PushEditing("", 0);
+    PushKey(key, false);
+  };
+  // a 1 b: "a" composes, "1" is passed on.
+  PushEditing("a", 0);
+  passedOn(SDLK_1, "1", "a");
+  PushKey(SDLK_b, true);
+  PushText("b");
+  PushKey(SDLK_b, false);
+  Run(50);
+  EXPECT_STREQ(dialog->GetName(), "a1b");
+  // e " x: the accent key changes the composition; "x" is passed on.
+  PushEditing("e", 0);
+  PushKey(SDLK_LSHIFT, true);
+  PushEditing("", 0);
+  PushEditing("e", 0);
+  PushEditing("\xC3\xAB", 0);  // ë
+  PushKey(SDLK_LSHIFT, false);
+  passedOn(SDLK_x, "x", "\xC3\xAB");
+  Run(50);
+  EXPECT_STREQ(dialog->GetName(), "a1b\xC3\xABx");
+  // A key without text of its own (Backspace) also waits for the result.
+  PushEditing("o", 0);
+  passedOn(SDLK_BACKSPACE, "", "o");
+  Run(50);
+  EXPECT_STREQ(dialog->GetName(), "a1b\xC3\xABx");
+  EXPECT_FALSE(qwin::GetImeState().composing);
+  EXPECT_FALSE(qwin::ImeHoldingInput());
+  Shot("sdl-scorename-passed-on.png");
+  Hold();
+}
+
 TEST_F(SdlInput, EditingWithoutAContextTypesNothingAndTextStaysPlain) {
   UseOtherLanguage();
   ASSERT_TRUE(Start());
