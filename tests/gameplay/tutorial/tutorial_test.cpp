@@ -348,7 +348,8 @@ std::vector<Row> Level3Rows() {
        },
        {"Say TutUpdatedGoals0 0 0", "UnlockTab 1", "ArrowAtTab 1 2 0 0"}},
       {[](TutorialTest& t) { t.Page(1); }, {"SkipLine", "HideArrows", "LockTabsExcept 0", "Bar LockTabs"}},
-      {Quiet, {"Say TutUpdatedGoals2 0 0", "ArrowAt 700 690 4 0 0"}},
+      // At the end of the sell goal, the second line.
+      {Quiet, {"Say TutUpdatedGoals2 0 0", "ArrowAt 666 712 4 0 0"}},
       {Quiet, {"Say TutSellHouse0 0 1", "MapLock 0", "ArrowAtPlot 0 0 0", "UnlockPlot 0"}},
       {nullptr, {"SkipLine", "HideArrows", "MapLock 1", "Bar BarLimitToSell"}},
       {Quiet, {"Say TutSellHouse2 0 1", "Bar BarAllowSell", "ArrowAtControl 3025 3 0 0"}},
