@@ -15,8 +15,10 @@ files=$(grep -oE '"file": *"[^"]+"' "$db" | sed -E 's/.*"file": *"([^"]+)"/\1/' 
   grep -E "^$root/(platform|zuv32|shell|gameplay|online|screens|app|tools|tests)/" | sort -u)
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
-# -Wno-error: the compiler's own warnings are the build's business.
-printf '%s\n' $files | xargs -P "$jobs" -n 4 "$tidy" -p "$build" --quiet --extra-arg=-Wno-error >"$out" 2>/dev/null
+# -Wno-error: the compiler's own warnings are the build's business. The
+# largest files first, one a run, so that no long one starts last.
+# shellcheck disable=SC2086
+ls -S $files | xargs -P "$jobs" -n 1 "$tidy" -p "$build" --quiet --extra-arg=-Wno-error >"$out" 2>/dev/null
 findings=$(grep -cE '^/.*:[0-9]+:[0-9]+: (warning|error):' "$out")
 if [ "$findings" -gt 0 ]; then
   cat "$out"
