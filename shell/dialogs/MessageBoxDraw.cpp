@@ -222,6 +222,10 @@ bool CMessageBoxDraw::Present(bool bForce) {
   bool ok;
   if (m_pEngine->IsWindowed() || m_bFlip) {
     ok = display->CopyWorkToBack() && display->Flip();
+    // As after a game frame, the back page is the work page's copy again, put
+    // off until it is next used: a screen drawn under a closing box then
+    // writes the work page alone instead of making the back page's shadow.
+    if (ok && !display->PutOffWorkToBack()) display->CopyWorkToBack();
   } else {
     // Full screen without flipping: the work page straight onto the front surface.
     CFrontSurface* front = display->GetFront();
