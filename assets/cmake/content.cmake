@@ -12,10 +12,7 @@
 #                    sprite's position (instead of the centre).
 # Names in the archive are upper case. .md and .txt files are notes and are skipped.
 # Sounds and animations are made from assets/recipes/ (sounds_anis.cmake).
-find_program(TESS_RSVG_CONVERT rsvg-convert)
-if(NOT TESS_RSVG_CONVERT)
-  message(FATAL_ERROR "rsvg-convert is missing: install librsvg2-bin")
-endif()
+# rsvg-convert: TESS_RSVG_CONVERT, found in assets/CMakeLists.txt.
 set(tess_palette ${CMAKE_CURRENT_SOURCE_DIR}/PALETTE.md)
 set(tess_content_work ${TESS_ASSET_DIR}/work)
 

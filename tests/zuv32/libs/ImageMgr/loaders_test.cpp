@@ -10,6 +10,7 @@
 #include "tests/support/Guards.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/PidWriter.h"
+#include "zuv32/libs/DDrawMgr/Blitter.h"
 #include "zuv32/libs/DDrawMgr/Ddrawmgr.h"
 #include "zuv32/libs/DDrawMgr/Dirsurf.h"
 #include "zuv32/libs/DDrawMgr/PixelLayout.h"
@@ -23,14 +24,23 @@ namespace {
 // A display of the given depth; 16 means 565 unless b555.
 class Display {
  public:
-  Display(int depth, bool b555 = false) {
+  Display(int depth, bool b555 = false) : desktop(qwin::GetDesktopMode()), layout(DisplayLayout()) {
     // A windowed display on a desktop of that depth.
     qwin::DDrawSetSixteenBitLayout(b555 ? 555 : 565);
     qwin::SetDesktopModeForTests(qwin::DesktopMode{1024, 768, depth});
     ok = mgr.Create(nullptr, nullptr, 0, 0, 0, DDSCL_NORMAL) && mgr.GetDisplayDepth() == depth;
     if (depth == 16) SetDisplayLayoutFromMasks(b555 ? 0x7C00 : 0xF800, b555 ? 0x3E0 : 0x7E0, 0x1F);
   }
-  ~Display() { mgr.Term(true); }
+  // The desktop, the pixel layout and its blend tables as they were.
+  ~Display() {
+    mgr.Term(true);
+    qwin::DDrawSetSixteenBitLayout(565);
+    qwin::SetDesktopModeForTests(desktop);
+    DisplayLayout() = layout;
+    RebuildBlendTables();
+  }
+  const qwin::DesktopMode desktop;
+  const CPixelLayout layout;
   CDirectDrawMgr mgr;
   bool ok = false;
 };
