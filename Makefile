@@ -16,8 +16,13 @@ TEST_CONFIG := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUI
 	-DTESS_SANITIZE=ON -DTESS_FUZZ=ON -DTESS_WERROR=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
 	-DTESS_HOST_TOOLS=$(CURDIR)/build/tools -DTESS_HOST_ASSETS=$(CURDIR)/build/assets
 # A test folder configured with another compiler is made again.
+# The release folder is configured only when it is not yet (as `make build`
+# leaves it); its build files configure themselves again when a list changes.
+RELEASE_CONFIGURED = grep -qs '^TESS_TESTS:BOOL=OFF' build/CMakeCache.txt && \
+	grep -qs '^CMAKE_BUILD_TYPE:STRING=Release' build/CMakeCache.txt && \
+	grep -qs '^TESS_WERROR:BOOL=ON' build/CMakeCache.txt && [ -f build/build.ninja ]
 CONFIGURE_TEST = { grep -qs 'CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' build-test/CMakeCache.txt || rm -rf build-test; } && \
-	cmake -S . -B build $(CMAKE_GEN) $(RELEASE_CONFIG) >/dev/null && \
+	{ $(RELEASE_CONFIGURED) || cmake -S . -B build $(CMAKE_GEN) $(RELEASE_CONFIG) >/dev/null; } && \
 	cmake --build build -j $(JOBS) --target $(HOST_TOOLS) tess_content >/dev/null && \
 	cmake -S . -B build-test $(CMAKE_GEN) $(TEST_CONFIG) >/dev/null
 
@@ -55,9 +60,12 @@ test-build: deps
 # or by a symbol its library uses); every source file is in the .clang-format
 # style; clang-tidy finds nothing.
 SHELL_FLOOR_LINKS = cmake --build build-test -j $(JOBS) --target shell_floor_links >/dev/null || \
-	  { cmake --build build-test -j 1 --target shell_floor_links 2>&1 | grep -E "FAILED|undefined reference|error:"; \
-	    echo "Shell floor break: a call above the floor that makes it (shell/CMakeLists.txt)"; exit 1; }; \
+	  { $(SHELL_FLOOR_WHY); exit 1; }; \
 	  echo "Shell floors: every call links"
+# After a failed build: says so when a shell floor's links are what broke.
+SHELL_FLOOR_WHY = cmake --build build-test -j 1 --target shell_floor_links >/dev/null 2>&1 || \
+	  { cmake --build build-test -j 1 --target shell_floor_links 2>&1 | grep -E "FAILED|undefined reference|error:"; \
+	    echo "Shell floor break: a call above the floor that makes it (shell/CMakeLists.txt)"; }
 layers: deps
 	@./tools/check_layers.sh
 	@./tools/check_format.sh
@@ -67,7 +75,8 @@ layers: deps
 	@./tools/check_layers.sh --calls build-test
 	@./tools/run_tidy.sh build-test $(JOBS)
 
-# The checks of `layers` and the test build; then, side by side, the short
+# The checks of `layers` (the include check beside the build) and the test
+# build; then, side by side, the short
 # fuzz pass, the tests (CTest runs each test alone) and every test binary once
 # whole and once shuffled (the seed is printed, a new one each run unless
 # TEST_SHUFFLE_SEED is given); the logs of the two that run in the background
@@ -76,13 +85,14 @@ layers: deps
 # build and the tests leave idle.
 TEST_ENV = ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 test: deps
-	@./tools/check_layers.sh
 	@./tools/check_format.sh
 	@$(CONFIGURE_TEST)
-	@nice -n 10 ./tools/run_tidy.sh build-test $(JOBS) >build-test/tidy.log 2>&1 & tidy=$$!; rc=0; \
-	{ { $(SHELL_FLOOR_LINKS); } && \
-	  cmake --build build-test -j $(JOBS) && \
+	@./tools/check_layers.sh >build-test/layers.log 2>&1 & layers=$$!; \
+	nice -n 10 ./tools/run_tidy.sh build-test $(JOBS) >build-test/tidy.log 2>&1 & tidy=$$!; rc=0; \
+	{ { cmake --build build-test -j $(JOBS) --target all shell_floor_links || { $(SHELL_FLOOR_WHY); false; }; } && \
+	  echo "Shell floors: every call links" && \
 	  ./tools/check_layers.sh --calls build-test; } || rc=1; \
+	wait $$layers || rc=1; cat build-test/layers.log; \
 	if [ $$rc = 0 ]; then \
 	  { $(call FUZZ_RUN,$(FUZZ_CI_OPTIONS)); } >build-test/fuzz-ci.log 2>&1 & fuzz=$$!; \
 	  $(TEST_ENV) TEST_SHUFFLE_SEED=$(TEST_SHUFFLE_SEED) ./tools/run_test_binaries.sh build-test $(JOBS) \
