@@ -91,6 +91,17 @@ class SdlInput : public GameFixture {
       Run(16);
       std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }
+  }  // The score-name entry over a plain play screen, its name empty and no
+  // world records asked for; null when a screen does not open.
+  CScoreNameState* OpenScoreName() {
+    if (!GetGameStateMgr().SetState(STATE_PLAY, 0, 0, 0)) return nullptr;
+    Run(50);
+    GetGameMgr().GetOptions().bDisableWorldRecords = true;
+    GetUserList().SetScoreName("");
+    if (!GetGameStateMgr().PushState(STATE_SCORENAME, 0, 0, 0)) return nullptr;
+    auto* dialog = CurrentAs<CScoreNameState>();
+    Run(500);
+    return dialog;
   }
 };
 
@@ -99,14 +110,8 @@ TEST_F(SdlInput, EditingAndTextEventsComposeTheScoreNameThatTheSettingsKeep) {
   RegisterStateMaker(STATE_PLAY, MakePlainState);
   ASSERT_TRUE(Start());
   EXPECT_FALSE(qwin::GetImeState().attached) << "off outside the text dialogs";
-  ASSERT_TRUE(GetGameStateMgr().SetState(STATE_PLAY, 0, 0, 0));
-  Run(50);
-  GetGameMgr().GetOptions().bDisableWorldRecords = true;
-  GetUserList().SetScoreName("");
-  ASSERT_TRUE(GetGameStateMgr().PushState(STATE_SCORENAME, 0, 0, 0));
-  auto* dialog = CurrentAs<CScoreNameState>();
+  auto* dialog = OpenScoreName();
   ASSERT_NE(dialog, nullptr);
-  Run(500);
   EXPECT_TRUE(qwin::GetImeState().attached);
 
   PushEditing("\xC3\x89", 1);  // É
@@ -157,14 +162,8 @@ TEST_F(SdlInput, AKeyPassedOnDuringACompositionFollowsItsResultOnce) {
   UseOtherLanguage();
   RegisterStateMaker(STATE_PLAY, MakePlainState);
   ASSERT_TRUE(Start());
-  ASSERT_TRUE(GetGameStateMgr().SetState(STATE_PLAY, 0, 0, 0));
-  Run(50);
-  GetGameMgr().GetOptions().bDisableWorldRecords = true;
-  GetUserList().SetScoreName("");
-  ASSERT_TRUE(GetGameStateMgr().PushState(STATE_SCORENAME, 0, 0, 0));
-  auto* dialog = CurrentAs<CScoreNameState>();
+  auto* dialog = OpenScoreName();
   ASSERT_NE(dialog, nullptr);
-  Run(500);
   ASSERT_TRUE(qwin::GetImeState().attached);
   auto passedOn = [](SDL_Keycode key, const char* sOwnText, const char* sComposed) {
     PushKey(key, true);
