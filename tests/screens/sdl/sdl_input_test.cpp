@@ -214,11 +214,28 @@ TEST_F(SdlInput, EditingWithoutAContextTypesNothingAndTextStaysPlain) {
   EXPECT_FALSE(qwin::GetImeState().composing);
 }
 
+// The data folder a test names, put back as it was when the test ends.
+class DataHomeGuard {
+ public:
+  explicit DataHomeGuard(const std::string& sFolder) {
+    if (const char* old = std::getenv("TESSARINE_DATA_HOME")) m_sOld = old, m_bHad = true;
+    setenv("TESSARINE_DATA_HOME", sFolder.c_str(), 1);
+  }
+  ~DataHomeGuard() {
+    if (m_bHad)
+      setenv("TESSARINE_DATA_HOME", m_sOld.c_str(), 1);
+    else
+      unsetenv("TESSARINE_DATA_HOME");
+  }
+
+ private:
+  std::string m_sOld;
+  bool m_bHad = false;
+};
+
 TEST(SdlStart, ShiftHeldAtStartOpensTheAdvancedOptionsAndCancelEndsWithZero) {
   TempDir data;
-  const char* oldHome = std::getenv("TESSARINE_DATA_HOME");
-  const std::string keep = oldHome ? oldHome : "";
-  setenv("TESSARINE_DATA_HOME", data.Folder().c_str(), 1);
+  DataHomeGuard home(data.Folder());
   qwin::ResetWindowSystem();
   ASSERT_FALSE(qwin::IsHeadless());
   ASSERT_TRUE(qwin::StartBackend());
@@ -226,7 +243,7 @@ TEST(SdlStart, ShiftHeldAtStartOpensTheAdvancedOptionsAndCancelEndsWithZero) {
   EXPECT_TRUE(GetAsyncKeyState(VK_SHIFT) & 0x8000);
   // The dialog's Esc is its Cancel: the dialog takes the key, the program
   // ends with 0 before any window of the game and writes no settings.
-  PushKey(SDLK_ESCAPE, true);
+  ASSERT_NO_FATAL_FAILURE(PushKey(SDLK_ESCAPE, true)) << "without the key the dialog would wait";
   EXPECT_EQ(WinMain(GetModuleHandle(nullptr), nullptr, "", SW_SHOWNORMAL), 0);
   SDL_PumpEvents();
   EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN), 0) << "the dialog read the key";
@@ -235,10 +252,6 @@ TEST(SdlStart, ShiftHeldAtStartOpensTheAdvancedOptionsAndCancelEndsWithZero) {
   SDL_SetModState(KMOD_NONE);
   EXPECT_FALSE(GetAsyncKeyState(VK_SHIFT) & 0x8000);
   qwin::ResetWindowSystem();
-  if (oldHome)
-    setenv("TESSARINE_DATA_HOME", keep.c_str(), 1);
-  else
-    unsetenv("TESSARINE_DATA_HOME");
 }
 
 }  // namespace

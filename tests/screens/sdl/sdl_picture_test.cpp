@@ -14,6 +14,7 @@
 #include <SDL.h>
 
 #include "platform/core/backend_impl.h"
+#include "platform/core/winapi.h"
 
 namespace {
 
@@ -56,6 +57,10 @@ class SdlPicture : public testing::TestWithParam<Case> {};
 
 TEST_P(SdlPicture, TheWindowShowsTheLastFrameOfPagesThatTakeTurns) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
+  // SDL is one per process: the window system's own back-end, when an
+  // earlier test started it, goes first, so that this one's stop leaves no
+  // back-end standing on a library that was shut down under it.
+  qwin::StopBackend();
   const Case c = GetParam();
   std::unique_ptr<qwin::detail::Backend> sdl(qwin::detail::MakeSdlBackend());
   std::string why;
