@@ -78,7 +78,7 @@ layers: deps
 # The checks of `layers` (the include check beside the build) and the test
 # build; then, side by side, the short
 # fuzz pass, the tests (CTest runs each test alone) and every test binary once
-# whole and once shuffled (the seed is printed, a new one each run unless
+# whole, its tests shuffled (the seed is printed, a new one each run unless
 # TEST_SHUFFLE_SEED is given); the logs of the two that run in the background
 # are printed after CTest's. clang-tidy needs only the configured build: it
 # runs beside the rest, at a lower priority, so it takes the processors the

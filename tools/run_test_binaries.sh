@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs every test binary of a build folder twice, whole and shuffled, several
-# at once, each in its own build folder as CTest runs it. CTest runs each
-# test alone; this finds the tests that lean on what another left behind.
+# Runs every test binary of a build folder whole, its tests in a shuffled
+# order, several at once, each in its own build folder as CTest runs it.
+# CTest runs each test alone; this finds the tests that lean on what another
+# left behind.
 # The shuffle seed is TEST_SHUFFLE_SEED when given, else a new one each run;
 # it is printed, and a failure names the binary and the seed.
 # Usage: run_test_binaries.sh BUILD_DIR [JOBS]
@@ -21,16 +22,15 @@ if [ "${#bins[@]}" -eq 0 ]; then
   exit 1
 fi
 
-# One run: MODE is whole or shuffled; the status and the time go beside the log.
+# One run; the status and the time go beside the log.
 run_one() {
-  bin=$1 mode=$2
+  bin=$1
   name=$(basename "$bin")
-  log="$out/$name.$mode"
-  args=()
-  [ "$mode" = shuffled ] && args=(--gtest_shuffle "--gtest_random_seed=$seed")
+  log="$out/$name"
   start=$(date +%s%N)
-  # Pictures go apart by run, so the two runs of one binary never write the same file.
-  if (cd "$(dirname "$bin")" && TESS_SHOTS_DIR="$shots/$mode" "./$name" "${args[@]}") >"$log.log" 2>&1; then
+  # Pictures go apart from CTest's, which runs beside this.
+  if (cd "$(dirname "$bin")" && TESS_SHOTS_DIR="$shots" "./$name" --gtest_shuffle "--gtest_random_seed=$seed") \
+    >"$log.log" 2>&1; then
     echo ok >"$log.status"
   else
     echo fail >"$log.status"
@@ -42,44 +42,38 @@ run_one() {
 order=()
 for bin in "${bins[@]}"; do
   name=$(basename "$bin")
-  ms=$(cat "$out/$name.whole.ms" 2>/dev/null || echo 999999)
+  ms=$(cat "$out/$name.ms" 2>/dev/null || echo 999999)
   order+=("$ms $bin")
 done
 mapfile -t sorted < <(printf '%s\n' "${order[@]}" | sort -rn | cut -d' ' -f2-)
 
-echo "Test binaries: ${#bins[@]}, each run whole and shuffled with seed $seed, $jobs at once"
+echo "Test binaries: ${#bins[@]}, each run whole, shuffled with seed $seed, $jobs at once"
 rm -f "$out"/*.status
 start=$(date +%s)
 running=0
 for bin in "${sorted[@]}"; do
-  for mode in whole shuffled; do
-    run_one "$bin" "$mode" &
-    running=$((running + 1))
-    if [ "$running" -ge "$jobs" ]; then
-      wait -n
-      running=$((running - 1))
-    fi
-  done
+  run_one "$bin" &
+  running=$((running + 1))
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n
+    running=$((running - 1))
+  fi
 done
 wait
 
 fail=0
 for bin in "${bins[@]}"; do
   name=$(basename "$bin")
-  for mode in whole shuffled; do
-    log="$out/$name.$mode"
-    if [ "$(cat "$log.status" 2>/dev/null)" != ok ]; then
-      fail=1
-      how="whole"
-      [ "$mode" = shuffled ] && how="shuffled, --gtest_shuffle --gtest_random_seed=$seed"
-      echo "FAILED: $name ($how); log $log.log"
-      grep -E '^\[  FAILED  \]|ERROR: AddressSanitizer|runtime error:' "$log.log" | head -20
-    fi
-  done
+  log="$out/$name"
+  if [ "$(cat "$log.status" 2>/dev/null)" != ok ]; then
+    fail=1
+    echo "FAILED: $name (--gtest_shuffle --gtest_random_seed=$seed); log $log.log"
+    grep -E '^\[  FAILED  \]|ERROR: AddressSanitizer|runtime error:' "$log.log" | head -20
+  fi
 done
 secs=$(($(date +%s) - start))
 if [ "$fail" -eq 0 ]; then
-  echo "Test binaries: every one passed whole and shuffled (seed $seed) in $secs s"
+  echo "Test binaries: every one passed whole, shuffled (seed $seed), in $secs s"
 else
   echo "Test binaries: failures above (seed $seed; again with TEST_SHUFFLE_SEED=$seed) after $secs s"
 fi

@@ -11,14 +11,29 @@ db="$build/compile_commands.json"
 [ -f "$db" ] || { echo "No $db: configure $build with CMAKE_EXPORT_COMPILE_COMMANDS=ON"; exit 1; }
 
 root=$PWD
-files=$(grep -oE '"file": *"[^"]+"' "$db" | sed -E 's/.*"file": *"([^"]+)"/\1/' |
+# The tests compile a few files as one; each is checked on its own, with the
+# flags of the file that takes it in.
+tidydb="$build/tidy"
+mkdir -p "$tidydb"
+python3 - "$db" "$tidydb/compile_commands.json" <<'PY' || { echo "clang-tidy: $db cannot be read"; exit 1; }
+import json, re, sys
+entries = []
+for e in json.load(open(sys.argv[1])):
+    if "/Unity/unity_" not in e["file"]:
+        entries.append(e)
+        continue
+    for src in re.findall(r'^#include "([^"]+)"', open(e["file"]).read(), re.M):
+        entries.append(dict(e, file=src, command=e["command"].replace(e["file"], src)))
+json.dump(entries, open(sys.argv[2], "w"), indent=0)
+PY
+files=$(grep -oE '"file": *"[^"]+"' "$tidydb/compile_commands.json" | sed -E 's/.*"file": *"([^"]+)"/\1/' |
   grep -E "^$root/(platform|zuv32|shell|gameplay|online|screens|app|tools|tests)/" | sort -u)
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 # -Wno-error: the compiler's own warnings are the build's business. The
 # largest files first, one a run, so that no long one starts last.
 # shellcheck disable=SC2086
-ls -S $files | xargs -P "$jobs" -n 1 "$tidy" -p "$build" --quiet --extra-arg=-Wno-error >"$out" 2>/dev/null
+ls -S $files | xargs -P "$jobs" -n 1 "$tidy" -p "$tidydb" --quiet --extra-arg=-Wno-error >"$out" 2>/dev/null
 findings=$(grep -cE '^/.*:[0-9]+:[0-9]+: (warning|error):' "$out")
 if [ "$findings" -gt 0 ]; then
   cat "$out"

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string Decipher(const std::string& body) {
+std::string DecipherBoard(const std::string& body) {
   std::vector<char> out(body.size() + 16);
   if (!QorEnc1DecryptReply(body.c_str(), out.data(), int(out.size()), 0)) return "(not enciphered) " + body;
   return out.data();
@@ -88,7 +88,7 @@ TEST_F(LeaderBoardTest, SubmitPostsEncipheredAndReadsTheRanks) {
   EXPECT_EQ(daily, 4);
   EXPECT_EQ(m_Client.GetRequest(), "");
   ASSERT_EQ(m_Server->RequestCount(), 1);
-  EXPECT_EQ(Decipher(m_Server->Requests()[0].body),
+  EXPECT_EQ(DecipherBoard(m_Server->Requests()[0].body),
             "name[1]=Al&name[2]=Bo&action=addscores&game=tsn&board=casual_1_daily&version=v1.3&region=northamerica"
             "&language=english&partnerid=pid&channelid=chan");
   // A reply without the rank leaves it as it was.
@@ -131,7 +131,7 @@ TEST_F(LeaderBoardTest, GetScoresReadsTheEntries) {
   EXPECT_TRUE(m_Client.GetReplyBool(1, "demo", false));
   EXPECT_FALSE(m_Client.GetReplyBool(2, "demo", true));
   EXPECT_TRUE(m_Client.GetReplyBool(3, "demo", true));
-  EXPECT_EQ(Decipher(m_Server->Requests()[0].body),
+  EXPECT_EQ(DecipherBoard(m_Server->Requests()[0].body),
             "action=getscores&board=casual_2_alltime&game=tsn&version=v1.3&region=northamerica&language=english"
             "&start=1&end=20&partnerid=pid&channelid=chan");
 }

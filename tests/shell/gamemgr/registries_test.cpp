@@ -10,10 +10,10 @@
 
 namespace {
 
-class CPlainState : public CGameState {};
+class CRegistryPlainState : public CGameState {};
 class COtherState : public CGameState {};
 
-CGameState* MakePlain() { return new CPlainState; }
+CGameState* MakeRegistryPlain() { return new CRegistryPlainState; }
 
 std::vector<std::string> Answer(const std::string& sWhat) {
   std::vector<std::string> lines;
@@ -30,7 +30,7 @@ void AddLine(const char* sName, const char* sLine) {
 
 TEST(StateMakersScope, PutsBackEveryMakerItFound) {
   const CStateMakersScope outer;
-  ASSERT_TRUE(RegisterStateMaker(STATE_TITLE, MakePlain));
+  ASSERT_TRUE(RegisterStateMaker(STATE_TITLE, MakeRegistryPlain));
   ASSERT_TRUE(RegisterStateMaker(STATE_MENU, nullptr));
   {
     const CStateMakersScope scope;
@@ -41,10 +41,10 @@ TEST(StateMakersScope, PutsBackEveryMakerItFound) {
     ResetStateMakers();
     RegisterState<COtherState>(STATE_GLOBE);
   }
-  EXPECT_EQ(GetStateMaker(STATE_TITLE), &MakePlain);
+  EXPECT_EQ(GetStateMaker(STATE_TITLE), &MakeRegistryPlain);
   EXPECT_EQ(GetStateMaker(STATE_MENU), nullptr);
   CGameState* p = CreateState(STATE_TITLE);
-  EXPECT_NE(dynamic_cast<CPlainState*>(p), nullptr);
+  EXPECT_NE(dynamic_cast<CRegistryPlainState*>(p), nullptr);
   delete p;
 }
 

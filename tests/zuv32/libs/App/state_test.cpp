@@ -7,7 +7,7 @@
 
 namespace {
 
-std::vector<std::string> g_calls;
+std::vector<std::string> g_stateCalls;
 int g_failInitType = -100;
 int g_live = 0;
 
@@ -16,16 +16,16 @@ class LogState : public CState {
   LogState() { ++g_live; }
   ~LogState() override {
     --g_live;
-    g_calls.push_back("~" + std::to_string(m_nMy));
+    g_stateCalls.push_back("~" + std::to_string(m_nMy));
   }
   bool Init(int type, int a, int b, int c) override {
     m_nMy = type;
-    g_calls.push_back(std::to_string(type) + ".Init");
+    g_stateCalls.push_back(std::to_string(type) + ".Init");
     if (type == g_failInitType) return false;
     return CState::Init(type, a, b, c);
   }
   void Term() override {
-    g_calls.push_back(std::to_string(m_nMy) + ".Term");
+    g_stateCalls.push_back(std::to_string(m_nMy) + ".Term");
     CState::Term();
   }
   bool OnEnter(int other) override { return Log("OnEnter", other); }
@@ -35,7 +35,7 @@ class LogState : public CState {
 
  private:
   bool Log(const char* what, int arg) {
-    g_calls.push_back(std::to_string(m_nMy) + "." + what + "(" + std::to_string(arg) + ")");
+    g_stateCalls.push_back(std::to_string(m_nMy) + "." + what + "(" + std::to_string(arg) + ")");
     return true;
   }
   int m_nMy = -1;
@@ -47,7 +47,7 @@ CState* Factory(int type, int, int, int) { return (type >= 1 && type <= 9) ? new
 class StateMgrTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_calls.clear();
+    g_stateCalls.clear();
     g_failInitType = -100;
     ASSERT_TRUE(mgr_.Init(Factory));
   }
@@ -57,7 +57,7 @@ class StateMgrTest : public ::testing::Test {
   }
   std::vector<std::string> Take() {
     std::vector<std::string> out;
-    out.swap(g_calls);
+    out.swap(g_stateCalls);
     return out;
   }
   CStateMgr mgr_;

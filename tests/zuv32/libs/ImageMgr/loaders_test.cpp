@@ -22,9 +22,9 @@ using imgfix::Rgba;
 namespace {
 
 // A display of the given depth; 16 means 565 unless b555.
-class Display {
+class LoaderDisplay {
  public:
-  Display(int depth, bool b555 = false) : desktop(qwin::GetDesktopMode()), layout(DisplayLayout()) {
+  LoaderDisplay(int depth, bool b555 = false) : desktop(qwin::GetDesktopMode()), layout(DisplayLayout()) {
     // A windowed display on a desktop of that depth.
     qwin::DDrawSetSixteenBitLayout(b555 ? 555 : 565);
     qwin::SetDesktopModeForTests(qwin::DesktopMode{1024, 768, depth});
@@ -32,7 +32,7 @@ class Display {
     if (depth == 16) SetDisplayLayoutFromMasks(b555 ? 0x7C00 : 0xF800, b555 ? 0x3E0 : 0x7E0, 0x1F);
   }
   // The desktop, the pixel layout and its blend tables as they were.
-  ~Display() {
+  ~LoaderDisplay() {
     mgr.Term(true);
     qwin::DDrawSetSixteenBitLayout(565);
     qwin::SetDesktopModeForTests(desktop);
@@ -133,7 +133,7 @@ TEST(ImageLoaders, EveryFormatAtEveryDepth) {
     bool b555;
   } depths[] = {{32, false}, {24, false}, {16, false}, {16, true}, {8, false}};
   for (const Depth& d : depths) {
-    Display disp(d.bits, d.b555);
+    LoaderDisplay disp(d.bits, d.b555);
     ASSERT_TRUE(disp.ok) << d.bits;
     for (const LoaderCase& c : Cases()) {
       for (const Picture& pic : {c.type == IMAGE_TYPE_PID ? Pid4x2() : imgfix::Asym3x2(), imgfix::Odd5x3()}) {
@@ -177,7 +177,7 @@ TEST(ImageLoaders, EveryFormatAtEveryDepth) {
 
 TEST(ImageLoaders, RefusalTable) {
   RegisterImageLoaders();
-  Display disp(32);
+  LoaderDisplay disp(32);
   ASSERT_TRUE(disp.ok);
   const Picture a = imgfix::Asym3x2();
   std::vector<uint8_t> pid = testpid::EncodePid(Pid4x2(), PID_FLAG_PALETTE);
@@ -224,7 +224,7 @@ TEST(ImageLoaders, RefusalTable) {
 
 TEST(ImageLoaders, ReloadOfAnotherSizeLeavesTheSurface) {
   RegisterImageLoaders();
-  Display disp(32);
+  LoaderDisplay disp(32);
   const std::vector<uint8_t> small = imgfix::EncodePcx(imgfix::Asym3x2(), false);
   const std::vector<uint8_t> big = imgfix::EncodePcx(imgfix::Odd5x3(), false);
   COffscreenSurf s;
@@ -240,7 +240,7 @@ TEST(ImageLoaders, ReloadOfAnotherSizeLeavesTheSurface) {
 
 TEST(ImageLoaders, PngAlphaSwitchAndPidColourKey) {
   RegisterImageLoaders();
-  Display disp(32);
+  LoaderDisplay disp(32);
   const std::vector<uint8_t> png = imgfix::EncodePng(imgfix::Asym3x2(), imgfix::PngKind::Rgba);
   PngAlphaEnabled = false;
   COffscreenSurf s;
@@ -279,7 +279,7 @@ TEST(ImageLoaders, RunLengthRows) {
 
 TEST(ImageLoaders, BitmapResource) {
   RegisterImageLoaders();
-  Display disp(32);
+  LoaderDisplay disp(32);
   ASSERT_TRUE(disp.ok);
   // 3 x 2, 8 bits: header, 1024-byte palette, bottom-up rows of 4 bytes.
   std::vector<uint8_t> res(40 + 1024 + 8, 0);

@@ -20,12 +20,12 @@ namespace {
 
 using ShotPage = testpage::SurfacePage;
 
-struct Rgb {
+struct ShotRgb {
   int r, g, b;
 };
-Rgb PixelAt(CDirSurf* s, int x, int y) {
+ShotRgb PixelAt(CDirSurf* s, int x, int y) {
   const DWORD v = testpage::ReadPixel(s, x, y);
-  return Rgb{int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF)};
+  return ShotRgb{int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF)};
 }
 
 // Frames 1 to 4 of the set SHOT, 56 x 40 each.
@@ -102,7 +102,7 @@ TEST(QxmPageShot, PlainKeyedAlphaTranslucentAdditiveMirrored) {
   }
 
   // Plain: the panel's border colour.
-  Rgb p = PixelAt(back, 8, 10);
+  ShotRgb p = PixelAt(back, 8, 10);
   EXPECT_EQ(p.r, 30);
   EXPECT_EQ(p.b, 150);
   // Colour-keyed: the cut corner shows the page, the shape its yellow.
