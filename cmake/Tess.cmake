@@ -36,9 +36,9 @@ function(tess_test name)
     return()
   endif()
   add_executable(${name} ${T_SOURCES})
-  # A few test files compile as one: the test framework's and the library's
-  # templates are made once for them, not once a file.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+  # A folder's test files compile as one (up to 16): the test framework's and
+  # the libraries' templates are made once for them, not once a file.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE TESS_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TESS_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60

@@ -16,17 +16,17 @@
 
 namespace {
 
-struct Seen {
+struct WindowSeen {
   HWND hwnd;
   UINT msg;
   WPARAM wParam;
   LPARAM lParam;
 };
-std::vector<Seen> g_seen;
+std::vector<WindowSeen> g_windowSeen;
 int g_sendDepth = 0;
 
 LRESULT CALLBACK_Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  g_seen.push_back({hwnd, msg, wParam, lParam});
+  g_windowSeen.push_back({hwnd, msg, wParam, lParam});
   if (msg == WM_USER + 1 && g_sendDepth < 3) {
     ++g_sendDepth;
     return 1 + SendMessage(hwnd, WM_USER + 1, 0, 0);
@@ -40,7 +40,7 @@ class WindowTest : public ::testing::Test {
   void SetUp() override {
     setenv("TESSARINE_BACKEND", "headless", 1);
     qwin::ResetWindowSystem();
-    g_seen.clear();
+    g_windowSeen.clear();
     g_sendDepth = 0;
     WNDCLASS wc{};
     wc.style = CS_DBLCLKS;
@@ -52,11 +52,11 @@ class WindowTest : public ::testing::Test {
   HWND Make() {
     HWND h = CreateWindowEx(0, "testclass", "T", WS_CAPTION | WS_SYSMENU, 0, 0, 1030, 797, nullptr, nullptr, nullptr,
                             nullptr);
-    g_seen.clear();
+    g_windowSeen.clear();
     return h;
   }
   static bool SeenMsg(UINT m) {
-    for (auto& s : g_seen)
+    for (auto& s : g_windowSeen)
       if (s.msg == m) return true;
     return false;
   }
@@ -77,7 +77,7 @@ TEST_F(WindowTest, CreateAndDestroyDeliverTheirMessagesSynchronously) {
   ASSERT_TRUE(GetClientRect(h, &rc));
   EXPECT_EQ(rc.right, 100 - 2 * qwin::kDialogFrame);
   EXPECT_EQ(rc.bottom, 100 - 2 * qwin::kDialogFrame - qwin::kCaptionHeight);
-  g_seen.clear();
+  g_windowSeen.clear();
   PostMessage(h, WM_USER, 0, 0);
   EXPECT_TRUE(DestroyWindow(h));
   EXPECT_TRUE(SeenMsg(WM_DESTROY));
@@ -126,7 +126,7 @@ TEST_F(WindowTest, PeekFiltersAndQuit) {
 TEST_F(WindowTest, SendIsReentrantAndCloseDestroys) {
   HWND h = Make();
   EXPECT_EQ(SendMessage(h, WM_USER + 1, 0, 0), 4);
-  g_seen.clear();
+  g_windowSeen.clear();
   SendMessage(h, WM_SYSCOMMAND, SC_CLOSE, 0);
   EXPECT_TRUE(SeenMsg(WM_CLOSE));
   EXPECT_TRUE(SeenMsg(WM_DESTROY));
@@ -145,14 +145,14 @@ TEST_F(WindowTest, AcceleratorSendsCommandAndKeepsTheKey) {
   std::vector<UINT> dispatched;
   MSG m;
   while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-    g_seen.clear();
+    g_windowSeen.clear();
     int hit = TranslateAccelerator(h, acc, &m);
     if (m.wParam == 'O') {
       EXPECT_EQ(hit, 1);
-      ASSERT_EQ(g_seen.size(), 1u);
-      EXPECT_EQ(g_seen[0].msg, static_cast<UINT>(WM_COMMAND));
-      EXPECT_EQ(HIWORD(g_seen[0].wParam), 1);
-      EXPECT_EQ(LOWORD(g_seen[0].wParam), 40009);
+      ASSERT_EQ(g_windowSeen.size(), 1u);
+      EXPECT_EQ(g_windowSeen[0].msg, static_cast<UINT>(WM_COMMAND));
+      EXPECT_EQ(HIWORD(g_windowSeen[0].wParam), 1);
+      EXPECT_EQ(LOWORD(g_windowSeen[0].wParam), 40009);
     } else {
       EXPECT_EQ(hit, 0);
     }

@@ -15,13 +15,13 @@
 
 namespace {
 
-uint32_t TypeOf(const char* ext) {
+uint32_t RestoreTypeOf(const char* ext) {
   uint32_t t = 0;
   CRezMgr::ExtensionToType(ext, 3, &t);
   return t;
 }
 
-std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
+std::string RestoreBytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
 
 // A picture with the magenta key in one corner.
 imgfix::Picture Keyed4x2() {
@@ -32,15 +32,15 @@ imgfix::Picture Keyed4x2() {
   return p;
 }
 
-struct Snapshot {
+struct RestoreSnapshot {
   std::vector<uint8_t> pixels;
   std::vector<uint8_t> mask;
   bool keyed = false;
-  bool operator==(const Snapshot&) const = default;
+  bool operator==(const RestoreSnapshot&) const = default;
 };
 
-Snapshot Take(CImageFrame* f) {
-  Snapshot s;
+RestoreSnapshot TakeRestore(CImageFrame* f) {
+  RestoreSnapshot s;
   CDirSurf* surf = f ? f->GetSurface() : nullptr;
   if (!surf) return s;
   LONG pitch = 0;
@@ -65,13 +65,14 @@ TEST(ImageRestore, EveryFormatAfterLossAndModeSwitch) {
   RegisterImageLoaders();
   const imgfix::Picture pic = Keyed4x2();
   RezBuilder::Dir set{"SET", {}, {}};
-  set.items = {{"A_1", TypeOf("PNG"), Bytes(imgfix::EncodePng(pic, imgfix::PngKind::Rgba))},
-               {"A_2", TypeOf("PID"), Bytes(testpid::EncodePid(pic, PID_FLAG_PALETTE | PID_FLAG_COLORKEY, 3, -2))},
-               {"A_3", TypeOf("PCX"), Bytes(imgfix::EncodePcx(pic, false))},
-               {"A_4", TypeOf("BMP"), Bytes(testpid::EncodeBmp(pic, 24))},
-               {"A_5", TypeOf("JPG"), Bytes(imgfix::EncodeJpeg(pic))},
-               {"A_6", TypeOf("JP2"), Bytes(imgfix::EncodeJp2(pic, true, true))},
-               {"A_7-sm", TypeOf("TGA"), Bytes(imgfix::EncodeTga(pic, 32, true, false))}};
+  set.items = {
+      {"A_1", RestoreTypeOf("PNG"), RestoreBytes(imgfix::EncodePng(pic, imgfix::PngKind::Rgba))},
+      {"A_2", RestoreTypeOf("PID"), RestoreBytes(testpid::EncodePid(pic, PID_FLAG_PALETTE | PID_FLAG_COLORKEY, 3, -2))},
+      {"A_3", RestoreTypeOf("PCX"), RestoreBytes(imgfix::EncodePcx(pic, false))},
+      {"A_4", RestoreTypeOf("BMP"), RestoreBytes(testpid::EncodeBmp(pic, 24))},
+      {"A_5", RestoreTypeOf("JPG"), RestoreBytes(imgfix::EncodeJpeg(pic))},
+      {"A_6", RestoreTypeOf("JP2"), RestoreBytes(imgfix::EncodeJp2(pic, true, true))},
+      {"A_7-sm", RestoreTypeOf("TGA"), RestoreBytes(imgfix::EncodeTga(pic, 32, true, false))}};
   const std::string bytes = RezBuilder().Build(RezBuilder::Dir{"", {}, {set}});
   CRezMgr rez;
   ASSERT_TRUE(rez.OpenMemory(bytes.data(), bytes.size()));
@@ -97,8 +98,8 @@ TEST(ImageRestore, EveryFormatAfterLossAndModeSwitch) {
     EXPECT_TRUE(s->GetFrame(5)->GetSurface()->IsInSystemMemory());
     EXPECT_TRUE(s->GetFrame(7)->GetSurface()->IsInSystemMemory());
     EXPECT_FALSE(s->GetFrame(3)->GetSurface()->IsInSystemMemory());
-    std::vector<Snapshot> first;
-    for (int i = 1; i <= 7; ++i) first.push_back(Take(s->GetFrame(i)));
+    std::vector<RestoreSnapshot> first;
+    for (int i = 1; i <= 7; ++i) first.push_back(TakeRestore(s->GetFrame(i)));
     EXPECT_FALSE(first[0].mask.empty());  // the PNG's alpha
 
     // Nothing lost: restoring is a no-op that succeeds.
@@ -114,14 +115,14 @@ TEST(ImageRestore, EveryFormatAfterLossAndModeSwitch) {
     qwin::DDrawLoseAllSurfaces();
     EXPECT_EQ(mgr.RestoreImageSets(rez.GetRootDir(), "", "_"), 1) << depth;
     for (int i = 1; i <= 7; ++i)
-      EXPECT_EQ(Take(s->GetFrame(i)), first[i - 1]) << "restore, frame " << i << " at " << depth;
+      EXPECT_EQ(TakeRestore(s->GetFrame(i)), first[i - 1]) << "restore, frame " << i << " at " << depth;
 
     // A mode switch: every surface gone, the frames loaded again.
     ddm.Term(true);
     ASSERT_TRUE(ddm.Create(nullptr, nullptr, 0, 0, 0, DDSCL_NORMAL));
     EXPECT_EQ(mgr.ReloadImageSets(rez.GetRootDir(), "", "_"), 1) << depth;
     for (int i = 1; i <= 7; ++i)
-      EXPECT_EQ(Take(s->GetFrame(i)), first[i - 1]) << "reload, frame " << i << " at " << depth;
+      EXPECT_EQ(TakeRestore(s->GetFrame(i)), first[i - 1]) << "reload, frame " << i << " at " << depth;
     EXPECT_EQ(mgr.ReloadImageSets(nullptr, "", "_"), -1);
     mgr.Term();
     ddm.Term(true);

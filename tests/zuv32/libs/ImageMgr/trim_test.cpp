@@ -49,14 +49,14 @@ bool In(int x, int y, int x0, int y0, int x1, int y1) { return x >= x0 && x <= x
 
 enum class Form { Bytes, Runs, Opaque };  // how the kept surface holds its alpha
 
-struct Fixture {
+struct TrimFixture {
   const char* name;
   Picture pic;
   bool trimmed;  // the surface is smaller than the frame
   Form form;
 };
 
-std::vector<Fixture> Fixtures() {
+std::vector<TrimFixture> TrimFixtures() {
   return {
       {"opaque", Make(6, 5, [](int, int) { return 255; }), false, Form::Opaque},
       {"binary alpha", Make(7, 6, [](int x, int y) { return In(x, y, 2, 1, 4, 4) && (x + y) % 3 ? 255 : 0; }), true,
@@ -222,7 +222,7 @@ TEST_F(TrimTable, EveryDrawEqualsTheWholePicture) {
     Open(depth);
     for (int level : {BLITLEVEL_DETECT, 0}) {
       SetBlitMode(level);
-      for (const Fixture& fx : Fixtures()) {
+      for (const TrimFixture& fx : TrimFixtures()) {
         const std::vector<uint8_t> png = imgfix::EncodePng(fx.pic, imgfix::PngKind::Rgba);
         const std::string what =
             std::string(fx.name) + " at " + std::to_string(depth) + " bits, level " + std::to_string(level);
