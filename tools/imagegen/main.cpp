@@ -9,11 +9,16 @@
 //   imagegen qxm PALETTE.md SPEC.set ITEM BASE OUT.QXM
 //                                                     script of a captioned frame: the archive's picture
 //                                                     BASE (the frame without its caption), then the caption
+//   imagegen batch LIST                               each line of LIST one of the steps above, its words
+//                                                     apart by tabs; every line runs, a failed one is named
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "tools/imagegen/Palette.h"
 #include "tools/imagegen/PngIo.h"
@@ -144,14 +149,13 @@ int Usage() {
                "       imagegen subst PALETTE.md IN.svg OUT.svg\n"
                "       imagegen png IN.png OUT.PNG [hard] [hotspot X Y]\n"
                "       imagegen jpg IN.png OUT.JPG [QUALITY]\n"
-               "       imagegen qxm PALETTE.md SPEC.set ITEM BASE OUT.QXM\n");
+               "       imagegen qxm PALETTE.md SPEC.set ITEM BASE OUT.QXM\n"
+               "       imagegen batch LIST\n");
   return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc < 2) return Usage();
+// One step: argv[1] names it, as on the command line.
+int Step(int argc, char** argv) {
   const std::string cmd = argv[1];
   if (cmd == "frame" && argc == 6) return Frame(argv[2], argv[3], argv[4], nullptr, argv[5]);
   if (cmd == "qxm" && argc == 7) return Frame(argv[2], argv[3], argv[4], argv[5], argv[6]);
@@ -171,4 +175,34 @@ int main(int argc, char** argv) {
   }
   if (cmd == "jpg" && (argc == 4 || argc == 5)) return Jpg(argv[2], argv[3], argc == 5 ? std::atoi(argv[4]) : 90);
   return Usage();
+}
+
+// Many steps in one run; the status is the worst of theirs.
+int Batch(const char* sList) {
+  std::string text;
+  if (!ReadText(sList, &text)) return 1;
+  std::istringstream lines(text);
+  std::string line;
+  int worst = 0;
+  for (int n = 1; std::getline(lines, line); ++n) {
+    if (line.empty()) continue;
+    std::vector<std::string> words{"imagegen"};
+    std::istringstream split(line);
+    for (std::string w; std::getline(split, w, '\t');) words.push_back(w);
+    std::vector<char*> args;
+    for (std::string& w : words) args.push_back(w.data());
+    args.push_back(nullptr);
+    const int status = words.size() < 2 ? Usage() : Step(int(words.size()), args.data());
+    if (status != 0) std::fprintf(stderr, "imagegen: %s line %d failed\n", sList, n);
+    worst = std::max(worst, status);
+  }
+  return worst;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  if (std::strcmp(argv[1], "batch") == 0) return argc == 3 ? Batch(argv[2]) : Usage();
+  return Step(argc, argv);
 }
