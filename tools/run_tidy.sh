@@ -11,33 +11,40 @@ db="$build/compile_commands.json"
 [ -f "$db" ] || { echo "No $db: configure $build with CMAKE_EXPORT_COMPILE_COMMANDS=ON"; exit 1; }
 
 root=$PWD
-# The tests compile a few files as one; each is checked on its own, with the
-# flags of the file that takes it in.
-tidydb="$build/tidy"
-mkdir -p "$tidydb"
-python3 - "$db" "$tidydb/compile_commands.json" <<'PY' || { echo "clang-tidy: $db cannot be read"; exit 1; }
-import json, re, sys
-entries = []
-for e in json.load(open(sys.argv[1])):
-    if "/Unity/unity_" not in e["file"]:
-        entries.append(e)
-        continue
-    for src in re.findall(r'^#include "([^"]+)"', open(e["file"]).read(), re.M):
-        entries.append(dict(e, file=src, command=e["command"].replace(e["file"], src)))
-json.dump(entries, open(sys.argv[2], "w"), indent=0)
-PY
-files=$(grep -oE '"file": *"[^"]+"' "$tidydb/compile_commands.json" | sed -E 's/.*"file": *"([^"]+)"/\1/' |
-  grep -E "^$root/(platform|zuv32|shell|gameplay|online|screens|app|tools|tests)/" | sort -u)
+sources=$(grep -oE '"file": *"[^"]+"' "$db" | sed -E 's/.*"file": *"([^"]+)"/\1/' | sort -u)
+files=$(grep -E "^$root/(platform|zuv32|shell|gameplay|online|screens|app|tools|tests)/" <<<"$sources")
+# A test folder's files compile as one: they are checked as they are compiled,
+# each file's findings told under its own name, with the tests' checks
+# (tests/.clang-tidy: no static analyzer) and the tests' files shown beside the
+# headers the project's filter shows. The test framework's headers are then
+# read once for the folder, not once a file.
+units=$(grep -E '/Unity/unity_[0-9]+_cxx\.cxx$' <<<"$sources" |
+  while read -r u; do grep -qE "^#include \"$root/tests/" "$u" && echo "$u"; done)
+tested=$(for u in $units; do sed -n -E 's/^#include "([^"]+)"$/\1/p' "$u"; done)
+filter=$(sed -n -E "s/^HeaderFilterRegex: *'(.*)'$/\1/p" .clang-tidy)
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 # -Wno-error: the compiler's own warnings are the build's business. The
-# largest files first, one a run, so that no long one starts last.
+# folders first, then the largest files, one a run, so that no long one
+# starts last.
+check() {
+  case $1 in
+    */Unity/unity_*)
+      "$tidy" -p "$build" --quiet --extra-arg=-Wno-error --config-file="$root/.clang-tidy" --checks=-clang-analyzer-* \
+        --header-filter="$filter|^$root/tests/.*\.cpp\$" "$1" ;;
+    *) "$tidy" -p "$build" --quiet --extra-arg=-Wno-error "$1" ;;
+  esac
+}
+export -f check
+export tidy build root filter
 # shellcheck disable=SC2086
-ls -S $files | xargs -P "$jobs" -n 1 "$tidy" -p "$tidydb" --quiet --extra-arg=-Wno-error >"$out" 2>/dev/null
+{ [ -n "$units" ] && echo "$units"; [ -n "$files" ] && ls -S $files; } |
+  xargs -P "$jobs" -n 1 bash -c 'check "$0"' >"$out" 2>/dev/null
 findings=$(grep -cE '^/.*:[0-9]+:[0-9]+: (warning|error):' "$out")
 if [ "$findings" -gt 0 ]; then
   cat "$out"
   echo "clang-tidy: $findings findings"
   exit 1
 fi
-echo "clang-tidy: no finding in $(wc -w <<<"$files") files"
+echo "clang-tidy: no finding in $(($(wc -w <<<"$files") + $(wc -w <<<"$tested"))) files" \
+  "($(wc -w <<<"$tested") of them tests, checked in $(wc -w <<<"$units") folders)"
