@@ -81,14 +81,14 @@ layers: deps
 # whole, its tests shuffled (the seed is printed, a new one each run unless
 # TEST_SHUFFLE_SEED is given); the logs of the two that run in the background
 # are printed after CTest's. clang-tidy needs only the configured build: it
-# runs beside the rest, at a lower priority, so it takes the processors the
+# runs beside the rest, at the lowest priority, so it takes the processors the
 # build and the tests leave idle.
 TEST_ENV = ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 test: deps
 	@./tools/check_format.sh
 	@$(CONFIGURE_TEST)
 	@./tools/check_layers.sh >build-test/layers.log 2>&1 & layers=$$!; \
-	nice -n 10 ./tools/run_tidy.sh build-test $(JOBS) >build-test/tidy.log 2>&1 & tidy=$$!; rc=0; \
+	nice -n 19 ./tools/run_tidy.sh build-test $(JOBS) >build-test/tidy.log 2>&1 & tidy=$$!; rc=0; \
 	{ { cmake --build build-test -j $(JOBS) --target all shell_floor_links || { $(SHELL_FLOOR_WHY); false; }; } && \
 	  echo "Shell floors: every call links" && \
 	  ./tools/check_layers.sh --calls build-test; } || rc=1; \
