@@ -199,8 +199,11 @@ TEST_F(SignTest, StarsFlyOutwardAndEndWithTheFlagOrTheSubState) {
   RunTo(3300);
   EXPECT_TRUE(Alive(star));
   EXPECT_TRUE(star->m_nX != x0 || star->m_nY != y0);
+  // Stopped, a star ends when its flight does (at most 1,200 ms) and its
+  // rest after it (at most 1,000 ms): where it is when the flag comes is a
+  // random draw.
   SetLevelStarsStop(true);
-  RunTo(5000);
+  RunTo(3300 + 1200 + 1000 + 20);
   EXPECT_FALSE(Alive(star));
 
   SetLevelStarsStop(false);
