@@ -75,6 +75,10 @@ class Reproducible : public ::testing::Test {
     }
     for (std::thread& t : threads) t.join();
   }
+  // The SVG rasterised as the build does it (a missing picture tells a failure).
+  Job Rasterise(const fs::path& svg, const fs::path& png) {
+    return [this, svg, png] { Run(std::string(TESS_RSVG_CONVERT) + " -o " + Q(png) + " " + Q(svg)); };
+  }
   // An item's folder of its own.
   fs::path ItemFolder(size_t n) {
     const fs::path dir = work / ("i" + std::to_string(n));
@@ -119,11 +123,7 @@ TEST_F(Reproducible, ImageSetsDrawTheSameBytes) {
           {dir, Staged(captioned ? base : set + "/" + item + ".PNG"), captioned ? (set + "/" + item + ".QXM") : ""});
       svgSteps.push_back(Step({"frame", palette, e.path(), f.sItem, dir / "f.svg"}));
       if (captioned) svgSteps.push_back(Step({"qxm", palette, e.path(), f.sItem, base, dir / "f.QXM"}));
-      rasterise.push_back([dir] {
-        std::system(
-            (std::string(TESS_RSVG_CONVERT) + " -o " + Q(dir / "f.png") + " " + Q(dir / "f.svg") + " > /dev/null 2>&1")
-                .c_str());
-      });
+      rasterise.push_back(Rasterise(dir / "f.svg", dir / "f.png"));
       std::vector<std::string> png = {"png", dir / "f.png", dir / "f.PNG"};
       if (hard) png.push_back("hard");
       if (!hot.empty()) {
@@ -166,11 +166,7 @@ TEST_F(Reproducible, PicturesSoundsAndAnimationsMakeTheSameBytes) {
     const fs::path dir = ItemFolder(made.size());
     made.push_back({dir / "p.out", Staged(Upper(rel.parent_path().string()) + "/" + stem + (jpg ? ".JPG" : ".PNG"))});
     substSteps.push_back(Step({"subst", palette, e.path(), dir / "p.svg"}));
-    jobs.push_back([dir] {
-      std::system(
-          (std::string(TESS_RSVG_CONVERT) + " -o " + Q(dir / "p.png") + " " + Q(dir / "p.svg") + " > /dev/null 2>&1")
-              .c_str());
-    });
+    jobs.push_back(Rasterise(dir / "p.svg", dir / "p.png"));
     finishSteps.push_back(Step({jpg ? "jpg" : "png", dir / "p.png", dir / "p.out"}));
   }
   const size_t pictures = made.size();
